@@ -69,6 +69,7 @@ public:                                                                         
     using ScriptParent = __VA_ARGS__;                                                                              \
     static constexpr const char* kScriptNamespace = nameSpace;                                                     \
     static constexpr const char* kScriptName = managedName;                                                        \
+    VELMO_MEMBERS(Name)                                                                                            \
     static void VelmoCheckScriptParent()                                                                           \
     {                                                                                                              \
         static_assert(::managed::detail::kIsDirectBase<ScriptSelf, ScriptParent>, VELMO_SCRIPT_PARENT_MESSAGE);    \
@@ -187,11 +188,11 @@ struct ScriptDeclarer
     template <class T>
     static void DeclareMembers(ClassBuilder<T>& builder)
     {
+        if (!builder.GetClass())
+            return;
+        MemberListAccess::Apply<T>(builder);
         if constexpr (requires { T::ScriptMembers(builder); })
-        {
-            if (builder.GetClass())
-                T::ScriptMembers(builder);
-        }
+            T::ScriptMembers(builder);
     }
 };
 

@@ -283,7 +283,6 @@ Ref<MarkerLabels> MakeMarkerLabels(std::initializer_list<const char*> texts)
 void DeclareEventParamMappings(managed::Image& image)
 {
     constexpr uint32_t kStaticClass = managed::kClassAbstract | managed::kClassSealed;
-    constexpr uint32_t kReadOnly = managed::kFieldPublic | managed::kFieldInitOnly;
     static std::once_flag s_Labels;
     std::call_once(s_Labels, [] {
         PointOrTransform::labels = MakeMarkerLabels({"Vector3", "Transform"});
@@ -291,19 +290,11 @@ void DeclareEventParamMappings(managed::Image& image)
     });
 
     using PT = PointOrTransform;
-    managed::ClassBuilder<PT>(image, "", "PointOrTransform", kStaticClass)
-        .StaticField<&PT::labels>("labels", kReadOnly)
-        .StaticField<&PT::asVector3>("asVector3", kReadOnly)
-        .StaticField<&PT::asTransform>("asTransform", kReadOnly);
+    managed::ClassBuilder<PT>(image, "", "PointOrTransform", kStaticClass).Members();
     using PS = PathSpec;
-    managed::ClassBuilder<PS>(image, "", "PathSpec", kStaticClass)
-        .StaticField<&PS::labels>("labels", kReadOnly)
-        .StaticField<&PS::asVector3Array>("asVector3Array", kReadOnly)
-        .StaticField<&PS::asTransformArray>("asTransformArray", kReadOnly)
-        .StaticField<&PS::asPathName>("asPathName", kReadOnly);
+    managed::ClassBuilder<PS>(image, "", "PathSpec", kStaticClass).Members();
 
-    managed::ClassBuilder<EventParamMappings>(image, "", "EventParamMappings", kStaticClass)
-        .Method<&EventParamMappings::GetParamType>("GetParamType");
+    managed::ClassBuilder<EventParamMappings>(image, "", "EventParamMappings", kStaticClass).Members();
 }
 
 } // namespace Tween

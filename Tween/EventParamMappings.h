@@ -13,6 +13,7 @@
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Type.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -22,6 +23,9 @@ namespace Tween {
 // lookups hand out the types only, or a read-only view of a kind's names.
 class EventParamMappings : public managed::Object
 {
+    VELMO_MEMBERS(EventParamMappings)
+    VELMO_METHODS(GetParamType)
+
 public:
     using TweenType = TweenerEvent::TweenType;
     using ParamTypes = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::Type>>;
@@ -45,6 +49,9 @@ using MarkerLabels = managed::Array<managed::Ref<managed::String>>;
 // position, Euler angles or local scale the reader takes). No instances; nothing of the kit reads its members.
 class PointOrTransform : public managed::Object
 {
+    VELMO_MEMBERS(PointOrTransform)
+    VELMO_STATIC_FIELDS(managed::kFieldPublic | managed::kFieldInitOnly, labels, asVector3, asTransform)
+
 public:
     static inline const int32_t asVector3 = 0;
     static inline const int32_t asTransform = 1;
@@ -56,6 +63,9 @@ public:
 // path's name. No instances; nothing of the kit reads its members.
 class PathSpec : public managed::Object
 {
+    VELMO_MEMBERS(PathSpec)
+    VELMO_STATIC_FIELDS(managed::kFieldPublic | managed::kFieldInitOnly, labels, asVector3Array, asTransformArray,
+        asPathName)
 public:
     static inline const int32_t asVector3Array = 0;
     static inline const int32_t asTransformArray = 1;

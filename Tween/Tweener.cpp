@@ -68,21 +68,7 @@ void DeclareNamedValueColor(managed::Image& image)
 void DeclareDefaults(managed::Image& image)
 {
     using D = Tweener::Defaults;
-    constexpr uint32_t kReadOnly = managed::kFieldPublic | managed::kFieldInitOnly;
-    managed::ClassBuilder<D>(image, kTweenNs, "Tweener+Defaults", managed::kClassAbstract | managed::kClassSealed)
-        .StaticField<&D::defaultDuration>("defaultDuration", kReadOnly)
-        .StaticField<&D::defaultDelay>("defaultDelay", kReadOnly)
-        .StaticField<&D::defaultColorProperty>("defaultColorProperty", kReadOnly)
-        .StaticField<&D::defaultEaseKind>("defaultEaseKind", kReadOnly)
-        .StaticField<&D::defaultLocal>("defaultLocal", kReadOnly)
-        .StaticField<&D::defaultSpace>("defaultSpace", kReadOnly)
-        .StaticField<&D::defaultColor>("defaultColor", kReadOnly)
-        .StaticField<&D::updateTimeFraction>("updateTimeFraction", kReadOnly)
-        .StaticField<&D::updateTime>("updateTime", kReadOnly)
-        .StaticField<&D::fadeDepth>("fadeDepth", kReadOnly)
-        .StaticField<&D::lookAheadAmount>("lookAheadAmount", kReadOnly)
-        .StaticField<&D::defaultRealTime>("defaultRealTime", kReadOnly)
-        .StaticField<&D::defaultUp>("defaultUp", kReadOnly);
+    managed::ClassBuilder<D>(image, kTweenNs, "Tweener+Defaults", managed::kClassAbstract | managed::kClassSealed).Members();
 }
 
 void DeclareLoopType(managed::Image& image)
@@ -139,9 +125,7 @@ void DeclareTweenType(managed::Image& image)
 void DeclareCRSpline(managed::Image& image)
 {
     using S = Tweener::CRSpline;
-    managed::ClassBuilder<S>(image, kTweenNs, "Tweener+CRSpline")
-        .Field<&S::points>("points", managed::kFieldPublic)
-        .Method<&S::Interp>("Interp");
+    managed::ClassBuilder<S>(image, kTweenNs, "Tweener+CRSpline").Members();
 }
 
 } // namespace
@@ -149,71 +133,7 @@ void DeclareCRSpline(managed::Image& image)
 void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
 {
     // The record is runtime state of a launched tween: not serialized.
-    c.Field<&Tweener::tweenId>("tweenId")
-        .Field<&Tweener::kindName>("kindName")
-        .Field<&Tweener::variantName>("variantName")
-        .Field<&Tweener::tweenName>("tweenName")
-        .Field<&Tweener::arguments>("arguments")
-        .Field<&Tweener::audioTarget>("audioTarget")
-        .Field<&Tweener::vectorValues>("vectorValues")
-        .Field<&Tweener::pairValues>("pairValues")
-        .Field<&Tweener::colorValues>("colorValues")
-        .Field<&Tweener::floatValues>("floatValues")
-        .Field<&Tweener::rectValues>("rectValues")
-        .Field<&Tweener::spline>("spline")
-        .Field<&Tweener::easeKind>("easeKind")
-        .Field<&Tweener::tweenDuration>("tweenDuration")
-        .Field<&Tweener::tweenDelay>("tweenDelay")
-        .Field<&Tweener::loopKind>("loopKind")
-        .Field<&Tweener::running>("running")
-        .Field<&Tweener::paused>("paused")
-        .Field<&Tweener::elapsed>("elapsed")
-        .Field<&Tweener::fraction>("fraction")
-        .Field<&Tweener::delayBegan>("delayBegan")
-        .Field<&Tweener::useLocal>("useLocal")
-        .Field<&Tweener::looping>("looping")
-        .Field<&Tweener::reverse>("reverse")
-        .Field<&Tweener::resumedFromPause>("resumedFromPause")
-        .Field<&Tweener::usesPhysics>("usesPhysics")
-        .Field<&Tweener::translateSpace>("translateSpace")
-        .Field<&Tweener::positionBefore>("positionBefore")
-        .Field<&Tweener::positionAfter>("positionAfter")
-        .Field<&Tweener::namedColor>("namedColor")
-        .Field<&Tweener::lastRealTime>("lastRealTime")
-        .Field<&Tweener::useRealTime>("useRealTime")
-        .StaticField<&Tweener::tweenList>("tweenList")
-        .Method<&Tweener::Launch>("Launch")
-        .Method<&Tweener::NewId>("NewId")
-        .Method<&Tweener::DelayRoutine>("DelayRoutine")
-        .Method<&Tweener::RestartRoutine>("RestartRoutine")
-        .Method<&Tweener::LoadTable>("LoadTable")
-        .Method<&Tweener::BeginTween>("BeginTween")
-        .Method<&Tweener::StepTween>("StepTween")
-        .Method<&Tweener::AdvanceProgress>("AdvanceProgress")
-        .Method<&Tweener::CompleteTween>("CompleteTween")
-        .Method<&Tweener::LoopTween>("LoopTween")
-        .Method<&Tweener::CheckConflicts>("CheckConflicts")
-        .Method<&Tweener::Dispose>("Dispose")
-        .Method<&Tweener::RestartDelay>("RestartDelay")
-        .Method<&Tweener::InvokeCallback>("InvokeCallback")
-        .Method<&Tweener::SelectEasing>("SelectEasing")
-        .Method<&Tweener::shortestTurn>("shortestTurn")
-        .Method<&Tweener::recoilCurve>("recoilCurve")
-        .Method<&Tweener::MakeControlPoints>("MakeControlPoints")
-        .Method<&Tweener::CurvePoint>("CurvePoint");
 
-    using Points = managed::Ref<Vector3Array>;
-    using Nodes = managed::Ref<TransformArray>;
-    using Object = managed::Ref<VelmoEngine::GameObject>;
-    using Target = managed::Ref<VelmoEngine::Transform>;
-    c.Method<float(Points), &Tweener::MeasurePath>("MeasurePath")
-        .Method<float(Nodes), &Tweener::MeasurePath>("MeasurePath")
-        .Method<VelmoEngine::Vector3(Nodes, float), &Tweener::PathPoint>("PathPoint")
-        .Method<VelmoEngine::Vector3(Points, float), &Tweener::PathPoint>("PathPoint")
-        .Method<void(Object, Points, float), &Tweener::PlaceOnPath>("PlaceOnPath")
-        .Method<void(Object, Nodes, float), &Tweener::PlaceOnPath>("PlaceOnPath")
-        .Method<void(Target, Points, float), &Tweener::PlaceOnPath>("PlaceOnPath")
-        .Method<void(Target, Nodes, float), &Tweener::PlaceOnPath>("PlaceOnPath");
     DeclareTweenControl(c);
     DeclareTweenFollowers(c);
     DeclareEntryPoints(c);

@@ -31,6 +31,22 @@ using VelmoEngine::AudioSource;
 class Tweener : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", Tweener, VelmoEngine::MonoBehaviour)
+    // The record is runtime state of a launched tween: not serialized.
+    VELMO_FIELDS(0, tweenId, kindName, variantName, tweenName, arguments, audioTarget, vectorValues, pairValues,
+        colorValues, floatValues, rectValues, spline, easeKind, tweenDuration, tweenDelay, loopKind, running, paused,
+        elapsed, fraction, delayBegan, useLocal, looping, reverse, resumedFromPause, usesPhysics, translateSpace,
+        positionBefore, positionAfter, namedColor, lastRealTime, useRealTime)
+    VELMO_STATIC_FIELDS(0, tweenList)
+    VELMO_METHODS(Launch, NewId, DelayRoutine, RestartRoutine, LoadTable, BeginTween, StepTween, AdvanceProgress,
+        CompleteTween, LoopTween, CheckConflicts, Dispose, RestartDelay, InvokeCallback, SelectEasing, shortestTurn,
+        recoilCurve, MakeControlPoints, CurvePoint)
+    VELMO_OVERLOADS(MeasurePath, float(managed::Ref<Vector3Array>), float(managed::Ref<TransformArray>))
+    VELMO_OVERLOADS(PathPoint, VelmoEngine::Vector3(managed::Ref<TransformArray>, float),
+        VelmoEngine::Vector3(managed::Ref<Vector3Array>, float))
+    VELMO_OVERLOADS(PlaceOnPath, void(managed::Ref<VelmoEngine::GameObject>, managed::Ref<Vector3Array>, float),
+        void(managed::Ref<VelmoEngine::GameObject>, managed::Ref<TransformArray>, float),
+        void(managed::Ref<VelmoEngine::Transform>, managed::Ref<Vector3Array>, float),
+        void(managed::Ref<VelmoEngine::Transform>, managed::Ref<TransformArray>, float))
     static void ScriptMembers(managed::ClassBuilder<Tweener>& c);
 
     using Vector3Array = managed::Array<VelmoEngine::Vector3>;
@@ -109,6 +125,10 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // Managed "Tweener+Defaults": the kit's fixed settings, read where a parameter table gives no value.
     class Defaults : public managed::Object
     {
+        VELMO_MEMBERS(Defaults)
+        VELMO_STATIC_FIELDS(managed::kFieldPublic | managed::kFieldInitOnly, defaultDuration, defaultDelay,
+            defaultColorProperty, defaultEaseKind, defaultLocal, defaultSpace, defaultColor, updateTimeFraction,
+            updateTime, fadeDepth, lookAheadAmount, defaultRealTime, defaultUp)
     public:
         static inline const float defaultDuration = 1.0f;
         static inline const float defaultDelay = 0.0f;
@@ -129,6 +149,10 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // tween so that it does not rebuild the array every frame.
     class CRSpline : public managed::Object
     {
+        VELMO_MEMBERS(CRSpline)
+        VELMO_FIELDS(managed::kFieldPublic, points)
+        VELMO_METHODS(Interp)
+
     public:
         CRSpline();
         // Copies the points (null gives an empty spline, which Interp refuses).

@@ -462,47 +462,10 @@ void TweenerEvent::WriteValues(const Values& written)
     transformArrays = ArrayFrom(lists.transformArrays);
 }
 
-void TweenerEvent::ScriptMembers(managed::ClassBuilder<TweenerEvent>& c)
-{
-    constexpr uint32_t kStored = managed::kFieldPublic;
-    // values, runningName and stopped are state of the running scene: not serialized.
-    c.Field<&TweenerEvent::tweenName>("tweenName", kStored)
-        .Field<&TweenerEvent::keys>("keys", kStored)
-        .Field<&TweenerEvent::indexes>("indexes", kStored)
-        .Field<&TweenerEvent::metadatas>("metadatas", kStored)
-        .Field<&TweenerEvent::ints>("ints", kStored)
-        .Field<&TweenerEvent::floats>("floats", kStored)
-        .Field<&TweenerEvent::bools>("bools", kStored)
-        .Field<&TweenerEvent::strings>("strings", kStored)
-        .Field<&TweenerEvent::vector3s>("vector3s", kStored)
-        .Field<&TweenerEvent::colors>("colors", kStored)
-        .Field<&TweenerEvent::spaces>("spaces", kStored)
-        .Field<&TweenerEvent::easeTypes>("easeTypes", kStored)
-        .Field<&TweenerEvent::loopTypes>("loopTypes", kStored)
-        .Field<&TweenerEvent::gameObjects>("gameObjects", kStored)
-        .Field<&TweenerEvent::transforms>("transforms", kStored)
-        .Field<&TweenerEvent::audioClips>("audioClips", kStored)
-        .Field<&TweenerEvent::audioSources>("audioSources", kStored)
-        .Field<&TweenerEvent::vector3Arrays>("vector3Arrays", kStored)
-        .Field<&TweenerEvent::transformArrays>("transformArrays", kStored)
-        .Field<&TweenerEvent::values>("values", managed::kFieldNotSerialized)
-        .Field<&TweenerEvent::runningName>("runningName", managed::kFieldNotSerialized)
-        .Field<&TweenerEvent::playAutomatically>("playAutomatically", kStored)
-        .Field<&TweenerEvent::delay>("delay", kStored)
-        .Field<&TweenerEvent::type>("type", kStored)
-        .Field<&TweenerEvent::showIcon>("showIcon", kStored)
-        .Field<&TweenerEvent::stopped>("stopped", managed::kFieldNotSerialized)
-        .Method<&TweenerEvent::GetEvent>("GetEvent")
-        .Method<&TweenerEvent::Play>("Play")
-        .Method<&TweenerEvent::Stop>("Stop")
-        .Method<&TweenerEvent::StartEvent>("StartEvent")
-        .Property<&TweenerEvent::get_Values, &TweenerEvent::set_Values>("Values");
-}
 
 void DeclareTweenerEvent(managed::Image& image)
 {
-    managed::ClassBuilder<ArrayIndexes>(image, "", "ArrayIndexes", managed::kClassSerializable)
-        .Field<&ArrayIndexes::indexes>("indexes", managed::kFieldPublic);
+    managed::ClassBuilder<ArrayIndexes>(image, "", "ArrayIndexes", managed::kClassSerializable).Members();
     managed::DeclareScriptClasses<TweenerEvent>(image);
 }
 

@@ -27,6 +27,9 @@ namespace Tween {
 // Managed "ArrayIndexes": one stored list (of points or transforms) as positions in the event's array of its type.
 class ArrayIndexes : public managed::Object
 {
+    VELMO_MEMBERS(ArrayIndexes)
+    VELMO_FIELDS(managed::kFieldPublic, indexes)
+
 public:
     managed::Ref<managed::Array<int32_t>> indexes;
 };
@@ -34,7 +37,14 @@ public:
 class TweenerEvent : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", TweenerEvent, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TweenerEvent>& c);
+    VELMO_FIELDS(managed::kFieldPublic, tweenName, keys, indexes, metadatas, ints, floats, bools, strings, vector3s,
+        colors, spaces, easeTypes, loopTypes, gameObjects, transforms, audioClips, audioSources, vector3Arrays,
+        transformArrays)
+    VELMO_FIELDS(managed::kFieldNotSerialized, values, runningName)
+    VELMO_FIELDS(managed::kFieldPublic, playAutomatically, delay, type, showIcon)
+    VELMO_FIELDS(managed::kFieldNotSerialized, stopped)
+    VELMO_METHODS(GetEvent, Play, Stop, StartEvent)
+    VELMO_PROPERTIES(Values)
 
     // Managed "TweenerEvent+TweenType": which of the kit's operations a stored description starts. Serialized as
     // its int32 value.

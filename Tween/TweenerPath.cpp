@@ -86,13 +86,5 @@ Ref<TweenerPath::Vector3Array> TweenerPath::GetPath(Ref<String> name)
     return path->nodes->ToArray();
 }
 
-void TweenerPath::ScriptMembers(managed::ClassBuilder<TweenerPath>& c)
-{
-    c.Field<&TweenerPath::pathName>("pathName", managed::kFieldPublic)
-        .Field<&TweenerPath::nodes>("nodes", managed::kFieldPublic)
-        .Field<&TweenerPath::initialName>("initialName", managed::kFieldPublic)
-        .Field<&TweenerPath::pathColor>("pathColor", managed::kFieldPublic)
-        .Method<&TweenerPath::GetPath>("GetPath");
-}
 
 } // namespace Tween

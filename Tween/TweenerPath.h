@@ -16,7 +16,8 @@ namespace Tween {
 class TweenerPath : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", TweenerPath, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TweenerPath>& c);
+    VELMO_FIELDS(managed::kFieldPublic, pathName, nodes, initialName, pathColor)
+    VELMO_METHODS(GetPath)
 
     using NodeList = managed::List<VelmoEngine::Vector3>;
     using Vector3Array = managed::Array<VelmoEngine::Vector3>;

@@ -7,26 +7,6 @@
 
 namespace Game {
 
-void CountdownTimer::ScriptMembers(managed::ClassBuilder<CountdownTimer>& c)
-{
-    using T = CountdownTimer;
-    c.Field<&T::Finished>("Finished")
-        .Field<&T::running>("running")
-        .Field<&T::paused>("paused")
-        .Field<&T::elapsed>("elapsed")
-        .Field<&T::duration>("duration")
-        .Method<&T::StartCountdown>("StartCountdown")
-        .Method<&T::StartCountdownForced>("StartCountdownForced")
-        .Method<&T::Stop>("Stop")
-        .Method<&T::Finish>("Finish")
-        .Method<&T::Pause>("Pause")
-        .Method<&T::Resume>("Resume")
-        .Property<&T::get_IsRunning>("IsRunning")
-        .Property<&T::get_IsPaused>("IsPaused")
-        .Property<&T::get_ElapsedTime>("ElapsedTime")
-        .Property<&T::get_RemainingTime>("RemainingTime");
-}
-
 void CountdownTimer::StartCountdown(float seconds, managed::Ref<Callback> onFinished)
 {
     StartCountdownForced(seconds, std::move(onFinished), false);

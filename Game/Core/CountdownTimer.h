@@ -12,7 +12,9 @@ namespace Game {
 class CountdownTimer : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", CountdownTimer, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<CountdownTimer>& c);
+    VELMO_FIELDS(0, Finished, running, paused, elapsed, duration)
+    VELMO_METHODS(StartCountdown, StartCountdownForced, Stop, Finish, Pause, Resume)
+    VELMO_GETTERS(IsRunning, IsPaused, ElapsedTime, RemainingTime)
 
     using Callback = managed::Func<void()>;
 

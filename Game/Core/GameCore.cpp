@@ -17,27 +17,15 @@ void DeclareGameCore(managed::Image& image)
 
     // The class-wide initialisation of each static class: its suffix, record or table.
     Quality::assetSuffix = managed::String::FromUtf16(Quality::kAssetSuffix);
-    managed::ClassBuilder<Quality>(image, kGameCoreNamespace, "Quality", managed::kClassSealed)
-        .StaticField<&Quality::assetSuffix>("assetSuffix")
-        .Method<&Quality::IsHighEndDevice>("IsHighEndDevice")
-        .Method<&Quality::GetAssetSuffix>("GetAssetSuffix");
+    managed::ClassBuilder<Quality>(image, kGameCoreNamespace, "Quality", managed::kClassSealed).Members();
 
-    managed::ClassBuilder<MathUtil>(image, kGameCoreNamespace, "MathUtil", managed::kClassSealed)
-        .Method<&MathUtil::RoundToDecimals>("RoundToDecimals");
+    managed::ClassBuilder<MathUtil>(image, kGameCoreNamespace, "MathUtil", managed::kClassSealed).Members();
 
     SoundManager::GetPlayedClips();
-    managed::ClassBuilder<SoundManager>(image, kGameCoreNamespace, "SoundManager", managed::kClassSealed)
-        .StaticField<&SoundManager::playedClips>("playedClips")
-        .Method<&SoundManager::PlayOneShotDefault>("PlayOneShotDefault");
+    managed::ClassBuilder<SoundManager>(image, kGameCoreNamespace, "SoundManager", managed::kClassSealed).Members();
 
     Language::GetSections();
-    managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed)
-        .StaticField<&Language::sections>("sections")
-        .Method<&Language::GetText>("GetText")
-        .Method<&Language::GetFloat>("GetFloat")
-        .Method<&Language::GetInt>("GetInt")
-        .Method<&Language::SetText>("SetText")
-        .Method<&Language::Clear>("Clear");
+    managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed).Members();
 }
 
 } // namespace Game

@@ -6,6 +6,7 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -13,6 +14,10 @@ namespace Game {
 
 class Language final : public managed::Object
 {
+    VELMO_MEMBERS(Language)
+    VELMO_STATIC_FIELDS(0, sections)
+    VELMO_METHODS(GetText, GetFloat, GetInt, SetText, Clear)
+
 public:
     using Entries = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::String>>;
     using Sections = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<Entries>>;

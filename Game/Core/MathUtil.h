@@ -2,6 +2,7 @@
 // The game core's small numeric helpers.
 
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -9,6 +10,9 @@ namespace Game {
 
 class MathUtil final : public managed::Object
 {
+    VELMO_MEMBERS(MathUtil)
+    VELMO_METHODS(RoundToDecimals)
+
 public:
     // value rounded to decimals places: Round(value * 10^decimals) / 10^decimals, the power a float, halves to the
     // even neighbour (Mathf.Round). NaN and infinities come back as they are; so does a value whose scaled form

@@ -3,6 +3,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <string_view>
@@ -11,6 +12,10 @@ namespace Game {
 
 class Quality final : public managed::Object
 {
+    VELMO_MEMBERS(Quality)
+    VELMO_STATIC_FIELDS(0, assetSuffix)
+    VELMO_METHODS(IsHighEndDevice, GetAssetSuffix)
+
 public:
     // The high-resolution resource-name suffix (three characters).
     static constexpr std::u16string_view kAssetSuffix = u"@2x";

@@ -6,11 +6,16 @@
 
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace Game {
 
 class SoundManager final : public managed::Object
 {
+    VELMO_MEMBERS(SoundManager)
+    VELMO_STATIC_FIELDS(0, playedClips)
+    VELMO_METHODS(PlayOneShotDefault)
+
 public:
     using ClipList = managed::List<managed::Ref<VelmoEngine::AudioClip>>;
 

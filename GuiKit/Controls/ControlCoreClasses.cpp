@@ -118,18 +118,9 @@ void DeclareKitFlagHelpers(ClassBuilder<dfFlagExtensions>& c)
 void DeclareKitPivotAndMargins(managed::Image& image)
 {
     using M = dfAnchorMargins;
-    ClassBuilder<M>(image, "", "dfAnchorMargins", managed::kClassSerializable)
-        .Field<&M::Left>("Left", managed::kFieldPublic)
-        .Field<&M::Top>("Top", managed::kFieldPublic)
-        .Field<&M::Right>("Right", managed::kFieldPublic)
-        .Field<&M::Bottom>("Bottom", managed::kFieldPublic)
-        .Method<&M::ToString>("ToString");
+    ClassBuilder<M>(image, "", "dfAnchorMargins", managed::kClassSerializable).Members();
     using P = dfPivotExtensions;
-    ClassBuilder<P>(image, "", "dfPivotExtensions", managed::kClassAbstract | managed::kClassSealed)
-        .Method<&P::AsOffset>("AsOffset")
-        .Method<&P::TransformToUpperLeft>("TransformToUpperLeft")
-        .Method<&P::UpperLeftToTransform>("UpperLeftToTransform")
-        .Method<&P::TransformToCenter>("TransformToCenter");
+    ClassBuilder<P>(image, "", "dfPivotExtensions", managed::kClassAbstract | managed::kClassSealed).Members();
     ClassBuilder<dfFlagExtensions> flags(image, "", "dfFlagExtensions",
                                          managed::kClassAbstract | managed::kClassSealed);
     DeclareKitFlagHelpers<dfAnchorStyle>(flags);
@@ -140,73 +131,25 @@ void DeclareKitPivotAndMargins(managed::Image& image)
 void DeclareKitEventArguments(managed::Image& image)
 {
     using A = dfControlEventArgs;
-    ClassBuilder<A>(image, "", "dfControlEventArgs")
-        .Field<&A::Source>("Source", managed::kFieldPublic)
-        .Field<&A::Used>("Used", managed::kFieldPublic)
-        .Property<&A::get_Source, &A::set_Source>("Source")
-        .Property<&A::get_Used, &A::set_Used>("Used")
-        .Method<&A::Use>("Use");
+    ClassBuilder<A>(image, "", "dfControlEventArgs").Members();
     using F = dfFocusEventArgs;
     ClassBuilder<F>(image, "", "dfFocusEventArgs")
-        .Parent<A>()
-        .Field<&F::LostFocus>("LostFocus", managed::kFieldPublic)
-        .Property<&F::get_GotFocus>("GotFocus")
-        .Property<&F::get_LostFocus, &F::set_LostFocus>("LostFocus");
+        .Parent<A>().Members();
     using D = dfDragEventArgs;
     ClassBuilder<D>(image, "", "dfDragEventArgs")
-        .Parent<A>()
-        .Field<&D::Data>("Data", managed::kFieldPublic)
-        .Field<&D::Target>("Target", managed::kFieldPublic)
-        .Field<&D::State>("State", managed::kFieldPublic)
-        .Field<&D::Position>("Position", managed::kFieldPublic)
-        .Field<&D::Ray>("Ray", managed::kFieldPublic)
-        .Property<&D::get_Data, &D::set_Data>("Data")
-        .Property<&D::get_Target, &D::set_Target>("Target")
-        .Property<&D::get_State, &D::set_State>("State")
-        .Property<&D::get_Position, &D::set_Position>("Position")
-        .Property<&D::get_Ray, &D::set_Ray>("Ray");
+        .Parent<A>().Members();
     using K = dfKeyEventArgs;
     ClassBuilder<K>(image, "", "dfKeyEventArgs")
-        .Parent<A>()
-        .Field<&K::KeyCode>("KeyCode", managed::kFieldPublic)
-        .Field<&K::Character>("Character", managed::kFieldPublic)
-        .Field<&K::Control>("Control", managed::kFieldPublic)
-        .Field<&K::Shift>("Shift", managed::kFieldPublic)
-        .Field<&K::Alt>("Alt", managed::kFieldPublic)
-        .Property<&K::get_KeyCode, &K::set_KeyCode>("KeyCode")
-        .Property<&K::get_Character, &K::set_Character>("Character")
-        .Property<&K::get_Control, &K::set_Control>("Control")
-        .Property<&K::get_Shift, &K::set_Shift>("Shift")
-        .Property<&K::get_Alt, &K::set_Alt>("Alt")
-        .Method<&K::ToString>("ToString");
+        .Parent<A>().Members();
     using Mo = dfMouseEventArgs;
     ClassBuilder<Mo>(image, "", "dfMouseEventArgs")
-        .Parent<A>()
-        .Field<&Mo::Buttons>("Buttons", managed::kFieldPublic)
-        .Field<&Mo::Clicks>("Clicks", managed::kFieldPublic)
-        .Field<&Mo::WheelDelta>("WheelDelta", managed::kFieldPublic)
-        .Field<&Mo::MoveDelta>("MoveDelta", managed::kFieldPublic)
-        .Field<&Mo::Position>("Position", managed::kFieldPublic)
-        .Field<&Mo::Ray>("Ray", managed::kFieldPublic)
-        .Property<&Mo::get_Buttons, &Mo::set_Buttons>("Buttons")
-        .Property<&Mo::get_Clicks, &Mo::set_Clicks>("Clicks")
-        .Property<&Mo::get_WheelDelta, &Mo::set_WheelDelta>("WheelDelta")
-        .Property<&Mo::get_MoveDelta, &Mo::set_MoveDelta>("MoveDelta")
-        .Property<&Mo::get_Position, &Mo::set_Position>("Position")
-        .Property<&Mo::get_Ray, &Mo::set_Ray>("Ray");
+        .Parent<A>().Members();
     using T = dfTouchEventArgs;
     ClassBuilder<T>(image, "", "dfTouchEventArgs")
-        .Parent<Mo>()
-        .Field<&T::Touches>("Touches", managed::kFieldPublic)
-        .Field<&T::Touch>("Touch", managed::kFieldPublic)
-        .Property<&T::get_Touches, &T::set_Touches>("Touches")
-        .Property<&T::get_Touch, &T::set_Touch>("Touch")
-        .Property<&T::get_IsMultiTouch>("IsMultiTouch");
+        .Parent<Mo>().Members();
     using N = dfEventAnnotationAttribute;
     ClassBuilder<N>(image, "", "dfEventAnnotationAttribute")
-        .Parent<managed::Attribute>()
-        .Field<&N::Value>("Value", managed::kFieldPublic)
-        .Property<&N::get_Value, &N::set_Value>("Value");
+        .Parent<managed::Attribute>().Members();
 }
 
 template <class D>
@@ -241,31 +184,9 @@ void DeclareKitHandlers(managed::Image& image)
 void DeclareControlNestedClasses(managed::Image& image)
 {
     using L = dfControl::AnchorLayout;
-    ClassBuilder<L>(image, "", "dfControl+AnchorLayout", managed::kClassSerializable)
-        .Field<&L::margins>("margins", kControlSerialized)
-        .Field<&L::owner>("owner", kControlSerialized)
-        .Field<&L::anchorStyle>("anchorStyle", kControlSerialized)
-        .Field<&L::suspendLayoutCount>("suspendLayoutCount", kControlRuntime)
-        .Field<&L::performingLayout>("performingLayout", kControlRuntime)
-        .Field<&L::disposed>("disposed", kControlRuntime)
-        .Field<&L::pendingLayoutRequest>("pendingLayoutRequest", kControlRuntime)
-        .Property<&L::get_AnchorStyle, &L::set_AnchorStyle>("AnchorStyle")
-        .Property<&L::get_Margins>("Margins")
-        .Property<&L::IsPerformingLayout>("IsPerformingLayout")
-        .Property<&L::IsLayoutSuspended>("IsLayoutSuspended")
-        .Property<&L::HasPendingLayout>("HasPendingLayout")
-        .Method<&L::Attach>("Attach")
-        .Method<&L::SuspendLayout>("SuspendLayout")
-        .Method<&L::ResumeLayout>("ResumeLayout")
-        .Method<&L::PerformLayout>("PerformLayout")
-        .Method<&L::Reset>("Reset")
-        .Method<&L::Dispose>("Dispose")
-        .Method<&L::GetParentSize>("GetParentSize")
-        .Method<&L::ToString>("ToString")
-        .Method<&L::GetPath>("GetPath");
+    ClassBuilder<L>(image, "", "dfControl+AnchorLayout", managed::kClassSerializable).Members();
     using E = dfControl::SignalCacheEntry;
-    ClassBuilder<E>(image, "", "dfControl+SignalCacheEntry")
-        .Field<&E::MessageName>("messageName", kControlRuntime);
+    ClassBuilder<E>(image, "", "dfControl+SignalCacheEntry").Members();
     ClassBuilder<dfControl::SignalCache>(image, "", "dfControl+SignalCache",
                                          managed::kClassAbstract | managed::kClassSealed);
 }
@@ -278,18 +199,7 @@ void dfControl::ScriptMembers(managed::ClassBuilder<dfControl>& c)
     using C = dfControl;
     using Ray = VelmoEngine::Ray;
     using String = Ref<managed::String>;
-    c.Interface<IDFControlHost>()
-        .Field<&C::annotation>("annotation", kControlSerialized)
-        .Field<&C::layout>("layout", kControlSerialized)
-        .Field<&C::parent>("parent", kControlRuntime)
-        .Field<&C::controls>("controls", kControlRuntime)
-        .Field<&C::cachedManager>("cachedManager", kControlRuntime)
-        .Field<&C::languageManager>("languageManager", kControlRuntime)
-        .Field<&C::cachedParentTransform>("cachedParentTransform", kControlRuntime)
-        .Field<&C::renderData>("renderData", kControlRuntime)
-        .Field<&C::tag>("tag", kControlRuntime)
-        .Field<&C::cachedCorners>("cachedCorners", kControlRuntime)
-        .Field<&C::cachedClippingPlanes>("cachedClippingPlanes", kControlRuntime)
+    c
 #define GUIKIT_EVENT_FIELD(Name) .Field<&C::Name>(#Name, kControlRuntime)
         GUIKIT_EVENT_FIELD(ControlAdded) GUIKIT_EVENT_FIELD(ControlRemoved) GUIKIT_EVENT_FIELD(GotFocus)
         GUIKIT_EVENT_FIELD(EnterFocus) GUIKIT_EVENT_FIELD(LostFocus) GUIKIT_EVENT_FIELD(LeaveFocus)

@@ -7,6 +7,7 @@
 #include "ScriptApi/Math/Matrix4x4.h"
 #include "ScriptApi/Rendering/Material.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <initializer_list>
 
@@ -14,6 +15,9 @@ namespace GuiKit {
 
 class IDFMultiBufferControl
 {
+    VELMO_MEMBERS(IDFMultiBufferControl)
+    VELMO_METHODS(RenderBuffers)
+
 public:
     virtual ~IDFMultiBufferControl() = default;
     // The buffers in drawing order, or null when the control draws nothing.

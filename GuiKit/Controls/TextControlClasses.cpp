@@ -15,8 +15,7 @@ namespace GuiKit {
 // Label, list box, text box and progress bar, after the multi-buffer interface they implement.
 void DeclareTextControls(managed::Image& image)
 {
-    managed::ClassBuilder<IDFMultiBufferControl>(image, "", "IDFMultiBufferControl")
-        .Method<&IDFMultiBufferControl::RenderBuffers>("RenderBuffers");
+    managed::ClassBuilder<IDFMultiBufferControl>(image, "", "IDFMultiBufferControl").Members();
     // The text events' handler type (the sprite's name event shares it).
     if (!managed::ClassOf<dfPropertyChangedEventHandler<managed::Ref<managed::String>>>())
         managed::ClassBuilder<dfPropertyChangedEventHandler<managed::Ref<managed::String>>>(

@@ -27,7 +27,19 @@ namespace GuiKit {
 class dfButton : public dfInteractiveBase, public IDFMultiBufferControl
 {
     VELMO_SCRIPT("", dfButton, dfInteractiveBase)
-    static void ScriptMembers(managed::ClassBuilder<dfButton>& c);
+    VELMO_INTERFACES(IDFMultiBufferControl)
+    VELMO_FIELDS(managed::kFieldSerializeField, font, pressedSprite, group, text, padding)
+    VELMO_FIELDS(managed::kFieldNotSerialized, textBuffer, buffers, ButtonStateChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, state, textAlign, verticalAlignment, normalColor, textColor,
+        hoverTextColor, pressedTextColor, focusTextColor, disabledTextColor, hoverColor, pressedColor, focusColor,
+        textScale, textScaleMode, wordWrap, textShadow, shadowColor, shadowOffset, autoSize, clickWhenSpacePressed)
+    VELMO_FIELDS(managed::kFieldNotSerialized, startSize)
+    VELMO_PROPERTIES(Font, Text, Padding, State, PressedSprite, ButtonGroup, TextAlignment, VerticalAlignment,
+        AutoSize, TextScale, TextScaleMode, WordWrap, Shadow, ShadowColor, ShadowOffset, ClickWhenSpacePressed,
+        NormalBackgroundColor, TextColor, HoverTextColor, PressedTextColor, FocusTextColor, DisabledTextColor,
+        HoverBackgroundColor, PressedBackgroundColor, FocusBackgroundColor)
+    VELMO_EVENTS(ButtonStateChanged)
+    VELMO_METHODS(Invalidate, GetBackgroundSprite, GetActiveColor, RenderBuffers)
 
     // Managed "dfButton+ButtonState".
     enum class ButtonState : int32_t

@@ -127,24 +127,4 @@ void dfCheckbox::OnKeyPress(managed::Ref<dfKeyEventArgs> args)
     dfControl::OnKeyPress(std::move(args));
 }
 
-void dfCheckbox::ScriptMembers(managed::ClassBuilder<dfCheckbox>& c)
-{
-    using C = dfCheckbox;
-    constexpr auto kSerialized = managed::kFieldSerializeField;
-    c.Field<&C::checkIcon>("checkIcon", kSerialized)
-        .Field<&C::label>("label", kSerialized)
-        .Field<&C::group>("group", kSerialized)
-        .Field<&C::CheckChanged>("CheckChanged", managed::kFieldNotSerialized)
-        .Field<&C::isChecked>("isChecked", kSerialized)
-        .Field<&C::clickWhenSpacePressed>("clickWhenSpacePressed", kSerialized)
-        .Property<&C::get_IsChecked, &C::set_IsChecked>("IsChecked")
-        .Property<&C::get_CheckIcon, &C::set_CheckIcon>("CheckIcon")
-        .Property<&C::get_Label, &C::set_Label>("Label")
-        .Property<&C::get_GroupContainer, &C::set_GroupContainer>("GroupContainer")
-        .Property<&C::get_ClickWhenSpacePressed, &C::set_ClickWhenSpacePressed>("ClickWhenSpacePressed")
-        .Property<&C::get_Text, &C::set_Text>("Text")
-        .Event<&C::add_CheckChanged, &C::remove_CheckChanged>("CheckChanged")
-        .Method<&C::get_CanFocus>("get_CanFocus");
-}
-
 } // namespace GuiKit

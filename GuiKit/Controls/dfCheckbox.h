@@ -17,7 +17,12 @@ namespace GuiKit {
 class dfCheckbox : public dfControl
 {
     VELMO_SCRIPT("", dfCheckbox, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfCheckbox>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, checkIcon, label, group)
+    VELMO_FIELDS(managed::kFieldNotSerialized, CheckChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, isChecked, clickWhenSpacePressed)
+    VELMO_PROPERTIES(IsChecked, CheckIcon, Label, GroupContainer, ClickWhenSpacePressed, Text)
+    VELMO_EVENTS(CheckChanged)
+    VELMO_METHODS(get_CanFocus)
 
     using CheckChangedHandler = managed::Func<void(managed::Ref<dfControl>, bool)>;
 

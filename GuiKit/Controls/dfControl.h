@@ -55,6 +55,10 @@ using dfPropertyChangedEventHandler = managed::Func<void(managed::Ref<dfControl>
 class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
 {
     VELMO_SCRIPT("", dfControl, VelmoEngine::MonoBehaviour)
+    VELMO_INTERFACES(IDFControlHost)
+    VELMO_FIELDS(managed::kFieldSerializeField, annotation, layout)
+    VELMO_FIELDS(managed::kFieldNotSerialized, parent, controls, cachedManager, languageManager,
+        cachedParentTransform, renderData, tag, cachedCorners, cachedClippingPlanes)
     static void ScriptMembers(managed::ClassBuilder<dfControl>& c);
 
     using Vector2 = VelmoEngine::Vector2;
@@ -69,6 +73,17 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     // Managed "dfControl+AnchorLayout": keeps the owner placed and sized against its parent.
     class AnchorLayout : public managed::Object
     {
+        VELMO_MEMBERS(AnchorLayout)
+        VELMO_FIELDS(managed::kFieldSerializeField, margins, owner, anchorStyle)
+        VELMO_FIELDS(managed::kFieldNotSerialized, suspendLayoutCount, performingLayout, disposed,
+            pendingLayoutRequest)
+        VELMO_PROPERTIES(AnchorStyle)
+        VELMO_GETTERS(Margins)
+        VELMO_PROPERTY_AS("IsPerformingLayout", &VelmoListsOwner::IsPerformingLayout, nullptr)
+        VELMO_PROPERTY_AS("IsLayoutSuspended", &VelmoListsOwner::IsLayoutSuspended, nullptr)
+        VELMO_PROPERTY_AS("HasPendingLayout", &VelmoListsOwner::HasPendingLayout, nullptr)
+        VELMO_METHODS(Attach, SuspendLayout, ResumeLayout, PerformLayout, Reset, Dispose, GetParentSize, ToString,
+            GetPath)
     public:
         AnchorLayout() = default;
         AnchorLayout(dfAnchorStyle anchor, managed::Ref<dfControl> owner);
@@ -112,6 +127,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     // Managed "dfControl+SignalCacheEntry": which method a component type answers a message with.
     class SignalCacheEntry : public managed::Object
     {
+        VELMO_MEMBERS(SignalCacheEntry)
+        VELMO_FIELD_AS(managed::kFieldNotSerialized, MessageName, "messageName")
+
     public:
         SignalCacheEntry() = default;
         SignalCacheEntry(const managed::Class* type, managed::Ref<managed::String> name,

@@ -90,18 +90,5 @@ Ref<managed::IEnumerator> dfDownloadSprite::DownloadTexture()
     }
 }
 
-void dfDownloadSprite::ScriptMembers(managed::ClassBuilder<dfDownloadSprite>& c)
-{
-    c.Field<&dfDownloadSprite::url>("url", managed::kFieldSerializeField)
-        .Field<&dfDownloadSprite::loadingImage>("loadingImage", managed::kFieldSerializeField)
-        .Field<&dfDownloadSprite::errorImage>("errorImage", managed::kFieldSerializeField)
-        .Field<&dfDownloadSprite::autoLoad>("autoLoad", managed::kFieldSerializeField)
-        .Property<&dfDownloadSprite::get_URL, &dfDownloadSprite::set_URL>("URL")
-        .Property<&dfDownloadSprite::get_LoadingImage, &dfDownloadSprite::set_LoadingImage>("LoadingImage")
-        .Property<&dfDownloadSprite::get_ErrorImage, &dfDownloadSprite::set_ErrorImage>("ErrorImage")
-        .Property<&dfDownloadSprite::get_AutoLoad, &dfDownloadSprite::set_AutoLoad>("AutoLoad")
-        .Method<&dfDownloadSprite::LoadImage>("LoadImage")
-        .Method<&dfDownloadSprite::DownloadTexture>("DownloadTexture");
-}
 
 } // namespace GuiKit

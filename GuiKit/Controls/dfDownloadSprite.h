@@ -12,7 +12,9 @@ namespace GuiKit {
 class dfDownloadSprite : public dfTextureSprite
 {
     VELMO_SCRIPT("", dfDownloadSprite, dfTextureSprite)
-    static void ScriptMembers(managed::ClassBuilder<dfDownloadSprite>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, url, loadingImage, errorImage, autoLoad)
+    VELMO_PROPERTIES(URL, LoadingImage, ErrorImage, AutoLoad)
+    VELMO_METHODS(LoadImage, DownloadTexture)
 
     dfDownloadSprite();
 

@@ -94,10 +94,4 @@ void dfDragHandle::OnMouseUp(managed::Ref<dfMouseEventArgs> args)
         owner->MakePixelPerfect(true);
 }
 
-void dfDragHandle::ScriptMembers(managed::ClassBuilder<dfDragHandle>& c)
-{
-    using D = dfDragHandle;
-    c.Field<&D::lastPosition>("lastPosition", managed::kFieldNotSerialized);
-}
-
 } // namespace GuiKit

@@ -14,7 +14,7 @@ namespace GuiKit {
 class dfDragHandle : public dfControl
 {
     VELMO_SCRIPT("", dfDragHandle, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfDragHandle>& c);
+    VELMO_FIELDS(managed::kFieldNotSerialized, lastPosition)
 
     dfDragHandle();
 

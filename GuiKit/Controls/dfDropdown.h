@@ -33,7 +33,22 @@ using dfDropdownPopupEventHandler =
 class dfDropdown : public dfInteractiveBase, public IDFMultiBufferControl
 {
     VELMO_SCRIPT("", dfDropdown, dfInteractiveBase)
-    static void ScriptMembers(managed::ClassBuilder<dfDropdown>& c);
+    VELMO_INTERFACES(IDFMultiBufferControl)
+    VELMO_FIELDS(managed::kFieldSerializeField, font, triggerButton, textFieldPadding, listPadding, listScrollbar,
+        itemHighlight, itemHover, listBackground, items)
+    VELMO_FIELDS(managed::kFieldNotSerialized, popup, textBuffer, buffers, DropdownOpen, DropdownClose,
+        SelectedIndexChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, selectedIndex, disabledTextColor, textColor, textScale, listPosition,
+        maxListWidth, maxListHeight, itemHeight, listOffset, shadow, shadowColor, shadowOffset, openOnMouseDown,
+        openOnEnterOrSpace)
+    VELMO_FIELDS(managed::kFieldNotSerialized, triggerAttached)
+    VELMO_PROPERTIES(Font, TriggerButton, TextFieldPadding, ListPadding, ListScrollbar, ItemHighlightSprite,
+        ItemHoverSprite, ListBackgroundSprite, Items, SelectedIndex, SelectedValue, DisabledTextColor, TextColor,
+        TextScale, ListPosition, MaxListWidth, MaxListHeight, ItemHeight, ListOffset, Shadow, ShadowColor,
+        ShadowOffset, OpenOnMouseDown, OpenOnEnterOrSpace)
+    VELMO_EVENTS(DropdownOpen, DropdownClose, SelectedIndexChanged)
+    VELMO_METHODS(AddItem, OpenPopup, ClosePopup, RenderBuffers, TriggerClick, AttachTriggerEvents,
+        DetachTriggerEvents)
 
     // Managed "dfDropdown+PopupListPosition".
     enum class PopupListPosition : int32_t

@@ -18,6 +18,13 @@ class dfPanel;
 class dfFlowLayout : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", dfFlowLayout, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldSerializeField, padding, excludedChildren)
+    VELMO_FIELDS(managed::kFieldNotSerialized, panel)
+    VELMO_FIELDS(managed::kFieldSerializeField, spacing, direction, hideClippedChildren, maxLineLength)
+    VELMO_PROPERTIES(Padding)
+    VELMO_GETTERS(ExcludedChildren)
+    VELMO_PROPERTIES(Spacing, Direction, HideClippedChildren, MaxLineLength)
+    VELMO_METHODS(PerformLayout, CanShowChild)
     static void ScriptMembers(managed::ClassBuilder<dfFlowLayout>& c);
 
     using ControlList = managed::List<managed::Ref<dfControl>>;

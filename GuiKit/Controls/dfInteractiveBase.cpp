@@ -195,25 +195,5 @@ void dfInteractiveBase::RenderBackground()
         dfSprite::RenderSprite(renderData, options);
 }
 
-void dfInteractiveBase::ScriptMembers(managed::ClassBuilder<dfInteractiveBase>& c)
-{
-    c.Field<&dfInteractiveBase::atlas>("atlas", managed::kFieldSerializeField)
-        .Field<&dfInteractiveBase::backgroundSprite>("backgroundSprite", managed::kFieldSerializeField)
-        .Field<&dfInteractiveBase::hoverSprite>("hoverSprite", managed::kFieldSerializeField)
-        .Field<&dfInteractiveBase::disabledSprite>("disabledSprite", managed::kFieldSerializeField)
-        .Field<&dfInteractiveBase::focusSprite>("focusSprite", managed::kFieldSerializeField)
-        .Property<&dfInteractiveBase::get_Atlas, &dfInteractiveBase::set_Atlas>("Atlas")
-        .Property<&dfInteractiveBase::get_BackgroundSprite, &dfInteractiveBase::set_BackgroundSprite>(
-            "BackgroundSprite")
-        .Property<&dfInteractiveBase::get_DisabledSprite, &dfInteractiveBase::set_DisabledSprite>("DisabledSprite")
-        .Property<&dfInteractiveBase::get_FocusSprite, &dfInteractiveBase::set_FocusSprite>("FocusSprite")
-        .Property<&dfInteractiveBase::get_HoverSprite, &dfInteractiveBase::set_HoverSprite>("HoverSprite")
-        .Method<&dfInteractiveBase::get_CanFocus>("get_CanFocus")
-        .Method<&dfInteractiveBase::CalculateMinimumSize>("CalculateMinimumSize")
-        .Method<&dfInteractiveBase::GetBackgroundSprite>("GetBackgroundSprite")
-        .Method<&dfInteractiveBase::GetActiveColor>("GetActiveColor")
-        .Method<&dfInteractiveBase::RenderBackground>("RenderBackground")
-        .Method<&dfInteractiveBase::SetDefaultSize>("SetDefaultSize");
-}
 
 } // namespace GuiKit

@@ -18,7 +18,10 @@ namespace GuiKit {
 class dfInteractiveBase : public dfControl
 {
     VELMO_SCRIPT("", dfInteractiveBase, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfInteractiveBase>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, backgroundSprite, hoverSprite, disabledSprite, focusSprite)
+    VELMO_PROPERTIES(Atlas, BackgroundSprite, DisabledSprite, FocusSprite, HoverSprite)
+    VELMO_METHODS(get_CanFocus, CalculateMinimumSize, GetBackgroundSprite, GetActiveColor, RenderBackground,
+        SetDefaultSize)
 
     dfInteractiveBase();
 

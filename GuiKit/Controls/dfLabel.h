@@ -15,7 +15,20 @@ namespace GuiKit {
 class dfLabel : public dfControl, public IDFMultiBufferControl
 {
     VELMO_SCRIPT("", dfLabel, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfLabel>& c);
+    VELMO_INTERFACES(IDFMultiBufferControl)
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, font, backgroundSprite, text, padding, tabStops)
+    VELMO_FIELDS(managed::kFieldNotSerialized, textRenderData, buffers, TextChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, backgroundColor, autoSize, autoHeight, wordWrap, bottomColor, align,
+        vertAlign, textScale, textScaleMode, charSpacing, colorizeSymbols, processMarkup, outline, outlineWidth,
+        enableGradient, outlineColor, shadow, shadowColor, shadowOffset, tabSize)
+    VELMO_FIELDS(managed::kFieldNotSerialized, startSize)
+    VELMO_PROPERTIES(Atlas, Font, BackgroundSprite, BackgroundColor, Text, Padding)
+    VELMO_GETTERS(TabStops)
+    VELMO_PROPERTIES(AutoSize, AutoHeight, WordWrap, BottomColor, TextAlignment, VerticalAlignment, TextScale,
+        TextScaleMode, CharacterSpacing, ColorizeSymbols, ProcessMarkup, Outline, OutlineSize, UseGradient,
+        OutlineColor, Shadow, ShadowColor, ShadowOffset, TabSize)
+    VELMO_EVENTS(TextChanged)
+    VELMO_METHODS(RenderBuffers)
 
     using TextChangedHandler = dfPropertyChangedEventHandler<managed::Ref<managed::String>>;
     using TabStopList = dfList<int32_t>;

@@ -16,7 +16,22 @@ namespace GuiKit {
 class dfListbox : public dfInteractiveBase, public IDFMultiBufferControl
 {
     VELMO_SCRIPT("", dfListbox, dfInteractiveBase)
-    static void ScriptMembers(managed::ClassBuilder<dfListbox>& c);
+    VELMO_INTERFACES(IDFMultiBufferControl)
+    VELMO_FIELDS(managed::kFieldSerializeField, font, listPadding, itemPadding, items, itemHighlight, itemHover,
+        scrollbar)
+    VELMO_FIELDS(managed::kFieldNotSerialized, textRenderData, buffers, SelectedIndexChanged, ItemClicked)
+    VELMO_FIELDS(managed::kFieldSerializeField, selectedIndex, itemTextColor, itemTextScale, itemHeight, animateHover,
+        shadow, textScaleMode, shadowColor, shadowOffset, itemAlignment)
+    VELMO_FIELDS(managed::kFieldNotSerialized, eventsAttached)
+    VELMO_FIELDS(managed::kFieldSerializeField, scrollPosition)
+    VELMO_FIELDS(managed::kFieldNotSerialized, hoverIndex, hoverTweenLocation, touchStartPosition, startSize)
+    VELMO_PROPERTIES(Font, ListPadding, ItemPadding, Items, ItemHighlightSprite, ItemHoverSprite, Scrollbar,
+        SelectedIndex)
+    VELMO_GETTERS(SelectedItem)
+    VELMO_PROPERTIES(SelectedValue, ItemTextColor, ItemTextScale, ItemHeight, AnimateHover, Shadow, TextScaleMode,
+        ShadowColor, ShadowOffset, ItemAlignment, ScrollPosition)
+    VELMO_EVENTS(SelectedIndexChanged, ItemClicked)
+    VELMO_METHODS(AddItem, EnsureVisible, RenderBuffers)
 
     using StringArray = managed::Array<managed::Ref<managed::String>>;
     using IndexChangedHandler = dfPropertyChangedEventHandler<int32_t>;

@@ -271,14 +271,5 @@ void dfNineSliceSprite::ApplyFill(Ref<dfRenderData> renderData, RenderOptions op
     }
 }
 
-void dfNineSliceSprite::ScriptMembers(managed::ClassBuilder<dfNineSliceSprite>& c)
-{
-    c.Method<&dfNineSliceSprite::RenderSprite>("RenderSprite")
-        .Method<&dfNineSliceSprite::RebuildTriangles>("RebuildTriangles")
-        .Method<&dfNineSliceSprite::RebuildVertices>("RebuildVertices")
-        .Method<&dfNineSliceSprite::RebuildUV>("RebuildUV")
-        .Method<&dfNineSliceSprite::RebuildColors>("RebuildColors")
-        .Method<&dfNineSliceSprite::ApplyFill>("ApplyFill");
-}
 
 } // namespace GuiKit

@@ -13,7 +13,7 @@ namespace GuiKit {
 class dfNineSliceSprite : public dfSprite
 {
     VELMO_SCRIPT("", dfNineSliceSprite, dfSprite)
-    static void ScriptMembers(managed::ClassBuilder<dfNineSliceSprite>& c);
+    VELMO_METHODS(RenderSprite, RebuildTriangles, RebuildVertices, RebuildUV, RebuildColors, ApplyFill)
 
     using Groups = std::array<std::array<int32_t, 4>, 4>;
 

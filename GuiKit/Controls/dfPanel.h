@@ -13,7 +13,9 @@ namespace GuiKit {
 class dfPanel : public dfControl
 {
     VELMO_SCRIPT("", dfPanel, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfPanel>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, backgroundSprite, padding, backgroundColor)
+    VELMO_PROPERTIES(Atlas, BackgroundSprite, BackgroundColor, Padding)
+    VELMO_METHODS(SizeToChildren, CenterChildren)
 
     dfPanel();
 

@@ -282,32 +282,4 @@ void dfProgressBar::RenderProgress()
     TextControls::DrawItem(renderData, options);
 }
 
-void dfProgressBar::ScriptMembers(managed::ClassBuilder<dfProgressBar>& c)
-{
-    using managed::kFieldNotSerialized;
-    using managed::kFieldSerializeField;
-    c.Field<&dfProgressBar::atlas>("atlas", kFieldSerializeField)
-        .Field<&dfProgressBar::backgroundSprite>("backgroundSprite", kFieldSerializeField)
-        .Field<&dfProgressBar::progressSprite>("progressSprite", kFieldSerializeField)
-        .Field<&dfProgressBar::padding>("padding", kFieldSerializeField)
-        .Field<&dfProgressBar::ValueChanged>("ValueChanged", kFieldNotSerialized)
-        .Field<&dfProgressBar::progressColor>("progressColor", kFieldSerializeField)
-        .Field<&dfProgressBar::rawValue>("rawValue", kFieldSerializeField)
-        .Field<&dfProgressBar::minValue>("minValue", kFieldSerializeField)
-        .Field<&dfProgressBar::maxValue>("maxValue", kFieldSerializeField)
-        .Field<&dfProgressBar::fillMode>("fillMode", kFieldSerializeField)
-        .Field<&dfProgressBar::actAsSlider>("actAsSlider", kFieldSerializeField)
-        .Property<&dfProgressBar::get_Atlas, &dfProgressBar::set_Atlas>("Atlas")
-        .Property<&dfProgressBar::get_BackgroundSprite, &dfProgressBar::set_BackgroundSprite>("BackgroundSprite")
-        .Property<&dfProgressBar::get_ProgressSprite, &dfProgressBar::set_ProgressSprite>("ProgressSprite")
-        .Property<&dfProgressBar::get_Padding, &dfProgressBar::set_Padding>("Padding")
-        .Property<&dfProgressBar::get_ProgressColor, &dfProgressBar::set_ProgressColor>("ProgressColor")
-        .Property<&dfProgressBar::get_Value, &dfProgressBar::set_Value>("Value")
-        .Property<&dfProgressBar::get_MinValue, &dfProgressBar::set_MinValue>("MinValue")
-        .Property<&dfProgressBar::get_MaxValue, &dfProgressBar::set_MaxValue>("MaxValue")
-        .Property<&dfProgressBar::get_FillMode, &dfProgressBar::set_FillMode>("FillMode")
-        .Property<&dfProgressBar::get_ActAsSlider, &dfProgressBar::set_ActAsSlider>("ActAsSlider")
-        .Event<&dfProgressBar::add_ValueChanged, &dfProgressBar::remove_ValueChanged>("ValueChanged");
-}
-
 } // namespace GuiKit

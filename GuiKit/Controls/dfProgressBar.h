@@ -12,7 +12,12 @@ namespace GuiKit {
 class dfProgressBar : public dfControl
 {
     VELMO_SCRIPT("", dfProgressBar, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfProgressBar>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, backgroundSprite, progressSprite, padding)
+    VELMO_FIELDS(managed::kFieldNotSerialized, ValueChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, progressColor, rawValue, minValue, maxValue, fillMode, actAsSlider)
+    VELMO_PROPERTIES(Atlas, BackgroundSprite, ProgressSprite, Padding, ProgressColor, Value, MinValue, MaxValue,
+        FillMode, ActAsSlider)
+    VELMO_EVENTS(ValueChanged)
 
     using ValueChangedHandler = dfPropertyChangedEventHandler<float>;
 

@@ -151,10 +151,5 @@ void dfRadialFillSprite::OnRebuildRenderData()
         colors.Add(color);
 }
 
-void dfRadialFillSprite::ScriptMembers(managed::ClassBuilder<dfRadialFillSprite>& c)
-{
-    c.Field<&dfRadialFillSprite::fillOrigin>("fillOrigin", managed::kFieldSerializeField)
-        .Property<&dfRadialFillSprite::get_FillOrigin, &dfRadialFillSprite::set_FillOrigin>("FillOrigin");
-}
 
 } // namespace GuiKit

@@ -11,7 +11,8 @@ namespace GuiKit {
 class dfRadialFillSprite : public dfSprite
 {
     VELMO_SCRIPT("", dfRadialFillSprite, dfSprite)
-    static void ScriptMembers(managed::ClassBuilder<dfRadialFillSprite>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, fillOrigin)
+    VELMO_PROPERTIES(FillOrigin)
 
     // The unit square's boundary, clockwise from the top centre.
     static const std::array<VelmoEngine::Vector3, 8> RadialPoints;

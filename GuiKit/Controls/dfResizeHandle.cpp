@@ -208,19 +208,5 @@ void dfResizeHandle::DeclareEdge(managed::Image& image)
         .EnumValue("Bottom", Edge::Bottom);
 }
 
-void dfResizeHandle::ScriptMembers(managed::ClassBuilder<dfResizeHandle>& c)
-{
-    c.Field<&dfResizeHandle::atlas>("atlas", managed::kFieldSerializeField)
-        .Field<&dfResizeHandle::spriteName>("spriteName", managed::kFieldSerializeField)
-        .Field<&dfResizeHandle::edges>("edges", managed::kFieldSerializeField)
-        .Field<&dfResizeHandle::mouseAnchorPos>("mouseAnchorPos", managed::kFieldNotSerialized)
-        .Field<&dfResizeHandle::startPosition>("startPosition", managed::kFieldNotSerialized)
-        .Field<&dfResizeHandle::startSize>("startSize", managed::kFieldNotSerialized)
-        .Field<&dfResizeHandle::minEdgePos>("minEdgePos", managed::kFieldNotSerialized)
-        .Field<&dfResizeHandle::maxEdgePos>("maxEdgePos", managed::kFieldNotSerialized)
-        .Property<&dfResizeHandle::get_Atlas, &dfResizeHandle::set_Atlas>("Atlas")
-        .Property<&dfResizeHandle::get_SpriteName, &dfResizeHandle::set_SpriteName>("SpriteName")
-        .Property<&dfResizeHandle::get_Edges, &dfResizeHandle::set_Edges>("Edges");
-}
 
 } // namespace GuiKit

@@ -18,7 +18,9 @@ namespace GuiKit {
 class dfResizeHandle : public dfControl
 {
     VELMO_SCRIPT("", dfResizeHandle, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfResizeHandle>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, spriteName, edges)
+    VELMO_FIELDS(managed::kFieldNotSerialized, mouseAnchorPos, startPosition, startSize, minEdgePos, maxEdgePos)
+    VELMO_PROPERTIES(Atlas, SpriteName, Edges)
 
     // Managed "dfResizeHandle+Edge": the parent edges the handle moves. Left wins over right, top over bottom.
     enum class Edge : int32_t

@@ -16,7 +16,18 @@ namespace GuiKit {
 class dfScrollPanel : public dfControl
 {
     VELMO_SCRIPT("", dfScrollPanel, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfScrollPanel>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, backgroundSprite, scrollInset, flowMargin, horzScroll, vertScroll)
+    VELMO_FIELDS(managed::kFieldNotSerialized, ScrollPositionChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, backgroundColor, autoReset, autoLayout, flowDirection, wrapLayout,
+        scrollPosition, scrollWheelAmount, wheelScrollDirection, scrollWithArrowKeys, useScrollMomentum)
+    VELMO_FIELDS(managed::kFieldNotSerialized, initialized, resetNeeded, scrolling, isMouseDown, touchStartPosition,
+        scrollMomentum)
+    VELMO_EVENTS(ScrollPositionChanged)
+    VELMO_PROPERTIES(Atlas, BackgroundSprite, BackgroundColor, ScrollInset, FlowMargin, HorizontalScrollbar,
+        VerticalScrollbar, AutoReset, AutoLayout, FlowDirection, WrapLayout, ScrollPosition, ScrollWheelAmount,
+        WheelScrollDirection, ScrollWithArrowKeys, UseScrollMomentum)
+    VELMO_METHODS(ScrollToTop, ScrollToBottom, ScrollToLeft, ScrollToRight, ScrollIntoView, FitToContents,
+        CenterChildControls, Reset, AutoArrange)
 
     // Managed "dfScrollPanel+LayoutDirection".
     enum class LayoutDirection : int32_t

@@ -15,7 +15,15 @@ namespace GuiKit {
 class dfScrollbar : public dfControl
 {
     VELMO_SCRIPT("", dfScrollbar, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfScrollbar>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, thumb, track, incrementButton, decrementButton, thumbInset)
+    VELMO_FIELDS(managed::kFieldNotSerialized, ValueChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, orientation, value, minValue, maxValue, valueStep, pageSize, lineStep,
+        autoHide)
+    VELMO_FIELDS(managed::kFieldNotSerialized, grabOffset)
+    VELMO_EVENTS(ValueChanged)
+    VELMO_PROPERTIES(Atlas, Thumb, Track, IncrementButton, DecrementButton, Orientation, MinValue, MaxValue,
+        ValueStep, PageSize, LineStep, Value, ThumbInset, AutoHide)
+    VELMO_METHODS(OnValueChanged, ClosestPointOnSegment)
 
     dfScrollbar();
 

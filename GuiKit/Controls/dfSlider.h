@@ -17,7 +17,14 @@ namespace GuiKit {
 class dfSlider : public dfControl
 {
     VELMO_SCRIPT("", dfSlider, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfSlider>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, backgroundSprite, thumb, valueBar, barInset)
+    VELMO_FIELDS(managed::kFieldNotSerialized, ValueChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, orientation, value, minValue, maxValue, valueStep, lineStep, barMode,
+        thumbOffset, rightToLeft)
+    VELMO_EVENTS(ValueChanged)
+    VELMO_PROPERTIES(Atlas, BackgroundSprite, Thumb, ValueBar, Orientation, MinValue, MaxValue, ValueStep, LineStep,
+        BarMode, BarInset, ThumbOffset, RightToLeft, Value)
+    VELMO_METHODS(DrawBackground, OnValueChanged, ClosestPointOnSegment)
 
     dfSlider();
 

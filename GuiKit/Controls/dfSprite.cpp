@@ -316,40 +316,8 @@ void dfSprite::FillQuad(const Ref<dfRenderData>& renderData, int32_t b, dfFillDi
 void dfSprite::DeclareRenderOptions(managed::Image& image)
 {
     using R = RenderOptions;
-    managed::ClassBuilder<R>(image, "", "dfSprite+RenderOptions")
-        .Field<&R::Atlas>("Atlas", managed::kFieldPublic)
-        .Field<&R::SpriteInfo>("SpriteInfo", managed::kFieldPublic)
-        .Field<&R::Color>("Color", managed::kFieldPublic)
-        .Field<&R::PixelsToUnits>("PixelsToUnits", managed::kFieldPublic)
-        .Field<&R::Size>("Size", managed::kFieldPublic)
-        .Field<&R::Flip>("Flip", managed::kFieldPublic)
-        .Field<&R::InvertFill>("InvertFill", managed::kFieldPublic)
-        .Field<&R::FillDirection>("FillDirection", managed::kFieldPublic)
-        .Field<&R::FillAmount>("FillAmount", managed::kFieldPublic)
-        .Field<&R::Offset>("Offset", managed::kFieldPublic)
-        .Field<&R::BaseIndex>("BaseIndex", managed::kFieldPublic);
+    managed::ClassBuilder<R>(image, "", "dfSprite+RenderOptions").Members();
 }
 
-void dfSprite::ScriptMembers(managed::ClassBuilder<dfSprite>& c)
-{
-    c.Field<&dfSprite::atlas>("atlas", managed::kFieldSerializeField)
-        .Field<&dfSprite::spriteName>("spriteName", managed::kFieldSerializeField)
-        .Field<&dfSprite::SpriteNameChanged>("SpriteNameChanged", managed::kFieldPublic)
-        .Field<&dfSprite::flip>("flip", managed::kFieldSerializeField)
-        .Field<&dfSprite::fillDirection>("fillDirection", managed::kFieldSerializeField)
-        .Field<&dfSprite::fillAmount>("fillAmount", managed::kFieldSerializeField)
-        .Field<&dfSprite::invertFill>("invertFill", managed::kFieldSerializeField)
-        .Property<&dfSprite::get_Atlas, &dfSprite::set_Atlas>("Atlas")
-        .Property<&dfSprite::get_SpriteName, &dfSprite::set_SpriteName>("SpriteName")
-        .Property<&dfSprite::get_SpriteInfo>("SpriteInfo")
-        .Property<&dfSprite::get_Flip, &dfSprite::set_Flip>("Flip")
-        .Property<&dfSprite::get_FillDirection, &dfSprite::set_FillDirection>("FillDirection")
-        .Property<&dfSprite::get_FillAmount, &dfSprite::set_FillAmount>("FillAmount")
-        .Property<&dfSprite::get_InvertFill, &dfSprite::set_InvertFill>("InvertFill")
-        .Event<&dfSprite::add_SpriteNameChanged, &dfSprite::remove_SpriteNameChanged>("SpriteNameChanged")
-        .Method<&dfSprite::RenderSprite>("RenderSprite")
-        .Method<&dfSprite::ToString>("ToString")
-        .Method<&dfSprite::CalculateMinimumSize>("CalculateMinimumSize");
-}
 
 } // namespace GuiKit

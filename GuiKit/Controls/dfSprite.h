@@ -22,12 +22,22 @@ namespace GuiKit {
 class dfSprite : public dfControl
 {
     VELMO_SCRIPT("", dfSprite, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfSprite>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, spriteName)
+    VELMO_FIELDS(managed::kFieldPublic, SpriteNameChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, flip, fillDirection, fillAmount, invertFill)
+    VELMO_PROPERTIES(Atlas, SpriteName)
+    VELMO_GETTERS(SpriteInfo)
+    VELMO_PROPERTIES(Flip, FillDirection, FillAmount, InvertFill)
+    VELMO_EVENTS(SpriteNameChanged)
+    VELMO_METHODS(RenderSprite, ToString, CalculateMinimumSize)
 
     // Managed "dfSprite+RenderOptions": what a quad builder draws. A zero record has fill
     // amount 0 (a collapsed quad): callers that want the whole item set it to 1.
     struct RenderOptions
     {
+        VELMO_MEMBERS(RenderOptions)
+        VELMO_FIELDS(managed::kFieldPublic, Atlas, SpriteInfo, Color, PixelsToUnits, Size, Flip, InvertFill,
+            FillDirection, FillAmount, Offset, BaseIndex)
         managed::Ref<dfAtlas> Atlas;
         managed::Ref<dfAtlas::ItemInfo> SpriteInfo;
         VelmoEngine::Color32 Color;

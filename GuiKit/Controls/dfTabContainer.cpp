@@ -229,21 +229,4 @@ void dfTabContainer::RenderBackground(dfControl& control, const managed::Ref<dfA
         dfNineSliceSprite::RenderSprite(control.renderData, options);
 }
 
-void dfTabContainer::ScriptMembers(managed::ClassBuilder<dfTabContainer>& c)
-{
-    using T = dfTabContainer;
-    constexpr auto kSerialized = managed::kFieldSerializeField;
-    c.Field<&T::atlas>("atlas", kSerialized)
-        .Field<&T::backgroundSprite>("backgroundSprite", kSerialized)
-        .Field<&T::padding>("padding", kSerialized)
-        .Field<&T::SelectedIndexChanged>("SelectedIndexChanged", managed::kFieldNotSerialized)
-        .Field<&T::selectedIndex>("selectedIndex", kSerialized)
-        .Property<&T::get_Atlas, &T::set_Atlas>("Atlas")
-        .Property<&T::get_BackgroundSprite, &T::set_BackgroundSprite>("BackgroundSprite")
-        .Property<&T::get_Padding, &T::set_Padding>("Padding")
-        .Property<&T::get_SelectedIndex, &T::set_SelectedIndex>("SelectedIndex")
-        .Event<&T::add_SelectedIndexChanged, &T::remove_SelectedIndexChanged>("SelectedIndexChanged")
-        .Method<&T::AddTabPage>("AddTabPage");
-}
-
 } // namespace GuiKit

@@ -20,7 +20,12 @@ namespace GuiKit {
 class dfTabContainer : public dfControl
 {
     VELMO_SCRIPT("", dfTabContainer, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfTabContainer>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, backgroundSprite, padding)
+    VELMO_FIELDS(managed::kFieldNotSerialized, SelectedIndexChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, selectedIndex)
+    VELMO_PROPERTIES(Atlas, BackgroundSprite, Padding, SelectedIndex)
+    VELMO_EVENTS(SelectedIndexChanged)
+    VELMO_METHODS(AddTabPage)
 
     using IndexChangedHandler = managed::Func<void(managed::Ref<dfControl>, int32_t)>;
 

@@ -343,29 +343,4 @@ void dfTabstrip::OnSelectedIndexChanged()
     SelectedIndexChanged.Raise(managed::Ref<dfControl>(this), selectedIndex);
 }
 
-void dfTabstrip::ScriptMembers(managed::ClassBuilder<dfTabstrip>& c)
-{
-    using T = dfTabstrip;
-    constexpr auto kSerialized = managed::kFieldSerializeField;
-    c.Field<&T::atlas>("atlas", kSerialized)
-        .Field<&T::backgroundSprite>("backgroundSprite", kSerialized)
-        .Field<&T::padding>("padding", kSerialized)
-        .Field<&T::tabPages>("tabPages", kSerialized)
-        .Field<&T::SelectedIndexChanged>("SelectedIndexChanged", managed::kFieldNotSerialized)
-        .Field<&T::scrollPosition>("scrollPosition", kSerialized)
-        .Field<&T::selectedIndex>("selectedIndex", kSerialized)
-        .Field<&T::allowKeyboardNavigation>("allowKeyboardNavigation", kSerialized)
-        .Property<&T::get_Atlas, &T::set_Atlas>("Atlas")
-        .Property<&T::get_BackgroundSprite, &T::set_BackgroundSprite>("BackgroundSprite")
-        .Property<&T::get_Padding, &T::set_Padding>("Padding")
-        .Property<&T::get_TabPages, &T::set_TabPages>("TabPages")
-        .Property<&T::get_SelectedIndex, &T::set_SelectedIndex>("SelectedIndex")
-        .Property<&T::get_AllowKeyboardNavigation, &T::set_AllowKeyboardNavigation>("AllowKeyboardNavigation")
-        .Event<&T::add_SelectedIndexChanged, &T::remove_SelectedIndexChanged>("SelectedIndexChanged")
-        .Method<&T::AddTab>("AddTab")
-        .Method<&T::EnableTab>("EnableTab")
-        .Method<&T::DisableTab>("DisableTab")
-        .Method<&T::OnTabClicked>("OnTabClicked");
-}
-
 } // namespace GuiKit

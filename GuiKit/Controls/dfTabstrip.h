@@ -23,7 +23,12 @@ namespace GuiKit {
 class dfTabstrip : public dfControl
 {
     VELMO_SCRIPT("", dfTabstrip, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfTabstrip>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, atlas, backgroundSprite, padding, tabPages)
+    VELMO_FIELDS(managed::kFieldNotSerialized, SelectedIndexChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, scrollPosition, selectedIndex, allowKeyboardNavigation)
+    VELMO_PROPERTIES(Atlas, BackgroundSprite, Padding, TabPages, SelectedIndex, AllowKeyboardNavigation)
+    VELMO_EVENTS(SelectedIndexChanged)
+    VELMO_METHODS(AddTab, EnableTab, DisableTab, OnTabClicked)
 
     using IndexChangedHandler = managed::Func<void(managed::Ref<dfControl>, int32_t)>;
 

@@ -18,7 +18,27 @@ namespace GuiKit {
 class dfTextbox : public dfInteractiveBase, public IDFMultiBufferControl
 {
     VELMO_SCRIPT("", dfTextbox, dfInteractiveBase)
-    static void ScriptMembers(managed::ClassBuilder<dfTextbox>& c);
+    VELMO_INTERFACES(IDFMultiBufferControl)
+    VELMO_FIELDS(managed::kFieldSerializeField, font, passwordChar, text, selectionSprite, padding)
+    VELMO_FIELDS(managed::kFieldNotSerialized, charWidths, undoText, textRenderData, buffers, ReadOnlyChanged,
+        PasswordCharacterChanged, TextChanged, TextSubmitted, TextCancelled)
+    VELMO_FIELDS(managed::kFieldSerializeField, acceptsTab, displayAsPassword, readOnly, textColor,
+        selectionBackground, cursorColor, textScale, textScaleMode, cursorBlinkTime, cursorWidth, maxLength,
+        selectOnFocus, shadow, shadowColor, shadowOffset, useMobileKeyboard, mobileKeyboardType, mobileAutoCorrect,
+        mobileHideInputField, mobileKeyboardTrigger, textAlign)
+    VELMO_FIELDS(managed::kFieldNotSerialized, startSize, selectionStart, selectionEnd, mouseSelectionAnchor,
+        scrollIndex, cursorIndex, leftOffset, cursorShown, whenGotFocus, tripleClickTimer)
+    VELMO_STATIC_FIELDS(managed::kFieldNotSerialized, mobileKeyboard)
+    VELMO_PROPERTIES(Font, Text, MaxLength, PasswordCharacter, IsPasswordField, ReadOnly, Shadow, TextAlignment,
+        TextColor, SelectionColor, CursorColor, TextScaleMode, ShadowColor, ShadowOffset, SelectionSprite, TextScale,
+        Padding, SelectionStart, SelectionEnd)
+    VELMO_GETTERS(SelectionLength, SelectedText)
+    VELMO_PROPERTIES(CursorIndex, SelectOnFocus, CursorBlinkTime, CursorWidth, UseMobileKeyboard, MobileKeyboardType,
+        MobileAutoCorrect, MobileHideInputField, MobileKeyboardTrigger, AcceptsTab)
+    VELMO_GETTERS(CharacterWidths)
+    VELMO_EVENTS(TextChanged, ReadOnlyChanged, PasswordCharacterChanged, TextSubmitted, TextCancelled)
+    VELMO_METHODS(ClearSelection, SelectAll, DeleteSelection, MoveToStart, MoveToEnd, SelectToEnd, PasteAtCursor,
+        RenderBuffers, MakeCursorBlink)
 
     using TextHandler = dfPropertyChangedEventHandler<managed::Ref<managed::String>>;
     using BoolHandler = dfPropertyChangedEventHandler<bool>;

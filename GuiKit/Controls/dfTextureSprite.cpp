@@ -211,25 +211,5 @@ void dfTextureSprite::OnRebuildRenderData()
         dfSprite::FillQuad(renderData, 0, fillDirection, invertFill, fillAmount);
 }
 
-void dfTextureSprite::ScriptMembers(managed::ClassBuilder<dfTextureSprite>& c)
-{
-    c.Field<&dfTextureSprite::texture>("texture", managed::kFieldSerializeField)
-        .Field<&dfTextureSprite::material>("material", managed::kFieldSerializeField)
-        .Field<&dfTextureSprite::renderMaterial>("renderMaterial", managed::kFieldNotSerialized)
-        .Field<&dfTextureSprite::TextureChanged>("TextureChanged", managed::kFieldPublic)
-        .Field<&dfTextureSprite::flip>("flip", managed::kFieldSerializeField)
-        .Field<&dfTextureSprite::fillDirection>("fillDirection", managed::kFieldSerializeField)
-        .Field<&dfTextureSprite::fillAmount>("fillAmount", managed::kFieldSerializeField)
-        .Field<&dfTextureSprite::invertFill>("invertFill", managed::kFieldSerializeField)
-        .Field<&dfTextureSprite::createdMaterial>("createdMaterial", managed::kFieldNotSerialized)
-        .Property<&dfTextureSprite::get_Texture, &dfTextureSprite::set_Texture>("Texture")
-        .Property<&dfTextureSprite::get_Material, &dfTextureSprite::set_Material>("Material")
-        .Property<&dfTextureSprite::get_RenderMaterial>("RenderMaterial")
-        .Property<&dfTextureSprite::get_Flip, &dfTextureSprite::set_Flip>("Flip")
-        .Property<&dfTextureSprite::get_FillDirection, &dfTextureSprite::set_FillDirection>("FillDirection")
-        .Property<&dfTextureSprite::get_FillAmount, &dfTextureSprite::set_FillAmount>("FillAmount")
-        .Property<&dfTextureSprite::get_InvertFill, &dfTextureSprite::set_InvertFill>("InvertFill")
-        .Event<&dfTextureSprite::add_TextureChanged, &dfTextureSprite::remove_TextureChanged>("TextureChanged");
-}
 
 } // namespace GuiKit

@@ -19,7 +19,15 @@ namespace GuiKit {
 class dfTextureSprite : public dfControl
 {
     VELMO_SCRIPT("", dfTextureSprite, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<dfTextureSprite>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, texture, material)
+    VELMO_FIELDS(managed::kFieldNotSerialized, renderMaterial)
+    VELMO_FIELDS(managed::kFieldPublic, TextureChanged)
+    VELMO_FIELDS(managed::kFieldSerializeField, flip, fillDirection, fillAmount, invertFill)
+    VELMO_FIELDS(managed::kFieldNotSerialized, createdMaterial)
+    VELMO_PROPERTIES(Texture, Material)
+    VELMO_GETTERS(RenderMaterial)
+    VELMO_PROPERTIES(Flip, FillDirection, FillAmount, InvertFill)
+    VELMO_EVENTS(TextureChanged)
 
     static const std::array<int32_t, 6> TriangleIndices;
 

@@ -196,12 +196,5 @@ void dfTileSprite::OnRebuildRenderData()
         vertices.set_Item(i, Vector3::op_Multiply(Vector3::op_Addition(vertices.get_Item(i), offset), u));
 }
 
-void dfTileSprite::ScriptMembers(managed::ClassBuilder<dfTileSprite>& c)
-{
-    c.Field<&dfTileSprite::tileScale>("tileScale", managed::kFieldSerializeField)
-        .Field<&dfTileSprite::tileScroll>("tileScroll", managed::kFieldSerializeField)
-        .Property<&dfTileSprite::get_TileScale, &dfTileSprite::set_TileScale>("TileScale")
-        .Property<&dfTileSprite::get_TileScroll, &dfTileSprite::set_TileScroll>("TileScroll");
-}
 
 } // namespace GuiKit

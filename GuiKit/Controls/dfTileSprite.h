@@ -11,7 +11,8 @@ namespace GuiKit {
 class dfTileSprite : public dfSprite
 {
     VELMO_SCRIPT("", dfTileSprite, dfSprite)
-    static void ScriptMembers(managed::ClassBuilder<dfTileSprite>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, tileScale, tileScroll)
+    VELMO_PROPERTIES(TileScale, TileScroll)
 
     static const std::array<int32_t, 6> TriangleIndices;
     // One tile's texture coordinates, reused by every render.

@@ -15,10 +15,7 @@ void DeclareControlHost(managed::Image& image)
     if (image.FindClass("", "IDFControlHost") != nullptr)
         return;
     using H = IDFControlHost;
-    managed::ClassBuilder<H>(image, "", "IDFControlHost", managed::kClassInterface)
-        .Method<managed::Ref<dfControl>(managed::Ref<managed::Type>), &H::AddControl>("AddControl")
-        .Method<void(managed::Ref<dfControl>), &H::AddControl>("AddControl")
-        .Method<&H::AddPrefab>("AddPrefab");
+    managed::ClassBuilder<H>(image, "", "IDFControlHost", managed::kClassInterface).Members();
 }
 
 } // namespace GuiKit

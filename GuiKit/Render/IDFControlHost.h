@@ -5,6 +5,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/Type.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace managed { class Image; }
 namespace VelmoEngine { class GameObject; }
@@ -15,6 +16,10 @@ class dfControl;
 
 class IDFControlHost
 {
+    VELMO_MEMBERS(IDFControlHost)
+    VELMO_OVERLOADS(AddControl, managed::Ref<dfControl>(managed::Ref<managed::Type>), void(managed::Ref<dfControl>))
+    VELMO_METHODS(AddPrefab)
+
 public:
     virtual ~IDFControlHost() = default;
     // A new game object with a new control of the type below the host; a type that is no control raises

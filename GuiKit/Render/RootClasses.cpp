@@ -17,65 +17,6 @@
 
 namespace GuiKit {
 
-void dfGUIManager::ScriptMembers(managed::ClassBuilder<dfGUIManager>& c)
-{
-    using M = dfGUIManager;
-    using managed::Ref;
-    constexpr uint32_t kSetting = managed::kFieldSerializeField;
-    constexpr uint32_t kState = managed::kFieldNotSerialized;
-    c.Interface<IDFControlHost>()
-        .Field<&M::defaultAtlas>("defaultAtlas", kSetting)
-        .Field<&M::defaultFont>("defaultFont", kSetting)
-        .Field<&M::renderCamera>("renderCamera", kSetting)
-        .Field<&M::corners>("corners", kState)
-        .Field<&M::uiScale>("uiScale", kSetting)
-        .Field<&M::fixedWidth>("fixedWidth", kSetting)
-        .Field<&M::fixedHeight>("fixedHeight", kSetting)
-        .Field<&M::pixelPerfect>("pixelPerfect", kSetting)
-        .Field<&M::isDirty>("isDirty", kState)
-        .StaticField<&M::FocusedControl>("FocusedControl")
-        .StaticField<&M::clipPlanes>("clipPlanes")
-        .Property<&M::get_RenderCamera, &M::set_RenderCamera>("RenderCamera")
-        .Property<&M::get_UIScale, &M::set_UIScale>("UIScale")
-        .Property<&M::get_FixedWidth, &M::set_FixedWidth>("FixedWidth")
-        .Property<&M::get_FixedHeight, &M::set_FixedHeight>("FixedHeight")
-        .Property<&M::get_PixelPerfect, &M::set_PixelPerfect>("PixelPerfect")
-        .Property<&M::get_DefaultAtlas, &M::set_DefaultAtlas>("DefaultAtlas")
-        .Property<&M::get_DefaultFont, &M::set_DefaultFont>("DefaultFont")
-        .Property<&M::get_FocusedControl>("FocusedControl")
-        .Method<&M::Invalidate>("Invalidate")
-        .Method<&M::GetTopLevelControls>("GetTopLevelControls")
-        .Method<void(), &M::UpdateRenderOrder>("UpdateRenderOrder")
-        .Method<void(Ref<ControlList>), &M::UpdateRenderOrder>("UpdateRenderOrder")
-        .Method<&M::SetFocus>("SetFocus")
-        .Method<&M::HasFocus>("HasFocus")
-        .Method<&M::ContainsFocus>("ContainsFocus")
-        .Method<&M::PushModal>("PushModal")
-        .Method<&M::PopModal>("PopModal")
-        .Method<&M::GetModalControl>("GetModalControl")
-        .Method<&M::BringToFront>("BringToFront")
-        .Method<&M::SendToBack>("SendToBack")
-        .Method<&M::GetMaxZOrder>("GetMaxZOrder")
-        .Method<Ref<dfControl>(Ref<managed::Type>), &M::AddControl>("AddControl")
-        .Method<void(Ref<dfControl>), &M::AddControl>("AddControl")
-        .Method<&M::AddPrefab>("AddPrefab")
-        .Method<&M::GetScreenSize>("GetScreenSize")
-        .Method<&M::PixelsToUnits>("PixelsToUnits")
-        .Method<&M::GetCorners>("GetCorners")
-        .Method<&M::GetClippingPlanes>("GetClippingPlanes");
-}
-
-void dfLocalizationTable::ScriptMembers(managed::ClassBuilder<dfLocalizationTable>& c)
-{
-    using L = dfLocalizationTable;
-    c.Field<&L::DataFile>("DataFile", managed::kFieldSerializeField)
-        .Field<&L::strings>("strings", managed::kFieldNotSerialized)
-        .Field<&L::CurrentLanguage>("CurrentLanguage", managed::kFieldSerializeField)
-        .Property<&L::get_DataFile, &L::set_DataFile>("DataFile")
-        .Property<&L::get_CurrentLanguage>("CurrentLanguage")
-        .Method<&L::GetValue>("GetValue");
-}
-
 namespace rootclasses {
 
 void DeclareLanguageId(managed::Image& image)

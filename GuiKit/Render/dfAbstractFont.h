@@ -18,7 +18,10 @@ class dfFontRendererBase;
 class dfAbstractFont : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", dfAbstractFont, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<dfAbstractFont>& c);
+    VELMO_METHODS(ObtainRenderer)
+    VELMO_PROPERTIES(LineHeight, FontSize)
+    VELMO_GETTERS(IsValid, Texture)
+    VELMO_PROPERTIES(Material)
 
 public:
     // A renderer from its class's pool, reset and bound to this font.

@@ -86,29 +86,6 @@ bool dfAtlas::ItemInfo::op_Equality(const managed::Ref<ItemInfo>& a, const manag
 
 // ---- atlas -----------------------------------------------------------------------------------------------------
 
-void dfAtlas::ScriptMembers(managed::ClassBuilder<dfAtlas>& c)
-{
-    using T = dfAtlas;
-    constexpr uint32_t kStored = managed::kFieldSerializeField;
-    c.Field<&T::material>("material", kStored)
-        .Field<&T::items>("items", kStored)
-        .Field<&T::sourceData>("sourceData", kStored)
-        .Field<&T::sourceImage>("sourceImage", kStored)
-        .Field<&T::replacement>("replacement", kStored)
-        .Field<&T::textureSource>("textureSource", kStored)
-        .Property<&T::get_Material, &T::set_Material>("Material")
-        .Property<&T::get_Texture>("Texture")
-        .Property<&T::get_Count>("Count")
-        .Property<&T::get_Items>("Items")
-        .Property<&T::get_Replacement, &T::set_Replacement>("Replacement")
-        .Method<managed::Ref<ItemInfo>(managed::Ref<managed::String>), &T::get_Item>("get_Item")
-        .Method<&T::AddItem>("AddItem")
-        .Method<&T::AddItems>("AddItems")
-        .Method<&T::Remove>("Remove")
-        .Method<&T::RebuildIndexes>("RebuildIndexes")
-        .Method<&T::Equals>("Equals");
-}
-
 dfAtlas::dfAtlas() : items(managed::New<ItemList>()) {}
 
 dfAtlas* dfAtlas::GetActiveReplacement() const

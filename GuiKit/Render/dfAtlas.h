@@ -26,7 +26,12 @@ namespace GuiKit {
 class dfAtlas : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", dfAtlas, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<dfAtlas>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, material, items, sourceData, sourceImage, replacement, textureSource)
+    VELMO_PROPERTIES(Material)
+    VELMO_GETTERS(Texture, Count, Items)
+    VELMO_PROPERTIES(Replacement)
+    VELMO_OVERLOADS(get_Item, managed::Ref<ItemInfo>(managed::Ref<managed::String>))
+    VELMO_METHODS(AddItem, AddItems, Remove, RebuildIndexes, Equals)
 
 public:
     // "dfAtlas+TextureSource": where the atlas's image came from (stored, not read at run time).

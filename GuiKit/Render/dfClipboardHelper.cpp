@@ -4,10 +4,6 @@
 
 namespace GuiKit {
 
-void dfClipboardHelper::ScriptMembers(managed::ClassBuilder<dfClipboardHelper>& c)
-{
-    c.Property<&dfClipboardHelper::get_Clipboard, &dfClipboardHelper::set_Clipboard>("Clipboard");
-}
 
 managed::Ref<managed::String> dfClipboardHelper::get_Clipboard()
 {

@@ -11,7 +11,7 @@ namespace GuiKit {
 class dfClipboardHelper : public managed::Object
 {
     VELMO_SCRIPT("", dfClipboardHelper, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<dfClipboardHelper>& c);
+    VELMO_PROPERTIES(Clipboard)
 
 public:
     static managed::Ref<managed::String> get_Clipboard();

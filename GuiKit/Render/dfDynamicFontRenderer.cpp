@@ -15,17 +15,6 @@ std::deque<managed::Ref<dfDynamicFontRenderer>>& GetDynamicRendererPool()
 
 using namespace dynamicfontrendererfile;
 
-void dfDynamicFontRenderer::ScriptMembers(managed::ClassBuilder<dfDynamicFontRenderer>& c)
-{
-    using T = dfDynamicFontRenderer;
-    constexpr uint32_t kRunTime = managed::kFieldNotSerialized;
-    c.Field<&T::SpriteAtlas>("SpriteAtlas", kRunTime)
-        .Field<&T::SpriteBuffer>("SpriteBuffer", kRunTime)
-        .Method<&T::Obtain>("Obtain")
-        .Property<&T::get_SpriteAtlas, &T::set_SpriteAtlas>("SpriteAtlas")
-        .Property<&T::get_SpriteBuffer, &T::set_SpriteBuffer>("SpriteBuffer");
-}
-
 managed::Ref<dfDynamicFontRenderer> dfDynamicFontRenderer::Obtain(managed::Ref<dfAbstractFont> font)
 {
     auto& pool = GetDynamicRendererPool();

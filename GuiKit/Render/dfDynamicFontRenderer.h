@@ -14,7 +14,9 @@ namespace GuiKit {
 class dfDynamicFontRenderer : public dfFontRendererBase
 {
     VELMO_SCRIPT("", dfDynamicFontRenderer, dfFontRendererBase)
-    static void ScriptMembers(managed::ClassBuilder<dfDynamicFontRenderer>& c);
+    VELMO_FIELDS(managed::kFieldNotSerialized, SpriteAtlas, SpriteBuffer)
+    VELMO_METHODS(Obtain)
+    VELMO_PROPERTIES(SpriteAtlas, SpriteBuffer)
 
 public:
     // A pooled renderer (or a new one), reset and bound to font.

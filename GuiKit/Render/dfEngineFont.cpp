@@ -25,25 +25,6 @@ void RefreshRootsForFont()
 
 using namespace enginefontfile;
 
-void dfEngineFont::ScriptMembers(managed::ClassBuilder<dfEngineFont>& c)
-{
-    using T = dfEngineFont;
-    constexpr uint32_t kStored = managed::kFieldSerializeField;
-    constexpr uint32_t kRunTime = managed::kFieldNotSerialized;
-    c.Field<&T::baseFont>("baseFont", kStored)
-        .Field<&T::material>("material", kStored)
-        .Field<&T::shader>("shader", kStored)
-        .Field<&T::fontSize>("fontSize", kStored)
-        .Field<&T::lineSpacing>("lineSpacing", kStored)
-        .Field<&T::lineHeight>("lineHeight", kStored)
-        .Field<&T::refreshing>("refreshing", kRunTime)
-        .Field<&T::textureRebuilt>("textureRebuilt", kRunTime)
-        .Property<&T::get_BaseFont, &T::set_BaseFont>("BaseFont")
-        .Property<&T::get_Shader, &T::set_Shader>("Shader")
-        .Property<&T::get_LineSpacing, &T::set_LineSpacing>("LineSpacing")
-        .Property<&T::get_GlyphOffset>("GlyphOffset");
-}
-
 managed::Ref<dfFontRendererBase> dfEngineFont::ObtainRenderer()
 {
     return dfDynamicFontRenderer::Obtain(managed::Ref<dfAbstractFont>(this));

@@ -17,7 +17,10 @@ namespace GuiKit {
 class dfEngineFont : public dfAbstractFont
 {
     VELMO_SCRIPT("", dfEngineFont, dfAbstractFont)
-    static void ScriptMembers(managed::ClassBuilder<dfEngineFont>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, baseFont, material, shader, fontSize, lineSpacing, lineHeight)
+    VELMO_FIELDS(managed::kFieldNotSerialized, refreshing, textureRebuilt)
+    VELMO_PROPERTIES(BaseFont, Shader, LineSpacing)
+    VELMO_GETTERS(GlyphOffset)
 
 public:
     managed::Ref<dfFontRendererBase> ObtainRenderer() override;

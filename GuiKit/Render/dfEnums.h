@@ -6,6 +6,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -128,6 +129,10 @@ GUIKIT_FLAG_OPERATORS(dfSpriteFlip)
 // The margins the anchor layout captures: pixels, or fractions of the parent size with Proportional.
 class dfAnchorMargins : public managed::Object
 {
+    VELMO_MEMBERS(dfAnchorMargins)
+    VELMO_FIELDS(managed::kFieldPublic, Left, Top, Right, Bottom)
+    VELMO_METHODS(ToString)
+
 public:
     float Left = 0.0f;
     float Top = 0.0f;
@@ -140,6 +145,9 @@ public:
 // Offsets between a pivot point and the corners of a rectangle, y growing upwards.
 class dfPivotExtensions : public managed::Object
 {
+    VELMO_MEMBERS(dfPivotExtensions)
+    VELMO_METHODS(AsOffset, TransformToUpperLeft, UpperLeftToTransform, TransformToCenter)
+
 public:
     // The normalised offset from the top-left corner (x right, y down); (0, 0) outside the enumeration.
     static VelmoEngine::Vector2 AsOffset(dfPivotPoint pivot);

@@ -12,6 +12,7 @@
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Type.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -21,6 +22,11 @@ class dfControl;
 
 class dfControlEventArgs : public managed::Object
 {
+    VELMO_MEMBERS(dfControlEventArgs)
+    VELMO_FIELDS(managed::kFieldPublic, Source, Used)
+    VELMO_PROPERTIES(Source, Used)
+    VELMO_METHODS(Use)
+
 public:
     dfControlEventArgs() = default;
     explicit dfControlEventArgs(managed::Ref<dfControl> source);
@@ -38,6 +44,11 @@ public:
 
 class dfFocusEventArgs : public dfControlEventArgs
 {
+    VELMO_MEMBERS(dfFocusEventArgs)
+    VELMO_FIELDS(managed::kFieldPublic, LostFocus)
+    VELMO_GETTERS(GotFocus)
+    VELMO_PROPERTIES(LostFocus)
+
 public:
     dfFocusEventArgs() = default;
     // Source is the gaining control.
@@ -53,6 +64,10 @@ public:
 
 class dfDragEventArgs : public dfControlEventArgs
 {
+    VELMO_MEMBERS(dfDragEventArgs)
+    VELMO_FIELDS(managed::kFieldPublic, Data, Target, State, Position, Ray)
+    VELMO_PROPERTIES(Data, Target, State, Position, Ray)
+
 public:
     dfDragEventArgs() = default;
     explicit dfDragEventArgs(managed::Ref<dfControl> source);
@@ -80,6 +95,11 @@ public:
 
 class dfKeyEventArgs : public dfControlEventArgs
 {
+    VELMO_MEMBERS(dfKeyEventArgs)
+    VELMO_FIELDS(managed::kFieldPublic, KeyCode, Character, Control, Shift, Alt)
+    VELMO_PROPERTIES(KeyCode, Character, Control, Shift, Alt)
+    VELMO_METHODS(ToString)
+
 public:
     dfKeyEventArgs() = default;
     dfKeyEventArgs(managed::Ref<dfControl> source, int32_t key, bool control, bool shift, bool alt);
@@ -107,6 +127,10 @@ public:
 
 class dfMouseEventArgs : public dfControlEventArgs
 {
+    VELMO_MEMBERS(dfMouseEventArgs)
+    VELMO_FIELDS(managed::kFieldPublic, Buttons, Clicks, WheelDelta, MoveDelta, Position, Ray)
+    VELMO_PROPERTIES(Buttons, Clicks, WheelDelta, MoveDelta, Position, Ray)
+
 public:
     dfMouseEventArgs() = default;
     explicit dfMouseEventArgs(managed::Ref<dfControl> source);
@@ -136,6 +160,11 @@ public:
 
 class dfTouchEventArgs : public dfMouseEventArgs
 {
+    VELMO_MEMBERS(dfTouchEventArgs)
+    VELMO_FIELDS(managed::kFieldPublic, Touches, Touch)
+    VELMO_PROPERTIES(Touches, Touch)
+    VELMO_GETTERS(IsMultiTouch)
+
 public:
     using TouchList = managed::List<VelmoEngine::Touch>;
 
@@ -158,6 +187,10 @@ public:
 // An annotation carrying one text; nothing in the kit reads it.
 class dfEventAnnotationAttribute : public managed::Attribute
 {
+    VELMO_MEMBERS(dfEventAnnotationAttribute)
+    VELMO_FIELDS(managed::kFieldPublic, Value)
+    VELMO_PROPERTIES(Value)
+
 public:
     dfEventAnnotationAttribute() = default;
     explicit dfEventAnnotationAttribute(managed::Ref<managed::String> value) : Value(std::move(value)) {}

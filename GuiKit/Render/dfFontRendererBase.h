@@ -24,7 +24,14 @@ enum class dfTextAlignment : int32_t;  // Render/dfEnums.h
 class dfFontRendererBase : public managed::Object, public managed::IDisposable
 {
     VELMO_SCRIPT("", dfFontRendererBase, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<dfFontRendererBase>& c);
+    VELMO_INTERFACES(managed::IDisposable)
+    VELMO_FIELDS(managed::kFieldNotSerialized, Font, MaxSize, PixelRatio, TextScale, CharacterSpacing, VectorOffset,
+        ProcessMarkup, WordWrap, MultiLine, OverrideMarkupColors, ColorizeSymbols, DefaultColor, Opacity, Outline,
+        OutlineSize, OutlineColor, Shadow, ShadowColor, ShadowOffset, TabSize, TabStops, RenderedSize, LineLimit)
+    VELMO_METHODS(Dispose, Reset, Render, MeasureString, GetCharacterWidths, Release)
+    VELMO_PROPERTIES(Font, MaxSize, PixelRatio, TextScale, CharacterSpacing, VectorOffset, ProcessMarkup, WordWrap,
+        MultiLine, OverrideMarkupColors, ColorizeSymbols, DefaultColor, Opacity, Outline, OutlineSize, OutlineColor,
+        Shadow, ShadowColor, ShadowOffset, TabSize, TabStops, RenderedSize, LineLimit)
 
 public:
     using FloatArray = managed::Array<float>;

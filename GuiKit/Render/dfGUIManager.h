@@ -39,7 +39,20 @@ class dfList;
 class dfGUIManager : public VelmoEngine::MonoBehaviour, public IDFControlHost
 {
     VELMO_SCRIPT("", dfGUIManager, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<dfGUIManager>& c);
+    VELMO_INTERFACES(IDFControlHost)
+    VELMO_FIELDS(managed::kFieldSerializeField, defaultAtlas, defaultFont, renderCamera)
+    VELMO_FIELDS(managed::kFieldNotSerialized, corners)
+    VELMO_FIELDS(managed::kFieldSerializeField, uiScale, fixedWidth, fixedHeight, pixelPerfect)
+    VELMO_FIELDS(managed::kFieldNotSerialized, isDirty)
+    VELMO_STATIC_FIELDS(0, FocusedControl, clipPlanes)
+    VELMO_PROPERTIES(RenderCamera, UIScale, FixedWidth, FixedHeight, PixelPerfect, DefaultAtlas, DefaultFont)
+    VELMO_GETTERS(FocusedControl)
+    VELMO_METHODS(Invalidate, GetTopLevelControls)
+    VELMO_OVERLOADS(UpdateRenderOrder, void(), void(managed::Ref<ControlList>))
+    VELMO_METHODS(SetFocus, HasFocus, ContainsFocus, PushModal, PopModal, GetModalControl, BringToFront, SendToBack,
+        GetMaxZOrder)
+    VELMO_OVERLOADS(AddControl, managed::Ref<dfControl>(managed::Ref<managed::Type>), void(managed::Ref<dfControl>))
+    VELMO_METHODS(AddPrefab, GetScreenSize, PixelsToUnits, GetCorners, GetClippingPlanes)
 
     using ControlList = dfList<managed::Ref<dfControl>>;
     using Vector3Array = managed::Array<VelmoEngine::Vector3>;

@@ -63,7 +63,12 @@ enum class dfLanguageId : int32_t
 class dfLocalizationTable : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", dfLocalizationTable, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<dfLocalizationTable>& c);
+    VELMO_FIELDS(managed::kFieldSerializeField, DataFile)
+    VELMO_FIELDS(managed::kFieldNotSerialized, strings)
+    VELMO_FIELDS(managed::kFieldSerializeField, CurrentLanguage)
+    VELMO_PROPERTIES(DataFile)
+    VELMO_GETTERS(CurrentLanguage)
+    VELMO_METHODS(GetValue)
 
     using StringTable = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::String>>;
 

@@ -6,15 +6,6 @@
 
 namespace GuiKit {
 
-void dfNumberExtensions::ScriptMembers(managed::ClassBuilder<dfNumberExtensions>& c)
-{
-    using T = dfNumberExtensions;
-    c.Method<int32_t(int32_t, int32_t), &T::Quantize>("Quantize")
-        .Method<float(float, float), &T::Quantize>("Quantize")
-        .Method<int32_t(int32_t, int32_t), &T::RoundToNearest>("RoundToNearest")
-        .Method<float(float, float), &T::RoundToNearest>("RoundToNearest");
-}
-
 int32_t dfNumberExtensions::Quantize(int32_t value, int32_t step)
 {
     if (step <= 0)

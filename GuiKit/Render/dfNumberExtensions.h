@@ -11,7 +11,8 @@ namespace GuiKit {
 class dfNumberExtensions : public managed::Object
 {
     VELMO_SCRIPT("", dfNumberExtensions, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<dfNumberExtensions>& c);
+    VELMO_OVERLOADS(Quantize, int32_t(int32_t, int32_t), float(float, float))
+    VELMO_OVERLOADS(RoundToNearest, int32_t(int32_t, int32_t), float(float, float))
 
 public:
     // (value / step) * step, the quotient truncated toward zero.

@@ -17,19 +17,6 @@ float RectYMax(const VelmoEngine::Rect& r) { return r.y + r.height; }
 
 using namespace rectextensionsfile;
 
-void dfRectExtensions::ScriptMembers(managed::ClassBuilder<dfRectExtensions>& c)
-{
-    using T = dfRectExtensions;
-    c.Method<&T::ConstrainPadding>("ConstrainPadding")
-        .Method<&T::RoundToInt>("RoundToInt")
-        .Method<&T::Contains>("Contains")
-        .Method<&T::Intersects>("Intersects")
-        .Method<&T::Intersection>("Intersection")
-        .Method<&T::Union>("Union")
-        .Method<&T::IsEmpty>("IsEmpty")
-        .Method<&T::Debug>("Debug");
-}
-
 managed::Ref<VelmoEngine::RectOffset> dfRectExtensions::ConstrainPadding(managed::Ref<VelmoEngine::RectOffset> offset)
 {
     if (!offset)

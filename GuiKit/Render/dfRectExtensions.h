@@ -13,7 +13,7 @@ namespace GuiKit {
 class dfRectExtensions : public managed::Object
 {
     VELMO_SCRIPT("", dfRectExtensions, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<dfRectExtensions>& c);
+    VELMO_METHODS(ConstrainPadding, RoundToInt, Contains, Intersects, Intersection, Union, IsEmpty, Debug)
 
 public:
     // None gives a new all-zero offset; otherwise each negative side of the offset itself becomes 0 and the same

@@ -38,14 +38,6 @@ bool SendMessageTo(VelmoEngine::MonoBehaviour& behaviour, std::string_view messa
 
 using namespace reflectionextensionsfile;
 
-void dfReflectionExtensions::ScriptMembers(managed::ClassBuilder<dfReflectionExtensions>& c)
-{
-    using T = dfReflectionExtensions;
-    c.Method<bool(managed::Ref<VelmoEngine::GameObject>, managed::Ref<managed::String>, managed::Ref<ObjectArray>),
-             &T::Signal>("Signal")
-        .Method<&T::SignalHierarchy>("SignalHierarchy");
-}
-
 bool dfReflectionExtensions::Signal(managed::Ref<VelmoEngine::GameObject> target, managed::Ref<managed::String> message,
                                     managed::Ref<ObjectArray> args)
 {

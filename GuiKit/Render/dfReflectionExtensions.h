@@ -18,7 +18,8 @@ namespace GuiKit {
 class dfReflectionExtensions : public managed::Object
 {
     VELMO_SCRIPT("", dfReflectionExtensions, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<dfReflectionExtensions>& c);
+    VELMO_OVERLOADS(Signal, bool(managed::Ref<VelmoEngine::GameObject>, managed::Ref<managed::String>, managed::Ref<ObjectArray>))
+    VELMO_METHODS(SignalHierarchy)
 
 public:
     using ObjectArray = managed::Array<managed::Ref<managed::Object>>;

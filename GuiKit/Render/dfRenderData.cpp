@@ -24,32 +24,6 @@ RenderDataPool& GetRenderDataBufferPool()
 
 using namespace renderdatafile;
 
-void dfRenderData::ScriptMembers(managed::ClassBuilder<dfRenderData>& c)
-{
-    using T = dfRenderData;
-    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
-    c.Interface<managed::IDisposable>()
-        .Field<&T::Material>("Material", kRunTime)
-        .Field<&T::Shader>("Shader", kRunTime)
-        .Field<&T::Vertices>("Vertices", kRunTime)
-        .Field<&T::UV>("UV", kRunTime)
-        .Field<&T::Normals>("Normals", kRunTime)
-        .Field<&T::Tangents>("Tangents", kRunTime)
-        .Field<&T::Triangles>("Triangles", kRunTime)
-        .Field<&T::Colors>("Colors", kRunTime)
-        .Field<&T::Transform>("Transform", kRunTime)
-        .Field<&T::Checksum>("Checksum", kRunTime)
-        .Field<&T::Intersection>("Intersection", kRunTime)
-        .Method<&T::Obtain>("Obtain")
-        .Method<&T::Release>("Release")
-        .Method<&T::Dispose>("Dispose")
-        .Method<&T::FlushPool>("FlushPool")
-        .Method<&T::Clear>("Clear")
-        .Method<&T::IsValid>("IsValid")
-        .Method<&T::EnsureCapacity>("EnsureCapacity")
-        .Method<&T::ToString>("ToString");
-}
-
 dfRenderData::dfRenderData(int32_t capacity)
     : Vertices(managed::New<Vector3List>(capacity)),
       UV(managed::New<Vector2List>(capacity)),

@@ -30,7 +30,10 @@ enum class dfIntersectionType : int32_t
 class dfRenderData : public managed::Object, public managed::IDisposable
 {
     VELMO_SCRIPT("", dfRenderData, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<dfRenderData>& c);
+    VELMO_INTERFACES(managed::IDisposable)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, Material, Shader, Vertices, UV, Normals,
+        Tangents, Triangles, Colors, Transform, Checksum, Intersection)
+    VELMO_METHODS(Obtain, Release, Dispose, FlushPool, Clear, IsValid, EnsureCapacity, ToString)
 
 public:
     using Vector3List = dfList<VelmoEngine::Vector3>;

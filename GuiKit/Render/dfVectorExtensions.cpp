@@ -15,23 +15,6 @@ float RoundPart(float f) { return static_cast<float>(VelmoEngine::Mathf::RoundTo
 
 using namespace vectorextensionsfile;
 
-void dfVectorExtensions::ScriptMembers(managed::ClassBuilder<dfVectorExtensions>& c)
-{
-    using T = dfVectorExtensions;
-    c.Method<VelmoEngine::Vector2(VelmoEngine::Vector2, float, float), &T::Scale>("Scale")
-        .Method<VelmoEngine::Vector3(VelmoEngine::Vector3, float, float, float), &T::Scale>("Scale")
-        .Method<VelmoEngine::Vector3(VelmoEngine::Vector3), &T::FloorToInt>("FloorToInt")
-        .Method<VelmoEngine::Vector3(VelmoEngine::Vector3), &T::CeilToInt>("CeilToInt")
-        .Method<VelmoEngine::Vector3(VelmoEngine::Vector3), &T::RoundToInt>("RoundToInt")
-        .Method<VelmoEngine::Vector2(VelmoEngine::Vector2), &T::FloorToInt>("FloorToInt")
-        .Method<VelmoEngine::Vector2(VelmoEngine::Vector2), &T::CeilToInt>("CeilToInt")
-        .Method<VelmoEngine::Vector2(VelmoEngine::Vector2), &T::RoundToInt>("RoundToInt")
-        .Method<VelmoEngine::Vector3(VelmoEngine::Vector3, float), &T::Quantize>("Quantize")
-        .Method<VelmoEngine::Vector2(VelmoEngine::Vector2, float), &T::Quantize>("Quantize")
-        .Method<&T::IsNaN>("IsNaN")
-        .Method<&T::ClampRotation>("ClampRotation");
-}
-
 VelmoEngine::Vector2 dfVectorExtensions::Scale(VelmoEngine::Vector2 v, float x, float y) { return {v.x * x, v.y * y}; }
 VelmoEngine::Vector3 dfVectorExtensions::Scale(VelmoEngine::Vector3 v, float x, float y, float z) { return {v.x * x, v.y * y, v.z * z}; }
 VelmoEngine::Vector3 dfVectorExtensions::FloorToInt(VelmoEngine::Vector3 v) { return {FloorPart(v.x), FloorPart(v.y), FloorPart(v.z)}; }

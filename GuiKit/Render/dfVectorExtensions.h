@@ -11,7 +11,17 @@ namespace GuiKit {
 class dfVectorExtensions : public managed::Object
 {
     VELMO_SCRIPT("", dfVectorExtensions, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<dfVectorExtensions>& c);
+    VELMO_OVERLOADS(Scale, VelmoEngine::Vector2(VelmoEngine::Vector2, float, float),
+        VelmoEngine::Vector3(VelmoEngine::Vector3, float, float, float))
+    VELMO_OVERLOADS(FloorToInt, VelmoEngine::Vector3(VelmoEngine::Vector3))
+    VELMO_OVERLOADS(CeilToInt, VelmoEngine::Vector3(VelmoEngine::Vector3))
+    VELMO_OVERLOADS(RoundToInt, VelmoEngine::Vector3(VelmoEngine::Vector3))
+    VELMO_OVERLOADS(FloorToInt, VelmoEngine::Vector2(VelmoEngine::Vector2))
+    VELMO_OVERLOADS(CeilToInt, VelmoEngine::Vector2(VelmoEngine::Vector2))
+    VELMO_OVERLOADS(RoundToInt, VelmoEngine::Vector2(VelmoEngine::Vector2))
+    VELMO_OVERLOADS(Quantize, VelmoEngine::Vector3(VelmoEngine::Vector3, float),
+        VelmoEngine::Vector2(VelmoEngine::Vector2, float))
+    VELMO_METHODS(IsNaN, ClampRotation)
 
 public:
     static VelmoEngine::Vector2 Scale(VelmoEngine::Vector2 v, float x, float y);

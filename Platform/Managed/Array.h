@@ -3,6 +3,7 @@
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <atomic>
 #include <cstdint>
@@ -107,6 +108,9 @@ bool IsArrayClass(const Class* klass);
 // in and out as boxes; changes of length raise NotSupportedException, Clear sets the elements to their default.
 class ArrayBase : public Object, public IList
 {
+    VELMO_MEMBERS(ArrayBase)
+    VELMO_INTERFACES(IList)
+
 public:
     int32_t GetLength() const { return m_Length.load(std::memory_order_relaxed); }
     Class* GetElementClass() const { return m_ElementClass; }

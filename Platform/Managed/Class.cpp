@@ -592,10 +592,9 @@ static void DeclareCoreLibraryClasses(CoreClasses& c)
     c.attribute = ClassBuilder<Attribute>(image, "System", "Attribute", kClassAbstract).GetClass();
     DeclareCoreExceptionClasses(image);
     c.exception = ClassOf<Exception>();
-    c.stackTrace = ClassBuilder<StackTrace>(image, "System.Diagnostics", "StackTrace")
-                       .Property<&StackTrace::GetFrameCount>("FrameCount")
+    c.stackTrace = ClassBuilder<StackTrace>(image, "System.Diagnostics", "StackTrace").Members()
                        .GetClass();
-    ClassBuilder<GC>(image, "System", "GC", kClassAbstract | kClassSealed).Method<&GC::Collect>("Collect");
+    ClassBuilder<GC>(image, "System", "GC", kClassAbstract | kClassSealed).Members();
     // Declared with the library so that look-ups by name find them before first use.
     RegisterEnumeratorClasses();
     RegisterDelegateClasses();

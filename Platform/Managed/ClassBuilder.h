@@ -5,6 +5,7 @@
 #include "Platform/Managed/ErrorReport.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
+#include "Platform/Managed/MemberLists.h"
 #include "Platform/Managed/StackTrace.h"
 
 #include <atomic>
@@ -978,6 +979,15 @@ public:
         const int remover = GetMethodCount();
         Method<R>("remove_" + n);
         AddEvent(name, adder, remover);
+        return *this;
+    }
+
+    // The member lists in T's body (MemberLists.h), in their order.
+    ClassBuilder& Members()
+    {
+        static_assert(detail::MemberListAccess::HasOwnLists<T>(), "the class opens no member lists (VELMO_MEMBERS)");
+        if (m_Class)
+            detail::MemberListAccess::Apply<T>(*this);
         return *this;
     }
 

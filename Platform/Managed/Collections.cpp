@@ -30,45 +30,18 @@ void RegisterCollectionClasses()
     std::call_once(once, [] {
         Image& corlib = detail::GetCollectionsImage();
         RegisterEnumeratorClasses();
-        ClassBuilder<ArrayBase>(corlib, "System", "Array").Interface<IList>();
+        ClassBuilder<ArrayBase>(corlib, "System", "Array").Members();
         ClassBuilder<ArgumentOutOfRangeException>(corlib, "System", "ArgumentOutOfRangeException")
             .Parent<ArgumentException>();
         ClassBuilder<KeyNotFoundException>(corlib, "System.Collections.Generic", "KeyNotFoundException")
             .Parent<SystemException>();
         ClassBuilder<ListDefinition>(corlib, "System.Collections.Generic", "List`1", kClassAbstract);
         ClassBuilder<DictionaryDefinition>(corlib, "System.Collections.Generic", "Dictionary`2", kClassAbstract);
-        Class* arrayList = ClassBuilder<ArrayList>(corlib, "System.Collections", "ArrayList")
-            .Interface<IList>()
-            .Method<&ArrayList::GetEnumerator>("GetEnumerator")
-            .Method<&ArrayList::GetCount>("get_Count")
-            .Method<&ArrayList::Add>("Add")
-            .Method<&ArrayList::Remove>("Remove")
-            .Method<&ArrayList::RemoveAt>("RemoveAt")
-            .Method<&ArrayList::Clear>("Clear")
-            .Method<&ArrayList::Contains>("Contains")
-            .Method<&ArrayList::IndexOf>("IndexOf")
-            .Method<&ArrayList::GetItem>("get_Item")
-            .Method<&ArrayList::SetItem>("set_Item")
+        Class* arrayList = ClassBuilder<ArrayList>(corlib, "System.Collections", "ArrayList").Members()
             .GetClass();
-        Class* stack = ClassBuilder<Stack>(corlib, "System.Collections", "Stack")
-            .Interface<IEnumerable>()
-            .Method<&Stack::GetCount>("get_Count")
-            .Method<&Stack::Push>("Push")
-            .Method<&Stack::Pop>("Pop")
-            .Method<&Stack::Peek>("Peek")
-            .Method<&Stack::Clear>("Clear")
-            .Method<&Stack::GetEnumerator>("GetEnumerator")
+        Class* stack = ClassBuilder<Stack>(corlib, "System.Collections", "Stack").Members()
             .GetClass();
-        Class* hashtable = ClassBuilder<Hashtable>(corlib, "System.Collections", "Hashtable")
-            .Method<&Hashtable::GetCount>("get_Count")
-            .Method<&Hashtable::Add>("Add")
-            .Method<&Hashtable::Get>("get_Item")
-            .Method<&Hashtable::Set>("set_Item")
-            .Method<&Hashtable::ContainsKey>("ContainsKey")
-            .Method<&Hashtable::Contains>("Contains")
-            .Method<&Hashtable::Remove>("Remove")
-            .Method<&Hashtable::Clear>("Clear")
-            .Method<&Hashtable::Clone>("Clone")
+        Class* hashtable = ClassBuilder<Hashtable>(corlib, "System.Collections", "Hashtable").Members()
             .GetClass();
         // Their elements are kept in plain members, traced by the classes.
         if (arrayList)

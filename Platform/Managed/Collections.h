@@ -266,6 +266,14 @@ private:
 // step, so a list changed during a walk ends the walk early or late, never out of bounds.
 class ArrayList final : public Object, public IList
 {
+    VELMO_MEMBERS(ArrayList)
+    VELMO_INTERFACES(IList)
+    VELMO_METHODS(GetEnumerator)
+    VELMO_METHOD_AS(GetCount, "get_Count")
+    VELMO_METHODS(Add, Remove, RemoveAt, Clear, Contains, IndexOf)
+    VELMO_METHOD_AS(GetItem, "get_Item")
+    VELMO_METHOD_AS(SetItem, "set_Item")
+
 public:
     Ref<IEnumerator> GetEnumerator() override;
     int32_t GetCount() const override { return m_List.GetCount(); }
@@ -306,6 +314,11 @@ private:
 // "Stack empty."; the enumerator walks from the top down. Not final: the engine API derives its own stack.
 class Stack : public Object, public IEnumerable
 {
+    VELMO_MEMBERS(Stack)
+    VELMO_INTERFACES(IEnumerable)
+    VELMO_METHOD_AS(GetCount, "get_Count")
+    VELMO_METHODS(Push, Pop, Peek, Clear, GetEnumerator)
+
 public:
     int32_t GetCount() const { return m_List.GetCount(); }
     void Push(Ref<Object> value) { m_List.Add(std::move(value)); }
@@ -454,6 +467,13 @@ private:
 // key gives null. Iteration follows insertion order.
 class Hashtable final : public Object
 {
+    VELMO_MEMBERS(Hashtable)
+    VELMO_METHOD_AS(GetCount, "get_Count")
+    VELMO_METHODS(Add)
+    VELMO_METHOD_AS(Get, "get_Item")
+    VELMO_METHOD_AS(Set, "set_Item")
+    VELMO_METHODS(ContainsKey, Contains, Remove, Clear, Clone)
+
 public:
     using Entry = KeyValuePair<Ref<Object>, Ref<Object>>;
 

@@ -112,14 +112,7 @@ Class* DeclareDateTimeClass()
     if (ClassSlot<DateTime>::value)
         return ClassSlot<DateTime>::value;
     DeclareDateTimeKindClass();
-    using D = DateTime;
-    return ClassBuilder<DateTime>(GetCollectionsImage(), "System", "DateTime")
-        .Property<&D::get_Ticks>("Ticks")
-        .Property<&D::get_Kind>("Kind")
-        .Property<&D::get_Now>("Now")
-        .Property<&D::get_UtcNow>("UtcNow")
-        .Method<&D::ToUniversalTime>("ToUniversalTime")
-        .Method<&D::ToLocalTime>("ToLocalTime")
+    return ClassBuilder<DateTime>(GetCollectionsImage(), "System", "DateTime").Members()
         .GetClass();
 }
 

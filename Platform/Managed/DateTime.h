@@ -4,6 +4,7 @@
 // local time), the current time in either, and the conversions between them through the system's time zone.
 
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -18,6 +19,9 @@ enum class DateTimeKind : int32_t
 
 struct DateTime
 {
+    VELMO_MEMBERS(DateTime)
+    VELMO_GETTERS(Ticks, Kind, Now, UtcNow)
+    VELMO_METHODS(ToUniversalTime, ToLocalTime)
     static constexpr int64_t kTicksPerSecond = 10'000'000;
     // The ticks of 1 January 1970 00:00:00.
     static constexpr int64_t kUnixEpochTicks = 621'355'968'000'000'000;

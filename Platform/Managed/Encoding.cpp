@@ -350,17 +350,7 @@ Class* DeclareEncodingClass()
 {
     if (ClassSlot<Encoding>::value)
         return ClassSlot<Encoding>::value;
-    using E = Encoding;
-    using Bytes = Ref<Array<uint8_t>>;
-    return ClassBuilder<Encoding>(GetCollectionsImage(), "System.Text", "Encoding")
-        .Method<&E::get_UTF8>("get_UTF8")
-        .Method<&E::get_ASCII>("get_ASCII")
-        .Method<&E::GetEncoding>("GetEncoding")
-        .Method<&E::get_WebName>("get_WebName")
-        .Method<&E::get_HeaderName>("get_HeaderName")
-        .Method<&E::GetBytes>("GetBytes")
-        .Method<Ref<String>(Bytes) const, &E::GetString>("GetString")
-        .Method<Ref<String>(Bytes, int32_t, int32_t) const, &E::GetString>("GetString")
+    return ClassBuilder<Encoding>(GetCollectionsImage(), "System.Text", "Encoding").Members()
         .GetClass();
 }
 

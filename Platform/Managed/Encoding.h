@@ -6,6 +6,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <span>
@@ -17,6 +18,10 @@ namespace managed {
 
 class Encoding final : public Object
 {
+    VELMO_MEMBERS(Encoding)
+    VELMO_METHODS(get_UTF8, get_ASCII, GetEncoding, get_WebName, get_HeaderName, GetBytes)
+    VELMO_OVERLOADS(GetString, managed::Ref<String>(managed::Ref<Array<uint8_t>>) const,
+        managed::Ref<String>(managed::Ref<Array<uint8_t>>, int32_t, int32_t) const)
 public:
     enum class Kind
     {

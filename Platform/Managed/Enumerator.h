@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -14,6 +15,11 @@ namespace managed {
 // method works on every implementation.
 class IEnumerator
 {
+    VELMO_MEMBERS(IEnumerator)
+    VELMO_METHODS(MoveNext)
+    VELMO_PROPERTY_AS("Current", &VelmoListsOwner::Current, nullptr)
+    VELMO_METHODS(Reset)
+
 public:
     virtual ~IEnumerator() = default;
     // Advances to the next element; false once the sequence is done. Exceptions of the sequence propagate.
@@ -27,6 +33,9 @@ public:
 // System.Collections.IEnumerable ("GetEnumerator"): a sequence that hands out a fresh enumerator per walk.
 class IEnumerable
 {
+    VELMO_MEMBERS(IEnumerable)
+    VELMO_METHODS(GetEnumerator)
+
 public:
     virtual ~IEnumerable() = default;
     virtual Ref<IEnumerator> GetEnumerator() = 0;
@@ -35,6 +44,9 @@ public:
 // System.IDisposable ("Dispose"): releases what the object holds before its last reference goes.
 class IDisposable
 {
+    VELMO_MEMBERS(IDisposable)
+    VELMO_METHODS(Dispose)
+
 public:
     virtual ~IDisposable() = default;
     virtual void Dispose() = 0;
@@ -44,6 +56,10 @@ public:
 // from them virtually, so a class implementing several that share one has it once.
 class ICollection : public virtual IEnumerable
 {
+    VELMO_MEMBERS(ICollection)
+    VELMO_INTERFACES(IEnumerable)
+    VELMO_PROPERTY_AS("Count", &VelmoListsOwner::GetCount, nullptr)
+
 public:
     virtual int32_t GetCount() const = 0;
 };
@@ -54,6 +70,15 @@ public:
 // keeps its typed members under the plain names; RemoveAt and GetCount are shared with IList<T>.
 class IList : public virtual ICollection
 {
+    VELMO_MEMBERS(IList)
+    VELMO_INTERFACES(ICollection, IEnumerable)
+    VELMO_PROPERTY_AS("Item", &VelmoListsOwner::GetItemObject, &VelmoListsOwner::SetItemObject)
+    VELMO_METHOD_AS(AddObject, "Add")
+    VELMO_METHOD_AS(ContainsObject, "Contains")
+    VELMO_METHOD_AS(IndexOfObject, "IndexOf")
+    VELMO_METHODS(RemoveAt)
+    VELMO_METHOD_AS(ClearObjects, "Clear")
+
 public:
     virtual Ref<Object> GetItemObject(int32_t index) const = 0;
     virtual void SetItemObject(int32_t index, Ref<Object> value) = 0;
@@ -67,6 +92,9 @@ public:
 // System.IComparable ("CompareTo"): negative, zero or positive as this object sorts before, with or after other.
 class IComparable
 {
+    VELMO_MEMBERS(IComparable)
+    VELMO_METHODS(CompareTo)
+
 public:
     virtual ~IComparable() = default;
     virtual int32_t CompareTo(Ref<Object> other) = 0;
@@ -75,6 +103,9 @@ public:
 // System.Collections.IComparer ("Compare"): the order of two objects, as IComparable answers it.
 class IComparer
 {
+    VELMO_MEMBERS(IComparer)
+    VELMO_METHODS(Compare)
+
 public:
     virtual ~IComparer() = default;
     virtual int32_t Compare(Ref<Object> x, Ref<Object> y) = 0;

@@ -29,15 +29,7 @@ void Exception::SetStackText(std::string_view utf8)
 
 void DeclareCoreExceptionClasses(Image& corlib)
 {
-    ClassBuilder<Exception>(corlib, "System", "Exception")
-        .Field<&Exception::m_Message>("_message")
-        .Field<&Exception::m_InnerException>("_innerException")
-        .Field<&Exception::m_StackTrace>("_stackTraceString")
-        .Field<&Exception::m_HResult>("_HResult")
-        .Property<&Exception::GetMessage>("Message")
-        .Property<&Exception::GetInnerException>("InnerException")
-        .Property<&Exception::GetStackText>("StackTrace")
-        .Property<&Exception::GetHResult, &Exception::SetHResult>("HResult");
+    ClassBuilder<Exception>(corlib, "System", "Exception").Members();
     ClassBuilder<SystemException>(corlib, "System", "SystemException").Parent<Exception>();
     ClassBuilder<NullReferenceException>(corlib, "System", "NullReferenceException").Parent<SystemException>();
     ClassBuilder<ArgumentException>(corlib, "System", "ArgumentException").Parent<SystemException>();

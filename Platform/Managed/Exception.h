@@ -3,6 +3,7 @@
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/SourceLocation.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <exception>
@@ -21,6 +22,16 @@ inline constexpr int32_t kExceptionResultCode = static_cast<int32_t>(0x80131500u
 // (format in StackTrace.h). Managed properties "get_Message", "get_InnerException", "get_StackTrace".
 class Exception : public Object
 {
+    VELMO_MEMBERS(Exception)
+    VELMO_FIELD_AS(0, m_Message, "_message")
+    VELMO_FIELD_AS(0, m_InnerException, "_innerException")
+    VELMO_FIELD_AS(0, m_StackTrace, "_stackTraceString")
+    VELMO_FIELD_AS(0, m_HResult, "_HResult")
+    VELMO_PROPERTY_AS("Message", &VelmoListsOwner::GetMessage, nullptr)
+    VELMO_PROPERTY_AS("InnerException", &VelmoListsOwner::GetInnerException, nullptr)
+    VELMO_PROPERTY_AS("StackTrace", &VelmoListsOwner::GetStackText, nullptr)
+    VELMO_PROPERTY_AS("HResult", &VelmoListsOwner::GetHResult, &VelmoListsOwner::SetHResult)
+
 public:
     Exception() = default;
     explicit Exception(std::string_view message, Ref<Exception> inner = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstddef>
 
@@ -25,6 +26,9 @@ size_t GetPendingFinalizerCount();
 // "System.GC", as managed code calls it.
 class GC final : public Object
 {
+    VELMO_MEMBERS(GC)
+    VELMO_METHODS(Collect)
+
 public:
     static void Collect() { CollectGarbage(); }
 };

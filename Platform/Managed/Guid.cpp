@@ -63,13 +63,7 @@ Class* DeclareGuidClass()
 {
     if (ClassSlot<Guid>::value)
         return ClassSlot<Guid>::value;
-    return ClassBuilder<Guid>(GetCollectionsImage(), "System", "Guid")
-        .Method<&Guid::NewGuid>("NewGuid")
-        .Method<&Guid::ToString>("ToString")
-        .Method<&Guid::Equals>("Equals")
-        .Method<&Guid::GetHashCode>("GetHashCode")
-        .Method<&Guid::op_Equality>("op_Equality")
-        .Method<&Guid::op_Inequality>("op_Inequality")
+    return ClassBuilder<Guid>(GetCollectionsImage(), "System", "Guid").Members()
         .GetClass();
 }
 

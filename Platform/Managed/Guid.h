@@ -5,6 +5,7 @@
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <array>
 #include <cstdint>
@@ -13,6 +14,8 @@ namespace managed {
 
 struct Guid
 {
+    VELMO_MEMBERS(Guid)
+    VELMO_METHODS(NewGuid, ToString, Equals, GetHashCode, op_Equality, op_Inequality)
     // In the order the text shows them.
     std::array<uint8_t, 16> bytes{};
 

@@ -101,16 +101,7 @@ Class* DeclareMemoryStreamClass()
 {
     if (ClassSlot<MemoryStream>::value)
         return ClassSlot<MemoryStream>::value;
-    using M = MemoryStream;
-    return ClassBuilder<MemoryStream>(GetCollectionsImage(), "System.IO", "MemoryStream")
-        .Method<void(Ref<Array<uint8_t>>, int32_t, int32_t), &M::Write>("Write")
-        .Method<&M::WriteByte>("WriteByte")
-        .Method<&M::Read>("Read")
-        .Method<&M::ReadByte>("ReadByte")
-        .Method<&M::ToArray>("ToArray")
-        .Property<&M::get_Length>("Length")
-        .Property<&M::get_Position, &M::set_Position>("Position")
-        .Property<&M::get_Capacity>("Capacity")
+    return ClassBuilder<MemoryStream>(GetCollectionsImage(), "System.IO", "MemoryStream").Members()
         .GetClass();
 }
 

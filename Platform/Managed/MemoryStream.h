@@ -4,6 +4,7 @@
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <span>
@@ -13,6 +14,13 @@ namespace managed {
 
 class MemoryStream final : public Object
 {
+    VELMO_MEMBERS(MemoryStream)
+    VELMO_OVERLOADS(Write, void(managed::Ref<Array<uint8_t>>, int32_t, int32_t))
+    VELMO_METHODS(WriteByte, Read, ReadByte, ToArray)
+    VELMO_GETTERS(Length)
+    VELMO_PROPERTIES(Position)
+    VELMO_GETTERS(Capacity)
+
 public:
     MemoryStream() = default;
     // A negative capacity raises ArgumentOutOfRangeException (from New, in the caller).

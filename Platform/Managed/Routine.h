@@ -2,6 +2,7 @@
 
 #include "Platform/Managed/CycleCollector.h"
 #include "Platform/Managed/Enumerator.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <coroutine>
 #include <cstddef>
@@ -35,6 +36,12 @@ class RoutinePromise;
 // The enumerator of a coroutine; class "System.<Routine>", implementing IEnumerator and IDisposable.
 class Routine final : public Object, public IEnumerator, public IDisposable
 {
+    VELMO_MEMBERS(Routine)
+    VELMO_INTERFACES(IEnumerator, IDisposable)
+    VELMO_METHODS(MoveNext)
+    VELMO_PROPERTY_AS("Current", &VelmoListsOwner::Current, nullptr)
+    VELMO_METHODS(Reset, Dispose)
+
 public:
     using Handle = std::coroutine_handle<RoutinePromise>;
 

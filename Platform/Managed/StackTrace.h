@@ -2,6 +2,7 @@
 
 #include "Platform/Managed/SourceLocation.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <string>
@@ -123,6 +124,9 @@ struct StackTraceFrame
 // captured when it is made, innermost first.
 class StackTrace : public Object
 {
+    VELMO_MEMBERS(StackTrace)
+    VELMO_PROPERTY_AS("FrameCount", &VelmoListsOwner::GetFrameCount, nullptr)
+
 public:
     // An empty trace (the managed default constructor captures nothing).
     StackTrace() = default;

@@ -158,22 +158,7 @@ Class* DeclareStringBuilderClass()
 {
     if (ClassSlot<StringBuilder>::value)
         return ClassSlot<StringBuilder>::value;
-    using B = StringBuilder;
-    using Self = Ref<StringBuilder>;
-    return ClassBuilder<StringBuilder>(GetCollectionsImage(), "System.Text", "StringBuilder")
-        .Property<&B::get_Length, &B::set_Length>("Length")
-        .Method<&B::get_Chars>("get_Chars")
-        .Method<&B::set_Chars>("set_Chars")
-        .Method<Self(const Ref<String>&), &B::Append>("Append")
-        .Method<Self(const Ref<String>&, int32_t, int32_t), &B::Append>("Append")
-        .Method<Self(char16_t), &B::Append>("Append")
-        .Method<Self(char16_t, int32_t), &B::Append>("Append")
-        .Method<Self(int32_t), &B::Append>("Append")
-        .Method<Self(float), &B::Append>("Append")
-        .Method<&B::Remove>("Remove")
-        .Method<&B::Clear>("Clear")
-        .Method<Ref<String>() const, &B::ToString>("ToString")
-        .Method<Ref<String>(int32_t, int32_t) const, &B::ToString>("ToString")
+    return ClassBuilder<StringBuilder>(GetCollectionsImage(), "System.Text", "StringBuilder").Members()
         .GetClass();
 }
 

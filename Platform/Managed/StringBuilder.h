@@ -7,6 +7,7 @@
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,15 @@ namespace managed {
 
 class StringBuilder final : public Object
 {
+    VELMO_MEMBERS(StringBuilder)
+    VELMO_PROPERTIES(Length)
+    VELMO_METHODS(get_Chars, set_Chars)
+    VELMO_OVERLOADS(Append, managed::Ref<StringBuilder>(const managed::Ref<String>&),
+        managed::Ref<StringBuilder>(const managed::Ref<String>&, int32_t, int32_t), managed::Ref<StringBuilder>(char16_t),
+        managed::Ref<StringBuilder>(char16_t, int32_t), managed::Ref<StringBuilder>(int32_t), managed::Ref<StringBuilder>(float))
+    VELMO_METHODS(Remove, Clear)
+    VELMO_OVERLOADS(ToString, managed::Ref<String>() const, managed::Ref<String>(int32_t, int32_t) const)
+
 public:
     StringBuilder() = default;
     explicit StringBuilder(std::u16string_view text) : m_Chars(text) {}

@@ -208,16 +208,7 @@ void Gradient::Finalize()
 void DeclareAnimation(managed::Image& image)
 {
     using K = Keyframe;
-    ClassBuilder<K>(image, kNs, "Keyframe")
-        .Field<&K::m_Time>("m_Time")
-        .Field<&K::m_Value>("m_Value")
-        .Field<&K::m_InTangent>("m_InTangent")
-        .Field<&K::m_OutTangent>("m_OutTangent")
-        .Constructor<float, float, float, float>()
-        .Property<&K::get_time, &K::set_time>("time")
-        .Property<&K::get_value, &K::set_value>("value")
-        .Property<&K::get_inTangent, &K::set_inTangent>("inTangent")
-        .Property<&K::get_outTangent, &K::set_outTangent>("outTangent");
+    ClassBuilder<K>(image, kNs, "Keyframe").Members();
     ClassBuilder<WrapMode>(image, kNs, "WrapMode")
         .EnumValue("Default", WrapMode::Default)
         .EnumValue("Once", WrapMode::Once)
@@ -226,83 +217,18 @@ void DeclareAnimation(managed::Image& image)
         .EnumValue("PingPong", WrapMode::PingPong)
         .EnumValue("ClampForever", WrapMode::ClampForever);
     using C = AnimationCurve;
-    using Keys = Ref<Array<Keyframe>>;
-    ClassBuilder<C>(image, kNs, "AnimationCurve", managed::kClassSealed)
-        .Method<void(), &C::Ctor>(".ctor")
-        .Method<void(Keys), &C::Ctor>(".ctor")
-        .Method<&C::Evaluate>("Evaluate")
-        .Property<&C::get_keys, &C::set_keys>("keys")
-        .Method<int32_t(float, float), &C::AddKey>("AddKey")
-        .Method<int32_t(Keyframe), &C::AddKey>("AddKey")
-        .Method<&C::MoveKey>("MoveKey")
-        .Method<&C::RemoveKey>("RemoveKey")
-        .Method<&C::get_Item>("get_Item")
-        .Property<&C::get_length>("length")
-        .Method<&C::SmoothTangents>("SmoothTangents")
-        .Property<&C::get_preWrapMode, &C::set_preWrapMode>("preWrapMode")
-        .Property<&C::get_postWrapMode, &C::set_postWrapMode>("postWrapMode")
-        .Method<&C::Linear>("Linear")
-        .Method<&C::EaseInOut>("EaseInOut");
+    ClassBuilder<C>(image, kNs, "AnimationCurve", managed::kClassSealed).Members();
     using E = AnimationEvent;
-    ClassBuilder<E>(image, kNs, "AnimationEvent", managed::kClassSealed)
-        .Field<&E::m_OwnsData>("m_OwnsData")
-        .Method<&E::Ctor>(".ctor")
-        .Property<&E::get_time, &E::set_time>("time")
-        .Property<&E::get_functionName, &E::set_functionName>("functionName")
-        .Property<&E::get_stringParameter, &E::set_stringParameter>("stringParameter")
-        .Property<&E::get_objectReferenceParameter, &E::set_objectReferenceParameter>("objectReferenceParameter")
-        .Property<&E::get_floatParameter, &E::set_floatParameter>("floatParameter")
-        .Property<&E::get_intParameter, &E::set_intParameter>("intParameter")
-        .Property<&E::get_messageOptions, &E::set_messageOptions>("messageOptions")
-        .Property<&E::get_animationState>("animationState");
+    ClassBuilder<E>(image, kNs, "AnimationEvent", managed::kClassSealed).Members();
     using SI = AnimatorStateInfo;
-    ClassBuilder<SI>(image, kNs, "AnimatorStateInfo")
-        .Field<&SI::m_Name>("m_Name")
-        .Field<&SI::m_Path>("m_Path")
-        .Field<&SI::m_NormalizedTime>("m_NormalizedTime")
-        .Field<&SI::m_Length>("m_Length")
-        .Field<&SI::m_Tag>("m_Tag")
-        .Field<&SI::m_Loop>("m_Loop")
-        .Method<&SI::IsName>("IsName")
-        .Property<&SI::get_nameHash>("nameHash")
-        .Property<&SI::get_normalizedTime>("normalizedTime")
-        .Property<&SI::get_length>("length")
-        .Property<&SI::get_tagHash>("tagHash")
-        .Method<&SI::IsTag>("IsTag")
-        .Property<&SI::get_loop>("loop");
+    ClassBuilder<SI>(image, kNs, "AnimatorStateInfo").Members();
     using TI = AnimatorTransitionInfo;
-    ClassBuilder<TI>(image, kNs, "AnimatorTransitionInfo")
-        .Field<&TI::m_Name>("m_Name")
-        .Field<&TI::m_UserName>("m_UserName")
-        .Field<&TI::m_NormalizedTime>("m_NormalizedTime")
-        .Method<&TI::IsName>("IsName")
-        .Method<&TI::IsUserName>("IsUserName")
-        .Property<&TI::get_nameHash>("nameHash")
-        .Property<&TI::get_userNameHash>("userNameHash")
-        .Property<&TI::get_normalizedTime>("normalizedTime");
-    ClassBuilder<SkeletonBone>(image, kNs, "SkeletonBone")
-        .Field<&SkeletonBone::name>("name", managed::kFieldPublic)
-        .Field<&SkeletonBone::position>("position", managed::kFieldPublic)
-        .Field<&SkeletonBone::rotation>("rotation", managed::kFieldPublic)
-        .Field<&SkeletonBone::scale>("scale", managed::kFieldPublic)
-        .Field<&SkeletonBone::transformModified>("transformModified", managed::kFieldPublic);
-    ClassBuilder<HumanBone>(image, kNs, "HumanBone")
-        .Field<&HumanBone::m_BoneName>("m_BoneName")
-        .Field<&HumanBone::m_HumanName>("m_HumanName")
-        .Property<&HumanBone::get_boneName, &HumanBone::set_boneName>("boneName")
-        .Property<&HumanBone::get_humanName, &HumanBone::set_humanName>("humanName");
-    ClassBuilder<GradientColorKey>(image, kNs, "GradientColorKey")
-        .Field<&GradientColorKey::color>("color", managed::kFieldPublic)
-        .Field<&GradientColorKey::time>("time", managed::kFieldPublic);
-    ClassBuilder<GradientAlphaKey>(image, kNs, "GradientAlphaKey")
-        .Field<&GradientAlphaKey::alpha>("alpha", managed::kFieldPublic)
-        .Field<&GradientAlphaKey::time>("time", managed::kFieldPublic);
-    ClassBuilder<Gradient>(image, kNs, "Gradient", managed::kClassSealed)
-        .Method<&Gradient::Ctor>(".ctor")
-        .Property<&Gradient::get_colorKeys, &Gradient::set_colorKeys>("colorKeys")
-        .Property<&Gradient::get_alphaKeys, &Gradient::set_alphaKeys>("alphaKeys")
-        .Method<&Gradient::SetKeys>("SetKeys")
-        .Method<&Gradient::Evaluate>("Evaluate");
+    ClassBuilder<TI>(image, kNs, "AnimatorTransitionInfo").Members();
+    ClassBuilder<SkeletonBone>(image, kNs, "SkeletonBone").Members();
+    ClassBuilder<HumanBone>(image, kNs, "HumanBone").Members();
+    ClassBuilder<GradientColorKey>(image, kNs, "GradientColorKey").Members();
+    ClassBuilder<GradientAlphaKey>(image, kNs, "GradientAlphaKey").Members();
+    ClassBuilder<Gradient>(image, kNs, "Gradient", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -8,6 +8,7 @@
 #include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <utility>
@@ -19,6 +20,10 @@ class AnimationState;  // LegacyAnimation.h
 // time, value, in-slope, out-slope, like the engine's float key.
 struct Keyframe
 {
+    VELMO_MEMBERS(Keyframe)
+    VELMO_FIELDS(0, m_Time, m_Value, m_InTangent, m_OutTangent)
+    VELMO_CONSTRUCTOR(float, float, float, float)
+    VELMO_PROPERTIES(time, value, inTangent, outTangent)
     float m_Time = 0.0f;
     float m_Value = 0.0f;
     float m_InTangent = 0.0f;
@@ -47,6 +52,18 @@ enum class WrapMode : int32_t
 
 class AnimationCurve : public managed::Object
 {
+    VELMO_MEMBERS(AnimationCurve)
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void())
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<managed::Array<Keyframe>>))
+    VELMO_METHODS(Evaluate)
+    VELMO_PROPERTIES(keys)
+    VELMO_OVERLOADS(AddKey, int32_t(float, float), int32_t(Keyframe))
+    VELMO_METHODS(MoveKey, RemoveKey, get_Item)
+    VELMO_GETTERS(length)
+    VELMO_METHODS(SmoothTangents)
+    VELMO_PROPERTIES(preWrapMode, postWrapMode)
+    VELMO_METHODS(Linear, EaseInOut)
+
 public:
     AnimationCurve() { RegisterForFinalization(); }
 
@@ -87,6 +104,13 @@ protected:
 // finalizer); one the engine hands to an event method refers to the clip's event during the call only.
 class AnimationEvent : public managed::Object
 {
+    VELMO_MEMBERS(AnimationEvent)
+    VELMO_FIELDS(0, m_OwnsData)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_PROPERTIES(time, functionName, stringParameter, objectReferenceParameter, floatParameter, intParameter,
+        messageOptions)
+    VELMO_GETTERS(animationState)
+
 public:
     AnimationEvent() { RegisterForFinalization(); }
 
@@ -119,6 +143,12 @@ protected:
 
 struct AnimatorStateInfo
 {
+    VELMO_MEMBERS(AnimatorStateInfo)
+    VELMO_FIELDS(0, m_Name, m_Path, m_NormalizedTime, m_Length, m_Tag, m_Loop)
+    VELMO_METHODS(IsName)
+    VELMO_GETTERS(nameHash, normalizedTime, length, tagHash)
+    VELMO_METHODS(IsTag)
+    VELMO_GETTERS(loop)
     int32_t m_Name = 0;
     int32_t m_Path = 0;
     float m_NormalizedTime = 0.0f;
@@ -138,6 +168,10 @@ struct AnimatorStateInfo
 
 struct AnimatorTransitionInfo
 {
+    VELMO_MEMBERS(AnimatorTransitionInfo)
+    VELMO_FIELDS(0, m_Name, m_UserName, m_NormalizedTime)
+    VELMO_METHODS(IsName, IsUserName)
+    VELMO_GETTERS(nameHash, userNameHash, normalizedTime)
     int32_t m_Name = 0;
     int32_t m_UserName = 0;
     float m_NormalizedTime = 0.0f;
@@ -151,6 +185,8 @@ struct AnimatorTransitionInfo
 
 struct SkeletonBone
 {
+    VELMO_MEMBERS(SkeletonBone)
+    VELMO_FIELDS(managed::kFieldPublic, name, position, rotation, scale, transformModified)
     managed::Ref<managed::String> name;
     Vector3 position;
     Quaternion rotation;
@@ -160,6 +196,9 @@ struct SkeletonBone
 
 struct HumanBone
 {
+    VELMO_MEMBERS(HumanBone)
+    VELMO_FIELDS(0, m_BoneName, m_HumanName)
+    VELMO_PROPERTIES(boneName, humanName)
     managed::Ref<managed::String> m_BoneName;
     managed::Ref<managed::String> m_HumanName;
 
@@ -172,18 +211,27 @@ struct HumanBone
 // Colour key: colour then time; alpha key: alpha then time (the engine's key records).
 struct GradientColorKey
 {
+    VELMO_MEMBERS(GradientColorKey)
+    VELMO_FIELDS(managed::kFieldPublic, color, time)
     Color color;
     float time = 0.0f;
 };
 
 struct GradientAlphaKey
 {
+    VELMO_MEMBERS(GradientAlphaKey)
+    VELMO_FIELDS(managed::kFieldPublic, alpha, time)
     float alpha = 0.0f;
     float time = 0.0f;
 };
 
 class Gradient : public managed::Object
 {
+    VELMO_MEMBERS(Gradient)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_PROPERTIES(colorKeys, alphaKeys)
+    VELMO_METHODS(SetKeys, Evaluate)
+
 public:
     Gradient() { RegisterForFinalization(); }
 

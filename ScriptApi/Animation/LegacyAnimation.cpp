@@ -230,9 +230,6 @@ Ref<AnimationClip> AnimationInfo::get_clip() const
 void DeclareLegacyAnimation(managed::Image& image)
 {
     using A = Animation;
-    using S = Ref<String>;
-    using St = Ref<AnimationState>;
-    using C = Ref<AnimationClip>;
     managed::ClassBuilder<PlayMode>(image, kNs, "PlayMode")
         .EnumValue("StopSameLayer", PlayMode::StopSameLayer)
         .EnumValue("StopAll", PlayMode::StopAll);
@@ -250,87 +247,16 @@ void DeclareLegacyAnimation(managed::Image& image)
         .EnumValue("BasedOnUserBounds", AnimationCullingType::BasedOnUserBounds);
     using AC = AnimationClip;
     managed::ClassBuilder<AC>(image, kNs, "AnimationClip", managed::kClassSealed)
-        .Parent<Object>()
-        .Method<&AC::Ctor>(".ctor")
-        .Property<&AC::get_length>("length")
-        .Property<&AC::get_startTime>("startTime")
-        .Property<&AC::get_stopTime>("stopTime")
-        .Property<&AC::get_frameRate, &AC::set_frameRate>("frameRate")
-        .Method<&AC::SetCurve>("SetCurve")
-        .Method<&AC::EnsureQuaternionContinuity>("EnsureQuaternionContinuity")
-        .Method<&AC::ClearCurves>("ClearCurves")
-        .Property<&AC::get_wrapMode, &AC::set_wrapMode>("wrapMode")
-        .Method<&AC::AddEvent>("AddEvent")
-        .Property<&AC::get_localBounds, &AC::set_localBounds>("localBounds");
+        .Parent<Object>().Members();
     managed::ClassBuilder<AnimationState>(image, kNs, "AnimationState", managed::kClassSealed)
-        .Parent<TrackedReference>()
-        .Property<nullptr, &AnimationState::set_speed>("speed")
-        .Property<&AnimationState::get_clip>("clip")
-        .Property<&AnimationState::get_name>("name");
+        .Parent<TrackedReference>().Members();
     managed::ClassBuilder<A>(image, kNs, "Animation", managed::kClassSealed)
-        .Parent<Behaviour>()
-        .Interface<managed::IEnumerable>()
-        .Property<&A::get_clip, &A::set_clip>("clip")
-        .Property<&A::get_playAutomatically, &A::set_playAutomatically>("playAutomatically")
-        .Property<&A::get_wrapMode, &A::set_wrapMode>("wrapMode")
-        .Property<&A::get_isPlaying>("isPlaying")
-        .Method<&A::IsPlaying>("IsPlaying")
-        .Property<&A::get_animatePhysics, &A::set_animatePhysics>("animatePhysics")
-        .Property<&A::get_animateOnlyIfVisible, &A::set_animateOnlyIfVisible>("animateOnlyIfVisible")
-        .Property<&A::get_cullingType, &A::set_cullingType>("cullingType")
-        .Property<&A::get_localBounds, &A::set_localBounds>("localBounds")
-        .Method<void(), &A::Stop>("Stop")
-        .Method<void(S), &A::Stop>("Stop")
-        .Method<void(), &A::Rewind>("Rewind")
-        .Method<void(S), &A::Rewind>("Rewind")
-        .Method<&A::Sample>("Sample")
-        .Method<&A::get_Item>("get_Item")
-        .Method<bool(), &A::Play>("Play")
-        .Method<bool(PlayMode), &A::Play>("Play")
-        .Method<bool(AnimationPlayMode), &A::Play>("Play")
-        .Method<bool(S), &A::Play>("Play")
-        .Method<bool(S, PlayMode), &A::Play>("Play")
-        .Method<bool(S, AnimationPlayMode), &A::Play>("Play")
-        .Method<void(S), &A::CrossFade>("CrossFade")
-        .Method<void(S, float), &A::CrossFade>("CrossFade")
-        .Method<void(S, float, PlayMode), &A::CrossFade>("CrossFade")
-        .Method<void(S), &A::Blend>("Blend")
-        .Method<void(S, float), &A::Blend>("Blend")
-        .Method<void(S, float, float), &A::Blend>("Blend")
-        .Method<St(S), &A::CrossFadeQueued>("CrossFadeQueued")
-        .Method<St(S, float), &A::CrossFadeQueued>("CrossFadeQueued")
-        .Method<St(S, float, QueueMode), &A::CrossFadeQueued>("CrossFadeQueued")
-        .Method<St(S, float, QueueMode, PlayMode), &A::CrossFadeQueued>("CrossFadeQueued")
-        .Method<St(S), &A::PlayQueued>("PlayQueued")
-        .Method<St(S, QueueMode), &A::PlayQueued>("PlayQueued")
-        .Method<St(S, QueueMode, PlayMode), &A::PlayQueued>("PlayQueued")
-        .Method<void(C, S), &A::AddClip>("AddClip")
-        .Method<void(C, S, int32_t, int32_t), &A::AddClip>("AddClip")
-        .Method<void(C, S, int32_t, int32_t, bool), &A::AddClip>("AddClip")
-        .Method<void(C), &A::RemoveClip>("RemoveClip")
-        .Method<void(S), &A::RemoveClip>("RemoveClip")
-        .Method<&A::GetClipCount>("GetClipCount")
-        .Method<&A::SyncLayer>("SyncLayer")
-        .Method<&A::GetClip>("GetClip")
-        .Method<&A::GetStateCount>("GetStateCount")
-        .Method<&A::GetStateAtIndex>("GetStateAtIndex")
-        .Method<&A::GetEnumerator>("GetEnumerator");
+        .Parent<Behaviour>().Members();
     using E = Animation::Enumerator;
-    managed::ClassBuilder<E>(image, kNs, "Animation+Enumerator", managed::kClassSealed)
-        .Interface<managed::IEnumerator>()
-        .Field<&E::m_Outer>("outer")
-        .Field<&E::m_CurrentIndex>("currentIndex")
-        .Method<&E::MoveNext>("MoveNext")
-        .Property<&E::Current>("Current")
-        .Method<&E::Reset>("Reset");
+    managed::ClassBuilder<E>(image, kNs, "Animation+Enumerator", managed::kClassSealed).Members();
     managed::ClassBuilder<Animator>(image, kNs, "Animator", managed::kClassSealed)
-        .Parent<Behaviour>()
-        .Method<&Animator::StringToHash>("StringToHash");
-    managed::ClassBuilder<AnimationInfo>(image, kNs, "AnimationInfo")
-        .Field<&AnimationInfo::m_ClipInstanceID>("m_ClipInstanceID")
-        .Field<&AnimationInfo::m_Weight>("m_Weight")
-        .Property<&AnimationInfo::get_clip>("clip")
-        .Property<&AnimationInfo::get_weight>("weight");
+        .Parent<Behaviour>().Members();
+    managed::ClassBuilder<AnimationInfo>(image, kNs, "AnimationInfo").Members();
 }
 
 } // namespace VelmoEngine

@@ -10,6 +10,7 @@
 #include "ScriptApi/Math/Geometry.h"
 
 #include "Platform/Managed/Enumerator.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -47,6 +48,15 @@ enum class AnimationCullingType : int32_t
 
 class AnimationClip : public Object
 {
+    VELMO_MEMBERS(AnimationClip)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_GETTERS(length, startTime, stopTime)
+    VELMO_PROPERTIES(frameRate)
+    VELMO_METHODS(SetCurve, EnsureQuaternionContinuity, ClearCurves)
+    VELMO_PROPERTIES(wrapMode)
+    VELMO_METHODS(AddEvent)
+    VELMO_PROPERTIES(localBounds)
+
 public:
     // The managed constructor: a new engine clip bound to this object.
     void Ctor();
@@ -72,6 +82,10 @@ public:
 // A state of an Animation component, owned by it: a reference that goes null when the state does.
 class AnimationState : public TrackedReference
 {
+    VELMO_MEMBERS(AnimationState)
+    VELMO_SETTERS(speed)
+    VELMO_GETTERS(clip, name)
+
 public:
     void set_speed(float value);
     managed::Ref<AnimationClip> get_clip();
@@ -80,6 +94,30 @@ public:
 
 class Animation : public Behaviour, public managed::IEnumerable
 {
+    VELMO_MEMBERS(Animation)
+    VELMO_INTERFACES(managed::IEnumerable)
+    VELMO_PROPERTIES(clip, playAutomatically, wrapMode)
+    VELMO_GETTERS(isPlaying)
+    VELMO_METHODS(IsPlaying)
+    VELMO_PROPERTIES(animatePhysics, animateOnlyIfVisible, cullingType, localBounds)
+    VELMO_OVERLOADS(Stop, void(), void(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(Rewind, void(), void(managed::Ref<managed::String>))
+    VELMO_METHODS(Sample, get_Item)
+    VELMO_OVERLOADS(Play, bool(), bool(PlayMode), bool(AnimationPlayMode), bool(managed::Ref<managed::String>),
+        bool(managed::Ref<managed::String>, PlayMode), bool(managed::Ref<managed::String>, AnimationPlayMode))
+    VELMO_OVERLOADS(CrossFade, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, float), void(managed::Ref<managed::String>, float, PlayMode))
+    VELMO_OVERLOADS(Blend, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, float), void(managed::Ref<managed::String>, float, float))
+    VELMO_OVERLOADS(CrossFadeQueued, managed::Ref<AnimationState>(managed::Ref<managed::String>), managed::Ref<AnimationState>(managed::Ref<managed::String>, float),
+        managed::Ref<AnimationState>(managed::Ref<managed::String>, float, QueueMode),
+        managed::Ref<AnimationState>(managed::Ref<managed::String>, float, QueueMode, PlayMode))
+    VELMO_OVERLOADS(PlayQueued, managed::Ref<AnimationState>(managed::Ref<managed::String>), managed::Ref<AnimationState>(managed::Ref<managed::String>, QueueMode),
+        managed::Ref<AnimationState>(managed::Ref<managed::String>, QueueMode, PlayMode))
+    VELMO_OVERLOADS(AddClip, void(managed::Ref<AnimationClip>, managed::Ref<managed::String>),
+        void(managed::Ref<AnimationClip>, managed::Ref<managed::String>, int32_t, int32_t),
+        void(managed::Ref<AnimationClip>, managed::Ref<managed::String>, int32_t, int32_t, bool))
+    VELMO_OVERLOADS(RemoveClip, void(managed::Ref<AnimationClip>), void(managed::Ref<managed::String>))
+    VELMO_METHODS(GetClipCount, SyncLayer, GetClip, GetStateCount, GetStateAtIndex, GetEnumerator)
+
 public:
     // The state fade length the overloads without one use.
     static constexpr float kDefaultFadeLength = 0.3f;
@@ -156,6 +194,14 @@ public:
     // An index into the states, -1 before the first. MoveNext rereads the state count at every step.
     class Enumerator final : public managed::Object, public managed::IEnumerator
     {
+        VELMO_MEMBERS(Enumerator)
+        VELMO_INTERFACES(managed::IEnumerator)
+        VELMO_FIELD_AS(0, m_Outer, "outer")
+        VELMO_FIELD_AS(0, m_CurrentIndex, "currentIndex")
+        VELMO_METHODS(MoveNext)
+        VELMO_PROPERTY_AS("Current", &VelmoListsOwner::Current, nullptr)
+        VELMO_METHODS(Reset)
+
     public:
         explicit Enumerator(managed::Ref<Animation> outer) : m_Outer(std::move(outer)) {}
         bool MoveNext() override;
@@ -169,6 +215,9 @@ public:
 
 class Animator : public Behaviour
 {
+    VELMO_MEMBERS(Animator)
+    VELMO_METHODS(StringToHash)
+
 public:
     // The hash animator states and parameters are named by; 0 for null.
     static int32_t StringToHash(managed::Ref<managed::String> name);
@@ -177,6 +226,9 @@ public:
 // A clip and its weight, as an animator reports them.
 struct AnimationInfo
 {
+    VELMO_MEMBERS(AnimationInfo)
+    VELMO_FIELDS(0, m_ClipInstanceID, m_Weight)
+    VELMO_GETTERS(clip, weight)
     int32_t m_ClipInstanceID = 0;
     float m_Weight = 0.0f;
 

@@ -11,6 +11,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <mutex>
@@ -19,6 +20,17 @@ namespace VelmoEngine {
 
 class AudioClip : public Object
 {
+    VELMO_MEMBERS(AudioClip)
+    VELMO_FIELDS(0, m_PCMReaderCallback, m_PCMSetPositionCallback)
+    VELMO_GETTERS(length, samples, channels, frequency, isReadyToPlay)
+    VELMO_METHODS(GetData, SetData)
+    VELMO_OVERLOADS(Create, managed::Ref<AudioClip>(managed::Ref<managed::String>, int32_t, int32_t, int32_t, bool, bool),
+        managed::Ref<AudioClip>(managed::Ref<managed::String>, int32_t, int32_t, int32_t, bool, bool, managed::Ref<AudioClip::PCMReaderCallback>),
+        managed::Ref<AudioClip>(managed::Ref<managed::String>, int32_t, int32_t, int32_t, bool, bool, managed::Ref<AudioClip::PCMReaderCallback>,
+                       managed::Ref<AudioClip::PCMSetPositionCallback>))
+    VELMO_EVENTS(m_PCMReaderCallback, m_PCMSetPositionCallback)
+    VELMO_METHODS(InvokePCMReaderCallback_Internal, InvokePCMSetPositionCallback_Internal, Construct_Internal,
+        Init_Internal)
 public:
     using PCMReaderCallback = managed::Func<void(managed::Ref<managed::Array<float>>)>;
     using PCMSetPositionCallback = managed::Func<void(int32_t)>;

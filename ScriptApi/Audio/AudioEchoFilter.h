@@ -4,11 +4,15 @@
 // to the filter's unit at once.
 
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class AudioEchoFilter : public Behaviour
 {
+    VELMO_MEMBERS(AudioEchoFilter)
+    VELMO_SETTERS(wetMix)
+
 public:
     void set_wetMix(float value);
 };

@@ -7,6 +7,7 @@
 
 #include "ScriptApi/Audio/AudioClip.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -14,6 +15,14 @@ namespace VelmoEngine {
 
 class AudioSource : public Behaviour
 {
+    VELMO_MEMBERS(AudioSource)
+    VELMO_PROPERTIES(volume, pitch, time, clip, playOnAwake)
+    VELMO_SETTERS(loop)
+    VELMO_GETTERS(isPlaying)
+    VELMO_OVERLOADS(Play, void(), void(uint64_t))
+    VELMO_METHODS(PlayDelayed, Stop, Pause)
+    VELMO_OVERLOADS(PlayOneShot, void(managed::Ref<AudioClip>), void(managed::Ref<AudioClip>, float))
+
 public:
     // The warnings of a refused pitch (the engine's texts too).
     static constexpr const char* kInfinitePitchWarning = "Attempt to set pitch to infinite value from script ignored!";

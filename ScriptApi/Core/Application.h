@@ -9,6 +9,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
@@ -45,6 +46,33 @@ enum class UserAuthorization : int32_t
 
 class Application : public managed::Object
 {
+    VELMO_MEMBERS(Application)
+    VELMO_STATIC_FIELDS(0, s_LogCallback)
+    VELMO_METHODS(Quit, CancelQuit)
+    VELMO_GETTERS(loadedLevel, loadedLevelName, isLoadingLevel, levelCount)
+    VELMO_OVERLOADS(LoadLevel, void(int32_t), void(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(LoadLevelAsync, managed::Ref<AsyncOperation>(int32_t), managed::Ref<AsyncOperation>(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(LoadLevelAdditiveAsync, managed::Ref<AsyncOperation>(int32_t), managed::Ref<AsyncOperation>(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(LoadLevelAdditive, void(int32_t), void(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(GetStreamProgressForLevel, float(int32_t), float(managed::Ref<managed::String>))
+    VELMO_GETTERS(streamedBytes)
+    VELMO_OVERLOADS(CanStreamedLevelBeLoaded, bool(int32_t), bool(managed::Ref<managed::String>))
+    VELMO_GETTERS(isPlaying, isEditor, isPlayer, isWebPlayer, platform)
+    VELMO_OVERLOADS(CaptureScreenshot, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, int32_t))
+    VELMO_PROPERTIES(runInBackground)
+    VELMO_METHODS(DontDestroyOnLoad)
+    VELMO_GETTERS(dataPath, streamingAssetsPath, persistentDataPath, temporaryCachePath, srcValue, absoluteURL,
+        absoluteUrl, velmoVersion)
+    VELMO_METHODS(GetBuildVelmoVersion, GetNumericVelmoVersion)
+    VELMO_GETTERS(webSecurityEnabled, webSecurityHostUrl)
+    VELMO_METHODS(OpenURL)
+    VELMO_PROPERTIES(targetFrameRate)
+    VELMO_GETTERS(systemLanguage)
+    VELMO_PROPERTIES(backgroundLoadingPriority)
+    VELMO_GETTERS(internetReachability)
+    VELMO_METHODS(ExternalCall, ExternalEval, BuildInvocationForArguments, ObjectToJSString, RequestUserAuthorization,
+        HasUserAuthorization, ReplyToUserAuthorizationRequest, GetUserAuthorizationRequestMode, RegisterLogCallback,
+        RegisterLogCallbackThreaded, CallLogCallback)
 public:
     using String = managed::String;
     template <class T>
@@ -138,6 +166,8 @@ public:
 // One entry of the download cache.
 struct CacheIndex
 {
+    VELMO_MEMBERS(CacheIndex)
+    VELMO_FIELDS(managed::kFieldPublic, name, bytesUsed, expires)
     managed::Ref<managed::String> name;
     int32_t bytesUsed = 0;
     int32_t expires = 0;

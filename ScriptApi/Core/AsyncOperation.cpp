@@ -50,23 +50,14 @@ void AssetBundleCreateRequest::DisableCompatibilityChecks()
 void DeclareAsyncOperation(managed::Image& image)
 {
     ClassBuilder<AsyncOperation>(image, kNs, "AsyncOperation")
-        .Parent<YieldInstruction>()
-        .Property<&AsyncOperation::get_isDone>("isDone")
-        .Property<&AsyncOperation::get_progress>("progress");
+        .Parent<YieldInstruction>().Members();
     ClassBuilder<AssetBundleCreateRequest>(image, kNs, "AssetBundleCreateRequest")
-        .Parent<AsyncOperation>()
-        .Property<&AssetBundleCreateRequest::get_assetBundle>("assetBundle")
-        .Method<&AssetBundleCreateRequest::DisableCompatibilityChecks>("DisableCompatibilityChecks");
+        .Parent<AsyncOperation>().Members();
     ClassBuilder<AssetBundleRequest>(image, kNs, "AssetBundleRequest")
-        .Parent<AsyncOperation>()
-        .Field<&AssetBundleRequest::m_AssetBundle>("m_AssetBundle")
-        .Field<&AssetBundleRequest::m_Path>("m_Path")
-        .Field<&AssetBundleRequest::m_Type>("m_Type");
+        .Parent<AsyncOperation>().Members();
     ClassBuilder<ResourceRequest>(image, kNs, "ResourceRequest").Parent<AsyncOperation>();
     ClassBuilder<AssetBundle>(image, kNs, "AssetBundle")
-        .Parent<VelmoEngine::Object>()
-        .Property<&AssetBundle::get_mainAsset>("mainAsset")
-        .Method<&AssetBundle::Unload>("Unload");
+        .Parent<VelmoEngine::Object>().Members();
 }
 
 } // namespace VelmoEngine

@@ -5,6 +5,7 @@
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Core/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstddef>
 
@@ -16,6 +17,9 @@ namespace VelmoEngine {
 // holds one reference of the operation, released by its finalizer ("InternalDestroy"); the field is then left.
 class AsyncOperation : public YieldInstruction
 {
+    VELMO_MEMBERS(AsyncOperation)
+    VELMO_GETTERS(isDone, progress)
+
 public:
     AsyncOperation() { RegisterForFinalization(); }
 
@@ -32,6 +36,10 @@ static_assert(sizeof(AsyncOperation::m_Ptr) == sizeof(void*), "the engine stores
 
 class AssetBundle : public Object
 {
+    VELMO_MEMBERS(AssetBundle)
+    VELMO_GETTERS(mainAsset)
+    VELMO_METHODS(Unload)
+
 public:
     managed::Ref<Object> get_mainAsset();
     void Unload(bool unloadAllLoadedObjects);
@@ -39,6 +47,10 @@ public:
 
 class AssetBundleCreateRequest : public AsyncOperation
 {
+    VELMO_MEMBERS(AssetBundleCreateRequest)
+    VELMO_GETTERS(assetBundle)
+    VELMO_METHODS(DisableCompatibilityChecks)
+
 public:
     managed::Ref<AssetBundle> get_assetBundle();
     void DisableCompatibilityChecks();
@@ -47,6 +59,9 @@ public:
 // The three references only the engine reads and writes.
 class AssetBundleRequest : public AsyncOperation
 {
+    VELMO_MEMBERS(AssetBundleRequest)
+    VELMO_FIELDS(0, m_AssetBundle, m_Path, m_Type)
+
 public:
     managed::Ref<managed::Object> m_AssetBundle;
     managed::Ref<managed::Object> m_Path;

@@ -87,11 +87,7 @@ bool AttributeHelperEngine::CheckIsEditorScript(Ref<Type> klass)
 
 void DeclareAttributeHelperEngine(managed::Image& image)
 {
-    ClassBuilder<AttributeHelperEngine>(image, kNs, "AttributeHelperEngine", managed::kClassSealed)
-        .Method<&AttributeHelperEngine::GetRequiredComponents>("GetRequiredComponents")
-        .Method<&AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion>(
-            "GetParentTypeDisallowingMultipleInclusion")
-        .Method<&AttributeHelperEngine::CheckIsEditorScript>("CheckIsEditorScript");
+    ClassBuilder<AttributeHelperEngine>(image, kNs, "AttributeHelperEngine", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -6,11 +6,15 @@
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Type.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class AttributeHelperEngine : public managed::Object
 {
+    VELMO_MEMBERS(AttributeHelperEngine)
+    VELMO_METHODS(GetRequiredComponents, GetParentTypeDisallowingMultipleInclusion, CheckIsEditorScript)
+
 public:
     using TypeArray = managed::Array<managed::Ref<managed::Type>>;
 

@@ -14,10 +14,7 @@ void DeclareAttributes(managed::Image& image)
     ClassBuilder<HideInInspector>(image, kNs, "HideInInspector").Parent<managed::Attribute>();
     ClassBuilder<SerializePrivateVariables>(image, kNs, "SerializePrivateVariables").Parent<managed::Attribute>();
     ClassBuilder<RequireComponent>(image, kNs, "RequireComponent")
-        .Parent<managed::Attribute>()
-        .Field<&RequireComponent::m_Type0>("m_Type0", managed::kFieldPublic)
-        .Field<&RequireComponent::m_Type1>("m_Type1", managed::kFieldPublic)
-        .Field<&RequireComponent::m_Type2>("m_Type2", managed::kFieldPublic);
+        .Parent<managed::Attribute>().Members();
     ClassBuilder<DisallowMultipleComponent>(image, kNs, "DisallowMultipleComponent").Parent<managed::Attribute>();
     ClassBuilder<ExecuteInEditMode>(image, kNs, "ExecuteInEditMode").Parent<managed::Attribute>();
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Type.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
@@ -25,6 +26,9 @@ class SerializePrivateVariables : public managed::Attribute
 // The script component needs components of up to three types on its game object; the engine adds them first.
 class RequireComponent : public managed::Attribute
 {
+    VELMO_MEMBERS(RequireComponent)
+    VELMO_FIELDS(managed::kFieldPublic, m_Type0, m_Type1, m_Type2)
+
 public:
     RequireComponent() = default;
     explicit RequireComponent(managed::Ref<managed::Type> requiredComponent) : m_Type0(std::move(requiredComponent)) {}

@@ -7,6 +7,7 @@
 #include "Platform/Managed/Enumerator.h"
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Core/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace managed {
 template <class T>
@@ -32,6 +33,14 @@ enum class SendMessageOptions : int32_t
 
 class Component : public Object
 {
+    VELMO_MEMBERS(Component)
+    VELMO_GETTERS(transform, gameObject)
+    VELMO_OVERLOADS(GetComponent, managed::Ref<Component>(managed::Ref<managed::Type>), managed::Ref<Component>(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(GetComponents, managed::Ref<ObjectArray>(managed::Ref<managed::Type>))
+    VELMO_OVERLOADS(SendMessage, void(managed::Ref<managed::String>, managed::Ref<managed::Object>, SendMessageOptions),
+        void(managed::Ref<managed::String>, managed::Ref<managed::Object>), void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, SendMessageOptions))
+    VELMO_GETTERS(rigidbody, camera, light, animation, renderer, audio, guiText, guiTexture, collider, particleSystem)
+
 public:
     Component() = default;
 
@@ -100,6 +109,30 @@ enum class Space : int32_t
 // the moves are composed from its reads and writes. An IEnumerable: enumerating it yields the direct children.
 class Transform : public Component, public managed::IEnumerable
 {
+    VELMO_MEMBERS(Transform)
+    VELMO_INTERFACES(managed::IEnumerable)
+    VELMO_PROPERTIES(position, localPosition, eulerAngles, localEulerAngles, right, up, forward, rotation,
+        localRotation, localScale)
+    VELMO_GETTERS(lossyScale, worldToLocalMatrix, localToWorldMatrix)
+    VELMO_OVERLOADS(TransformDirection, Vector3(Vector3), Vector3(float, float, float))
+    VELMO_OVERLOADS(InverseTransformDirection, Vector3(Vector3), Vector3(float, float, float))
+    VELMO_OVERLOADS(TransformPoint, Vector3(Vector3), Vector3(float, float, float))
+    VELMO_OVERLOADS(InverseTransformPoint, Vector3(Vector3), Vector3(float, float, float))
+    VELMO_PROPERTIES(parent)
+    VELMO_GETTERS(root, childCount)
+    VELMO_PROPERTIES(hasChanged)
+    VELMO_METHODS(GetChildCount, GetChild, DetachChildren, SetAsFirstSibling, SetAsLastSibling, SetSiblingIndex,
+        GetSiblingIndex, Find, FindChild, IsChildOf)
+    VELMO_OVERLOADS(Translate, void(Vector3, Space), void(Vector3), void(float, float, float, Space),
+        void(float, float, float), void(Vector3, managed::Ref<Transform>), void(float, float, float, managed::Ref<Transform>))
+    VELMO_OVERLOADS(Rotate, void(Vector3, Space), void(Vector3), void(float, float, float, Space),
+        void(float, float, float), void(Vector3, float, Space), void(Vector3, float))
+    VELMO_OVERLOADS(RotateAround, void(Vector3, Vector3, float), void(Vector3, float))
+    VELMO_METHODS(RotateAroundLocal)
+    VELMO_OVERLOADS(LookAt, void(managed::Ref<Transform>, Vector3), void(managed::Ref<Transform>), void(Vector3, Vector3),
+        void(Vector3))
+    VELMO_METHODS(GetEnumerator)
+
 public:
     Transform() = default;
 
@@ -200,6 +233,14 @@ public:
     // access.
     class Enumerator final : public managed::Object, public managed::IEnumerator
     {
+        VELMO_MEMBERS(Enumerator)
+        VELMO_INTERFACES(managed::IEnumerator)
+        VELMO_FIELD_AS(0, m_Outer, "outer")
+        VELMO_FIELD_AS(0, m_CurrentIndex, "currentIndex")
+        VELMO_METHODS(MoveNext)
+        VELMO_PROPERTY_AS("Current", &VelmoListsOwner::Current, nullptr)
+        VELMO_METHODS(Reset)
+
     public:
         explicit Enumerator(managed::Ref<Transform> outer) : m_Outer(std::move(outer)) {}
         bool MoveNext() override;

@@ -146,25 +146,10 @@ void UnhandledExceptionHandler::NativeUnhandledExceptionHandler()
 void DeclareDebug(managed::Image& image)
 {
     using D = Debug;
-    using V = Ref<managed::Object>;
-    using Ctx = Ref<VelmoEngine::Object>;
-    ClassBuilder<D>(image, kNs, "Debug", managed::kClassSealed)
-        .Method<void(V), &D::Log>("Log")
-        .Method<void(V, Ctx), &D::Log>("Log")
-        .Method<void(V), &D::LogError>("LogError")
-        .Method<void(V, Ctx), &D::LogError>("LogError")
-        .Method<void(V), &D::LogWarning>("LogWarning")
-        .Method<void(V, Ctx), &D::LogWarning>("LogWarning")
-        .Method<void(Ref<managed::Exception>), &D::LogException>("LogException")
-        .Method<void(Ref<managed::Exception>, Ctx), &D::LogException>("LogException")
-        .Method<&D::Break>("Break")
-        .Property<&D::get_isDebugBuild>("isDebugBuild");
+    ClassBuilder<D>(image, kNs, "Debug", managed::kClassSealed).Members();
     ClassBuilder<VelmoException>(image, kNs, "VelmoException")
-        .Parent<managed::Exception>()
-        .Field<&VelmoException::m_HResult>("m_HResult");
-    ClassBuilder<UnhandledExceptionHandler>(image, kNs, "UnhandledExceptionHandler", managed::kClassSealed)
-        .Method<&UnhandledExceptionHandler::RegisterUECatcher>("RegisterUECatcher")
-        .Method<&UnhandledExceptionHandler::HandleUnhandledException>("HandleUnhandledException");
+        .Parent<managed::Exception>().Members();
+    ClassBuilder<UnhandledExceptionHandler>(image, kNs, "UnhandledExceptionHandler", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

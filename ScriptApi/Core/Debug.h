@@ -6,6 +6,7 @@
 #include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/Exception.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <string_view>
 
@@ -13,6 +14,15 @@ namespace VelmoEngine {
 
 class Debug : public managed::Object
 {
+    VELMO_MEMBERS(Debug)
+    VELMO_OVERLOADS(Log, void(managed::Ref<managed::Object>), void(managed::Ref<managed::Object>, managed::Ref<VelmoEngine::Object>))
+    VELMO_OVERLOADS(LogError, void(managed::Ref<managed::Object>), void(managed::Ref<managed::Object>, managed::Ref<VelmoEngine::Object>))
+    VELMO_OVERLOADS(LogWarning, void(managed::Ref<managed::Object>), void(managed::Ref<managed::Object>, managed::Ref<VelmoEngine::Object>))
+    VELMO_OVERLOADS(LogException, void(managed::Ref<managed::Exception>),
+        void(managed::Ref<managed::Exception>, managed::Ref<VelmoEngine::Object>))
+    VELMO_METHODS(Break)
+    VELMO_GETTERS(isDebugBuild)
+
 public:
     // Levels passed to the engine.
     static constexpr int32_t kLevelLog = 0;
@@ -48,6 +58,9 @@ private:
 // The API's exception class; its result code is 0x80004003.
 class VelmoException : public managed::Exception
 {
+    VELMO_MEMBERS(VelmoException)
+    VELMO_FIELDS(0, m_HResult)
+
 public:
     static constexpr int32_t kResultCode = static_cast<int32_t>(0x80004003u);
     static constexpr std::string_view kDefaultMessage = "A VelmoEngine exception occurred.";
@@ -63,6 +76,9 @@ public:
 
 class UnhandledExceptionHandler : public managed::Object
 {
+    VELMO_MEMBERS(UnhandledExceptionHandler)
+    VELMO_METHODS(RegisterUECatcher, HandleUnhandledException)
+
 public:
     static constexpr std::string_view kUnhandledTitle = "Unhandled Exception: ";
     static constexpr std::string_view kInnerTitle = "Inner Exception: ";

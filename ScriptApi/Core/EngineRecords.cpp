@@ -15,35 +15,11 @@ static_assert(sizeof(CombineInstance) == 72 && offsetof(CombineInstance, m_Trans
 void DeclareEngineRecords(managed::Image& image)
 {
     using C = CombineInstance;
-    ClassBuilder<C>(image, kNs, "CombineInstance")
-        .Field<&C::m_MeshInstanceID>("m_MeshInstanceID")
-        .Field<&C::m_SubMeshIndex>("m_SubMeshIndex")
-        .Field<&C::m_Transform>("m_Transform");
+    ClassBuilder<C>(image, kNs, "CombineInstance").Members();
     using P = ContactPoint;
-    ClassBuilder<P>(image, kNs, "ContactPoint")
-        .Field<&P::m_Point>("m_Point")
-        .Field<&P::m_Normal>("m_Normal")
-        .Field<&P::m_ThisCollider>("m_ThisCollider")
-        .Field<&P::m_OtherCollider>("m_OtherCollider")
-        .Property<&P::get_point>("point")
-        .Property<&P::get_normal>("normal")
-        .Property<&P::get_thisCollider>("thisCollider")
-        .Property<&P::get_otherCollider>("otherCollider");
+    ClassBuilder<P>(image, kNs, "ContactPoint").Members();
     using H = ControllerColliderHit;
-    ClassBuilder<H>(image, kNs, "ControllerColliderHit")
-        .Field<&H::m_Controller>("m_Controller")
-        .Field<&H::m_Collider>("m_Collider")
-        .Field<&H::m_Point>("m_Point")
-        .Field<&H::m_Normal>("m_Normal")
-        .Field<&H::m_MoveDirection>("m_MoveDirection")
-        .Field<&H::m_MoveLength>("m_MoveLength")
-        .Field<&H::m_Push>("m_Push")
-        .Property<&H::get_controller>("controller")
-        .Property<&H::get_collider>("collider")
-        .Property<&H::get_point>("point")
-        .Property<&H::get_normal>("normal")
-        .Property<&H::get_moveDirection>("moveDirection")
-        .Property<&H::get_moveLength>("moveLength");
+    ClassBuilder<H>(image, kNs, "ControllerColliderHit").Members();
 }
 
 } // namespace VelmoEngine

@@ -4,6 +4,7 @@
 
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -12,6 +13,8 @@ namespace VelmoEngine {
 // One input of Mesh.CombineMeshes: the mesh by instance identifier, its sub-mesh, its placement.
 struct CombineInstance
 {
+    VELMO_MEMBERS(CombineInstance)
+    VELMO_FIELDS(0, m_MeshInstanceID, m_SubMeshIndex, m_Transform)
     int32_t m_MeshInstanceID = 0;
     int32_t m_SubMeshIndex = 0;
     Matrix4x4 m_Transform;
@@ -20,6 +23,9 @@ struct CombineInstance
 // One contact of a collision, as seen from the receiving collider.
 struct ContactPoint
 {
+    VELMO_MEMBERS(ContactPoint)
+    VELMO_FIELDS(0, m_Point, m_Normal, m_ThisCollider, m_OtherCollider)
+    VELMO_GETTERS(point, normal, thisCollider, otherCollider)
     Vector3 m_Point;
     Vector3 m_Normal;
     managed::Ref<Collider> m_ThisCollider;
@@ -34,6 +40,10 @@ struct ContactPoint
 // One shape a character controller hit during a move; the engine creates and fills it.
 class ControllerColliderHit : public managed::Object
 {
+    VELMO_MEMBERS(ControllerColliderHit)
+    VELMO_FIELDS(0, m_Controller, m_Collider, m_Point, m_Normal, m_MoveDirection, m_MoveLength, m_Push)
+    VELMO_GETTERS(controller, collider, point, normal, moveDirection, moveLength)
+
 public:
     managed::Ref<Collider> m_Controller;  // the character controller
     managed::Ref<Collider> m_Collider;

@@ -5,6 +5,7 @@
 // searches up and down the hierarchy, which walk it here.
 
 #include "ScriptApi/Core/Component.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
@@ -19,6 +20,36 @@ enum class PrimitiveType : int32_t
 
 class GameObject : public Object
 {
+    VELMO_MEMBERS(GameObject)
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void())
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<managed::String>))
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<managed::String>, managed::Ref<ObjectArray>))
+    VELMO_METHODS(CreatePrimitive)
+    VELMO_OVERLOADS(GetComponent, managed::Ref<Component>(managed::Ref<managed::Type>), managed::Ref<Component>(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(GetComponentInChildren, managed::Ref<Component>(managed::Ref<managed::Type>))
+    VELMO_OVERLOADS(GetComponentInParent, managed::Ref<Component>(managed::Ref<managed::Type>))
+    VELMO_OVERLOADS(GetComponents, managed::Ref<ObjectArray>(managed::Ref<managed::Type>), void(managed::Ref<managed::Type>, const managed::Ref<ComponentList>&))
+    VELMO_OVERLOADS(GetComponentsInChildren, managed::Ref<ObjectArray>(managed::Ref<managed::Type>), managed::Ref<ObjectArray>(managed::Ref<managed::Type>, bool))
+    VELMO_OVERLOADS(GetComponentsInParent, managed::Ref<ObjectArray>(managed::Ref<managed::Type>), managed::Ref<ObjectArray>(managed::Ref<managed::Type>, bool))
+    VELMO_OVERLOADS(AddComponent, managed::Ref<Component>(managed::Ref<managed::Type>), managed::Ref<Component>(managed::Ref<managed::String>))
+    VELMO_GETTERS(transform)
+    VELMO_PROPERTIES(isStatic)
+    VELMO_GETTERS(isStaticBatchable)
+    VELMO_PROPERTIES(layer, active)
+    VELMO_METHODS(SetActive)
+    VELMO_GETTERS(activeSelf, activeInHierarchy)
+    VELMO_METHODS(SetActiveRecursively)
+    VELMO_PROPERTIES(tag)
+    VELMO_METHODS(CompareTag, FindWithTag, FindGameObjectWithTag, FindGameObjectsWithTag, Find)
+    VELMO_OVERLOADS(SendMessageUpwards, void(managed::Ref<managed::String>, managed::Ref<managed::Object>, SendMessageOptions),
+        void(managed::Ref<managed::String>, managed::Ref<managed::Object>), void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, SendMessageOptions))
+    VELMO_OVERLOADS(SendMessage, void(managed::Ref<managed::String>, managed::Ref<managed::Object>, SendMessageOptions),
+        void(managed::Ref<managed::String>, managed::Ref<managed::Object>), void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, SendMessageOptions))
+    VELMO_OVERLOADS(BroadcastMessage, void(managed::Ref<managed::String>, managed::Ref<managed::Object>, SendMessageOptions),
+        void(managed::Ref<managed::String>, managed::Ref<managed::Object>), void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, SendMessageOptions))
+    VELMO_METHODS(SampleAnimation, PlayAnimation, StopAnimation)
+    VELMO_GETTERS(rigidbody, rigidbody2D, camera, light, animation, constantForce, renderer, audio, guiText,
+        networkView, guiElement, guiTexture, collider, collider2D, hingeJoint, particleEmitter, particleSystem)
 public:
     // Creation without constructor (what the runtime does for a twin the engine makes). Scripts use Create.
     GameObject() = default;

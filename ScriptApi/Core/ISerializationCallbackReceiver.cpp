@@ -10,9 +10,7 @@ using managed::ClassBuilder;
 
 void DeclareISerializationCallbackReceiver(managed::Image& image)
 {
-    ClassBuilder<ISerializationCallbackReceiver>(image, kNs, "ISerializationCallbackReceiver", managed::kClassInterface)
-        .Method<&ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize")
-        .Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize");
+    ClassBuilder<ISerializationCallbackReceiver>(image, kNs, "ISerializationCallbackReceiver", managed::kClassInterface).Members();
 }
 
 } // namespace VelmoEngine

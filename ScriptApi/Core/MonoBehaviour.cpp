@@ -178,29 +178,16 @@ void DeclareBehaviours(managed::Image& image)
 {
     using M = MonoBehaviour;
     ClassBuilder<Behaviour>(image, kNs, "Behaviour")
-        .Parent<Component>()
-        .Property<&Behaviour::get_enabled, &Behaviour::set_enabled>("enabled");
+        .Parent<Component>().Members();
     ClassBuilder<M>(image, kNs, "MonoBehaviour")
-        .Parent<Behaviour>()
-        .Method<&M::Ctor>(".ctor")
-        .Method<Ref<Coroutine>(Ref<managed::IEnumerator>), &M::StartCoroutine>("StartCoroutine")
-        .Method<Ref<Coroutine>(Ref<String>), &M::StartCoroutine>("StartCoroutine")
-        .Method<Ref<Coroutine>(Ref<String>, Ref<managed::Object>), &M::StartCoroutine>("StartCoroutine")
-        .Method<&M::StartCoroutine_Auto>("StartCoroutine_Auto")
-        .Method<&M::StopCoroutine>("StopCoroutine")
-        .Method<&M::StopAllCoroutines>("StopAllCoroutines")
-        .Method<&M::print>("print");
+        .Parent<Behaviour>().Members();
     ClassBuilder<YieldInstruction>(image, kNs, "YieldInstruction");
     ClassBuilder<WaitForSeconds>(image, kNs, "WaitForSeconds")
-        .Parent<YieldInstruction>()
-        .Field<&WaitForSeconds::m_Seconds>("m_Seconds")
-        .Method<&WaitForSeconds::Ctor>(".ctor");
+        .Parent<YieldInstruction>().Members();
     ClassBuilder<WaitForFixedUpdate>(image, kNs, "WaitForFixedUpdate").Parent<YieldInstruction>();
     ClassBuilder<WaitForEndOfFrame>(image, kNs, "WaitForEndOfFrame").Parent<YieldInstruction>();
     ClassBuilder<Coroutine>(image, kNs, "Coroutine").Parent<YieldInstruction>();
-    ClassBuilder<SetupCoroutine>(image, kNs, "SetupCoroutine", managed::kClassSealed)
-        .Method<&SetupCoroutine::InvokeMember>("InvokeMember")
-        .Method<&SetupCoroutine::InvokeStatic>("InvokeStatic");
+    ClassBuilder<SetupCoroutine>(image, kNs, "SetupCoroutine", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -7,6 +7,7 @@
 #include "ScriptApi/Core/Component.h"
 
 #include "Platform/Managed/Enumerator.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
@@ -14,6 +15,9 @@ class Coroutine;
 
 class Behaviour : public Component
 {
+    VELMO_MEMBERS(Behaviour)
+    VELMO_PROPERTIES(enabled)
+
 public:
     Behaviour() = default;
 
@@ -26,6 +30,12 @@ public:
 // half of a script component is made by the engine, never by a managed constructor.
 class MonoBehaviour : public Behaviour
 {
+    VELMO_MEMBERS(MonoBehaviour)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_OVERLOADS(StartCoroutine, managed::Ref<Coroutine>(managed::Ref<managed::IEnumerator>), managed::Ref<Coroutine>(managed::Ref<managed::String>),
+        managed::Ref<Coroutine>(managed::Ref<managed::String>, managed::Ref<managed::Object>))
+    VELMO_METHODS(StartCoroutine_Auto, StopCoroutine, StopAllCoroutines, print)
+
 public:
     MonoBehaviour() = default;
     void Ctor();
@@ -54,6 +64,10 @@ public:
 
 class WaitForSeconds : public YieldInstruction
 {
+    VELMO_MEMBERS(WaitForSeconds)
+    VELMO_FIELDS(0, m_Seconds)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+
 public:
     WaitForSeconds() = default;
     // Stores seconds unchanged (0 and negative values included).
@@ -94,6 +108,9 @@ protected:
 // without parameters, another one a method with one parameter. Exceptions propagate to the caller.
 class SetupCoroutine : public managed::Object
 {
+    VELMO_MEMBERS(SetupCoroutine)
+    VELMO_METHODS(InvokeMember, InvokeStatic)
+
 public:
     static managed::Ref<managed::Object> InvokeMember(managed::Ref<managed::Object> behaviour,
                                                       managed::Ref<managed::String> name,

@@ -281,8 +281,7 @@ void DeclareObject(managed::Image& image)
 {
     using O = VelmoEngine::Object;
     ClassBuilder<O>(image, kNs, "Object")
-        .Mark(kEngineHandleMark)
-        .Field<&O::m_InstanceID>("m_InstanceID")
+        .Mark(kEngineHandleMark).Members()
         .Method<&CompareBaseObjectsManaged>("CompareBaseObjects")
         .Method<&ObjectEquality>("op_Equality")
         .Method<&ObjectInequality>("op_Inequality")
@@ -305,9 +304,7 @@ void DeclareObject(managed::Image& image)
     ClassBuilder<TrackedReference>(image, kNs, "TrackedReference")
         .Method<&TrackedEquality>("op_Equality")
         .Method<&TrackedInequality>("op_Inequality")
-        .Method<&TrackedImplicit>("op_Implicit")
-        .Method<&TrackedReference::Equals>("Equals")
-        .Method<&TrackedReference::GetHashCode>("GetHashCode");
+        .Method<&TrackedImplicit>("op_Implicit").Members();
 }
 
 } // namespace VelmoEngine

@@ -8,6 +8,7 @@
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Type.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <concepts>
 #include <cstdint>
@@ -36,6 +37,9 @@ inline constexpr uint32_t kEngineHandleMark = 1u << 0;
 
 class Object : public managed::Object
 {
+    VELMO_MEMBERS(Object)
+    VELMO_FIELDS(0, m_InstanceID)
+
 public:
     Object() = default;
 
@@ -133,6 +137,9 @@ managed::Ref<T> Object::FindObjectOfType()
 // null.
 class TrackedReference : public managed::Object
 {
+    VELMO_MEMBERS(TrackedReference)
+    VELMO_METHODS(Equals, GetHashCode)
+
 public:
     void* m_Ptr = nullptr;  // written by the engine; the first member
 

@@ -40,12 +40,7 @@ Ref<AsyncOperation> Resources::UnloadUnusedAssets()
 void DeclareResources(managed::Image& image)
 {
     using R = Resources;
-    managed::ClassBuilder<R>(image, kNs, "Resources", managed::kClassSealed)
-        .Method<Ref<VelmoEngine::Object>(Ref<String>), &R::Load>("Load")
-        .Method<Ref<VelmoEngine::Object>(Ref<String>, Ref<Type>), &R::Load>("Load")
-        .Method<&R::FindObjectsOfTypeAll>("FindObjectsOfTypeAll")
-        .Method<&R::UnloadAsset>("UnloadAsset")
-        .Method<&R::UnloadUnusedAssets>("UnloadUnusedAssets");
+    managed::ClassBuilder<R>(image, kNs, "Resources", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -7,11 +7,16 @@
 
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Type.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class Resources : public managed::Object
 {
+    VELMO_MEMBERS(Resources)
+    VELMO_OVERLOADS(Load, managed::Ref<VelmoEngine::Object>(managed::Ref<managed::String>), managed::Ref<VelmoEngine::Object>(managed::Ref<managed::String>, managed::Ref<managed::Type>))
+    VELMO_METHODS(FindObjectsOfTypeAll, UnloadAsset, UnloadUnusedAssets)
+
 public:
     // The first object at path of any engine type (asks for Object's type); null when there is none.
     static managed::Ref<VelmoEngine::Object> Load(managed::Ref<managed::String> path);

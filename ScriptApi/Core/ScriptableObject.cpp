@@ -26,9 +26,7 @@ void DeclareScriptableObject(managed::Image& image)
 {
     using O = VelmoEngine::Object;
     ClassBuilder<ScriptableObject>(image, kNs, "ScriptableObject")
-        .Parent<O>()
-        .Method<&ScriptableObject::Ctor>(".ctor")
-        .Method<Ref<ScriptableObject>(Ref<Type>), &ScriptableObject::CreateInstance>("CreateInstance");
+        .Parent<O>().Members();
 }
 
 } // namespace VelmoEngine

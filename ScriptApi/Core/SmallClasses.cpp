@@ -55,20 +55,13 @@ void DeclareSmallClasses(managed::Image& image)
         .EnumValue("AllowSubclasses", TypeRule::AllowSubclasses);
     using T = TypeRuleAttribute;
     ClassBuilder<T>(image, kNs, "TypeRuleAttribute")
-        .Parent<managed::Attribute>()
-        .Field<&T::m_Rule>("m_Rule")
-        .Method<void(TypeRule), &T::Ctor>(".ctor")
-        .Method<void(Ref<String>), &T::Ctor>(".ctor")
-        .Method<&T::ToString>("ToString");
+        .Parent<managed::Attribute>().Members();
     managed::RegisterCollectionClasses();
     ClassBuilder<GenericStack>(image, kNs, "GenericStack").Parent<managed::Stack>();
     ClassBuilder<ExitGUIException>(image, kNs, "ExitGUIException").Parent<managed::Exception>();
-    ClassBuilder<VelmoString>(image, kNs, "VelmoString", managed::kClassSealed)
-        .Method<Ref<String>(Ref<String>, Ref<managed::ArrayBase>), &VelmoString::Format>("Format");
+    ClassBuilder<VelmoString>(image, kNs, "VelmoString", managed::kClassSealed).Members();
     using N = NotificationServices;
-    ClassBuilder<N>(image, kNs, "NotificationServices", managed::kClassSealed)
-        .Method<&N::ScheduleLocalNotification>("ScheduleLocalNotification")
-        .Method<&N::CancelAllLocalNotifications>("CancelAllLocalNotifications");
+    ClassBuilder<N>(image, kNs, "NotificationServices", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

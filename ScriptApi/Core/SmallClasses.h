@@ -9,6 +9,7 @@
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Type.h"
 #include "Platform/Managed/Value.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -25,6 +26,12 @@ enum class TypeRule : int32_t
 
 class TypeRuleAttribute : public managed::Attribute
 {
+    VELMO_MEMBERS(TypeRuleAttribute)
+    VELMO_FIELDS(0, m_Rule)
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(TypeRule))
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<managed::String>))
+    VELMO_METHODS(ToString)
+
 public:
     TypeRuleAttribute() = default;
     explicit TypeRuleAttribute(TypeRule rule) { Ctor(rule); }
@@ -52,6 +59,9 @@ public:
 
 class VelmoString : public managed::Object
 {
+    VELMO_MEMBERS(VelmoString)
+    VELMO_OVERLOADS(Format, managed::Ref<managed::String>(managed::Ref<managed::String>, managed::Ref<managed::ArrayBase>))
+
 public:
     // The runtime's composite formatting of args (invariant culture); a null array raises ArgumentNullException.
     static managed::Ref<managed::String> Format(managed::Ref<managed::String> format,
@@ -63,6 +73,9 @@ public:
 // Local notifications, scheduled by the application shell.
 class NotificationServices : public managed::Object
 {
+    VELMO_MEMBERS(NotificationServices)
+    VELMO_METHODS(ScheduleLocalNotification, CancelAllLocalNotifications)
+
 public:
     static void ScheduleLocalNotification(managed::Ref<managed::Object> notification);
     static void CancelAllLocalNotifications();

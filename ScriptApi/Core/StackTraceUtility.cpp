@@ -297,15 +297,7 @@ bool StackTraceUtility::IsSystemStacktraceType(Ref<managed::Object> name)
 void DeclareStackTraceUtility(managed::Image& image)
 {
     using T = StackTraceUtility;
-    ClassBuilder<T>(image, kNs, "StackTraceUtility", managed::kClassSealed)
-        .StaticField<&T::s_ProjectFolder>("projectFolder")
-        .Method<&T::SetProjectFolder>("SetProjectFolder")
-        .Method<&T::ExtractStackTrace>("ExtractStackTrace")
-        .Method<&T::ExtractFormattedStackTrace>("ExtractFormattedStackTrace")
-        .Method<&T::ExtractStringFromException>("ExtractStringFromException")
-        .Method<&T::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal")
-        .Method<&T::PostprocessStacktrace>("PostprocessStacktrace")
-        .Method<&T::IsSystemStacktraceType>("IsSystemStacktraceType");
+    ClassBuilder<T>(image, kNs, "StackTraceUtility", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

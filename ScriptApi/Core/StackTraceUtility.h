@@ -7,6 +7,7 @@
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/StackTrace.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <string>
 
@@ -21,6 +22,10 @@ struct OutString
 
 class StackTraceUtility : public managed::Object
 {
+    VELMO_MEMBERS(StackTraceUtility)
+    VELMO_STATIC_FIELD_AS(0, s_ProjectFolder, "projectFolder")
+    VELMO_METHODS(SetProjectFolder, ExtractStackTrace, ExtractFormattedStackTrace, ExtractStringFromException,
+        ExtractStringFromExceptionInternal, PostprocessStacktrace, IsSystemStacktraceType)
 public:
     // The prefix removed from file names (empty: nothing is removed). Set once at start-up.
     static void SetProjectFolder(managed::Ref<managed::String> folder);

@@ -22,10 +22,7 @@ managed::Ref<managed::Array<uint8_t>> TextAsset::get_bytes()
 void DeclareTextAsset(managed::Image& image)
 {
     managed::ClassBuilder<TextAsset>(image, kNs, "TextAsset")
-        .Parent<Object>()
-        .Property<&TextAsset::get_text>("text")
-        .Property<&TextAsset::get_bytes>("bytes")
-        .Method<&TextAsset::ToString>("ToString");
+        .Parent<Object>().Members();
 }
 
 } // namespace VelmoEngine

@@ -5,6 +5,7 @@
 #include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -12,6 +13,10 @@ namespace VelmoEngine {
 
 class TextAsset : public Object
 {
+    VELMO_MEMBERS(TextAsset)
+    VELMO_GETTERS(text, bytes)
+    VELMO_METHODS(ToString)
+
 public:
     // The bytes as UTF-8 text; bytes that are not UTF-8 give "".
     managed::Ref<managed::String> get_text();

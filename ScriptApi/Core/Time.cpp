@@ -18,12 +18,7 @@ float Time::get_realtimeSinceStartup() { return ec::Time_get_realtimeSinceStartu
 void DeclareTime(managed::Image& image)
 {
     using T = Time;
-    managed::ClassBuilder<T>(image, kNs, "Time", managed::kClassSealed)
-        .Property<&T::get_time>("time")
-        .Property<&T::get_deltaTime>("deltaTime")
-        .Property<&T::get_frameCount>("frameCount")
-        .Property<nullptr, &T::set_timeScale>("timeScale")
-        .Property<&T::get_realtimeSinceStartup>("realtimeSinceStartup");
+    managed::ClassBuilder<T>(image, kNs, "Time", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

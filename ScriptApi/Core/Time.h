@@ -3,6 +3,7 @@
 // Time for scripts: a static class without state of its own; every member reads the engine's time manager.
 
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -10,6 +11,11 @@ namespace VelmoEngine {
 
 class Time : public managed::Object
 {
+    VELMO_MEMBERS(Time)
+    VELMO_GETTERS(time, deltaTime, frameCount)
+    VELMO_SETTERS(timeScale)
+    VELMO_GETTERS(realtimeSinceStartup)
+
 public:
     // Seconds since the start of the game, of the frame being updated (the fixed clock inside FixedUpdate).
     static float get_time();

@@ -115,17 +115,8 @@ void DeclareDevice(managed::Image& image)
         .EnumValue("Restricted", NPOTSupport::Restricted)
         .EnumValue("Full", NPOTSupport::Full);
     using S = SystemInfo;
-    managed::ClassBuilder<S>(image, kNs, "SystemInfo", managed::kClassSealed)
-        .Property<&S::get_operatingSystem>("operatingSystem")
-        .Property<&S::get_graphicsDeviceVersion>("graphicsDeviceVersion")
-        .Property<&S::get_graphicsShaderLevel>("graphicsShaderLevel")
-        .Property<&S::get_npotSupport>("npotSupport")
-        .Property<&S::get_deviceUniqueIdentifier>("deviceUniqueIdentifier")
-        .Property<&S::get_deviceName>("deviceName")
-        .Property<&S::get_deviceModel>("deviceModel")
-        .Property<&S::get_deviceType>("deviceType");
-    managed::ClassBuilder<iPhone>(image, kNs, "iPhone", managed::kClassSealed)
-        .Property<&iPhone::get_generation>("generation");
+    managed::ClassBuilder<S>(image, kNs, "SystemInfo", managed::kClassSealed).Members();
+    managed::ClassBuilder<iPhone>(image, kNs, "iPhone", managed::kClassSealed).Members();
     managed::ClassBuilder<FullScreenMovieControlMode>(image, kNs, "FullScreenMovieControlMode")
         .EnumValue("Full", FullScreenMovieControlMode::Full)
         .EnumValue("Minimal", FullScreenMovieControlMode::Minimal)
@@ -136,8 +127,7 @@ void DeclareDevice(managed::Image& image)
         .EnumValue("AspectFit", FullScreenMovieScalingMode::AspectFit)
         .EnumValue("AspectFill", FullScreenMovieScalingMode::AspectFill)
         .EnumValue("Fill", FullScreenMovieScalingMode::Fill);
-    managed::ClassBuilder<Handheld>(image, kNs, "Handheld", managed::kClassSealed)
-        .Method<&Handheld::PlayFullScreenMovie>("PlayFullScreenMovie");
+    managed::ClassBuilder<Handheld>(image, kNs, "Handheld", managed::kClassSealed).Members();
     managed::ClassBuilder<TouchScreenKeyboardType>(image, kNs, "TouchScreenKeyboardType")
         .EnumValue("Default", TouchScreenKeyboardType::Default)
         .EnumValue("ASCIICapable", TouchScreenKeyboardType::ASCIICapable)
@@ -148,31 +138,13 @@ void DeclareDevice(managed::Image& image)
         .EnumValue("NamePhonePad", TouchScreenKeyboardType::NamePhonePad)
         .EnumValue("EmailAddress", TouchScreenKeyboardType::EmailAddress);
     using A = TouchScreenKeyboard_InternalConstructorHelperArguments;
-    managed::ClassBuilder<A>(image, kNs, "TouchScreenKeyboard_InternalConstructorHelperArguments")
-        .Field<&A::keyboardType>("keyboardType")
-        .Field<&A::autocorrection>("autocorrection")
-        .Field<&A::multiline>("multiline")
-        .Field<&A::secure>("secure")
-        .Field<&A::alert>("alert");
+    managed::ClassBuilder<A>(image, kNs, "TouchScreenKeyboard_InternalConstructorHelperArguments").Members();
     using K = TouchScreenKeyboard;
-    managed::ClassBuilder<K>(image, kNs, "TouchScreenKeyboard", managed::kClassSealed)
-        .Method<&K::ctor>(".ctor")
-        .Method<Ref<K>(Ref<String>, TouchScreenKeyboardType, bool, bool, bool), &K::Open>("Open")
-        .Method<Ref<K>(Ref<String>, TouchScreenKeyboardType, bool, bool, bool, bool, Ref<String>), &K::Open>("Open")
-        .Property<&K::get_text>("text")
-        .Property<&K::get_done>("done")
-        .Property<&K::get_wasCanceled>("wasCanceled")
-        .Property<&K::get_visible>("visible")
-        .Property<nullptr, &K::set_active>("active")
-        .Property<nullptr, &K::set_hideInput>("hideInput");
+    managed::ClassBuilder<K>(image, kNs, "TouchScreenKeyboard", managed::kClassSealed).Members();
     managed::ClassBuilder<iPhoneKeyboard>(image, kNs, "iPhoneKeyboard", managed::kClassSealed);
     using L = LocalNotification;
-    managed::ClassBuilder<L>(image, kNs, "LocalNotification", managed::kClassSealed)
-        .Method<&L::ctor>(".ctor")
-        .Property<nullptr, &L::set_fireDate>("fireDate")
-        .Property<nullptr, &L::set_alertBody>("alertBody");
-    managed::ClassBuilder<SystemClock>(image, kNs, "SystemClock", managed::kClassSealed)
-        .Property<&SystemClock::get_now>("now");
+    managed::ClassBuilder<L>(image, kNs, "LocalNotification", managed::kClassSealed).Members();
+    managed::ClassBuilder<SystemClock>(image, kNs, "SystemClock", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -9,6 +9,7 @@
 #include "Platform/Managed/DateTime.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -31,6 +32,9 @@ enum class NPOTSupport : int32_t
 
 class SystemInfo : public managed::Object
 {
+    VELMO_MEMBERS(SystemInfo)
+    VELMO_GETTERS(operatingSystem, graphicsDeviceVersion, graphicsShaderLevel, npotSupport, deviceUniqueIdentifier,
+        deviceName, deviceModel, deviceType)
 public:
     static managed::Ref<managed::String> get_operatingSystem();
     static managed::Ref<managed::String> get_graphicsDeviceVersion();
@@ -45,6 +49,9 @@ public:
 // The device generation the shell derives from the model identifier (0: unknown).
 class iPhone : public managed::Object
 {
+    VELMO_MEMBERS(iPhone)
+    VELMO_GETTERS(generation)
+
 public:
     static int32_t get_generation();
 };
@@ -67,6 +74,9 @@ enum class FullScreenMovieScalingMode : int32_t
 
 class Handheld : public managed::Object
 {
+    VELMO_MEMBERS(Handheld)
+    VELMO_METHODS(PlayFullScreenMovie)
+
 public:
     static bool PlayFullScreenMovie(managed::Ref<managed::String> path, Color bgColor,
                                     FullScreenMovieControlMode controlMode, FullScreenMovieScalingMode scalingMode);
@@ -87,6 +97,8 @@ enum class TouchScreenKeyboardType : int32_t
 // The construction record handed to the engine by reference: the keyboard type, then four flags of 1 or 0.
 struct TouchScreenKeyboard_InternalConstructorHelperArguments
 {
+    VELMO_MEMBERS(TouchScreenKeyboard_InternalConstructorHelperArguments)
+    VELMO_FIELDS(0, keyboardType, autocorrection, multiline, secure, alert)
     uint32_t keyboardType = 0;
     uint32_t autocorrection = 0;
     uint32_t multiline = 0;
@@ -96,6 +108,13 @@ struct TouchScreenKeyboard_InternalConstructorHelperArguments
 
 class TouchScreenKeyboard : public managed::Object
 {
+    VELMO_MEMBERS(TouchScreenKeyboard)
+    VELMO_METHOD_AS(ctor, ".ctor")
+    VELMO_OVERLOADS(Open, managed::Ref<TouchScreenKeyboard>(managed::Ref<managed::String>, TouchScreenKeyboardType, bool, bool, bool),
+        managed::Ref<TouchScreenKeyboard>(managed::Ref<managed::String>, TouchScreenKeyboardType, bool, bool, bool, bool, managed::Ref<managed::String>))
+    VELMO_GETTERS(text, done, wasCanceled, visible)
+    VELMO_SETTERS(active, hideInput)
+
 public:
     void* m_Ptr = nullptr;  // the engine's keyboard record; the first member
 
@@ -128,6 +147,10 @@ public:
 
 class LocalNotification : public managed::Object
 {
+    VELMO_MEMBERS(LocalNotification)
+    VELMO_METHOD_AS(ctor, ".ctor")
+    VELMO_SETTERS(fireDate, alertBody)
+
 public:
     void* m_Ptr = nullptr;  // the engine's notification holder; the first member
 
@@ -146,6 +169,9 @@ public:
 
 class SystemClock : public managed::Object
 {
+    VELMO_MEMBERS(SystemClock)
+    VELMO_GETTERS(now)
+
 public:
     // The class library's current local date-time.
     static managed::DateTime get_now();

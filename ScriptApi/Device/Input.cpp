@@ -66,41 +66,9 @@ void DeclareInput(managed::Image& image)
         .EnumValue("Stationary", TouchPhase::Stationary)
         .EnumValue("Ended", TouchPhase::Ended)
         .EnumValue("Canceled", TouchPhase::Canceled);
-    managed::ClassBuilder<Touch>(image, kNs, "Touch")
-        .Field<&Touch::m_FingerId>("m_FingerId")
-        .Field<&Touch::m_Position>("m_Position")
-        .Field<&Touch::m_RawPosition>("m_RawPosition")
-        .Field<&Touch::m_PositionDelta>("m_PositionDelta")
-        .Field<&Touch::m_TimeDelta>("m_TimeDelta")
-        .Field<&Touch::m_TapCount>("m_TapCount")
-        .Field<&Touch::m_Phase>("m_Phase")
-        .Property<&Touch::get_fingerId>("fingerId")
-        .Property<&Touch::get_position>("position")
-        .Property<&Touch::get_deltaPosition>("deltaPosition")
-        .Property<&Touch::get_deltaTime>("deltaTime")
-        .Property<&Touch::get_tapCount>("tapCount")
-        .Property<&Touch::get_phase>("phase");
+    managed::ClassBuilder<Touch>(image, kNs, "Touch").Members();
     using I = Input;
-    managed::ClassBuilder<I>(image, kNs, "Input", managed::kClassSealed)
-        .Method<bool(int32_t), &I::GetKey>("GetKey")
-        .Method<bool(int32_t), &I::GetKeyDown>("GetKeyDown")
-        .Method<bool(Ref<String>), &I::GetKeyDown>("GetKeyDown")
-        .Method<bool(int32_t), &I::GetKeyUp>("GetKeyUp")
-        .Method<bool(Ref<String>), &I::GetKeyUp>("GetKeyUp")
-        .Method<&I::GetAxis>("GetAxis")
-        .Method<&I::GetButtonDown>("GetButtonDown")
-        .Method<&I::GetButtonUp>("GetButtonUp")
-        .Method<&I::GetMouseButton>("GetMouseButton")
-        .Method<&I::GetMouseButtonDown>("GetMouseButtonDown")
-        .Method<&I::GetMouseButtonUp>("GetMouseButtonUp")
-        .Property<nullptr, &I::set_simulateMouseWithTouches>("simulateMouseWithTouches")
-        .Property<&I::get_inputString>("inputString")
-        .Property<&I::get_compositionString>("compositionString")
-        .Property<&I::get_touchCount>("touchCount")
-        .Property<&I::get_touches>("touches")
-        .Property<&I::get_mousePosition>("mousePosition")
-        .Property<nullptr, &I::set_compositionCursorPos>("compositionCursorPos")
-        .Method<&I::GetTouch>("GetTouch");
+    managed::ClassBuilder<I>(image, kNs, "Input", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -8,6 +8,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -25,6 +26,9 @@ enum class TouchPhase : int32_t
 // One finger of the current frame, written whole by the engine (its input manager's 40-byte record).
 struct Touch
 {
+    VELMO_MEMBERS(Touch)
+    VELMO_FIELDS(0, m_FingerId, m_Position, m_RawPosition, m_PositionDelta, m_TimeDelta, m_TapCount, m_Phase)
+    VELMO_GETTERS(fingerId, position, deltaPosition, deltaTime, tapCount, phase)
     int32_t m_FingerId = 0;
     Vector2 m_Position;
     Vector2 m_RawPosition;  // in points of the reference view; not exposed
@@ -44,6 +48,16 @@ static_assert(sizeof(Touch) == 40, "the touch table's record");
 
 class Input : public managed::Object
 {
+    VELMO_MEMBERS(Input)
+    VELMO_OVERLOADS(GetKey, bool(int32_t))
+    VELMO_OVERLOADS(GetKeyDown, bool(int32_t), bool(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(GetKeyUp, bool(int32_t), bool(managed::Ref<managed::String>))
+    VELMO_METHODS(GetAxis, GetButtonDown, GetButtonUp, GetMouseButton, GetMouseButtonDown, GetMouseButtonUp)
+    VELMO_SETTERS(simulateMouseWithTouches)
+    VELMO_GETTERS(inputString, compositionString, touchCount, touches, mousePosition)
+    VELMO_SETTERS(compositionCursorPos)
+    VELMO_METHODS(GetTouch)
+
 public:
     static bool GetKey(int32_t key);
     static bool GetKeyDown(int32_t key);

@@ -40,16 +40,7 @@ void DeclarePlayerPrefs(managed::Image& image)
     managed::ClassBuilder<PlayerPrefsException>(image, kNs, "PlayerPrefsException")
         .Parent<managed::Exception>();
     using P = PlayerPrefs;
-    managed::ClassBuilder<P>(image, kNs, "PlayerPrefs", managed::kClassSealed)
-        .Method<&P::SetInt>("SetInt")
-        .Method<&P::SetFloat>("SetFloat")
-        .Method<&P::SetString>("SetString")
-        .Method<int32_t(Ref<String>), &P::GetInt>("GetInt")
-        .Method<int32_t(Ref<String>, int32_t), &P::GetInt>("GetInt")
-        .Method<&P::GetFloat>("GetFloat")
-        .Method<&P::GetString>("GetString")
-        .Method<&P::DeleteKey>("DeleteKey")
-        .Method<&P::Save>("Save");
+    managed::ClassBuilder<P>(image, kNs, "PlayerPrefs", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

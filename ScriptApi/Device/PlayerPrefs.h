@@ -6,6 +6,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -22,6 +23,11 @@ inline constexpr const char* kPlayerPrefsRefusedMessage = "Could not store prefe
 
 class PlayerPrefs : public managed::Object
 {
+    VELMO_MEMBERS(PlayerPrefs)
+    VELMO_METHODS(SetInt, SetFloat, SetString)
+    VELMO_OVERLOADS(GetInt, int32_t(managed::Ref<managed::String>), int32_t(managed::Ref<managed::String>, int32_t))
+    VELMO_METHODS(GetFloat, GetString, DeleteKey, Save)
+
 public:
     static void SetInt(managed::Ref<managed::String> key, int32_t value);
     static void SetFloat(managed::Ref<managed::String> key, float value);

@@ -122,37 +122,13 @@ void Display::FireDisplaysUpdated()
 void DeclareScreen(managed::Image& image)
 {
     using S = Screen;
-    managed::ClassBuilder<S>(image, kNs, "Screen", managed::kClassSealed)
-        .Method<&S::SetResolution>("SetResolution")
-        .Property<&S::get_width>("width")
-        .Property<&S::get_height>("height")
-        .Property<&S::get_fullScreen, &S::set_fullScreen>("fullScreen")
-        .Property<&S::get_orientation>("orientation")
-        .Property<nullptr, &S::set_sleepTimeout>("sleepTimeout");
-    managed::ClassBuilder<RenderBuffer>(image, kNs, "RenderBuffer")
-        .Field<&RenderBuffer::m_RenderTextureInstanceID>("m_RenderTextureInstanceID")
-        .Field<&RenderBuffer::m_BufferPtr>("m_BufferPtr");
+    managed::ClassBuilder<S>(image, kNs, "Screen", managed::kClassSealed).Members();
+    managed::ClassBuilder<RenderBuffer>(image, kNs, "RenderBuffer").Members();
     managed::ClassBuilder<Display::DisplaysUpdatedDelegate>(image, kNs, "Display+DisplaysUpdatedDelegate")
         .Parent<managed::MulticastDelegate>();
     using D = Display;
     EnsureDisplayList();
-    managed::ClassBuilder<D>(image, kNs, "Display")
-        .Field<&D::m_NativeDisplay>("nativeDisplay")
-        .StaticField<&D::displays>("displays", managed::kFieldPublic)
-        .StaticField<&D::s_MainDisplay>("_mainDisplay")
-        .StaticField<&D::s_DisplaysUpdated>("onDisplaysUpdated")
-        .Property<&D::get_main>("main")
-        .Property<&D::get_renderingWidth>("renderingWidth")
-        .Property<&D::get_renderingHeight>("renderingHeight")
-        .Property<&D::get_systemWidth>("systemWidth")
-        .Property<&D::get_systemHeight>("systemHeight")
-        .Property<&D::get_colorBuffer>("colorBuffer")
-        .Property<&D::get_depthBuffer>("depthBuffer")
-        .Method<&D::Activate>("Activate")
-        .Method<&D::SetRenderingResolution>("SetRenderingResolution")
-        .Event<&D::add_onDisplaysUpdated, &D::remove_onDisplaysUpdated>("onDisplaysUpdated")
-        .Method<&D::RecreateDisplayList>("RecreateDisplayList")
-        .Method<&D::FireDisplaysUpdated>("FireDisplaysUpdated");
+    managed::ClassBuilder<D>(image, kNs, "Display").Members();
 }
 
 } // namespace VelmoEngine

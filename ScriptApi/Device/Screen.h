@@ -6,6 +6,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -13,6 +14,13 @@ namespace VelmoEngine {
 
 class Screen : public managed::Object
 {
+    VELMO_MEMBERS(Screen)
+    VELMO_METHODS(SetResolution)
+    VELMO_GETTERS(width, height)
+    VELMO_PROPERTIES(fullScreen)
+    VELMO_GETTERS(orientation)
+    VELMO_SETTERS(sleepTimeout)
+
 public:
     static void SetResolution(int32_t width, int32_t height, bool fullScreen);
     static int32_t get_width();
@@ -26,12 +34,24 @@ public:
 // One colour or depth buffer of a display: a render texture's instance ID (0 here) and the native handle.
 struct RenderBuffer
 {
+    VELMO_MEMBERS(RenderBuffer)
+    VELMO_FIELDS(0, m_RenderTextureInstanceID, m_BufferPtr)
     int32_t m_RenderTextureInstanceID = 0;
     intptr_t m_BufferPtr = 0;
 };
 
 class Display : public managed::Object
 {
+    VELMO_MEMBERS(Display)
+    VELMO_FIELD_AS(0, m_NativeDisplay, "nativeDisplay")
+    VELMO_STATIC_FIELDS(managed::kFieldPublic, displays)
+    VELMO_STATIC_FIELD_AS(0, s_MainDisplay, "_mainDisplay")
+    VELMO_STATIC_FIELD_AS(0, s_DisplaysUpdated, "onDisplaysUpdated")
+    VELMO_GETTERS(main, renderingWidth, renderingHeight, systemWidth, systemHeight, colorBuffer, depthBuffer)
+    VELMO_METHODS(Activate, SetRenderingResolution)
+    VELMO_EVENTS(onDisplaysUpdated)
+    VELMO_METHODS(RecreateDisplayList, FireDisplaysUpdated)
+
 public:
     intptr_t m_NativeDisplay = 0;  // the shell's display handle (0: the placeholder); the first member
 

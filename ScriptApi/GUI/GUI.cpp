@@ -104,34 +104,15 @@ bool GUILayout::Button(managed::Ref<managed::String> text, managed::Ref<OptionAr
 
 void DeclareGUI(managed::Image& image)
 {
-    ClassBuilder<Event>(image, kNs, "Event", managed::kClassSealed)
-        .Method<&Event::Internal_MakeMasterEventCurrent>("Internal_MakeMasterEventCurrent");
-    ClassBuilder<RectOffset>(image, kNs, "RectOffset")
-        .Field<&RectOffset::m_SourceStyle>("m_SourceStyle")
-        .Method<&RectOffset::Ctor>(".ctor")
-        .Property<&RectOffset::get_left, &RectOffset::set_left>("left")
-        .Property<&RectOffset::get_right, &RectOffset::set_right>("right")
-        .Property<&RectOffset::get_top, &RectOffset::set_top>("top")
-        .Property<&RectOffset::get_bottom, &RectOffset::set_bottom>("bottom")
-        .Property<&RectOffset::get_horizontal>("horizontal")
-        .Property<&RectOffset::get_vertical>("vertical");
-    ClassBuilder<GUIStyle>(image, kNs, "GUIStyle").Method<&GUIStyle::Ctor>(".ctor");
-    ClassBuilder<GUIUtility>(image, kNs, "GUIUtility")
-        .Method<&GUIUtility::BeginGUI>("BeginGUI")
-        .Method<&GUIUtility::EndGUI>("EndGUI")
-        .Method<&GUIUtility::RotateAroundPoint>("RotateAroundPoint")
-        .Property<&GUIUtility::get_systemCopyBuffer, &GUIUtility::set_systemCopyBuffer>("systemCopyBuffer");
-    ClassBuilder<GUI>(image, kNs, "GUI")
-        .Method<&GUI::CallWindowDelegate>("CallWindowDelegate")
-        .Property<&GUI::get_matrix, &GUI::set_matrix>("matrix")
-        .Method<&GUI::DrawTextureRegion>("DrawTextureRegion");
-    ClassBuilder<GUIClip>(image, kNs, "GUIClip", managed::kClassSealed).Method<&GUIClip::Unclip>("Unclip");
-    ClassBuilder<GUILayoutOption>(image, kNs, "GUILayoutOption", managed::kClassSealed)
-        .Field<&GUILayoutOption::type>("type")
-        .Field<&GUILayoutOption::value>("value");
-    ClassBuilder<GUILayout>(image, kNs, "GUILayout").Method<&GUILayout::Button>("Button");
-    ClassBuilder<SendMouseEvents>(image, kNs, "SendMouseEvents")
-        .Method<&SendMouseEvents::DoSendMouseEvents>("DoSendMouseEvents");
+    ClassBuilder<Event>(image, kNs, "Event", managed::kClassSealed).Members();
+    ClassBuilder<RectOffset>(image, kNs, "RectOffset").Members();
+    ClassBuilder<GUIStyle>(image, kNs, "GUIStyle").Members();
+    ClassBuilder<GUIUtility>(image, kNs, "GUIUtility").Members();
+    ClassBuilder<GUI>(image, kNs, "GUI").Members();
+    ClassBuilder<GUIClip>(image, kNs, "GUIClip", managed::kClassSealed).Members();
+    ClassBuilder<GUILayoutOption>(image, kNs, "GUILayoutOption", managed::kClassSealed).Members();
+    ClassBuilder<GUILayout>(image, kNs, "GUILayout").Members();
+    ClassBuilder<SendMouseEvents>(image, kNs, "SendMouseEvents").Members();
 }
 
 } // namespace VelmoEngine

@@ -11,12 +11,16 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 // An input or GUI event; wraps the engine's event record.
 class Event : public managed::Object
 {
+    VELMO_MEMBERS(Event)
+    VELMO_METHODS(Internal_MakeMasterEventCurrent)
+
 public:
     void* m_Ptr = nullptr;  // the native event record; the first member
 
@@ -25,6 +29,12 @@ public:
 
 class RectOffset : public managed::Object
 {
+    VELMO_MEMBERS(RectOffset)
+    VELMO_FIELDS(0, m_SourceStyle)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_PROPERTIES(left, right, top, bottom)
+    VELMO_GETTERS(horizontal, vertical)
+
 public:
     RectOffset() { RegisterForFinalization(); }
 
@@ -55,6 +65,9 @@ protected:
 
 class GUIStyle : public managed::Object
 {
+    VELMO_MEMBERS(GUIStyle)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+
 public:
     GUIStyle() { RegisterForFinalization(); }
 
@@ -71,6 +84,10 @@ class Texture;
 
 class GUIUtility : public managed::Object
 {
+    VELMO_MEMBERS(GUIUtility)
+    VELMO_METHODS(BeginGUI, EndGUI, RotateAroundPoint)
+    VELMO_PROPERTIES(systemCopyBuffer)
+
 public:
     // Multiplies the GUI matrix by a rotation of angle degrees about point (a GUI point, taken through the
     // current clipping).
@@ -89,6 +106,11 @@ public:
 
 class GUI : public managed::Object
 {
+    VELMO_MEMBERS(GUI)
+    VELMO_METHODS(CallWindowDelegate)
+    VELMO_PROPERTIES(matrix)
+    VELMO_METHODS(DrawTextureRegion)
+
 public:
     // The GUI's current transform.
     static Matrix4x4 get_matrix();
@@ -107,6 +129,9 @@ public:
 // Clipping of the GUI: a point of the current clip rectangle to screen space.
 class GUIClip : public managed::Object
 {
+    VELMO_MEMBERS(GUIClip)
+    VELMO_METHODS(Unclip)
+
 public:
     static Vector2 Unclip(Vector2 pos);
 };
@@ -114,6 +139,9 @@ public:
 // A size or stretch option of a layout element.
 class GUILayoutOption : public managed::Object
 {
+    VELMO_MEMBERS(GUILayoutOption)
+    VELMO_FIELDS(0, type, value)
+
 public:
     int32_t type = 0;
     managed::Ref<managed::Object> value;
@@ -121,6 +149,9 @@ public:
 
 class GUILayout : public managed::Object
 {
+    VELMO_MEMBERS(GUILayout)
+    VELMO_METHODS(Button)
+
 public:
     using OptionArray = managed::Array<managed::Ref<GUILayoutOption>>;
     // A button in the automatic layout; true in the event in which it is clicked.
@@ -130,6 +161,9 @@ public:
 // Sends the pointer messages (OnMouseDown...) to scene objects; called by the engine every frame.
 class SendMouseEvents : public managed::Object
 {
+    VELMO_MEMBERS(SendMouseEvents)
+    VELMO_METHODS(DoSendMouseEvents)
+
 public:
     static void DoSendMouseEvents(int32_t mouseUsed, int32_t skipRTCameras) { (void)mouseUsed, (void)skipRTCameras; }
 };

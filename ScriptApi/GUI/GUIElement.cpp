@@ -39,16 +39,10 @@ void GUIText::set_text(Ref<managed::String> value) { ec::GUIText_set_text(this, 
 void DeclareGUIElements(managed::Image& image)
 {
     managed::ClassBuilder<GUIElement>(image, kNs, "GUIElement").Parent<Behaviour>();
-    using T = GUITexture;
     managed::ClassBuilder<GUITexture>(image, kNs, "GUITexture", managed::kClassSealed)
-        .Parent<GUIElement>()
-        .Property<&T::get_color, &T::set_color>("color")
-        .Property<&T::get_texture, &T::set_texture>("texture")
-        .Property<&T::get_pixelInset, &T::set_pixelInset>("pixelInset");
+        .Parent<GUIElement>().Members();
     managed::ClassBuilder<GUIText>(image, kNs, "GUIText", managed::kClassSealed)
-        .Parent<GUIElement>()
-        .Property<&GUIText::get_material>("material")
-        .Property<nullptr, &GUIText::set_text>("text");
+        .Parent<GUIElement>().Members();
 }
 
 } // namespace VelmoEngine

@@ -7,11 +7,16 @@
 #include "ScriptApi/Rendering/Material.h"
 
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class GUIText : public GUIElement
 {
+    VELMO_MEMBERS(GUIText)
+    VELMO_GETTERS(material)
+    VELMO_SETTERS(text)
+
 public:
     managed::Ref<Material> get_material();
     void set_text(managed::Ref<managed::String> value);

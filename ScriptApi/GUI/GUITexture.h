@@ -7,11 +7,15 @@
 #include "ScriptApi/GUI/GUIElement.h"
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Rendering/Texture.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class GUITexture : public GUIElement
 {
+    VELMO_MEMBERS(GUITexture)
+    VELMO_PROPERTIES(color, texture, pixelInset)
+
 public:
     Color get_color();
     void set_color(Color value);

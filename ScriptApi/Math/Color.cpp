@@ -117,37 +117,8 @@ void DeclareColors(managed::Image& image)
     using managed::kFieldPublic;
     using C = Color;
     using C32 = Color32;
-    ClassBuilder<C>(image, kNs, "Color").Field<&C::r>("r", kFieldPublic).Field<&C::g>("g", kFieldPublic)
-        .Field<&C::b>("b", kFieldPublic).Field<&C::a>("a", kFieldPublic)
-        .Constructor<float, float, float, float>()
-        .Constructor<float, float, float>()
-        .Property<&C::get_red>("red")
-        .Property<&C::get_green>("green")
-        .Property<&C::get_blue>("blue")
-        .Property<&C::get_white>("white")
-        .Property<&C::get_black>("black")
-        .Property<&C::get_yellow>("yellow")
-        .Property<&C::get_cyan>("cyan")
-        .Property<&C::get_magenta>("magenta")
-        .Property<&C::get_gray>("gray")
-        .Property<&C::get_clear>("clear")
-        .Method<&C::Lerp>("Lerp")
-        .Method<&C::op_Addition>("op_Addition")
-        .Method<&C::op_Multiply>("op_Multiply")
-        .Method<&C::op_Inequality>("op_Inequality")
-        .Method<Vector4(const C&), &C::op_Implicit>("op_Implicit")
-        .Method<C(const Vector4&), &C::op_Implicit>("op_Implicit")
-        .Method<&C::GetHashCode>("GetHashCode")
-        .Method<bool(const C&) const, &C::Equals>("Equals")
-        .Method<bool(const managed::Ref<managed::Object>&) const, &C::Equals>("Equals")
-        .Method<&C::ToString>("ToString");
-    ClassBuilder<C32>(image, kNs, "Color32").Field<&C32::r>("r", kFieldPublic)
-        .Field<&C32::g>("g", kFieldPublic).Field<&C32::b>("b", kFieldPublic)
-        .Field<&C32::a>("a", kFieldPublic)
-        .Constructor<uint8_t, uint8_t, uint8_t, uint8_t>()
-        .Method<C32(const C&), &C32::op_Implicit>("op_Implicit")
-        .Method<C(const C32&), &C32::op_Implicit>("op_Implicit")
-        .Method<&C32::ToString>("ToString");
+    ClassBuilder<C>(image, kNs, "Color").Members();
+    ClassBuilder<C32>(image, kNs, "Color32").Members();
 }
 
 } // namespace VelmoEngine

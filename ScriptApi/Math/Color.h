@@ -6,6 +6,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -15,6 +16,16 @@ struct Vector4;
 
 struct Color
 {
+    VELMO_MEMBERS(Color)
+    VELMO_FIELDS(managed::kFieldPublic, r, g, b, a)
+    VELMO_CONSTRUCTOR(float, float, float, float)
+    VELMO_CONSTRUCTOR(float, float, float)
+    VELMO_GETTERS(red, green, blue, white, black, yellow, cyan, magenta, gray, clear)
+    VELMO_METHODS(Lerp, op_Addition, op_Multiply, op_Inequality)
+    VELMO_OVERLOADS(op_Implicit, Vector4(const Color&), Color(const Vector4&))
+    VELMO_METHODS(GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const Color&) const, bool(const managed::Ref<managed::Object>&) const)
+    VELMO_METHODS(ToString)
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 
     constexpr Color() = default;
@@ -55,6 +66,11 @@ struct Color
 
 struct Color32
 {
+    VELMO_MEMBERS(Color32)
+    VELMO_FIELDS(managed::kFieldPublic, r, g, b, a)
+    VELMO_CONSTRUCTOR(uint8_t, uint8_t, uint8_t, uint8_t)
+    VELMO_OVERLOADS(op_Implicit, Color32(const Color&), Color(const Color32&))
+    VELMO_METHODS(ToString)
     uint8_t r = 0, g = 0, b = 0, a = 0;
 
     constexpr Color32() = default;

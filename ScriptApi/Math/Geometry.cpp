@@ -120,44 +120,13 @@ bool BoneWeight::Equals(const managed::Ref<managed::Object>& other) const
 void DeclareGeometry(managed::Image& image)
 {
     using managed::ClassBuilder;
-    using ObjectRef = const managed::Ref<managed::Object>&;
     // The getters of fields are methods, not properties: a property may not share its field's name.
     using B = Bounds;
-    ClassBuilder<B>(image, kNs, "Bounds").Field<&B::center>("center")
-        .Field<&B::extents>("extents")
-        .Constructor<const Vector3&, const Vector3&>()
-        .Method<&B::get_center>("get_center")
-        .Method<&B::get_extents>("get_extents")
-        .Method<&B::GetHashCode>("GetHashCode")
-        .Method<bool(const B&) const, &B::Equals>("Equals")
-        .Method<bool(ObjectRef) const, &B::Equals>("Equals")
-        .Method<&B::ToString>("ToString");
-    ClassBuilder<Plane>(image, kNs, "Plane").Field<&Plane::normal>("normal").Field<&Plane::distance>("distance")
-        .Constructor<const Vector3&, const Vector3&>()
-        .Method<&Plane::get_normal>("get_normal")
-        .Method<&Plane::get_distance>("get_distance")
-        .Method<&Plane::GetDistanceToPoint>("GetDistanceToPoint")
-        .Method<&Plane::GetSide>("GetSide")
-        .Method<&Plane::Raycast>("Raycast");
-    ClassBuilder<Ray>(image, kNs, "Ray").Field<&Ray::origin>("origin").Field<&Ray::direction>("direction")
-        .Constructor<const Vector3&, const Vector3&>()
-        .Method<&Ray::get_origin>("get_origin")
-        .Method<&Ray::get_direction>("get_direction")
-        .Method<&Ray::GetPoint>("GetPoint")
-        .Method<&Ray::ToString>("ToString");
+    ClassBuilder<B>(image, kNs, "Bounds").Members();
+    ClassBuilder<Plane>(image, kNs, "Plane").Members();
+    ClassBuilder<Ray>(image, kNs, "Ray").Members();
     using W = BoneWeight;
-    ClassBuilder<W>(image, kNs, "BoneWeight")
-        .Field<&W::m_Weight0>("m_Weight0").Field<&W::m_Weight1>("m_Weight1")
-        .Field<&W::m_Weight2>("m_Weight2").Field<&W::m_Weight3>("m_Weight3")
-        .Field<&W::m_BoneIndex0>("m_BoneIndex0").Field<&W::m_BoneIndex1>("m_BoneIndex1")
-        .Field<&W::m_BoneIndex2>("m_BoneIndex2").Field<&W::m_BoneIndex3>("m_BoneIndex3")
-        .Property<&W::get_weight0>("weight0").Property<&W::get_weight1>("weight1")
-        .Property<&W::get_weight2>("weight2").Property<&W::get_weight3>("weight3")
-        .Property<&W::get_boneIndex0>("boneIndex0").Property<&W::get_boneIndex1>("boneIndex1")
-        .Property<&W::get_boneIndex2>("boneIndex2").Property<&W::get_boneIndex3>("boneIndex3")
-        .Method<&W::GetHashCode>("GetHashCode")
-        .Method<bool(const W&) const, &W::Equals>("Equals")
-        .Method<bool(ObjectRef) const, &W::Equals>("Equals");
+    ClassBuilder<W>(image, kNs, "BoneWeight").Members();
 }
 
 } // namespace VelmoEngine

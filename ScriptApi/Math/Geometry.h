@@ -8,6 +8,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -15,6 +16,12 @@ namespace VelmoEngine {
 
 struct Bounds
 {
+    VELMO_MEMBERS(Bounds)
+    VELMO_FIELDS(0, center, extents)
+    VELMO_CONSTRUCTOR(const Vector3&, const Vector3&)
+    VELMO_METHODS(get_center, get_extents, GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const Bounds&) const, bool(const managed::Ref<managed::Object>&) const)
+    VELMO_METHODS(ToString)
     Vector3 center;
     Vector3 extents;  // half the size on each axis
 
@@ -39,6 +46,10 @@ struct Ray;
 // The points p with Dot(normal, p) + distance = 0.
 struct Plane
 {
+    VELMO_MEMBERS(Plane)
+    VELMO_FIELDS(0, normal, distance)
+    VELMO_CONSTRUCTOR(const Vector3&, const Vector3&)
+    VELMO_METHODS(get_normal, get_distance, GetDistanceToPoint, GetSide, Raycast)
     Vector3 normal;
     float distance = 0.0f;
 
@@ -60,6 +71,10 @@ struct Plane
 
 struct Ray
 {
+    VELMO_MEMBERS(Ray)
+    VELMO_FIELDS(0, origin, direction)
+    VELMO_CONSTRUCTOR(const Vector3&, const Vector3&)
+    VELMO_METHODS(get_origin, get_direction, GetPoint, ToString)
     Vector3 origin;
     Vector3 direction;  // normalised (zero for a zero or tiny direction)
 
@@ -76,6 +91,12 @@ struct Ray
 
 struct BoneWeight
 {
+    VELMO_MEMBERS(BoneWeight)
+    VELMO_FIELDS(0, m_Weight0, m_Weight1, m_Weight2, m_Weight3, m_BoneIndex0, m_BoneIndex1, m_BoneIndex2,
+        m_BoneIndex3)
+    VELMO_GETTERS(weight0, weight1, weight2, weight3, boneIndex0, boneIndex1, boneIndex2, boneIndex3)
+    VELMO_METHODS(GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const BoneWeight&) const, bool(const managed::Ref<managed::Object>&) const)
     float m_Weight0 = 0.0f, m_Weight1 = 0.0f, m_Weight2 = 0.0f, m_Weight3 = 0.0f;
     int32_t m_BoneIndex0 = 0, m_BoneIndex1 = 0, m_BoneIndex2 = 0, m_BoneIndex3 = 0;
 

@@ -8,7 +8,7 @@ namespace VelmoEngine {
 
 void DeclareMathTypes(managed::Image& image)
 {
-    managed::ClassBuilder<LayerMask>(image, kNs, "LayerMask").Field<&LayerMask::m_Mask>("m_Mask");
+    managed::ClassBuilder<LayerMask>(image, kNs, "LayerMask").Members();
 }
 
 } // namespace VelmoEngine

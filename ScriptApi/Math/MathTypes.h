@@ -10,6 +10,7 @@
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Math/Rect.h"
 #include "ScriptApi/Math/Vector.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@ namespace VelmoEngine {
 
 struct LayerMask
 {
+    VELMO_MEMBERS(LayerMask)
+    VELMO_FIELDS(0, m_Mask)
     int32_t m_Mask = 0;
 };
 

@@ -161,44 +161,8 @@ void DeclareMathf(managed::Image& image)
 {
     using M = Mathf;
     using managed::ClassBuilder;
-    using FloatArray = managed::Ref<managed::Array<float>>;
     // The SmoothDamp family takes its velocity by reference: the caller's variable (managed::RefTo).
-    ClassBuilder<M>(image, kEngineApiNamespace, "Mathf", managed::kClassSealed)
-        .Method<float(float, float, float&, float, float, float), &M::SmoothDamp>("SmoothDamp")
-        .Method<float(float, float, float&, float), &M::SmoothDamp>("SmoothDamp")
-        .Method<float(float, float, float&, float, float, float), &M::SmoothDampAngle>("SmoothDampAngle")
-        .Method<float(float, float, float&, float), &M::SmoothDampAngle>("SmoothDampAngle")
-        .Method<&M::Sin>("Sin")
-        .Method<&M::Cos>("Cos")
-        .Method<&M::Tan>("Tan")
-        .Method<&M::Asin>("Asin")
-        .Method<&M::Acos>("Acos")
-        .Method<&M::Atan2>("Atan2")
-        .Method<&M::Sqrt>("Sqrt")
-        .Method<&M::Pow>("Pow")
-        .Method<&M::Ceil>("Ceil")
-        .Method<&M::Floor>("Floor")
-        .Method<&M::Round>("Round")
-        .Method<&M::CeilToInt>("CeilToInt")
-        .Method<&M::FloorToInt>("FloorToInt")
-        .Method<&M::RoundToInt>("RoundToInt")
-        .Method<&M::Abs>("Abs")
-        .Method<float(float, float), &M::Min>("Min")
-        .Method<int32_t(int32_t, int32_t), &M::Min>("Min")
-        .Method<float(float, float), &M::Max>("Max")
-        .Method<int32_t(int32_t, int32_t), &M::Max>("Max")
-        .Method<float(FloatArray), &M::Max>("Max")
-        .Method<&M::Sign>("Sign")
-        .Method<float(float, float, float), &M::Clamp>("Clamp")
-        .Method<int32_t(int32_t, int32_t, int32_t), &M::Clamp>("Clamp")
-        .Method<&M::Clamp01>("Clamp01")
-        .Method<&M::Lerp>("Lerp")
-        .Method<&M::MoveTowards>("MoveTowards")
-        .Method<&M::Approximately>("Approximately")
-        .Method<&M::Repeat>("Repeat")
-        .Method<&M::DeltaAngle>("DeltaAngle")
-        .Method<&M::InverseLerp>("InverseLerp")
-        .Method<&M::NextPowerOfTwo>("NextPowerOfTwo");
+    ClassBuilder<M>(image, kEngineApiNamespace, "Mathf", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

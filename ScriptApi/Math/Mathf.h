@@ -7,6 +7,7 @@
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cmath>
 #include <cstdint>
@@ -30,6 +31,18 @@ constexpr int32_t SaturatingToInt32(double value)
 
 class Mathf : public managed::Object
 {
+    VELMO_MEMBERS(Mathf)
+    VELMO_OVERLOADS(SmoothDamp, float(float, float, float&, float, float, float), float(float, float, float&, float))
+    VELMO_OVERLOADS(SmoothDampAngle, float(float, float, float&, float, float, float),
+        float(float, float, float&, float))
+    VELMO_METHODS(Sin, Cos, Tan, Asin, Acos, Atan2, Sqrt, Pow, Ceil, Floor, Round, CeilToInt, FloorToInt, RoundToInt,
+        Abs)
+    VELMO_OVERLOADS(Min, float(float, float), int32_t(int32_t, int32_t))
+    VELMO_OVERLOADS(Max, float(float, float), int32_t(int32_t, int32_t), float(managed::Ref<managed::Array<float>>))
+    VELMO_METHODS(Sign)
+    VELMO_OVERLOADS(Clamp, float(float, float, float), int32_t(int32_t, int32_t, int32_t))
+    VELMO_METHODS(Clamp01, Lerp, MoveTowards, Approximately, Repeat, DeltaAngle, InverseLerp, NextPowerOfTwo)
+
 public:
     static constexpr float Deg2Rad = 0.0174532924f;
     static constexpr float Rad2Deg = 57.2957802f;

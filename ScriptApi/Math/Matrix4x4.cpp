@@ -140,28 +140,7 @@ managed::Ref<managed::String> Matrix4x4::ToString() const
 
 void DeclareMatrix4x4(managed::Image& image)
 {
-    managed::ClassBuilder<M>(image, kNs, "Matrix4x4")
-        .Field<&M::m00>("m00", managed::kFieldPublic).Field<&M::m10>("m10", managed::kFieldPublic)
-        .Field<&M::m20>("m20", managed::kFieldPublic).Field<&M::m30>("m30", managed::kFieldPublic)
-        .Field<&M::m01>("m01", managed::kFieldPublic).Field<&M::m11>("m11", managed::kFieldPublic)
-        .Field<&M::m21>("m21", managed::kFieldPublic).Field<&M::m31>("m31", managed::kFieldPublic)
-        .Field<&M::m02>("m02", managed::kFieldPublic).Field<&M::m12>("m12", managed::kFieldPublic)
-        .Field<&M::m22>("m22", managed::kFieldPublic).Field<&M::m32>("m32", managed::kFieldPublic)
-        .Field<&M::m03>("m03", managed::kFieldPublic).Field<&M::m13>("m13", managed::kFieldPublic)
-        .Field<&M::m23>("m23", managed::kFieldPublic).Field<&M::m33>("m33", managed::kFieldPublic)
-        .Method<float(int32_t) const, &M::get_Item>("get_Item")
-        .Method<float(int32_t, int32_t) const, &M::get_Item>("get_Item")
-        .Method<&M::GetColumn>("GetColumn")
-        .Method<&M::MultiplyPoint>("MultiplyPoint")
-        .Method<&M::MultiplyPoint3x4>("MultiplyPoint3x4")
-        .Method<&M::MultiplyVector>("MultiplyVector")
-        .Property<&M::get_identity>("identity")
-        .Method<&M::op_Multiply>("op_Multiply")
-        .Method<&M::TRS>("TRS")
-        .Method<&M::GetHashCode>("GetHashCode")
-        .Method<bool(const M&) const, &M::Equals>("Equals")
-        .Method<bool(const managed::Ref<managed::Object>&) const, &M::Equals>("Equals")
-        .Method<&M::ToString>("ToString");
+    managed::ClassBuilder<M>(image, kNs, "Matrix4x4").Members();
 }
 
 } // namespace VelmoEngine

@@ -5,6 +5,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -16,6 +17,15 @@ struct Quaternion;
 
 struct Matrix4x4
 {
+    VELMO_MEMBERS(Matrix4x4)
+    VELMO_FIELDS(managed::kFieldPublic, m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23,
+        m33)
+    VELMO_OVERLOADS(get_Item, float(int32_t) const, float(int32_t, int32_t) const)
+    VELMO_METHODS(GetColumn, MultiplyPoint, MultiplyPoint3x4, MultiplyVector)
+    VELMO_GETTERS(identity)
+    VELMO_METHODS(op_Multiply, TRS, GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const Matrix4x4&) const, bool(const managed::Ref<managed::Object>&) const)
+    VELMO_METHODS(ToString)
     // m<row><column>, stored column after column.
     float m00 = 0, m10 = 0, m20 = 0, m30 = 0;
     float m01 = 0, m11 = 0, m21 = 0, m31 = 0;

@@ -146,29 +146,7 @@ managed::Ref<managed::String> Quaternion::ToString() const
 void DeclareQuaternion(managed::Image& image)
 {
     using Q = Quaternion;
-    managed::ClassBuilder<Q>(image, kNs, "Quaternion").Field<&Q::x>("x", managed::kFieldPublic)
-        .Field<&Q::y>("y", managed::kFieldPublic).Field<&Q::z>("z", managed::kFieldPublic)
-        .Field<&Q::w>("w", managed::kFieldPublic)
-        .Constructor<float, float, float, float>()
-        .Property<&Q::get_identity>("identity")
-        .Method<&Q::Dot>("Dot")
-        .Method<Q(const Q&, const Q&), &Q::op_Multiply>("op_Multiply")
-        .Method<Vector3(const Q&, const Vector3&), &Q::op_Multiply>("op_Multiply")
-        .Method<&Q::op_Inequality>("op_Inequality")
-        .Property<&Q::get_eulerAngles>("eulerAngles")
-        .Method<Q(float, float, float), &Q::Euler>("Euler")
-        .Method<Q(const Vector3&), &Q::Euler>("Euler")
-        .Method<&Q::AngleAxis>("AngleAxis")
-        .Method<&Q::FromToRotation>("FromToRotation")
-        .Method<&Q::LookRotation>("LookRotation")
-        .Method<&Q::Lerp>("Lerp")
-        .Method<&Q::Inverse>("Inverse")
-        .Method<&Q::Internal_ToEulerRad>("Internal_ToEulerRad")
-        .Method<&Q::Internal_FromEulerRad>("Internal_FromEulerRad")
-        .Method<&Q::GetHashCode>("GetHashCode")
-        .Method<bool(const Q&) const, &Q::Equals>("Equals")
-        .Method<bool(const managed::Ref<managed::Object>&) const, &Q::Equals>("Equals")
-        .Method<&Q::ToString>("ToString");
+    managed::ClassBuilder<Q>(image, kNs, "Quaternion").Members();
 }
 
 } // namespace VelmoEngine

@@ -7,6 +7,7 @@
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
 #include "ScriptApi/Math/Vector.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -14,6 +15,20 @@ namespace VelmoEngine {
 
 struct Quaternion
 {
+    VELMO_MEMBERS(Quaternion)
+    VELMO_FIELDS(managed::kFieldPublic, x, y, z, w)
+    VELMO_CONSTRUCTOR(float, float, float, float)
+    VELMO_GETTERS(identity)
+    VELMO_METHODS(Dot)
+    VELMO_OVERLOADS(op_Multiply, Quaternion(const Quaternion&, const Quaternion&),
+        Vector3(const Quaternion&, const Vector3&))
+    VELMO_METHODS(op_Inequality)
+    VELMO_GETTERS(eulerAngles)
+    VELMO_OVERLOADS(Euler, Quaternion(float, float, float), Quaternion(const Vector3&))
+    VELMO_METHODS(AngleAxis, FromToRotation, LookRotation, Lerp, Inverse, Internal_ToEulerRad, Internal_FromEulerRad,
+        GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const Quaternion&) const, bool(const managed::Ref<managed::Object>&) const)
+    VELMO_METHODS(ToString)
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;  // the default value is not the identity
 
     static Quaternion get_identity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }

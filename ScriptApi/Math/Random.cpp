@@ -42,12 +42,7 @@ Vector2 Random::get_insideUnitCircle()
 void DeclareRandom(managed::Image& image)
 {
     using R = Random;
-    managed::ClassBuilder<R>(image, kNs, "Random", managed::kClassSealed)
-        .Method<float(float, float), &R::Range>("Range")
-        .Method<int32_t(int32_t, int32_t), &R::Range>("Range")
-        .Property<&R::get_value>("value")
-        .Property<&R::get_insideUnitSphere>("insideUnitSphere")
-        .Property<&R::get_insideUnitCircle>("insideUnitCircle");
+    managed::ClassBuilder<R>(image, kNs, "Random", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -6,6 +6,7 @@
 #include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -13,6 +14,10 @@ namespace VelmoEngine {
 
 class Random : public managed::Object
 {
+    VELMO_MEMBERS(Random)
+    VELMO_OVERLOADS(Range, float(float, float), int32_t(int32_t, int32_t))
+    VELMO_GETTERS(value, insideUnitSphere, insideUnitCircle)
+
 public:
     // A draw in [0, 1], both ends included.
     static float get_value();

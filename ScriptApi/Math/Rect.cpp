@@ -105,28 +105,7 @@ void DeclareRect(managed::Image& image)
     using managed::kFieldPublic;
     using R = Rect;
     // The accessors of the fields are methods, not properties: a property may not share its field's name.
-    managed::ClassBuilder<R>(image, kNs, "Rect").Field<&R::x>("x", kFieldPublic)
-        .Field<&R::y>("y", kFieldPublic).Field<&R::width>("width", kFieldPublic)
-        .Field<&R::height>("height", kFieldPublic)
-        .Constructor<float, float, float, float>()
-        .Constructor<const R&>()
-        .Method<&R::MinMaxRect>("MinMaxRect")
-        .Method<&R::get_x>("get_x").Method<&R::set_x>("set_x")
-        .Method<&R::get_y>("get_y").Method<&R::set_y>("set_y")
-        .Method<&R::get_width>("get_width").Method<&R::set_width>("set_width")
-        .Method<&R::get_height>("get_height").Method<&R::set_height>("set_height")
-        .Property<&R::get_xMin, &R::set_xMin>("xMin")
-        .Property<&R::get_yMin, &R::set_yMin>("yMin")
-        .Property<&R::get_xMax, &R::set_xMax>("xMax")
-        .Property<&R::get_yMax, &R::set_yMax>("yMax")
-        .Property<&R::get_center>("center")
-        .Method<bool(const Vector2&) const, &R::Contains>("Contains")
-        .Method<bool(const Vector3&) const, &R::Contains>("Contains")
-        .Method<&R::op_Inequality>("op_Inequality")
-        .Method<&R::GetHashCode>("GetHashCode")
-        .Method<bool(const R&) const, &R::Equals>("Equals")
-        .Method<bool(const managed::Ref<managed::Object>&) const, &R::Equals>("Equals")
-        .Method<&R::ToString>("ToString");
+    managed::ClassBuilder<R>(image, kNs, "Rect").Members();
 }
 
 } // namespace VelmoEngine

@@ -8,6 +8,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -15,6 +16,17 @@ namespace VelmoEngine {
 
 struct Rect
 {
+    VELMO_MEMBERS(Rect)
+    VELMO_FIELDS(managed::kFieldPublic, x, y, width, height)
+    VELMO_CONSTRUCTOR(float, float, float, float)
+    VELMO_CONSTRUCTOR(const Rect&)
+    VELMO_METHODS(MinMaxRect, get_x, set_x, get_y, set_y, get_width, set_width, get_height, set_height)
+    VELMO_PROPERTIES(xMin, yMin, xMax, yMax)
+    VELMO_GETTERS(center)
+    VELMO_OVERLOADS(Contains, bool(const Vector2&) const, bool(const Vector3&) const)
+    VELMO_METHODS(op_Inequality, GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const Rect&) const, bool(const managed::Ref<managed::Object>&) const)
+    VELMO_METHODS(ToString)
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
 
     constexpr Rect() = default;

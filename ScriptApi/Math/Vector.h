@@ -6,6 +6,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -15,6 +16,23 @@ struct Vector3;
 
 struct Vector2
 {
+    VELMO_MEMBERS(Vector2)
+    VELMO_FIELDS(managed::kFieldPublic, x, y)
+    VELMO_CONSTRUCTOR(float, float)
+    VELMO_PROPERTIES(Item)
+    VELMO_METHODS(Lerp, Scale, Normalize)
+    VELMO_GETTERS(normalized)
+    VELMO_METHODS(Dot)
+    VELMO_GETTERS(magnitude, sqrMagnitude)
+    VELMO_METHODS(SqrMagnitude, Angle, Distance, Min, Max)
+    VELMO_GETTERS(zero, one)
+    VELMO_METHODS(op_Addition, op_Subtraction, op_UnaryNegation)
+    VELMO_OVERLOADS(op_Multiply, Vector2(const Vector2&, float), Vector2(float, const Vector2&))
+    VELMO_METHODS(op_Division, op_Equality, op_Inequality)
+    VELMO_OVERLOADS(op_Implicit, Vector2(const Vector3&), Vector3(const Vector2&))
+    VELMO_METHODS(GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const Vector2&) const, bool(const managed::Ref<managed::Object>&) const)
+    VELMO_OVERLOADS(ToString, managed::Ref<managed::String>() const)
     float x = 0.0f, y = 0.0f;
 
     constexpr Vector2() = default;
@@ -63,6 +81,27 @@ struct Vector2
 
 struct Vector3
 {
+    VELMO_MEMBERS(Vector3)
+    VELMO_FIELDS(managed::kFieldPublic, x, y, z)
+    VELMO_CONSTRUCTOR(float, float, float)
+    VELMO_CONSTRUCTOR(float, float)
+    VELMO_PROPERTIES(Item)
+    VELMO_METHODS(Lerp)
+    VELMO_OVERLOADS(Scale, Vector3(const Vector3&, const Vector3&), void(const Vector3&))
+    VELMO_METHODS(Cross)
+    VELMO_OVERLOADS(Normalize, Vector3(const Vector3&), void())
+    VELMO_GETTERS(normalized)
+    VELMO_METHODS(Dot, Angle, Distance, Magnitude)
+    VELMO_GETTERS(magnitude)
+    VELMO_METHODS(SqrMagnitude)
+    VELMO_GETTERS(sqrMagnitude)
+    VELMO_METHODS(Min, Max)
+    VELMO_GETTERS(zero, one, forward, back, up, down, left, right)
+    VELMO_METHODS(op_Addition, op_Subtraction, op_UnaryNegation)
+    VELMO_OVERLOADS(op_Multiply, Vector3(const Vector3&, float), Vector3(float, const Vector3&))
+    VELMO_METHODS(op_Division, op_Equality, op_Inequality, GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const Vector3&) const, bool(const managed::Ref<managed::Object>&) const)
+    VELMO_OVERLOADS(ToString, managed::Ref<managed::String>() const)
     float x = 0.0f, y = 0.0f, z = 0.0f;
 
     constexpr Vector3() = default;
@@ -117,6 +156,12 @@ struct Vector3
 
 struct Vector4
 {
+    VELMO_MEMBERS(Vector4)
+    VELMO_FIELDS(managed::kFieldPublic, x, y, z, w)
+    VELMO_CONSTRUCTOR(float, float, float, float)
+    VELMO_METHODS(Lerp, Dot, SqrMagnitude, op_Addition, op_Subtraction, op_Inequality, op_Implicit, GetHashCode)
+    VELMO_OVERLOADS(Equals, bool(const Vector4&) const, bool(const managed::Ref<managed::Object>&) const)
+    VELMO_OVERLOADS(ToString, managed::Ref<managed::String>() const)
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
 
     constexpr Vector4() = default;

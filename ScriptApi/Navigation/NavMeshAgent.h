@@ -7,11 +7,18 @@
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/MathTypes.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class NavMeshAgent : public Behaviour
 {
+    VELMO_MEMBERS(NavMeshAgent)
+    VELMO_METHODS(SetDestination)
+    VELMO_GETTERS(remainingDistance)
+    VELMO_PROPERTIES(stoppingDistance)
+    VELMO_GETTERS(isOnOffMeshLink, isPathValid, isPathPartial, isPathStale, isMovingOnPath)
+
 public:
     // Asks the crowd for a path to the mesh point nearest target; false when the agent is off the crowd or no
     // polygon is near the point.

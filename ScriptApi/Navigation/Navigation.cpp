@@ -13,15 +13,7 @@ void DeclareNavigation(managed::Image& image)
 {
     using A = NavMeshAgent;
     managed::ClassBuilder<A>(image, kNs, "NavMeshAgent", managed::kClassSealed)
-        .Parent<Behaviour>()
-        .Method<&A::SetDestination>("SetDestination")
-        .Property<&A::get_remainingDistance>("remainingDistance")
-        .Property<&A::get_stoppingDistance, &A::set_stoppingDistance>("stoppingDistance")
-        .Property<&A::get_isOnOffMeshLink>("isOnOffMeshLink")
-        .Property<&A::get_isPathValid>("isPathValid")
-        .Property<&A::get_isPathPartial>("isPathPartial")
-        .Property<&A::get_isPathStale>("isPathStale")
-        .Property<&A::get_isMovingOnPath>("isMovingOnPath");
+        .Parent<Behaviour>().Members();
     managed::ClassBuilder<NavMeshObstacle>(image, kNs, "NavMeshObstacle", managed::kClassSealed).Parent<Behaviour>();
     managed::ClassBuilder<OffMeshLink>(image, kNs, "OffMeshLink", managed::kClassSealed).Parent<Behaviour>();
     managed::ClassBuilder<NavMesh>(image, kNs, "NavMesh", managed::kClassSealed).Parent<Object>();

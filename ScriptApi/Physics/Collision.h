@@ -9,11 +9,16 @@
 #include "ScriptApi/Physics/Physics.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class Collision : public managed::Object
 {
+    VELMO_MEMBERS(Collision)
+    VELMO_FIELDS(0, m_Rigidbody, m_Collider, m_Contacts, m_RelativeVelocity)
+    VELMO_GETTERS(rigidbody, collider, contacts, relativeVelocity, gameObject, transform)
+
 public:
     managed::Ref<Rigidbody> m_Rigidbody;  // the other side's body, null for a static collider
     managed::Ref<Collider> m_Collider;    // the other side's collider

@@ -7,6 +7,7 @@
 #include "ScriptApi/Physics/Physics.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
@@ -14,6 +15,9 @@ namespace VelmoEngine {
 // receiver's own.
 struct ContactPoint2D
 {
+    VELMO_MEMBERS(ContactPoint2D)
+    VELMO_FIELDS(0, m_Point, m_Normal, m_Collider, m_OtherCollider)
+    VELMO_GETTERS(point, normal, collider, otherCollider)
     Vector2 m_Point;
     Vector2 m_Normal;
     managed::Ref<Collider2D> m_Collider;
@@ -27,6 +31,10 @@ struct ContactPoint2D
 
 class Collision2D : public managed::Object
 {
+    VELMO_MEMBERS(Collision2D)
+    VELMO_FIELDS(0, m_Rigidbody, m_Collider, m_Contacts, m_RelativeVelocity)
+    VELMO_GETTERS(rigidbody, collider, contacts, relativeVelocity, gameObject, transform)
+
 public:
     managed::Ref<Rigidbody2D> m_Rigidbody;  // the other side's body, null on the shared static body
     managed::Ref<Collider2D> m_Collider;    // the other side's collider

@@ -138,25 +138,12 @@ void DeclarePhysics(managed::Image& image)
 {
     using managed::ClassBuilder;
     using R = Rigidbody;
-    ClassBuilder<R>(image, kNs, "Rigidbody").Parent<Component>()
-        .Property<nullptr, &R::set_isKinematic>("isKinematic")
-        .Property<nullptr, &R::set_detectCollisions>("detectCollisions")
-        .Method<&R::MovePosition>("MovePosition")
-        .Method<&R::MoveRotation>("MoveRotation");
+    ClassBuilder<R>(image, kNs, "Rigidbody").Parent<Component>().Members();
     ClassBuilder<Rigidbody2D>(image, kNs, "Rigidbody2D").Parent<Component>();
     using C = Collider;
-    ClassBuilder<C>(image, kNs, "Collider").Parent<Component>()
-        .Property<&C::get_attachedRigidbody>("attachedRigidbody")
-        .Property<&C::get_enabled, &C::set_enabled>("enabled")
-        .Property<&C::get_isTrigger, &C::set_isTrigger>("isTrigger")
-        .Property<&C::get_bounds>("bounds")
-        .Method<&C::Raycast>("Raycast")
-        .Method<&C::Internal_Raycast>("Internal_Raycast");
-    ClassBuilder<Collider2D>(image, kNs, "Collider2D").Parent<Behaviour>()
-        .Property<&Collider2D::get_attachedRigidbody>("attachedRigidbody");
-    ClassBuilder<BoxCollider>(image, kNs, "BoxCollider").Parent<Collider>()
-        .Property<&BoxCollider::get_center, &BoxCollider::set_center>("center")
-        .Property<&BoxCollider::get_size, &BoxCollider::set_size>("size");
+    ClassBuilder<C>(image, kNs, "Collider").Parent<Component>().Members();
+    ClassBuilder<Collider2D>(image, kNs, "Collider2D").Parent<Behaviour>().Members();
+    ClassBuilder<BoxCollider>(image, kNs, "BoxCollider").Parent<Collider>().Members();
     ClassBuilder<SphereCollider>(image, kNs, "SphereCollider").Parent<Collider>();
     ClassBuilder<CapsuleCollider>(image, kNs, "CapsuleCollider").Parent<Collider>();
     ClassBuilder<MeshCollider>(image, kNs, "MeshCollider").Parent<Collider>();
@@ -181,27 +168,9 @@ void DeclarePhysicsWorld(managed::Image& image)
 {
     using managed::ClassBuilder;
     using P = Physics;
-    ClassBuilder<P>(image, kNs, "Physics", managed::kClassSealed)
-        .Method<bool(const Vector3&, const Vector3&, RaycastHit&, float, int32_t), &P::Raycast>("Raycast")
-        .Method<bool(const Ray&, RaycastHit&), &P::Raycast>("Raycast")
-        .Method<bool(const Ray&, RaycastHit&, float, int32_t), &P::Raycast>("Raycast")
-        .Method<HitArray(const Ray&, float, int32_t), &P::RaycastAll>("RaycastAll")
-        .Method<HitArray(const Vector3&, const Vector3&, float, int32_t), &P::RaycastAll>("RaycastAll")
-        .Method<HitArray(const Vector3&, const Vector3&, float), &P::RaycastAll>("RaycastAll")
-        .Method<&P::Internal_Raycast>("Internal_Raycast")
-        .Property<&P::get_gravity>("gravity");
+    ClassBuilder<P>(image, kNs, "Physics", managed::kClassSealed).Members();
     using K = Collision;
-    ClassBuilder<K>(image, kNs, "Collision")
-        .Field<&K::m_Rigidbody>("m_Rigidbody")
-        .Field<&K::m_Collider>("m_Collider")
-        .Field<&K::m_Contacts>("m_Contacts")
-        .Field<&K::m_RelativeVelocity>("m_RelativeVelocity")
-        .Property<&K::get_rigidbody>("rigidbody")
-        .Property<&K::get_collider>("collider")
-        .Property<&K::get_contacts>("contacts")
-        .Property<&K::get_relativeVelocity>("relativeVelocity")
-        .Property<&K::get_gameObject>("gameObject")
-        .Property<&K::get_transform>("transform");
+    ClassBuilder<K>(image, kNs, "Collision").Members();
 }
 
 } // namespace VelmoEngine

@@ -8,6 +8,7 @@
 #include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <limits>
@@ -18,6 +19,10 @@ struct RaycastHit;
 
 class Rigidbody : public Component
 {
+    VELMO_MEMBERS(Rigidbody)
+    VELMO_SETTERS(isKinematic, detectCollisions)
+    VELMO_METHODS(MovePosition, MoveRotation)
+
 public:
     void set_isKinematic(bool value);
     void set_detectCollisions(bool value);
@@ -32,6 +37,12 @@ class Rigidbody2D : public Component
 
 class Collider : public Component
 {
+    VELMO_MEMBERS(Collider)
+    VELMO_GETTERS(attachedRigidbody)
+    VELMO_PROPERTIES(enabled, isTrigger)
+    VELMO_GETTERS(bounds)
+    VELMO_METHODS(Raycast, Internal_Raycast)
+
 public:
     // The rigid body the collider moves with, or null.
     managed::Ref<Rigidbody> get_attachedRigidbody();
@@ -49,12 +60,18 @@ public:
 
 class Collider2D : public Behaviour
 {
+    VELMO_MEMBERS(Collider2D)
+    VELMO_GETTERS(attachedRigidbody)
+
 public:
     managed::Ref<Rigidbody2D> get_attachedRigidbody();
 };
 
 class BoxCollider : public Collider
 {
+    VELMO_MEMBERS(BoxCollider)
+    VELMO_PROPERTIES(center, size)
+
 public:
     Vector3 get_center();
     void set_center(Vector3 value);
@@ -67,6 +84,15 @@ public:
 
 class Physics : public managed::Object
 {
+    VELMO_MEMBERS(Physics)
+    VELMO_OVERLOADS(Raycast, bool(const Vector3&, const Vector3&, RaycastHit&, float, int32_t),
+        bool(const Ray&, RaycastHit&), bool(const Ray&, RaycastHit&, float, int32_t))
+    VELMO_OVERLOADS(RaycastAll, managed::Ref<managed::Array<RaycastHit>>(const Ray&, float, int32_t),
+        managed::Ref<managed::Array<RaycastHit>>(const Vector3&, const Vector3&, float, int32_t),
+        managed::Ref<managed::Array<RaycastHit>>(const Vector3&, const Vector3&, float))
+    VELMO_METHODS(Internal_Raycast)
+    VELMO_GETTERS(gravity)
+
 public:
     static constexpr int32_t kDefaultRaycastLayers = -5;  // all layers but layer 2
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();

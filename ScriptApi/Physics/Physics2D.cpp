@@ -39,9 +39,7 @@ void DeclarePhysics2D(managed::Image& image)
 {
     using managed::ClassBuilder;
     using P = Physics2D;
-    ClassBuilder<P>(image, kNs, "Physics2D", managed::kClassSealed)
-        .Method<int32_t(const Ray&, Ref<managed::Array<RaycastHit2D>>, float, int32_t), &P::GetRayIntersectionNonAlloc>(
-            "GetRayIntersectionNonAlloc");
+    ClassBuilder<P>(image, kNs, "Physics2D", managed::kClassSealed).Members();
     ClassBuilder<PhysicsMaterial2D>(image, kNs, "PhysicsMaterial2D").Parent<Object>();
     ClassBuilder<BoxCollider2D>(image, kNs, "BoxCollider2D").Parent<Collider2D>();
     ClassBuilder<CircleCollider2D>(image, kNs, "CircleCollider2D").Parent<Collider2D>();
@@ -57,27 +55,9 @@ void DeclarePhysics2D(managed::Image& image)
 
     // The record before the class whose array holds it (its references are traced through it).
     using C = ContactPoint2D;
-    ClassBuilder<C>(image, kNs, "ContactPoint2D")
-        .Field<&C::m_Point>("m_Point")
-        .Field<&C::m_Normal>("m_Normal")
-        .Field<&C::m_Collider>("m_Collider")
-        .Field<&C::m_OtherCollider>("m_OtherCollider")
-        .Property<&C::get_point>("point")
-        .Property<&C::get_normal>("normal")
-        .Property<&C::get_collider>("collider")
-        .Property<&C::get_otherCollider>("otherCollider");
+    ClassBuilder<C>(image, kNs, "ContactPoint2D").Members();
     using K = Collision2D;
-    ClassBuilder<K>(image, kNs, "Collision2D")
-        .Field<&K::m_Rigidbody>("m_Rigidbody")
-        .Field<&K::m_Collider>("m_Collider")
-        .Field<&K::m_Contacts>("m_Contacts")
-        .Field<&K::m_RelativeVelocity>("m_RelativeVelocity")
-        .Property<&K::get_rigidbody>("rigidbody")
-        .Property<&K::get_collider>("collider")
-        .Property<&K::get_contacts>("contacts")
-        .Property<&K::get_relativeVelocity>("relativeVelocity")
-        .Property<&K::get_gameObject>("gameObject")
-        .Property<&K::get_transform>("transform");
+    ClassBuilder<K>(image, kNs, "Collision2D").Members();
 }
 
 } // namespace VelmoEngine

@@ -8,6 +8,7 @@
 #include "ScriptApi/Physics/RaycastHit.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,9 @@ namespace VelmoEngine {
 
 class Physics2D : public managed::Object
 {
+    VELMO_MEMBERS(Physics2D)
+    VELMO_OVERLOADS(GetRayIntersectionNonAlloc, int32_t(const Ray&, managed::Ref<managed::Array<RaycastHit2D>>, float, int32_t))
+
 public:
     static constexpr int32_t kDefaultRaycastLayers = -5;  // all layers but layer 2
 

@@ -41,28 +41,9 @@ void DeclareRaycastHits(managed::Image& image)
     using managed::ClassBuilder;
     // Record classes: the fields and the getters (a record receiver: the hit's address or a box of it).
     using H = RaycastHit;
-    ClassBuilder<H>(image, kNs, "RaycastHit")
-        .Field<&H::m_Point>("m_Point")
-        .Field<&H::m_Normal>("m_Normal")
-        .Field<&H::m_FaceID>("m_FaceID")
-        .Field<&H::m_Distance>("m_Distance")
-        .Field<&H::m_UV>("m_UV")
-        .Field<&H::m_Collider>("m_Collider")
-        .Property<&H::get_point>("point")
-        .Property<&H::get_distance>("distance")
-        .Property<&H::get_collider>("collider")
-        .Property<&H::get_rigidbody>("rigidbody")
-        .Property<&H::get_transform>("transform");
+    ClassBuilder<H>(image, kNs, "RaycastHit").Members();
     using H2 = RaycastHit2D;
-    ClassBuilder<H2>(image, kNs, "RaycastHit2D")
-        .Field<&H2::m_Centroid>("m_Centroid")
-        .Field<&H2::m_Point>("m_Point")
-        .Field<&H2::m_Normal>("m_Normal")
-        .Field<&H2::m_Distance>("m_Distance")
-        .Field<&H2::m_Fraction>("m_Fraction")
-        .Field<&H2::m_Collider>("m_Collider")
-        .Property<&H2::get_collider>("collider")
-        .Property<&H2::get_rigidbody>("rigidbody");
+    ClassBuilder<H2>(image, kNs, "RaycastHit2D").Members();
 }
 
 } // namespace VelmoEngine

@@ -5,6 +5,7 @@
 
 #include "ScriptApi/Math/MathTypes.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -12,6 +13,9 @@ namespace VelmoEngine {
 
 struct RaycastHit
 {
+    VELMO_MEMBERS(RaycastHit)
+    VELMO_FIELDS(0, m_Point, m_Normal, m_FaceID, m_Distance, m_UV, m_Collider)
+    VELMO_GETTERS(point, distance, collider, rigidbody, transform)
     Vector3 m_Point;
     Vector3 m_Normal;
     int32_t m_FaceID = 0;
@@ -30,6 +34,9 @@ struct RaycastHit
 
 struct RaycastHit2D
 {
+    VELMO_MEMBERS(RaycastHit2D)
+    VELMO_FIELDS(0, m_Centroid, m_Point, m_Normal, m_Distance, m_Fraction, m_Collider)
+    VELMO_GETTERS(collider, rigidbody)
     Vector2 m_Centroid;
     Vector2 m_Point;
     Vector2 m_Normal;

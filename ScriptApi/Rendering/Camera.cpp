@@ -86,35 +86,8 @@ int32_t Camera::GetAllCameras(Ref<CameraArray> cameras) { return ec::Camera_GetA
 
 void DeclareCamera(managed::Image& image)
 {
-    using C = Camera;
     managed::ClassBuilder<Camera>(image, kNs, "Camera")
-        .Parent<Behaviour>()
-        .Property<&C::get_fieldOfView, &C::set_fieldOfView>("fieldOfView")
-        .Property<&C::get_nearClipPlane, &C::set_nearClipPlane>("nearClipPlane")
-        .Property<&C::get_farClipPlane, &C::set_farClipPlane>("farClipPlane")
-        .Property<nullptr, &C::set_orthographicSize>("orthographicSize")
-        .Property<&C::get_orthographic>("orthographic")
-        .Property<&C::get_isOrthoGraphic>("isOrthoGraphic")
-        .Property<&C::get_aspect>("aspect")
-        .Property<&C::get_cullingMask>("cullingMask")
-        .Property<&C::get_eventMask, &C::set_eventMask>("eventMask")
-        .Property<&C::get_clearFlags, &C::set_clearFlags>("clearFlags")
-        .Property<nullptr, &C::set_transparencySortMode>("transparencySortMode")
-        .Property<nullptr, &C::set_useOcclusionCulling>("useOcclusionCulling")
-        .Property<nullptr, &C::set_backgroundColor>("backgroundColor")
-        .Property<&C::get_pixelWidth>("pixelWidth")
-        .Property<&C::get_pixelHeight>("pixelHeight")
-        .Property<&C::get_targetTexture>("targetTexture")
-        .Property<&C::get_main>("main")
-        .Property<&C::get_allCamerasCount>("allCamerasCount")
-        .Method<&C::GetAllCameras>("GetAllCameras")
-        .Property<&C::get_pixelRect>("pixelRect")
-        .Property<&C::get_worldToCameraMatrix>("worldToCameraMatrix")
-        .Property<&C::get_projectionMatrix>("projectionMatrix")
-        .Method<&C::WorldToScreenPoint>("WorldToScreenPoint")
-        .Method<&C::WorldToViewportPoint>("WorldToViewportPoint")
-        .Method<&C::ScreenToWorldPoint>("ScreenToWorldPoint")
-        .Method<&C::ScreenPointToRay>("ScreenPointToRay");
+        .Parent<Behaviour>().Members();
 }
 
 } // namespace VelmoEngine

@@ -9,6 +9,7 @@
 #include "ScriptApi/Rendering/Texture.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -16,6 +17,17 @@ namespace VelmoEngine {
 
 class Camera : public Behaviour
 {
+    VELMO_MEMBERS(Camera)
+    VELMO_PROPERTIES(fieldOfView, nearClipPlane, farClipPlane)
+    VELMO_SETTERS(orthographicSize)
+    VELMO_GETTERS(orthographic, isOrthoGraphic, aspect, cullingMask)
+    VELMO_PROPERTIES(eventMask, clearFlags)
+    VELMO_SETTERS(transparencySortMode, useOcclusionCulling, backgroundColor)
+    VELMO_GETTERS(pixelWidth, pixelHeight, targetTexture, main, allCamerasCount)
+    VELMO_METHODS(GetAllCameras)
+    VELMO_GETTERS(pixelRect, worldToCameraMatrix, projectionMatrix)
+    VELMO_METHODS(WorldToScreenPoint, WorldToViewportPoint, ScreenToWorldPoint, ScreenPointToRay)
+
 public:
     using CameraArray = managed::Array<managed::Ref<Camera>>;
 

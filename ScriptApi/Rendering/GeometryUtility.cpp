@@ -35,9 +35,7 @@ void GeometryUtility::Internal_ExtractPlanes(Ref<PlaneArray> planes, Matrix4x4 w
 void DeclareGeometryUtility(managed::Image& image)
 {
     using G = GeometryUtility;
-    managed::ClassBuilder<G>(image, kNs, "GeometryUtility", managed::kClassSealed)
-        .Method<Ref<G::PlaneArray>(Ref<Camera>), &G::CalculateFrustumPlanes>("CalculateFrustumPlanes")
-        .Method<Ref<G::PlaneArray>(Matrix4x4), &G::CalculateFrustumPlanes>("CalculateFrustumPlanes");
+    managed::ClassBuilder<G>(image, kNs, "GeometryUtility", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -8,11 +8,15 @@
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class GeometryUtility : public managed::Object
 {
+    VELMO_MEMBERS(GeometryUtility)
+    VELMO_OVERLOADS(CalculateFrustumPlanes, managed::Ref<GeometryUtility::PlaneArray>(managed::Ref<Camera>),
+        managed::Ref<GeometryUtility::PlaneArray>(Matrix4x4))
 public:
     using PlaneArray = managed::Array<Plane>;
 

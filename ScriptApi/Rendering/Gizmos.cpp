@@ -25,13 +25,7 @@ void Gizmos::set_matrix(Matrix4x4 value) { ec::Gizmos_INTERNAL_set_matrix(&value
 void DeclareGizmos(managed::Image& image)
 {
     using G = Gizmos;
-    managed::ClassBuilder<G>(image, kNs, "Gizmos", managed::kClassSealed)
-        .Method<&G::DrawLine>("DrawLine")
-        .Method<&G::DrawWireSphere>("DrawWireSphere")
-        .Method<&G::DrawWireCube>("DrawWireCube")
-        .Method<&G::DrawIcon>("DrawIcon")
-        .Property<nullptr, &G::set_color>("color")
-        .Property<nullptr, &G::set_matrix>("matrix");
+    managed::ClassBuilder<G>(image, kNs, "Gizmos", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -7,6 +7,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace managed {
 class Image;
@@ -16,6 +17,10 @@ namespace VelmoEngine {
 
 class Gizmos : public managed::Object
 {
+    VELMO_MEMBERS(Gizmos)
+    VELMO_METHODS(DrawLine, DrawWireSphere, DrawWireCube, DrawIcon)
+    VELMO_SETTERS(color, matrix)
+
 public:
     static void DrawLine(Vector3 from, Vector3 to);
     static void DrawWireSphere(Vector3 center, float radius);

@@ -22,11 +22,8 @@ void Light::set_intensity(float value) { ec::Light_set_intensity(this, value); }
 
 void DeclareLight(managed::Image& image)
 {
-    using L = Light;
     managed::ClassBuilder<Light>(image, kNs, "Light")
-        .Parent<Behaviour>()
-        .Property<&L::get_color, &L::set_color>("color")
-        .Property<&L::get_intensity, &L::set_intensity>("intensity");
+        .Parent<Behaviour>().Members();
 }
 
 } // namespace VelmoEngine

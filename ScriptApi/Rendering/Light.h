@@ -5,11 +5,15 @@
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/MathTypes.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class Light : public Behaviour
 {
+    VELMO_MEMBERS(Light)
+    VELMO_PROPERTIES(color, intensity)
+
 public:
     Color get_color();
     void set_color(Color value);

@@ -136,28 +136,8 @@ void Material::set_renderQueue(int32_t value)
 
 void DeclareMaterial(managed::Image& image)
 {
-    using M = Material;
-    using S = Ref<String>;
     managed::ClassBuilder<Material>(image, kNs, "Material")
-        .Parent<VelmoEngine::Object>()
-        .Method<void(Ref<Shader>), &M::Ctor>(".ctor")
-        .Method<void(Ref<Material>), &M::Ctor>(".ctor")
-        .Property<&M::get_shader, &M::set_shader>("shader")
-        .Property<&M::get_mainTexture, &M::set_mainTexture>("mainTexture")
-        .Property<nullptr, &M::set_mainTextureScale>("mainTextureScale")
-        .Property<&M::get_color, &M::set_color>("color")
-        .Method<&M::GetColor>("GetColor")
-        .Method<&M::GetTextureScale>("GetTextureScale")
-        .Method<void(S, Color), &M::SetColor>("SetColor")
-        .Method<void(int32_t, Color), &M::SetColor>("SetColor")
-        .Method<&M::SetTexture>("SetTexture")
-        .Method<&M::GetTexture>("GetTexture")
-        .Method<&M::SetTextureScale>("SetTextureScale")
-        .Method<void(S, Matrix4x4), &M::SetMatrix>("SetMatrix")
-        .Method<void(int32_t, Matrix4x4), &M::SetMatrix>("SetMatrix")
-        .Method<&M::SetFloat>("SetFloat")
-        .Method<&M::HasProperty>("HasProperty")
-        .Property<nullptr, &M::set_renderQueue>("renderQueue");
+        .Parent<VelmoEngine::Object>().Members();
 }
 
 } // namespace VelmoEngine

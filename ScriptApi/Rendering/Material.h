@@ -10,6 +10,7 @@
 #include "ScriptApi/Rendering/Texture.h"
 
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -17,6 +18,19 @@ namespace VelmoEngine {
 
 class Material : public Object
 {
+    VELMO_MEMBERS(Material)
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<Shader>))
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<Material>))
+    VELMO_PROPERTIES(shader, mainTexture)
+    VELMO_SETTERS(mainTextureScale)
+    VELMO_PROPERTIES(color)
+    VELMO_METHODS(GetColor, GetTextureScale)
+    VELMO_OVERLOADS(SetColor, void(managed::Ref<managed::String>, Color), void(int32_t, Color))
+    VELMO_METHODS(SetTexture, GetTexture, SetTextureScale)
+    VELMO_OVERLOADS(SetMatrix, void(managed::Ref<managed::String>, Matrix4x4), void(int32_t, Matrix4x4))
+    VELMO_METHODS(SetFloat, HasProperty)
+    VELMO_SETTERS(renderQueue)
+
 public:
     // The property names of `color`, and of `mainTexture` and `mainTextureScale`.
     static constexpr const char* kMainColorName = "_Color";

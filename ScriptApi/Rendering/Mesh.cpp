@@ -114,7 +114,6 @@ int32_t Mesh::GetBlendShapeIndex(Ref<String> name) { return ec::Mesh_GetBlendSha
 void DeclareMeshes(managed::Image& image)
 {
     using M = Mesh;
-    using Combine = M::ArrayRef<CombineInstance>;
     managed::ClassBuilder<MeshTopology>(image, kNs, "MeshTopology")
         .EnumValue("Triangles", MeshTopology::Triangles)
         .EnumValue("Quads", MeshTopology::Quads)
@@ -122,44 +121,7 @@ void DeclareMeshes(managed::Image& image)
         .EnumValue("LineStrip", MeshTopology::LineStrip)
         .EnumValue("Points", MeshTopology::Points);
     managed::ClassBuilder<Mesh>(image, kNs, "Mesh", managed::kClassSealed)
-        .Parent<VelmoEngine::Object>()
-        .Method<&M::Ctor>(".ctor")
-        .Method<void(), &M::Clear>("Clear")
-        .Method<void(bool), &M::Clear>("Clear")
-        .Property<&M::get_isReadable>("isReadable")
-        .Property<&M::get_canAccess>("canAccess")
-        .Property<&M::get_vertices, &M::set_vertices>("vertices")
-        .Property<&M::get_normals, &M::set_normals>("normals")
-        .Property<&M::get_tangents, &M::set_tangents>("tangents")
-        .Property<&M::get_uv, &M::set_uv>("uv")
-        .Property<&M::get_uv2, &M::set_uv2>("uv2")
-        .Property<&M::get_uv1, &M::set_uv1>("uv1")
-        .Property<&M::get_colors, &M::set_colors>("colors")
-        .Property<&M::get_colors32, &M::set_colors32>("colors32")
-        .Property<&M::get_bounds, &M::set_bounds>("bounds")
-        .Method<&M::RecalculateBounds>("RecalculateBounds")
-        .Method<&M::RecalculateNormals>("RecalculateNormals")
-        .Method<&M::Optimize>("Optimize")
-        .Property<&M::get_triangles, &M::set_triangles>("triangles")
-        .Method<&M::GetTriangles>("GetTriangles")
-        .Method<&M::SetTriangles>("SetTriangles")
-        .Method<&M::GetIndices>("GetIndices")
-        .Method<&M::SetIndices>("SetIndices")
-        .Method<&M::GetTopology>("GetTopology")
-        .Property<&M::get_vertexCount>("vertexCount")
-        .Property<&M::get_subMeshCount, &M::set_subMeshCount>("subMeshCount")
-        .Method<&M::SetTriangleStrip>("SetTriangleStrip")
-        .Method<&M::GetTriangleStrip>("GetTriangleStrip")
-        .Method<void(Combine), &M::CombineMeshes>("CombineMeshes")
-        .Method<void(Combine, bool), &M::CombineMeshes>("CombineMeshes")
-        .Method<void(Combine, bool, bool), &M::CombineMeshes>("CombineMeshes")
-        .Property<&M::get_boneWeights, &M::set_boneWeights>("boneWeights")
-        .Property<&M::get_bindposes, &M::set_bindposes>("bindposes")
-        .Method<&M::MarkDynamic>("MarkDynamic")
-        .Method<&M::UploadMeshData>("UploadMeshData")
-        .Property<&M::get_blendShapeCount>("blendShapeCount")
-        .Method<&M::GetBlendShapeName>("GetBlendShapeName")
-        .Method<&M::GetBlendShapeIndex>("GetBlendShapeIndex");
+        .Parent<VelmoEngine::Object>().Members();
 }
 
 } // namespace VelmoEngine

@@ -11,6 +11,7 @@
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -28,6 +29,24 @@ enum class MeshTopology : int32_t
 
 class Mesh : public Object
 {
+    VELMO_MEMBERS(Mesh)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_OVERLOADS(Clear, void(), void(bool))
+    VELMO_GETTERS(isReadable, canAccess)
+    VELMO_PROPERTIES(vertices, normals, tangents, uv, uv2, uv1, colors, colors32, bounds)
+    VELMO_METHODS(RecalculateBounds, RecalculateNormals, Optimize)
+    VELMO_PROPERTIES(triangles)
+    VELMO_METHODS(GetTriangles, SetTriangles, GetIndices, SetIndices, GetTopology)
+    VELMO_GETTERS(vertexCount)
+    VELMO_PROPERTIES(subMeshCount)
+    VELMO_METHODS(SetTriangleStrip, GetTriangleStrip)
+    VELMO_OVERLOADS(CombineMeshes, void(VelmoListsOwner::ArrayRef<CombineInstance>), void(VelmoListsOwner::ArrayRef<CombineInstance>, bool),
+        void(VelmoListsOwner::ArrayRef<CombineInstance>, bool, bool))
+    VELMO_PROPERTIES(boneWeights, bindposes)
+    VELMO_METHODS(MarkDynamic, UploadMeshData)
+    VELMO_GETTERS(blendShapeCount)
+    VELMO_METHODS(GetBlendShapeName, GetBlendShapeIndex)
+
 public:
     template <class T>
     using ArrayRef = managed::Ref<managed::Array<T>>;

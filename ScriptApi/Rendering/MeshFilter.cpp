@@ -17,11 +17,8 @@ void MeshFilter::set_sharedMesh(Ref<Mesh> value) { ec::MeshFilter_set_sharedMesh
 
 void DeclareMeshFilter(managed::Image& image)
 {
-    using F = MeshFilter;
     managed::ClassBuilder<MeshFilter>(image, kNs, "MeshFilter", managed::kClassSealed)
-        .Parent<Component>()
-        .Property<&F::get_mesh, &F::set_mesh>("mesh")
-        .Property<&F::get_sharedMesh, &F::set_sharedMesh>("sharedMesh");
+        .Parent<Component>().Members();
 }
 
 } // namespace VelmoEngine

@@ -6,11 +6,15 @@
 
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Rendering/Mesh.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class MeshFilter : public Component
 {
+    VELMO_MEMBERS(MeshFilter)
+    VELMO_PROPERTIES(mesh, sharedMesh)
+
 public:
     managed::Ref<Mesh> get_mesh();
     void set_mesh(managed::Ref<Mesh> value);

@@ -27,20 +27,12 @@ Ref<Renderer::MaterialArray> Renderer::get_materials()
 
 void DeclareRenderers(managed::Image& image)
 {
-    using R = Renderer;
     managed::ClassBuilder<Renderer>(image, kNs, "Renderer")
-        .Parent<Component>()
-        .Property<&R::get_enabled, &R::set_enabled>("enabled")
-        .Property<&R::get_material, &R::set_material>("material")
-        .Property<&R::get_sharedMaterial, &R::set_sharedMaterial>("sharedMaterial")
-        .Property<nullptr, &R::set_sharedMaterials>("sharedMaterials")
-        .Property<&R::get_materials>("materials");
+        .Parent<Component>().Members();
     managed::ClassBuilder<MeshRenderer>(image, kNs, "MeshRenderer", managed::kClassSealed)
-        .Parent<Renderer>()
-        .Method<&MeshRenderer::Ctor>(".ctor");
+        .Parent<Renderer>().Members();
     managed::ClassBuilder<SpriteRenderer>(image, kNs, "SpriteRenderer", managed::kClassSealed)
-        .Parent<Renderer>()
-        .Method<&SpriteRenderer::Ctor>(".ctor");
+        .Parent<Renderer>().Members();
 }
 
 } // namespace VelmoEngine

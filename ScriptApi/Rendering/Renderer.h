@@ -7,11 +7,17 @@
 #include "ScriptApi/Rendering/Material.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class Renderer : public Component
 {
+    VELMO_MEMBERS(Renderer)
+    VELMO_PROPERTIES(enabled, material, sharedMaterial)
+    VELMO_SETTERS(sharedMaterials)
+    VELMO_GETTERS(materials)
+
 public:
     using MaterialArray = managed::Array<managed::Ref<Material>>;
 

@@ -7,11 +7,14 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Texture.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 struct Resolution
 {
+    VELMO_MEMBERS(Resolution)
+    VELMO_FIELDS(0, m_Width, m_Height, m_RefreshRate)
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_RefreshRate = 0;
@@ -20,6 +23,8 @@ struct Resolution
 // One legacy particle as the particle emitters store it.
 struct Particle
 {
+    VELMO_MEMBERS(Particle)
+    VELMO_FIELDS(0, m_Position, m_Velocity, m_Size, m_Rotation, m_AngularVelocity, m_Energy, m_StartEnergy, m_Color)
     Vector3 m_Position;
     Vector3 m_Velocity;
     float m_Size = 0.0f;

@@ -24,9 +24,7 @@ int32_t Shader::PropertyToID(Ref<String> name)
 void DeclareShader(managed::Image& image)
 {
     managed::ClassBuilder<Shader>(image, kNs, "Shader", managed::kClassSealed)
-        .Parent<VelmoEngine::Object>()
-        .Method<&Shader::Find>("Find")
-        .Method<&Shader::PropertyToID>("PropertyToID");
+        .Parent<VelmoEngine::Object>().Members();
 }
 
 } // namespace VelmoEngine

@@ -5,6 +5,7 @@
 #include "ScriptApi/Core/Object.h"
 
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -12,6 +13,9 @@ namespace VelmoEngine {
 
 class Shader : public Object
 {
+    VELMO_MEMBERS(Shader)
+    VELMO_METHODS(Find, PropertyToID)
+
 public:
     // The shader declaring that name (old names are mapped to their current ones); null when there is none.
     static managed::Ref<Shader> Find(managed::Ref<managed::String> name);

@@ -46,18 +46,7 @@ void DeclareSkinnedMeshRenderer(managed::Image& image)
         .EnumValue("Bone2", SkinQuality::Bone2)
         .EnumValue("Bone4", SkinQuality::Bone4);
     managed::ClassBuilder<SkinnedMeshRenderer>(image, kNs, "SkinnedMeshRenderer", managed::kClassSealed)
-        .Parent<Renderer>()
-        .Method<&S::Ctor>(".ctor")
-        .Property<&S::get_bones, &S::set_bones>("bones")
-        .Property<&S::get_rootBone, &S::set_rootBone>("rootBone")
-        .Property<&S::get_quality, &S::set_quality>("quality")
-        .Property<&S::get_localBounds, &S::set_localBounds>("localBounds")
-        .Property<&S::get_sharedMesh, &S::set_sharedMesh>("sharedMesh")
-        .Property<&S::get_updateWhenOffscreen, &S::set_updateWhenOffscreen>("updateWhenOffscreen")
-        .Property<&S::get_skinNormals, &S::set_skinNormals>("skinNormals")
-        .Method<&S::BakeMesh>("BakeMesh")
-        .Method<&S::GetBlendShapeWeight>("GetBlendShapeWeight")
-        .Method<&S::SetBlendShapeWeight>("SetBlendShapeWeight");
+        .Parent<Renderer>().Members();
 }
 
 } // namespace VelmoEngine

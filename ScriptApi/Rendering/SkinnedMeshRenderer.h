@@ -10,6 +10,7 @@
 #include "ScriptApi/Rendering/Renderer.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -26,6 +27,11 @@ enum class SkinQuality : int32_t
 
 class SkinnedMeshRenderer : public Renderer
 {
+    VELMO_MEMBERS(SkinnedMeshRenderer)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_PROPERTIES(bones, rootBone, quality, localBounds, sharedMesh, updateWhenOffscreen, skinNormals)
+    VELMO_METHODS(BakeMesh, GetBlendShapeWeight, SetBlendShapeWeight)
+
 public:
     using TransformArray = managed::Array<managed::Ref<Transform>>;
 

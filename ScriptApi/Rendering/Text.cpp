@@ -103,40 +103,13 @@ void TextMesh::set_text(Ref<String> value) { ec::TextMesh_set_text(this, value.G
 
 void DeclareText(managed::Image& image)
 {
-    ClassBuilder<CharacterInfo>(image, kNs, "CharacterInfo")
-        .Field<&CharacterInfo::index>("index", managed::kFieldPublic)
-        .Field<&CharacterInfo::uv>("uv", managed::kFieldPublic)
-        .Field<&CharacterInfo::vert>("vert", managed::kFieldPublic)
-        .Field<&CharacterInfo::width>("width", managed::kFieldPublic)
-        .Field<&CharacterInfo::size>("size", managed::kFieldPublic)
-        .Field<&CharacterInfo::style>("style", managed::kFieldPublic)
-        .Field<&CharacterInfo::flipped>("flipped", managed::kFieldPublic);
+    ClassBuilder<CharacterInfo>(image, kNs, "CharacterInfo").Members();
     // The callback's C++ type, Func<void()>, is declared already (as Display's delegate): one C++ type names
     // one managed class, so this delegate has no class of its own.
-    using F = Font;
     ClassBuilder<Font>(image, kNs, "Font", managed::kClassSealed)
-        .Parent<VelmoEngine::Object>()
-        .Field<&F::m_FontTextureRebuildCallback>("m_FontTextureRebuildCallback")
-        .Method<void(), &F::Ctor>(".ctor")
-        .Method<void(Ref<String>), &F::Ctor>(".ctor")
-        .Property<&F::get_material, &F::set_material>("material")
-        .Method<&F::HasCharacter>("HasCharacter")
-        .Property<&F::get_fontNames, &F::set_fontNames>("fontNames")
-        .Property<&F::get_characterInfo, &F::set_characterInfo>("characterInfo")
-        .Method<void(Ref<String>), &F::RequestCharactersInTexture>("RequestCharactersInTexture")
-        .Method<void(Ref<String>, int32_t), &F::RequestCharactersInTexture>("RequestCharactersInTexture")
-        .Method<void(Ref<String>, int32_t, int32_t), &F::RequestCharactersInTexture>("RequestCharactersInTexture")
-        .Method<bool(char16_t, CharacterInfo&), &F::GetCharacterInfo>("GetCharacterInfo")
-        .Method<bool(char16_t, CharacterInfo&, int32_t), &F::GetCharacterInfo>("GetCharacterInfo")
-        .Method<bool(char16_t, CharacterInfo&, int32_t, int32_t), &F::GetCharacterInfo>("GetCharacterInfo")
-        .Property<&F::get_dynamic>("dynamic")
-        .Property<&F::get_textureRebuildCallback, &F::set_textureRebuildCallback>("textureRebuildCallback")
-        .Event<&F::add_textureRebuilt, &F::remove_textureRebuilt>("textureRebuilt")
-        .Method<&F::InvokeFontTextureRebuildCallback_Internal>("InvokeFontTextureRebuildCallback_Internal")
-        .Method<&F::MaxVerticesForString>("MaxVerticesForString");
+        .Parent<VelmoEngine::Object>().Members();
     ClassBuilder<TextMesh>(image, kNs, "TextMesh", managed::kClassSealed)
-        .Parent<Component>()
-        .Property<nullptr, &TextMesh::set_text>("text");
+        .Parent<Component>().Members();
 }
 
 } // namespace VelmoEngine

@@ -13,6 +13,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -21,6 +22,8 @@ namespace VelmoEngine {
 // One glyph of a font, as the engine keeps it (copied field by field).
 struct CharacterInfo
 {
+    VELMO_MEMBERS(CharacterInfo)
+    VELMO_FIELDS(managed::kFieldPublic, index, uv, vert, width, size, style, flipped)
     int32_t index = 0;
     Rect uv;
     Rect vert;
@@ -32,6 +35,22 @@ struct CharacterInfo
 
 class Font : public Object
 {
+    VELMO_MEMBERS(Font)
+    VELMO_FIELDS(0, m_FontTextureRebuildCallback)
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void())
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<managed::String>))
+    VELMO_PROPERTIES(material)
+    VELMO_METHODS(HasCharacter)
+    VELMO_PROPERTIES(fontNames, characterInfo)
+    VELMO_OVERLOADS(RequestCharactersInTexture, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, int32_t),
+        void(managed::Ref<managed::String>, int32_t, int32_t))
+    VELMO_OVERLOADS(GetCharacterInfo, bool(char16_t, CharacterInfo&), bool(char16_t, CharacterInfo&, int32_t),
+        bool(char16_t, CharacterInfo&, int32_t, int32_t))
+    VELMO_GETTERS(dynamic)
+    VELMO_PROPERTIES(textureRebuildCallback)
+    VELMO_EVENTS(textureRebuilt)
+    VELMO_METHODS(InvokeFontTextureRebuildCallback_Internal, MaxVerticesForString)
+
 public:
     // A delegate without arguments (its managed class is the one of Func<void()>; see Text.cpp).
     using FontTextureRebuildCallback = managed::Func<void()>;
@@ -77,6 +96,9 @@ public:
 
 class TextMesh : public Component
 {
+    VELMO_MEMBERS(TextMesh)
+    VELMO_SETTERS(text)
+
 public:
     void set_text(managed::Ref<managed::String> value);
 };

@@ -203,54 +203,15 @@ void DeclareOutputList(managed::Image& image)
 void DeclareTextGenerator(managed::Image& image)
 {
     using G = TextGenerator;
-    ClassBuilder<UIVertex>(image, kNs, "UIVertex")
-        .Field<&UIVertex::position>("position", managed::kFieldPublic)
-        .Field<&UIVertex::color>("color", managed::kFieldPublic)
-        .Field<&UIVertex::uv0>("uv0", managed::kFieldPublic);
-    ClassBuilder<UICharInfo>(image, kNs, "UICharInfo")
-        .Field<&UICharInfo::cursorPos>("cursorPos", managed::kFieldPublic)
-        .Field<&UICharInfo::charWidth>("charWidth", managed::kFieldPublic);
-    ClassBuilder<UILineInfo>(image, kNs, "UILineInfo")
-        .Field<&UILineInfo::startCharIdx>("startCharIdx", managed::kFieldPublic)
-        .Field<&UILineInfo::height>("height", managed::kFieldPublic);
-    ClassBuilder<TextGenerationSettings>(image, kNs, "TextGenerationSettings")
-        .Field<&TextGenerationSettings::color>("color", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::fontSize>("fontSize", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::fontStyle>("fontStyle", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::richText>("richText", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::textAnchor>("textAnchor", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::wrapMode>("wrapMode", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::extents>("extents", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::pivot>("pivot", managed::kFieldPublic)
-        .Field<&TextGenerationSettings::font>("font", managed::kFieldPublic)
-        .Method<bool(const TextGenerationSettings&) const, &TextGenerationSettings::Equals>("Equals")
-        .Method<bool(const Ref<managed::Object>&) const, &TextGenerationSettings::Equals>("Equals");
+    ClassBuilder<UIVertex>(image, kNs, "UIVertex").Members();
+    ClassBuilder<UICharInfo>(image, kNs, "UICharInfo").Members();
+    ClassBuilder<UILineInfo>(image, kNs, "UILineInfo").Members();
+    ClassBuilder<TextGenerationSettings>(image, kNs, "TextGenerationSettings").Members();
     ClassBuilder<OutputListDefinition>(image, kNs, "OutputList`1", managed::kClassAbstract);
     DeclareOutputList<UIVertex>(image);
     DeclareOutputList<UICharInfo>(image);
     DeclareOutputList<UILineInfo>(image);
-    ClassBuilder<G>(image, kNs, "TextGenerator", managed::kClassSealed)
-        .Field<&G::m_LastString>("m_LastString")
-        .Field<&G::m_LastSettings>("m_LastSettings")
-        .Field<&G::m_HasGenerated>("m_HasGenerated")
-        .Field<&G::m_Verts>("m_Verts")
-        .Field<&G::m_Characters>("m_Characters")
-        .Field<&G::m_Lines>("m_Lines")
-        .Field<&G::m_CachedVerts>("m_CachedVerts")
-        .Field<&G::m_CachedCharacters>("m_CachedCharacters")
-        .Field<&G::m_CachedLines>("m_CachedLines")
-        .Method<void(), &G::Ctor>(".ctor")
-        .Method<void(int32_t), &G::Ctor>(".ctor")
-        .Method<&G::Invalidate>("Invalidate")
-        .Method<&G::Populate>("Populate")
-        .Property<&G::get_verts>("verts")
-        .Property<&G::get_characters>("characters")
-        .Property<&G::get_lines>("lines")
-        .Property<&G::get_vertexCount>("vertexCount")
-        .Property<&G::get_characterCount>("characterCount")
-        .Property<&G::get_lineCount>("lineCount")
-        .Property<&G::get_rectExtents>("rectExtents")
-        .Property<&G::get_extentsSize>("extentsSize");
+    ClassBuilder<G>(image, kNs, "TextGenerator", managed::kClassSealed).Members();
 }
 
 } // namespace VelmoEngine

@@ -13,6 +13,7 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,8 @@ namespace VelmoEngine {
 // The engine's records, filled in place: 24, 12 and 8 bytes.
 struct UIVertex
 {
+    VELMO_MEMBERS(UIVertex)
+    VELMO_FIELDS(managed::kFieldPublic, position, color, uv0)
     Vector3 position;
     Color32 color;
     Vector2 uv0;
@@ -29,18 +32,26 @@ struct UIVertex
 
 struct UICharInfo
 {
+    VELMO_MEMBERS(UICharInfo)
+    VELMO_FIELDS(managed::kFieldPublic, cursorPos, charWidth)
     Vector2 cursorPos;
     float charWidth = 0.0f;
 };
 
 struct UILineInfo
 {
+    VELMO_MEMBERS(UILineInfo)
+    VELMO_FIELDS(managed::kFieldPublic, startCharIdx, height)
     int32_t startCharIdx = 0;
     int32_t height = 0;
 };
 
 struct TextGenerationSettings
 {
+    VELMO_MEMBERS(TextGenerationSettings)
+    VELMO_FIELDS(managed::kFieldPublic, color, fontSize, fontStyle, richText, textAnchor, wrapMode, extents, pivot,
+        font)
+    VELMO_OVERLOADS(Equals, bool(const TextGenerationSettings&) const, bool(const managed::Ref<managed::Object>&) const)
     Color color;
     int32_t fontSize = 0;   // 0: the font's own size
     int32_t fontStyle = 0;
@@ -107,6 +118,14 @@ private:
 
 class TextGenerator : public managed::Object
 {
+    VELMO_MEMBERS(TextGenerator)
+    VELMO_FIELDS(0, m_LastString, m_LastSettings, m_HasGenerated, m_Verts, m_Characters, m_Lines, m_CachedVerts,
+        m_CachedCharacters, m_CachedLines)
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void())
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(int32_t))
+    VELMO_METHODS(Invalidate, Populate)
+    VELMO_GETTERS(verts, characters, lines, vertexCount, characterCount, lineCount, rectExtents, extentsSize)
+
 public:
     TextGenerator() { RegisterForFinalization(); }
 

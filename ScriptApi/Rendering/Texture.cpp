@@ -174,30 +174,11 @@ void DeclareTextures(managed::Image& image)
         .EnumValue("Clamp", TextureWrapMode::Clamp);
 
     ClassBuilder<Texture>(image, kNs, "Texture")
-        .Parent<VelmoEngine::Object>()
-        .Property<&Texture::get_width>("width")
-        .Property<&Texture::get_height>("height")
-        .Method<&Texture::set_wrapMode>("set_wrapMode")
-        .Method<&Texture::GetNativeTextureID>("GetNativeTextureID");
+        .Parent<VelmoEngine::Object>().Members();
 
     using T2 = Texture2D;
-    using Colors = Ref<T2::ColorArray>;
     ClassBuilder<Texture2D>(image, kNs, "Texture2D", managed::kClassSealed)
-        .Parent<Texture>()
-        .Method<void(int32_t, int32_t), &T2::Ctor>(".ctor")
-        .Method<void(int32_t, int32_t, TextureFormat, bool), &T2::Ctor>(".ctor")
-        .Method<&T2::SetPixel>("SetPixel")
-        .Method<&T2::GetPixel>("GetPixel")
-        .Method<void(Colors), &T2::SetPixels>("SetPixels")
-        .Method<void(Colors, int32_t), &T2::SetPixels>("SetPixels")
-        .Method<void(int32_t, int32_t, int32_t, int32_t, Colors, int32_t), &T2::SetPixels>("SetPixels")
-        .Method<&T2::LoadImage>("LoadImage")
-        .Method<void(), &T2::Apply>("Apply")
-        .Method<void(bool), &T2::Apply>("Apply")
-        .Method<void(bool, bool), &T2::Apply>("Apply")
-        .Method<void(Rect, int32_t, int32_t), &T2::ReadPixels>("ReadPixels")
-        .Method<void(Rect, int32_t, int32_t, bool), &T2::ReadPixels>("ReadPixels")
-        .Method<&T2::EncodeToPNG>("EncodeToPNG");
+        .Parent<Texture>().Members();
     ClassBuilder<Cubemap>(image, kNs, "Cubemap", managed::kClassSealed).Parent<Texture>();
     ClassBuilder<Texture3D>(image, kNs, "Texture3D", managed::kClassSealed).Parent<Texture>();
     ClassBuilder<RenderTexture>(image, kNs, "RenderTexture").Parent<Texture>();

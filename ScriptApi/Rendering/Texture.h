@@ -9,6 +9,7 @@
 #include "ScriptApi/Math/MathTypes.h"
 
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -51,6 +52,10 @@ enum class TextureWrapMode : int32_t
 
 class Texture : public Object
 {
+    VELMO_MEMBERS(Texture)
+    VELMO_GETTERS(width, height)
+    VELMO_METHODS(set_wrapMode, GetNativeTextureID)
+
 public:
     // The data size in pixels. Virtual (height first): a render texture answers its stored size.
     virtual int32_t get_height();
@@ -63,6 +68,17 @@ public:
 
 class Texture2D : public Texture
 {
+    VELMO_MEMBERS(Texture2D)
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(int32_t, int32_t))
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(int32_t, int32_t, TextureFormat, bool))
+    VELMO_METHODS(SetPixel, GetPixel)
+    VELMO_OVERLOADS(SetPixels, void(managed::Ref<VelmoListsOwner::ColorArray>), void(managed::Ref<VelmoListsOwner::ColorArray>, int32_t),
+        void(int32_t, int32_t, int32_t, int32_t, managed::Ref<VelmoListsOwner::ColorArray>, int32_t))
+    VELMO_METHODS(LoadImage)
+    VELMO_OVERLOADS(Apply, void(), void(bool), void(bool, bool))
+    VELMO_OVERLOADS(ReadPixels, void(Rect, int32_t, int32_t), void(Rect, int32_t, int32_t, bool))
+    VELMO_METHODS(EncodeToPNG)
+
 public:
     using ColorArray = managed::Array<Color>;
     using ByteArray = managed::Array<uint8_t>;

@@ -278,26 +278,7 @@ Ref<WWW::HeaderDictionary> WWW::ParseHeaderString(Ref<String> text)
 
 void DeclareWWW(managed::Image& image)
 {
-    using W = WWW;
-    using S = Ref<String>;
-    ClassBuilder<WWW>(image, kNs, "WWW")
-        .Interface<managed::IDisposable>()
-        .Method<void(S), &W::Ctor>(".ctor")
-        .Method<void(S, Ref<WWWForm>), &W::Ctor>(".ctor")
-        .Method<void(S, Ref<W::ByteArray>, Ref<W::HeaderDictionary>), &W::Ctor>(".ctor")
-        .Method<&W::Dispose>("Dispose")
-        .Property<&W::get_isDone>("isDone")
-        .Property<&W::get_bytes>("bytes")
-        .Property<&W::get_error>("error")
-        .Property<&W::get_assetBundle>("assetBundle")
-        .Property<&W::get_responseHeaders>("responseHeaders")
-        .Property<&W::get_text>("text")
-        .Property<&W::get_texture>("texture")
-        .Method<&W::get_responseHeadersString>("get_responseHeadersString")
-        .Method<&W::GetTexture>("GetTexture")
-        .Method<Ref<W::StringArray>(Ref<managed::Hashtable>), &W::FlattenedHeadersFrom>("FlattenedHeadersFrom")
-        .Method<Ref<W::StringArray>(Ref<W::HeaderDictionary>), &W::FlattenedHeadersFrom>("FlattenedHeadersFrom")
-        .Method<&W::ParseHeaderString>("ParseHeaderString");
+    ClassBuilder<WWW>(image, kNs, "WWW").Members();
 }
 
 } // namespace VelmoEngine

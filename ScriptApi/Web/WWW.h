@@ -12,6 +12,7 @@
 #include "Platform/Managed/Encoding.h"
 #include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
@@ -21,6 +22,18 @@ class WWWForm;
 // member; the engine reads it from a managed object it has type-tested (dynamic_cast to this class).
 class WWW final : public managed::Object, public managed::IDisposable
 {
+    VELMO_MEMBERS(WWW)
+    VELMO_INTERFACES(managed::IDisposable)
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<managed::String>))
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<managed::String>, managed::Ref<WWWForm>))
+    VELMO_OVERLOAD_AS(Ctor, ".ctor", void(managed::Ref<managed::String>, managed::Ref<WWW::ByteArray>, managed::Ref<WWW::HeaderDictionary>))
+    VELMO_METHODS(Dispose)
+    VELMO_GETTERS(isDone, bytes, error, assetBundle, responseHeaders, text, texture)
+    VELMO_METHODS(get_responseHeadersString, GetTexture)
+    VELMO_OVERLOADS(FlattenedHeadersFrom, managed::Ref<WWW::StringArray>(managed::Ref<managed::Hashtable>),
+        managed::Ref<WWW::StringArray>(managed::Ref<WWW::HeaderDictionary>))
+    VELMO_METHODS(ParseHeaderString)
+
 public:
     using String = managed::String;
     template <class T>

@@ -333,41 +333,9 @@ bool WWWEscaping::SevenBitClean(Ref<ByteArray> input)
 
 void DeclareWWWForm(managed::Image& image)
 {
-    using F = WWWForm;
-    using S = Ref<String>;
-    using B = Ref<ByteArray>;
-    ClassBuilder<WWWForm>(image, kNs, "WWWForm")
-        .Field<&F::formData>("formData")
-        .Field<&F::fieldNames>("fieldNames")
-        .Field<&F::fileNames>("fileNames")
-        .Field<&F::types>("types")
-        .Field<&F::boundary>("boundary")
-        .Field<&F::containsFiles>("containsFiles")
-        .Method<&F::Ctor>(".ctor")
-        .Method<void(S, S), &F::AddField>("AddField")
-        .Method<void(S, S, Ref<Encoding>), &F::AddField>("AddField")
-        .Method<void(S, B, S), &F::AddBinaryData>("AddBinaryData")
-        .Method<void(S, B, S, S), &F::AddBinaryData>("AddBinaryData")
-        .Property<&F::get_headers>("headers")
-        .Property<&F::get_data>("data");
+    ClassBuilder<WWWForm>(image, kNs, "WWWForm").Members();
     WWWEscaping::EnsureStatics();
-    using E = WWWEscaping;
-    ClassBuilder<WWWEscaping>(image, kNs, "WWWEscaping")
-        .StaticField<&E::ucHexChars>("ucHexChars")
-        .StaticField<&E::lcHexChars>("lcHexChars")
-        .StaticField<&E::urlEscapeChar>("urlEscapeChar")
-        .StaticField<&E::urlSpace>("urlSpace")
-        .StaticField<&E::urlForbidden>("urlForbidden")
-        .StaticField<&E::qpEscapeChar>("qpEscapeChar")
-        .StaticField<&E::qpSpace>("qpSpace")
-        .StaticField<&E::qpForbidden>("qpForbidden")
-        .Method<&E::URLEncode>("URLEncode")
-        .Method<&E::QPEncode>("QPEncode")
-        .Method<&E::Encode>("Encode")
-        .Method<&E::Byte2Hex>("Byte2Hex")
-        .Method<&E::ByteArrayContains>("ByteArrayContains")
-        .Method<bool(Ref<String>, Ref<Encoding>), &E::SevenBitClean>("SevenBitClean")
-        .Method<bool(B), &E::SevenBitClean>("SevenBitClean");
+    ClassBuilder<WWWEscaping>(image, kNs, "WWWEscaping").Members();
 }
 
 } // namespace VelmoEngine

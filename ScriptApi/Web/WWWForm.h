@@ -7,11 +7,20 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Encoding.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
 
 class WWWForm final : public managed::Object
 {
+    VELMO_MEMBERS(WWWForm)
+    VELMO_FIELDS(0, formData, fieldNames, fileNames, types, boundary, containsFiles)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_OVERLOADS(AddField, void(managed::Ref<managed::String>, managed::Ref<managed::String>), void(managed::Ref<managed::String>, managed::Ref<managed::String>, managed::Ref<managed::Encoding>))
+    VELMO_OVERLOADS(AddBinaryData, void(managed::Ref<managed::String>, managed::Ref<managed::Array<uint8_t>>, managed::Ref<managed::String>),
+        void(managed::Ref<managed::String>, managed::Ref<managed::Array<uint8_t>>, managed::Ref<managed::String>, managed::Ref<managed::String>))
+    VELMO_GETTERS(headers, data)
+
 public:
     using String = managed::String;
     template <class T>
@@ -46,6 +55,12 @@ public:
 
 class WWWEscaping final : public managed::Object
 {
+    VELMO_MEMBERS(WWWEscaping)
+    VELMO_STATIC_FIELDS(0, ucHexChars, lcHexChars, urlEscapeChar, urlSpace, urlForbidden, qpEscapeChar, qpSpace,
+        qpForbidden)
+    VELMO_METHODS(URLEncode, QPEncode, Encode, Byte2Hex, ByteArrayContains)
+    VELMO_OVERLOADS(SevenBitClean, bool(managed::Ref<managed::String>, managed::Ref<managed::Encoding>), bool(managed::Ref<managed::Array<uint8_t>>))
+
 public:
     using ByteArray = managed::Array<uint8_t>;
     template <class T>

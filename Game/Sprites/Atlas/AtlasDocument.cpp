@@ -473,23 +473,13 @@ bool Read(const Ref<managed::String>& text, AtlasDocument& out, std::string& err
 void DeclareAtlasDocument(managed::Image& image)
 {
     using R = TPIntRect;
-    managed::ClassBuilder<R>(image, kSpritesNamespace, "TPIntRect")
-        .Field<&R::x>("x")
-        .Field<&R::y>("y")
-        .Field<&R::w>("w")
-        .Field<&R::h>("h");
+    managed::ClassBuilder<R>(image, kSpritesNamespace, "TPIntRect").Members();
     using S = TPIntSize;
-    managed::ClassBuilder<S>(image, kSpritesNamespace, "TPIntSize").Field<&S::w>("w").Field<&S::h>("h");
+    managed::ClassBuilder<S>(image, kSpritesNamespace, "TPIntSize").Members();
     using F = TPFloatSize;
-    managed::ClassBuilder<F>(image, kSpritesNamespace, "TPFloatSize")
-        .Field<&F::width>("width")
-        .Field<&F::height>("height");
+    managed::ClassBuilder<F>(image, kSpritesNamespace, "TPFloatSize").Members();
     using M = TPMeta;
-    managed::ClassBuilder<M>(image, kSpritesNamespace, "TPMeta")
-        .Field<&M::format>("format")
-        .Field<&M::size>("size")
-        .Field<&M::textureSize>("textureSize")
-        .Field<&M::scale>("scale");
+    managed::ClassBuilder<M>(image, kSpritesNamespace, "TPMeta").Members();
 }
 
 } // namespace Game

@@ -5,6 +5,7 @@
 
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,8 @@ namespace Game {
 // Records of the atlas kit. The integer ones start at 0; a key absent from their object leaves its component so.
 struct TPIntRect
 {
+    VELMO_MEMBERS(TPIntRect)
+    VELMO_FIELDS(0, x, y, w, h)
     int32_t x = 0;
     int32_t y = 0;
     int32_t w = 0;
@@ -24,12 +27,16 @@ struct TPIntRect
 
 struct TPIntSize
 {
+    VELMO_MEMBERS(TPIntSize)
+    VELMO_FIELDS(0, w, h)
     int32_t w = 0;
     int32_t h = 0;
 };
 
 struct TPFloatSize
 {
+    VELMO_MEMBERS(TPFloatSize)
+    VELMO_FIELDS(0, width, height)
     float width = 0.0f;
     float height = 0.0f;
 };
@@ -38,6 +45,9 @@ struct TPFloatSize
 // texture (the reader leaves it 0).
 class TPMeta final : public managed::Object
 {
+    VELMO_MEMBERS(TPMeta)
+    VELMO_FIELDS(0, format, size, textureSize, scale)
+
 public:
     managed::Ref<managed::String> format;
     TPFloatSize size;

@@ -12,6 +12,7 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -25,6 +26,22 @@ class TPAtlas;
 
 class TPAtlasTexture final : public managed::Object
 {
+    VELMO_MEMBERS(TPAtlasTexture)
+    VELMO_FIELDS(managed::kFieldPublic, name, shortName)
+    VELMO_FIELD_AS(0, frame, "m_frame")
+    VELMO_FIELD_AS(0, sourceSize, "m_sourceSize")
+    VELMO_FIELD_AS(0, spriteSourceSize, "m_spriteSourceSize")
+    VELMO_FIELD_AS(0, atlas, "m_atlas")
+    VELMO_FIELD_AS(0, uv, "m_uv")
+    VELMO_FIELD_AS(0, trimmed, "m_trimmed")
+    VELMO_FIELD_AS(0, rotated, "m_rotated")
+    VELMO_FIELD_AS(0, width, "m_width")
+    VELMO_FIELD_AS(0, height, "m_height")
+    VELMO_FIELD_AS(0, scale, "m_scale")
+    VELMO_OVERLOADS(Draw, void(float, float, float, float), void(VelmoEngine::Rect), void(VelmoEngine::Rect, bool))
+    VELMO_METHODS(ExtractTexture)
+    VELMO_GETTERS(atlas, frame, scale, uv, width, height, rotated, trimmed, sourceSize, spriteSourceSize)
+
 public:
     TPAtlasTexture() = default;
     // Reads the entry (the frame key and its map) and derives the point size and the UV rectangle from the
@@ -81,6 +98,21 @@ private:
 
 class TPAtlas final : public managed::Object
 {
+    VELMO_MEMBERS(TPAtlas)
+    VELMO_FIELDS(0, frames, frameList, frameIndices)
+    VELMO_FIELD_AS(0, texture, "m_texture")
+    VELMO_FIELD_AS(0, name, "m_name")
+    VELMO_FIELD_AS(0, meta, "m_meta")
+    VELMO_FIELDS(0, nameEndings)
+    VELMO_FIELD_AS(0, height, "m_height")
+    VELMO_FIELD_AS(0, width, "m_width")
+    VELMO_METHOD_AS(Construct, ".ctor")
+    VELMO_METHODS(DrawFrame, Unload, ReleaseTexture)
+    VELMO_OVERLOADS(GetFrame, managed::Ref<TPAtlasTexture>(int32_t) const, managed::Ref<TPAtlasTexture>(const managed::Ref<managed::String>&) const)
+    VELMO_METHODS(HasFrame, FindFrame, GetFrameIndex, GetFrameExact, GetAllFrames, GetFrameNames, IndexOfFrameName)
+    VELMO_PROPERTIES(texture)
+    VELMO_GETTERS(name, width, height, meta)
+
 public:
     using FrameArray = managed::Array<managed::Ref<TPAtlasTexture>>;
     using FrameMap = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<TPAtlasTexture>>;

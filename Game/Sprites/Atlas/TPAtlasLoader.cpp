@@ -228,20 +228,7 @@ void DeclareAtlasLoader(managed::Image& image)
 {
     using L = TPAtlasLoader;
     L::EnsureMaps();
-    managed::ClassBuilder<L>(image, kSpritesNamespace, "TPAtlasLoader", managed::kClassSealed)
-        .StaticField<&L::atlases>("atlases")
-        .StaticField<&L::slots>("slots")
-        .StaticField<&L::slotTable>("slotTable")
-        .StaticField<&L::generation>("generation")
-        .Method<&L::Load>("Load")
-        .Method<&L::Register>("Register")
-        .Method<&L::Unload>("Unload")
-        .Method<&L::UnloadAll>("UnloadAll")
-        .Method<&L::GetAtlasId>("GetAtlasId")
-        .Method<Ref<TPAtlas>(int32_t), &L::GetAtlas>("GetAtlas")
-        .Method<Ref<TPAtlas>(Ref<String>), &L::GetAtlas>("GetAtlas")
-        .Method<&L::DrawFrame>("DrawFrame")
-        .Method<&L::GetLoadedNames>("GetLoadedNames");
+    managed::ClassBuilder<L>(image, kSpritesNamespace, "TPAtlasLoader", managed::kClassSealed).Members();
 }
 
 } // namespace Game

@@ -15,6 +15,7 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -26,6 +27,12 @@ namespace Game {
 
 class TPAtlasLoader final : public managed::Object
 {
+    VELMO_MEMBERS(TPAtlasLoader)
+    VELMO_STATIC_FIELDS(0, atlases, slots, slotTable, generation)
+    VELMO_METHODS(Load, Register, Unload, UnloadAll, GetAtlasId)
+    VELMO_OVERLOADS(GetAtlas, managed::Ref<TPAtlas>(int32_t), managed::Ref<TPAtlas>(managed::Ref<managed::String>))
+    VELMO_METHODS(DrawFrame, GetLoadedNames)
+
 public:
     using AtlasMap = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<TPAtlas>>;
     using SlotMap = managed::Dictionary<managed::Ref<managed::String>, int32_t>;

@@ -109,37 +109,4 @@ VelmoEngine::Vector3 TPBaseAnimation::GetLossyScale()
     return scale;
 }
 
-void TPBaseAnimation::ScriptMembers(managed::ClassBuilder<TPBaseAnimation>& c)
-{
-    using T = TPBaseAnimation;
-    c.Field<&T::currentFrame>("currentFrame", managed::kFieldNotSerialized)
-        .Field<&T::playOnStart>("playOnStart", managed::kFieldPublic)
-        .Field<&T::loop>("loop", managed::kFieldPublic)
-        .Field<&T::alpha>("alpha", managed::kFieldPublic)
-        .Field<&T::pivotX>("pivotX", managed::kFieldPublic)
-        .Field<&T::pivotY>("pivotY", managed::kFieldPublic)
-        .Field<&T::fps>("fps", managed::kFieldPublic)
-        .Field<&T::playing>("playing", managed::kFieldNotSerialized)
-        .Field<&T::useCollider>("useCollider", managed::kFieldPublic)
-        .Field<&T::renameObject>("renameObject", managed::kFieldPublic)
-        .Field<&T::copyMaterials>("copyMaterials", managed::kFieldPublic)
-        .Field<&T::shaderIndex>("shaderIndex", managed::kFieldPublic)
-        .Field<&T::routineToken>("routineToken", managed::kFieldNotSerialized)
-        .Method<&T::FrameRoutine>("FrameRoutine")
-        .Method<&T::LastFrameIndex>("LastFrameIndex")
-        .Method<&T::GotoAndPlay>("GotoAndPlay")
-        .Method<&T::GotoAndStop>("GotoAndStop")
-        .Method<&T::Stop>("Stop")
-        .Method<&T::Pause>("Pause")
-        .Method<&T::Play>("Play")
-        .Method<&T::Resume>("Resume")
-        .Method<&T::Redraw>("Redraw")
-        .Method<&T::ClearFrames>("ClearFrames")
-        .Method<&T::SetupCollider>("SetupCollider")
-        .Method<&T::Refresh>("Refresh")
-        .Method<&T::ShowFrame>("ShowFrame")
-        .Method<&T::IsPlaying>("IsPlaying")
-        .Method<&T::GetLossyScale>("GetLossyScale");
-}
-
 } // namespace Game

@@ -16,7 +16,13 @@ namespace Game {
 class TPBaseAnimation : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", TPBaseAnimation, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TPBaseAnimation>& c);
+    VELMO_FIELDS(managed::kFieldNotSerialized, currentFrame)
+    VELMO_FIELDS(managed::kFieldPublic, playOnStart, loop, alpha, pivotX, pivotY, fps)
+    VELMO_FIELDS(managed::kFieldNotSerialized, playing)
+    VELMO_FIELDS(managed::kFieldPublic, useCollider, renameObject, copyMaterials, shaderIndex)
+    VELMO_FIELDS(managed::kFieldNotSerialized, routineToken)
+    VELMO_METHODS(FrameRoutine, LastFrameIndex, GotoAndPlay, GotoAndStop, Stop, Pause, Play, Resume, Redraw,
+        ClearFrames, SetupCollider, Refresh, ShowFrame, IsPlaying, GetLossyScale)
 
     // Virtual operations (in slot order).
     // The timer routine: show, advance (loop or stop at the end), wait 1 / fps seconds.

@@ -129,27 +129,7 @@ Ref<managed::IEnumerator> TPMeshAnimation::FrameTimer()
 void TPMeshAnimation::ScriptMembers(managed::ClassBuilder<TPMeshAnimation>& c)
 {
     using T = TPMeshAnimation;
-    constexpr uint32_t kStored = managed::kFieldPublic;
-    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
-    c.Field<&T::frameNames>("frameNames", kStored)
-        .Field<&T::frameList>("frameList", kRunTime)
-        .Field<&T::fps>("fps", kStored)
-        .Field<&T::playOnStart>("playOnStart", kStored)
-        .Field<&T::loop>("loop", kStored)
-        .Field<&T::playing>("playing", kRunTime)
-        .Field<&T::currentFrame>("currentFrame", kRunTime)
-        .Method<&T::ResolveFrames>("ResolveFrames")
-        .Method<&T::ShowFirstFrame>("ShowFirstFrame")
-        .Method<&T::EditorRefresh>("EditorRefresh")
-        .Method<&T::EditorValidate>("EditorValidate")
-        .Method<&T::SetFrame>("SetFrame")
-        .Method<&T::Play>("Play")
-        .Method<&T::Resume>("Resume")
-        .Method<&T::PlayAgain>("PlayAgain")
-        .Method<&T::GotoAndPlay>("GotoAndPlay")
-        .Method<&T::PlayFrom>("PlayFrom")
-        .Method<&T::Stop>("Stop")
-        .Method<&T::IsPlaying>("IsPlaying")
+    c
         .Method<&T::FrameTimer>(SpriteStrings::kFramePlayerRoutineName);
 }
 
@@ -264,29 +244,7 @@ Ref<managed::IEnumerator> TPAnimation::FrameTimer()
 void TPAnimation::ScriptMembers(managed::ClassBuilder<TPAnimation>& c)
 {
     using T = TPAnimation;
-    constexpr uint32_t kStored = managed::kFieldPublic;
-    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
-    c.Field<&T::frames>("frames", kRunTime)
-        .Field<&T::currentFrame>("currentFrame", kRunTime)
-        .Field<&T::fps>("fps", kStored)
-        .Field<&T::loop>("loop", kStored)
-        .Field<&T::frameCount>("frameCount", kRunTime)
-        .Field<&T::playing>("playing", kRunTime)
-        .Field<&T::scale>("scale", kStored)
-        .Field<&T::x>("x", kStored)
-        .Field<&T::y>("y", kStored)
-        .Method<&T::Create>("Create")
-        .Method<&T::ClearFrames>("ClearFrames")
-        .Method<&T::AddFrames>("AddFrames")
-        .Method<&T::Play>("Play")
-        .Method<&T::Stop>("Stop")
-        .Method<&T::IsPlaying>("IsPlaying")
-        .Method<&T::GetScale>("GetScale")
-        .Method<&T::SetScale>("SetScale")
-        .Method<&T::GetPosition>("GetPosition")
-        .Method<&T::SetPosition>("SetPosition")
-        .Method<&T::GetHeight>("GetHeight")
-        .Method<&T::GetWidth>("GetWidth")
+    c
         .Method<&T::FrameTimer>(SpriteStrings::kFramePlayerRoutineName);
 }
 

@@ -26,6 +26,12 @@ namespace Game {
 class TPMeshAnimation : public TPTextureBase
 {
     VELMO_SCRIPT("Game", TPMeshAnimation, TPTextureBase)
+    VELMO_FIELDS(managed::kFieldPublic, frameNames)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, frameList)
+    VELMO_FIELDS(managed::kFieldPublic, fps, playOnStart, loop)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, playing, currentFrame)
+    VELMO_METHODS(ResolveFrames, ShowFirstFrame, EditorRefresh, EditorValidate, SetFrame, Play, Resume, PlayAgain,
+        GotoAndPlay, PlayFrom, Stop, IsPlaying)
     static void ScriptMembers(managed::ClassBuilder<TPMeshAnimation>& c);
 
     using StringArray = managed::Array<managed::Ref<managed::String>>;
@@ -72,6 +78,12 @@ private:
 class TPAnimation : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", TPAnimation, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, frames, currentFrame)
+    VELMO_FIELDS(managed::kFieldPublic, fps, loop)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, frameCount, playing)
+    VELMO_FIELDS(managed::kFieldPublic, scale, x, y)
+    VELMO_METHODS(Create, ClearFrames, AddFrames, Play, Stop, IsPlaying, GetScale, SetScale, GetPosition, SetPosition,
+        GetHeight, GetWidth)
     static void ScriptMembers(managed::ClassBuilder<TPAnimation>& c);
 
     using FrameList = managed::List<managed::Ref<TPAtlasTexture>>;

@@ -68,13 +68,4 @@ Ref<TPMeshTexture> TPMeshSpriteAnimation::GetMeshTexture()
     return meshTexture;
 }
 
-void TPMeshSpriteAnimation::ScriptMembers(managed::ClassBuilder<TPMeshSpriteAnimation>& c)
-{
-    using T = TPMeshSpriteAnimation;
-    c.Field<&T::meshTexture>("meshTexture", managed::kFieldNotSerialized)
-        .Field<&T::frames>("frames", managed::kFieldPublic)
-        .Method<&T::AddFrame>("AddFrame")
-        .Method<&T::GetMeshTexture>("GetMeshTexture");
-}
-
 } // namespace Game

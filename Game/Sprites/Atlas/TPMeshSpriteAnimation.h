@@ -14,7 +14,9 @@ class TPSpriteFrame;
 class TPMeshSpriteAnimation : public TPBaseAnimation
 {
     VELMO_SCRIPT("Game", TPMeshSpriteAnimation, TPBaseAnimation)
-    static void ScriptMembers(managed::ClassBuilder<TPMeshSpriteAnimation>& c);
+    VELMO_FIELDS(managed::kFieldNotSerialized, meshTexture)
+    VELMO_FIELDS(managed::kFieldPublic, frames)
+    VELMO_METHODS(AddFrame, GetMeshTexture)
 
     using FrameList = managed::List<managed::Ref<TPSpriteFrame>>;
 

@@ -72,19 +72,6 @@ void TPMeshTexture::SetTexture(Ref<VelmoEngine::Texture> texture)
         material->set_mainTexture(std::move(texture));
 }
 
-void TPMeshTexture::ScriptMembers(managed::ClassBuilder<TPMeshTexture>& c)
-{
-    using T = TPMeshTexture;
-    c.Field<&T::frameName>("frameName", managed::kFieldPublic)
-        .Field<&T::frameIndex>("frameIndex", managed::kFieldPublic)
-        .Method<&T::ShowNamedFrame>("ShowNamedFrame")
-        .Method<&T::EditorUpdate>("EditorUpdate")
-        .Method<&T::ShowFrameAt>("ShowFrameAt")
-        .Method<&T::SetFrameName>("SetFrameName")
-        .Method<&T::Refresh>("Refresh")
-        .Method<&T::SetTexture>("SetTexture");
-}
-
 // ---- TPSkinnedMeshTexture
 
 void TPSkinnedMeshTexture::SetMesh(Ref<Mesh> mesh)

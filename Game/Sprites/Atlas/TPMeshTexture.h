@@ -11,7 +11,8 @@ namespace Game {
 class TPMeshTexture : public TPTextureBase
 {
     VELMO_SCRIPT("Game", TPMeshTexture, TPTextureBase)
-    static void ScriptMembers(managed::ClassBuilder<TPMeshTexture>& c);
+    VELMO_FIELDS(managed::kFieldPublic, frameName, frameIndex)
+    VELMO_METHODS(ShowNamedFrame, EditorUpdate, ShowFrameAt, SetFrameName, Refresh, SetTexture)
 
     // TPTextureBase's, then the named frame when there is one.
     void Awake() override;

@@ -91,24 +91,11 @@ void TPMeshTextureSwitcher::SelectFrame(Ref<String> frameName)
     mesh.Refresh();
 }
 
-void TPMeshTextureSwitcher::ScriptMembers(managed::ClassBuilder<TPMeshTextureSwitcher>& c)
-{
-    using T = TPMeshTextureSwitcher;
-    c.Field<&T::meshTexture>("meshTexture", managed::kFieldPublic | managed::kFieldNotSerialized)
-        .Field<&T::loadMaterial>("loadMaterial", managed::kFieldPublic)
-        .Method<&T::GetMeshTexture>("GetMeshTexture")
-        .Method<&T::SelectAtlasByKey>("SelectAtlasByKey")
-        .Method<&T::SelectFrame>("SelectFrame");
-}
-
 void DeclareFrameSwitching(managed::Image& image)
 {
     TPFrameNameTable::GetTable();
     using N = TPFrameNameTable;
-    managed::ClassBuilder<N>(image, kSpritesNamespace, "TPFrameNameTable", managed::kClassSealed)
-        .StaticField<&N::table>("table")
-        .Method<&N::Set>("Set")
-        .Method<&N::Get>("Get");
+    managed::ClassBuilder<N>(image, kSpritesNamespace, "TPFrameNameTable", managed::kClassSealed).Members();
     managed::DeclareScriptClasses<TPMeshTextureSwitcher>(image);
 }
 

@@ -19,6 +19,10 @@ namespace Game {
 
 class TPFrameNameTable final : public managed::Object
 {
+    VELMO_MEMBERS(TPFrameNameTable)
+    VELMO_STATIC_FIELDS(0, table)
+    VELMO_METHODS(Set, Get)
+
 public:
     using Table = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::String>>;
 
@@ -36,7 +40,9 @@ public:
 class TPMeshTextureSwitcher : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", TPMeshTextureSwitcher, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TPMeshTextureSwitcher>& c);
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, meshTexture)
+    VELMO_FIELDS(managed::kFieldPublic, loadMaterial)
+    VELMO_METHODS(GetMeshTexture, SelectAtlasByKey, SelectFrame)
 
     // The object's TPMeshTexture, found once (none is added).
     managed::Ref<TPMeshTexture> GetMeshTexture();

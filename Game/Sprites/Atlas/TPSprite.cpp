@@ -476,63 +476,11 @@ void TPSprite::SetColor(Color color)
         material->SetColor(SpriteTintProperty(), color);
 }
 
-void TPSprite::ScriptMembers(managed::ClassBuilder<TPSprite>& c)
-{
-    using T = TPSprite;
-    constexpr uint32_t kStored = managed::kFieldPublic;
-    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
-    c.Interface<ITPFrameTarget>()
-        .Field<&T::preferredMeshTexture>("preferredMeshTexture", kRunTime)
-        .Field<&T::meshTexture>("meshTexture", kRunTime)
-        .Field<&T::parentAnimation>("parentAnimation", kRunTime)
-        .Field<&T::spriteName>("spriteName", kRunTime)
-        .Field<&T::frames>("frames", kStored)
-        .Field<&T::materials>("materials", kRunTime)
-        .Field<&T::pivotCenterX>("pivotCenterX", kStored)
-        .Field<&T::pivotCenter>("pivotCenter", kStored)
-        .Field<&T::keepWidth>("keepWidth", kStored)
-        .Field<&T::keepPosition>("keepPosition", kStored)
-        .Field<&T::atlasPerFrame>("atlasPerFrame", kStored)
-        .Field<&T::followCollider>("followCollider", kStored)
-        .Field<&T::startFrame>("startFrame", kStored)
-        .Field<&T::parentSearched>("parentSearched", kRunTime)
-        .Field<&T::colliderHalfHeight>("colliderHalfHeight", kRunTime)
-        .Field<&T::alpha>("alpha", kRunTime)
-        .Field<&T::tint>("tint", kRunTime)
-        .Field<&T::lastMaterialName>("lastMaterialName")
-        .Field<&T::lastMaterial>("lastMaterial")
-        .Field<&T::checkedSourceMesh>("checkedSourceMesh")
-        .Field<&T::centredQuad>("centredQuad")
-        .Method<&T::AddFrame>("AddFrame")
-        .Method<&T::SetFrame>("SetFrame")
-        .Method<&T::SetBaseUVs>("SetBaseUVs")
-        .Method<&T::Rebuild>("Rebuild")
-        .Method<&T::Initialise>("Initialise")
-        .Method<&T::StoreColliderHeight>("StoreColliderHeight")
-        .Method<&T::RefreshColor>("RefreshColor")
-        .Method<&T::SetColor>("SetColor")
-        .Method<&T::ColorOf>("ColorOf")
-        .Method<&T::GetMeshTexture>("GetMeshTexture")
-        .Method<&T::GetParentAnimation>("GetParentAnimation")
-        .Method<&T::MaterialFor>("MaterialFor")
-        .Method<&T::GetShader>("GetShader")
-        .Method<&T::GetSpriteName>("GetSpriteName")
-        .Method<&T::StripQualitySuffix>("StripQualitySuffix")
-        .Method<&T::GetFrameTexture>("GetFrameTexture");
-}
-
 void DeclareSprites(managed::Image& image)
 {
     using F = TPSpriteFrame;
-    managed::ClassBuilder<F>(image, kSpritesNamespace, "TPSpriteFrame", managed::kClassSerializable)
-        .Field<&F::frameName>("frameName", managed::kFieldPublic)
-        .Field<&F::atlasName>("atlasName", managed::kFieldPublic)
-        .Field<&F::frameIndex>("frameIndex", managed::kFieldPublic)
-        .Field<&F::derivedAtlasName>("derivedAtlasName", managed::kFieldNotSerialized)
-        .Field<&F::derivedFrom>("derivedFrom", managed::kFieldNotSerialized)
-        .Field<&F::resolvedZero>("resolvedZero", managed::kFieldNotSerialized);
-    managed::ClassBuilder<ITPFrameTarget>(image, kSpritesNamespace, "ITPFrameTarget")
-        .Method<&ITPFrameTarget::AddFrame>("AddFrame");
+    managed::ClassBuilder<F>(image, kSpritesNamespace, "TPSpriteFrame", managed::kClassSerializable).Members();
+    managed::ClassBuilder<ITPFrameTarget>(image, kSpritesNamespace, "ITPFrameTarget").Members();
     managed::DeclareScriptClasses<TPSprite, TPStaticSprite>(image);
 }
 

@@ -33,6 +33,10 @@ class TPMeshTextureVariantA;
 // One frame of a frame list, stored with the scene.
 class TPSpriteFrame final : public managed::Object
 {
+    VELMO_MEMBERS(TPSpriteFrame)
+    VELMO_FIELDS(managed::kFieldPublic, frameName, atlasName, frameIndex)
+    VELMO_FIELDS(managed::kFieldNotSerialized, derivedAtlasName, derivedFrom, resolvedZero)
+
 public:
     TPSpriteFrame();
     static managed::Ref<TPSpriteFrame> Create(managed::Ref<managed::String> frameName,
@@ -53,6 +57,9 @@ public:
 // Whatever takes frames one by one.
 class ITPFrameTarget
 {
+    VELMO_MEMBERS(ITPFrameTarget)
+    VELMO_METHODS(AddFrame)
+
 public:
     virtual ~ITPFrameTarget() = default;
     virtual void AddFrame(managed::Ref<TPSpriteFrame> frame) = 0;
@@ -61,7 +68,19 @@ public:
 class TPSprite : public VelmoEngine::MonoBehaviour, public ITPFrameTarget
 {
     VELMO_SCRIPT("Game", TPSprite, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TPSprite>& c);
+    VELMO_INTERFACES(ITPFrameTarget)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, preferredMeshTexture, meshTexture,
+        parentAnimation, spriteName)
+    VELMO_FIELDS(managed::kFieldPublic, frames)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, materials)
+    VELMO_FIELDS(managed::kFieldPublic, pivotCenterX, pivotCenter, keepWidth, keepPosition, atlasPerFrame,
+        followCollider, startFrame)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, parentSearched, colliderHalfHeight, alpha,
+        tint)
+    VELMO_FIELDS(0, lastMaterialName, lastMaterial, checkedSourceMesh, centredQuad)
+    VELMO_METHODS(AddFrame, SetFrame, SetBaseUVs, Rebuild, Initialise, StoreColliderHeight, RefreshColor, SetColor,
+        ColorOf, GetMeshTexture, GetParentAnimation, MaterialFor, GetShader, GetSpriteName, StripQualitySuffix,
+        GetFrameTexture)
 
     using FrameList = managed::List<managed::Ref<TPSpriteFrame>>;
     using MaterialMap = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<VelmoEngine::Material>>;

@@ -158,18 +158,6 @@ void TPSpriteAnimation::OnDrawGizmos()
                                       Vector3(w, h, 0.01f));
 }
 
-void TPSpriteAnimation::ScriptMembers(managed::ClassBuilder<TPSpriteAnimation>& c)
-{
-    using T = TPSpriteAnimation;
-    c.Field<&T::sprite>("sprite", managed::kFieldPublic)
-        .Field<&T::gizmoColor>("gizmoColor", managed::kFieldPublic)
-        .Method<&T::FitCollider>("FitCollider")
-        .Method<&T::FirstFrameWidth>("FirstFrameWidth")
-        .Method<&T::FirstFrameHeight>("FirstFrameHeight")
-        .Method<&T::GetAlpha>("GetAlpha")
-        .Method<&T::SetAlpha>("SetAlpha");
-}
-
 void TPSpriteTexture::Refresh()
 {
     SpriteAnimationNeed(sprite).SetFrame(0);

@@ -14,7 +14,8 @@ class TPSprite;
 class TPSpriteAnimation : public TPBaseAnimation
 {
     VELMO_SCRIPT("Game", TPSpriteAnimation, TPBaseAnimation)
-    static void ScriptMembers(managed::ClassBuilder<TPSpriteAnimation>& c);
+    VELMO_FIELDS(managed::kFieldPublic, sprite, gizmoColor)
+    VELMO_METHODS(FitCollider, FirstFrameWidth, FirstFrameHeight, GetAlpha, SetAlpha)
 
     TPSpriteAnimation();
     ~TPSpriteAnimation() override;

@@ -340,41 +340,7 @@ void TPTextureBase::OnDestroy()
 
 void TPTextureBase::ScriptMembers(managed::ClassBuilder<TPTextureBase>& c)
 {
-    using T = TPTextureBase;
     GetSharedMeshes();
-    c.Field<&T::atlasName>("atlasName", managed::kFieldPublic)
-        .Field<&T::hdPrefix>("hdPrefix", managed::kFieldPublic)
-        .Field<&T::sdPrefix>("sdPrefix", managed::kFieldPublic)
-        .Field<&T::sourceMesh>("sourceMesh", managed::kFieldNotSerialized)
-        .Field<&T::meshFilter>("meshFilter", managed::kFieldNotSerialized)
-        .Field<&T::resolvedAtlasName>("resolvedAtlasName", managed::kFieldNotSerialized)
-        .Field<&T::baseUVs>("baseUVs", managed::kFieldNotSerialized)
-        .Field<&T::savedUVs>("savedUVs", managed::kFieldNotSerialized)
-        .Field<&T::uvBuffer>("uvBuffer", managed::kFieldNotSerialized)
-        .Field<&T::useQualityNames>("useQualityNames", managed::kFieldPublic)
-        .Field<&T::swapQuadUVs>("swapQuadUVs", managed::kFieldPublic)
-        .Field<&T::uvRotation>("uvRotation", managed::kFieldNotSerialized)
-        .Field<&T::frameRotated>("frameRotated", managed::kFieldNotSerialized)
-        .Field<&T::shareMesh>("shareMesh", managed::kFieldPublic)
-        .Field<&T::atlasSlot>("atlasSlot", managed::kFieldNotSerialized)
-        .Field<&T::atlasGeneration>("atlasGeneration", managed::kFieldNotSerialized)
-        .StaticField<&T::sharedMeshes>("sharedMeshes")
-        .Method<&T::SetMesh>("SetMesh")
-        .Method<&T::GetMesh>("GetMesh")
-        .Method<&T::GetSourceMesh>("GetSourceMesh")
-        .Method<&T::SetAtlasName>("SetAtlasName")
-        .Method<&T::GetAtlasName>("GetAtlasName")
-        .Method<&T::GetAtlas>("GetAtlas")
-        .Method<&T::GetAtlasByName>("GetAtlasByName")
-        .Method<Ref<TPAtlasTexture>(Ref<String>), &T::GetFrame>("GetFrame")
-        .Method<Ref<TPAtlasTexture>(int32_t), &T::GetFrame>("GetFrame")
-        .Method<&T::GetFrameIndex>("GetFrameIndex")
-        .Method<&T::PrepareMesh>("PrepareMesh")
-        .Method<&T::SetBaseUVs>("SetBaseUVs")
-        .Method<&T::SetUVs>("SetUVs")
-        .Method<&T::ApplyFrame>("ApplyFrame")
-        .Method<&T::CloneMesh>("CloneMesh")
-        .Method<&T::LastFourChars>("LastFourChars");
 }
 
 } // namespace Game

@@ -22,6 +22,16 @@ namespace Game {
 class TPTextureBase : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", TPTextureBase, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic, atlasName, hdPrefix, sdPrefix)
+    VELMO_FIELDS(managed::kFieldNotSerialized, sourceMesh, meshFilter, resolvedAtlasName, baseUVs, savedUVs, uvBuffer)
+    VELMO_FIELDS(managed::kFieldPublic, useQualityNames, swapQuadUVs)
+    VELMO_FIELDS(managed::kFieldNotSerialized, uvRotation, frameRotated)
+    VELMO_FIELDS(managed::kFieldPublic, shareMesh)
+    VELMO_FIELDS(managed::kFieldNotSerialized, atlasSlot, atlasGeneration)
+    VELMO_STATIC_FIELDS(0, sharedMeshes)
+    VELMO_METHODS(SetMesh, GetMesh, GetSourceMesh, SetAtlasName, GetAtlasName, GetAtlas, GetAtlasByName)
+    VELMO_OVERLOADS(GetFrame, managed::Ref<TPAtlasTexture>(managed::Ref<managed::String>), managed::Ref<TPAtlasTexture>(int32_t))
+    VELMO_METHODS(GetFrameIndex, PrepareMesh, SetBaseUVs, SetUVs, ApplyFrame, CloneMesh, LastFourChars)
     static void ScriptMembers(managed::ClassBuilder<TPTextureBase>& c);
 
     using Vector2Array = managed::Array<VelmoEngine::Vector2>;

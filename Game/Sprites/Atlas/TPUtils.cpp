@@ -130,17 +130,10 @@ Ref<String> StringUtil::DropLastFourChars(Ref<String> text)
 void DeclareAtlasUtilities(managed::Image& image)
 {
     using S = TPShaders;
-    managed::ClassBuilder<S>(image, kSpritesNamespace, "TPShaders", managed::kClassSealed)
-        .StaticField<&S::shaders>("shaders")
-        .StaticField<&S::shaderNames>("shaderNames")
-        .Method<&S::GetShaders>("GetShaders")
-        .Method<&S::GetShaderNames>("GetShaderNames");
-    managed::ClassBuilder<TPUtils>(image, kSpritesNamespace, "TPUtils", managed::kClassSealed)
-        .Method<&TPUtils::LoadMaterial>("LoadMaterial");
-    managed::ClassBuilder<MeshUtil>(image, kSpritesNamespace, "MeshUtil", managed::kClassSealed)
-        .Method<&MeshUtil::CreateQuad>("CreateQuad");
-    managed::ClassBuilder<StringUtil>(image, kSpritesNamespace, "StringUtil", managed::kClassSealed)
-        .Method<&StringUtil::DropLastFourChars>("DropLastFourChars");
+    managed::ClassBuilder<S>(image, kSpritesNamespace, "TPShaders", managed::kClassSealed).Members();
+    managed::ClassBuilder<TPUtils>(image, kSpritesNamespace, "TPUtils", managed::kClassSealed).Members();
+    managed::ClassBuilder<MeshUtil>(image, kSpritesNamespace, "MeshUtil", managed::kClassSealed).Members();
+    managed::ClassBuilder<StringUtil>(image, kSpritesNamespace, "StringUtil", managed::kClassSealed).Members();
 }
 
 } // namespace Game

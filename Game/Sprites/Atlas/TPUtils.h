@@ -9,6 +9,7 @@
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -20,6 +21,10 @@ namespace Game {
 
 class TPShaders final : public managed::Object
 {
+    VELMO_MEMBERS(TPShaders)
+    VELMO_STATIC_FIELDS(0, shaders, shaderNames)
+    VELMO_METHODS(GetShaders, GetShaderNames)
+
 public:
     using ShaderArray = managed::Array<managed::Ref<VelmoEngine::Shader>>;
     using StringArray = managed::Array<managed::Ref<managed::String>>;
@@ -40,6 +45,9 @@ public:
 
 class TPUtils final : public managed::Object
 {
+    VELMO_MEMBERS(TPUtils)
+    VELMO_METHODS(LoadMaterial)
+
 public:
     // The material resource at name + "Material"; none when missing or not a material.
     static managed::Ref<VelmoEngine::Material> LoadMaterial(managed::Ref<managed::String> name);
@@ -47,6 +55,9 @@ public:
 
 class MeshUtil final : public managed::Object
 {
+    VELMO_MEMBERS(MeshUtil)
+    VELMO_METHODS(CreateQuad)
+
 public:
     // A w x h quad with the pivot at the origin, UVs from the rectangle (u, v, uw, uh) given from the texture's
     // top-left, facing negative z.
@@ -56,6 +67,9 @@ public:
 
 class StringUtil final : public managed::Object
 {
+    VELMO_MEMBERS(StringUtil)
+    VELMO_METHODS(DropLastFourChars)
+
 public:
     // The text without its last four characters; ArgumentOutOfRangeException for a shorter text,
     // NullReferenceException for none.

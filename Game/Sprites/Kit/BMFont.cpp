@@ -280,51 +280,14 @@ void DeclareBMFont(managed::Image& image)
     using K = sBMGlyph::Kerning;
     using S = sBMSymbol;
     using F = sBMFont;
-    constexpr uint32_t kStored = managed::kFieldPublic;
     managed::ClassBuilder<K>(image, kSpritesNamespace, SpriteStrings::kKerningClassName,
-                             managed::kClassSerializable)
-        .Field<&K::previousChar>("previousChar", kStored)
-        .Field<&K::amount>("amount", kStored);
+                             managed::kClassSerializable).Members();
     managed::ClassBuilder<G>(image, kSpritesNamespace, SpriteStrings::kGlyphClassName,
-                             managed::kClassSerializable)
-        .Field<&G::kerning>("kerning", kStored)
-        .Field<&G::index>("index", kStored)
-        .Field<&G::x>("x", kStored)
-        .Field<&G::y>("y", kStored)
-        .Field<&G::width>("width", kStored)
-        .Field<&G::height>("height", kStored)
-        .Field<&G::offsetX>("offsetX", kStored)
-        .Field<&G::offsetY>("offsetY", kStored)
-        .Field<&G::advance>("advance", kStored)
-        .Field<&G::channel>("channel", kStored)
-        .Method<&G::GetKerning>("GetKerning")
-        .Method<&G::SetKerning>("SetKerning")
-        .Method<&G::Trim>("Trim");
+                             managed::kClassSerializable).Members();
     managed::ClassBuilder<S>(image, kSpritesNamespace, SpriteStrings::kSymbolClassName,
-                             managed::kClassSerializable)
-        .Field<&S::sequence>("sequence", kStored)
-        .Field<&S::x>("x", kStored)
-        .Field<&S::y>("y", kStored)
-        .Field<&S::width>("width", kStored)
-        .Field<&S::height>("height", kStored)
-        .Field<&S::cachedLength>("cachedLength", managed::kFieldNotSerialized)
-        .Property<&S::get_length>("length");
+                             managed::kClassSerializable).Members();
     managed::ClassBuilder<F>(image, kSpritesNamespace, SpriteStrings::kFontClassName,
-                             managed::kClassSerializable)
-        .Field<&F::legacyGlyphs>("legacyGlyphs", kStored)
-        .Field<&F::auxiliaryReference>("auxiliaryReference", kStored)
-        .Field<&F::glyphs>("glyphs", kStored)
-        .Field<&F::symbols>("symbols", kStored)
-        .Field<&F::size>("size", kStored)
-        .Field<&F::baseOffset>("baseOffset", kStored)
-        .Field<&F::textureWidth>("textureWidth", kStored)
-        .Field<&F::textureHeight>("textureHeight", kStored)
-        .Field<&F::glyphMap>("glyphMap", managed::kFieldNotSerialized)
-        .Field<&F::mappedGlyphs>("mappedGlyphs", managed::kFieldNotSerialized)
-        .Property<&F::get_isValid>("isValid")
-        .Property<&F::get_glyphCount>("glyphCount")
-        .Method<&F::ConvertLegacyGlyphs>("ConvertLegacyGlyphs")
-        .Method<&F::GetCollectionSize>("GetCollectionSize")
+                             managed::kClassSerializable).Members()
         .Method<static_cast<managed::Ref<sBMGlyph> (F::*)(int32_t, bool)>(&F::GetGlyph)>("GetGlyph")
         .Method<static_cast<managed::Ref<sBMGlyph> (F::*)(int32_t)>(&F::GetGlyph)>("GetGlyph")
         .Method<&F::GetSymbol>("GetSymbol")

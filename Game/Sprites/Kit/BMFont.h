@@ -13,6 +13,7 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -25,10 +26,16 @@ namespace Game {
 // Managed "sBMGlyph": one character's picture on the page, its placement and advance.
 class sBMGlyph final : public managed::Object
 {
+    VELMO_MEMBERS(sBMGlyph)
+    VELMO_FIELDS(managed::kFieldPublic, kerning, index, x, y, width, height, offsetX, offsetY, advance, channel)
+    VELMO_METHODS(GetKerning, SetKerning, Trim)
+
 public:
     // Managed "sBMGlyph+Kerning": the correction between previousChar and this glyph, stored inline.
     struct Kerning
     {
+        VELMO_MEMBERS(Kerning)
+        VELMO_FIELDS(managed::kFieldPublic, previousChar, amount)
         int32_t previousChar = 0;
         int32_t amount = 0;
     };
@@ -58,6 +65,11 @@ public:
 // Managed "sBMSymbol": a character sequence drawn as one picture; width is also its advance.
 class sBMSymbol final : public managed::Object
 {
+    VELMO_MEMBERS(sBMSymbol)
+    VELMO_FIELDS(managed::kFieldPublic, sequence, x, y, width, height)
+    VELMO_FIELDS(managed::kFieldNotSerialized, cachedLength)
+    VELMO_GETTERS(length)
+
 public:
     // The sequence's length, cached on first use (0: not computed, so an empty or absent sequence is looked at
     // again each time and never matches; an absent sequence answers 0).
@@ -76,6 +88,13 @@ public:
 // Managed "sBMFont".
 class sBMFont final : public managed::Object
 {
+    VELMO_MEMBERS(sBMFont)
+    VELMO_FIELDS(managed::kFieldPublic, legacyGlyphs, auxiliaryReference, glyphs, symbols, size, baseOffset,
+        textureWidth, textureHeight)
+    VELMO_FIELDS(managed::kFieldNotSerialized, glyphMap, mappedGlyphs)
+    VELMO_GETTERS(isValid, glyphCount)
+    VELMO_METHODS(ConvertLegacyGlyphs, GetCollectionSize)
+
 public:
     using GlyphList = managed::List<managed::Ref<sBMGlyph>>;
     using GlyphArray = managed::Array<managed::Ref<sBMGlyph>>;

@@ -148,15 +148,7 @@ managed::Ref<ByteReader::StringDictionary> ByteReader::ReadDictionary()
 void DeclareByteReader(managed::Image& image)
 {
     using B = ByteReader;
-    managed::ClassBuilder<B>(image, kSpritesNamespace, "ByteReader")
-        .Field<&B::data>("data")
-        .Field<&B::offset>("offset")
-        .Method<&B::Construct>(".ctor")
-        .Method<&B::ConstructFromAsset>(".ctor")
-        .Property<&B::get_canRead>("canRead")
-        .Method<&B::DecodeLine>("DecodeLine")
-        .Method<&B::ReadLine>("ReadLine")
-        .Method<&B::ReadDictionary>("ReadDictionary");
+    managed::ClassBuilder<B>(image, kSpritesNamespace, "ByteReader").Members();
 }
 
 } // namespace Game

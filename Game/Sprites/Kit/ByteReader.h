@@ -6,6 +6,7 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
@@ -17,6 +18,13 @@ namespace Game {
 
 class ByteReader final : public managed::Object
 {
+    VELMO_MEMBERS(ByteReader)
+    VELMO_FIELDS(0, data, offset)
+    VELMO_METHOD_AS(Construct, ".ctor")
+    VELMO_METHOD_AS(ConstructFromAsset, ".ctor")
+    VELMO_GETTERS(canRead)
+    VELMO_METHODS(DecodeLine, ReadLine, ReadDictionary)
+
 public:
     using Bytes = managed::Ref<managed::Array<uint8_t>>;
     using StringDictionary = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::String>>;

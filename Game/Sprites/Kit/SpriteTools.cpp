@@ -272,29 +272,11 @@ Rect SpriteMath::MakePixelPerfect(Rect rect)
                 SpriteToolsF(static_cast<double>(right) - left), SpriteToolsF(static_cast<double>(bottom) - top));
 }
 
-void SpriteTools::ScriptMembers(managed::ClassBuilder<SpriteTools>& c)
-{
-    using T = SpriteTools;
-    c.Method<&T::StripColorCodes>("StripColorCodes")
-        .Method<&T::ParseColorCode>("ParseColorCode")
-        .Method<&T::ParseHexColor>("ParseHexColor")
-        .Method<&T::FindAllOfType>("FindAllOfType")
-        .Method<&T::AngleDirection>("AngleDirection")
-        .Method<&T::SignedAngle360>("SignedAngle360")
-        .Method<&T::TypeLabelOf>("TypeLabelOf")
-        .Method<&T::HierarchyPath>("HierarchyPath")
-        .Method<&T::FormatClock>("FormatClock");
-}
-
 void DeclareSpriteTools(managed::Image& image)
 {
     managed::DeclareScriptClasses<SpriteTools>(image);
     using M = SpriteMath;
-    managed::ClassBuilder<M>(image, kSpritesNamespace, SS::kSpriteMathClassName, managed::kClassSealed)
-        .Method<&M::HexDigitValue>("HexDigitValue")
-        .Method<&M::ConvertToPixels>("ConvertToPixels")
-        .Method<&M::ConvertToTexCoords>("ConvertToTexCoords")
-        .Method<&M::MakePixelPerfect>("MakePixelPerfect");
+    managed::ClassBuilder<M>(image, kSpritesNamespace, SS::kSpriteMathClassName, managed::kClassSealed).Members();
 }
 
 } // namespace Game

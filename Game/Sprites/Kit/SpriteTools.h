@@ -25,7 +25,8 @@ namespace Game {
 class SpriteTools : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", SpriteTools, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<SpriteTools>& c);
+    VELMO_METHODS(StripColorCodes, ParseColorCode, ParseHexColor, FindAllOfType, AngleDirection, SignedAngle360,
+        TypeLabelOf, HierarchyPath, FormatClock)
 
     using ColorList = managed::List<VelmoEngine::Color>;
 
@@ -88,6 +89,9 @@ managed::Ref<managed::Array<managed::Ref<T>>> SpriteTools::FindAll()
 // Managed "SpriteMath": static conversions, no fields.
 class SpriteMath final : public managed::Object
 {
+    VELMO_MEMBERS(SpriteMath)
+    VELMO_METHODS(HexDigitValue, ConvertToPixels, ConvertToTexCoords, MakePixelPerfect)
+
 public:
     // '0'..'9' 0..9, 'A'..'F' and 'a'..'f' 10..15, anything else 15.
     static int32_t HexDigitValue(char16_t c);

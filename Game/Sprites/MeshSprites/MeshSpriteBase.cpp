@@ -522,76 +522,6 @@ void MeshSpriteBase::Reset()
 
 // ----- Declaration
 
-void MeshSpriteBase::ScriptMembers(managed::ClassBuilder<MeshSpriteBase>& c)
-{
-    using B = MeshSpriteBase;
-    constexpr uint32_t kStored = managed::kFieldPublic;
-    constexpr uint32_t kCached = managed::kFieldPublic | managed::kFieldNotSerialized;
-    c.Field<&B::worldVertices>("worldVertices", kStored)
-        .Field<&B::picker>("picker", kCached)
-        .Field<&B::textureName>("textureName", kStored)
-        .Field<&B::texture>("texture", kStored)
-        .Field<&B::normalTexture>("normalTexture", kStored)
-        .Field<&B::cameraObject>("cameraObject", kCached)
-        .Field<&B::screenSizes>("screenSizes", kCached)
-        .Field<&B::material>("material", kStored)
-        .Field<&B::mesh>("mesh", kStored)
-        .Field<&B::fittedVertices>("fittedVertices", kStored)
-        .Field<&B::vertices>("vertices", kStored)
-        .Field<&B::triangles>("triangles", kStored)
-        .Field<&B::uvs>("uvs", kStored)
-        .Field<&B::normals>("normals", kStored)
-        .Field<&B::viewportVertices>("viewportVertices", kStored)
-        .Field<&B::stretchToScreen>("stretchToScreen", kStored)
-        .Field<&B::screenWidthFraction>("screenWidthFraction", kStored)
-        .Field<&B::screenHeightFraction>("screenHeightFraction", kStored)
-        .Field<&B::referenceResolution>("referenceResolution", kStored)
-        .Field<&B::layoutPending>("layoutPending", kStored)
-        .Field<&B::dirty>("dirty", kStored)
-        .Field<&B::designPosition>("designPosition", kStored)
-        .Field<&B::edgeMargin>("edgeMargin", kStored)
-        .Field<&B::designAspect>("designAspect", kStored)
-        .Field<&B::fitCollider>("fitCollider", kStored)
-        .Field<&B::applyTextureOnLoad>("applyTextureOnLoad", kStored)
-        .Field<&B::aspectMode>("aspectMode", kStored)
-        .Field<&B::pinToScreenEdge>("pinToScreenEdge", kStored)
-        .Field<&B::verticalAspectCorrection>("verticalAspectCorrection", kStored)
-        // The virtual operations, in slot order.
-        .Method<&B::CommitLayout>("CommitLayout")
-        .Method<&B::LoadMaterialByName>("LoadMaterialByName")
-        .Method<&B::ClearDirty>("ClearDirty")
-        .Method<&B::ComputeSize>("ComputeSize")
-        .Method<&B::ApplyTexture>("ApplyTexture")
-        .Method<&B::Activate>("Activate")
-        .Method<&B::Tick>("Tick")
-        .Method<&B::Relayout>("Relayout")
-        .Method<&B::Initialize>("Initialize")
-        .Method<&B::UploadVertices>("UploadVertices")
-        .Method<&B::UploadMesh>("UploadMesh")
-        .Method<&B::BuildTriangles>("BuildTriangles")
-        .Method<&B::PlaceOnScreen>("PlaceOnScreen")
-        .Method<&B::UpdateLayout>("UpdateLayout")
-        .Property<&B::get_Texture, &B::set_Texture>("Texture")
-        .Property<&B::get_Material, &B::set_Material>("Material")
-        .Property<&B::get_Mesh, &B::set_Mesh>("Mesh")
-        .Property<&B::get_CameraObject>("CameraObject")
-        .Property<&B::get_Picker>("Picker")
-        .Method<&B::AssignSharedMaterial>("AssignSharedMaterial")
-        .Method<&B::AssignSharedMesh>("AssignSharedMesh")
-        .Method<&B::LoadMeshByName>("LoadMeshByName")
-        .Method<&B::ReleaseTexture>("ReleaseTexture")
-        .Method<&B::SetPivot>("SetPivot")
-        .Method<&B::RecenterVertices>("RecenterVertices")
-        .Method<&B::StretchToScreen>("StretchToScreen")
-        .Method<&B::CaptureDesign>("CaptureDesign")
-        .Method<&B::AdoptVertices>("AdoptVertices")
-        .Method<&B::ComputeWorldVertices>("ComputeWorldVertices")
-        .Method<&B::ComputeViewportVertices>("ComputeViewportVertices")
-        .Method<&B::ComputeCenter>("ComputeCenter")
-        .Method<&B::RoundLocalPosition>("RoundLocalPosition")
-        .Method<&B::Reset>("Reset");
-}
-
 void DeclareMeshSprites(managed::Image& image)
 {
     using A = AspectMode;
@@ -601,17 +531,7 @@ void DeclareMeshSprites(managed::Image& image)
         .EnumValue("WhenWider", A::WhenWider)
         .EnumValue("Always", A::Always);
     using S = ScreenSizeTable;
-    managed::ClassBuilder<S>(image, kSpritesNamespace, "ScreenSizeTable")
-        .Field<&S::kind>("kind", managed::kFieldPublic)
-        .Field<&S::size>("size", managed::kFieldPublic)
-        .Field<&S::extra>("extra", managed::kFieldPublic)
-        .Field<&S::phoneSize>("phoneSize", managed::kFieldPublic)
-        .Field<&S::phoneRetinaSize>("phoneRetinaSize", managed::kFieldPublic)
-        .Field<&S::phoneTallSize>("phoneTallSize", managed::kFieldPublic)
-        .Field<&S::tabletSize>("tabletSize", managed::kFieldPublic)
-        .Field<&S::tabletRetinaSize>("tabletRetinaSize", managed::kFieldPublic)
-        .Method<&S::Clear>("Clear")
-        .Method<&S::Select>("Select");
+    managed::ClassBuilder<S>(image, kSpritesNamespace, "ScreenSizeTable").Members();
     managed::DeclareScriptClasses<MeshSpriteBase, MeshSprite, MeshImage>(image);
 }
 

@@ -43,6 +43,11 @@ enum class AspectMode : int32_t
 // creation; kept for the stored data that names it.
 class ScreenSizeTable final : public managed::Object
 {
+    VELMO_MEMBERS(ScreenSizeTable)
+    VELMO_FIELDS(managed::kFieldPublic, kind, size, extra, phoneSize, phoneRetinaSize, phoneTallSize, tabletSize,
+        tabletRetinaSize)
+    VELMO_METHODS(Clear, Select)
+
 public:
     ScreenSizeTable();
 
@@ -64,7 +69,21 @@ public:
 class MeshSpriteBase : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", MeshSpriteBase, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<MeshSpriteBase>& c);
+    VELMO_FIELDS(managed::kFieldPublic, worldVertices)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, picker)
+    VELMO_FIELDS(managed::kFieldPublic, textureName, texture, normalTexture)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, cameraObject, screenSizes)
+    VELMO_FIELDS(managed::kFieldPublic, material, mesh, fittedVertices, vertices, triangles, uvs, normals,
+        viewportVertices, stretchToScreen, screenWidthFraction, screenHeightFraction, referenceResolution,
+        layoutPending, dirty, designPosition, edgeMargin, designAspect, fitCollider, applyTextureOnLoad, aspectMode,
+        pinToScreenEdge, verticalAspectCorrection)
+    VELMO_METHODS(CommitLayout, LoadMaterialByName, ClearDirty, ComputeSize, ApplyTexture, Activate, Tick, Relayout,
+        Initialize, UploadVertices, UploadMesh, BuildTriangles, PlaceOnScreen, UpdateLayout)
+    VELMO_PROPERTIES(Texture, Material, Mesh)
+    VELMO_GETTERS(CameraObject, Picker)
+    VELMO_METHODS(AssignSharedMaterial, AssignSharedMesh, LoadMeshByName, ReleaseTexture, SetPivot, RecenterVertices,
+        StretchToScreen, CaptureDesign, AdoptVertices, ComputeWorldVertices, ComputeViewportVertices, ComputeCenter,
+        RoundLocalPosition, Reset)
 
 public:
     template <class T>

@@ -504,32 +504,7 @@ void MeshTextFont::EmitGlyphs(managed::Ref<managed::String> text, Color color, m
 void MeshTextFont::ScriptMembers(managed::ClassBuilder<MeshTextFont>& c)
 {
     using T = MeshTextFont;
-    constexpr uint32_t kStored = managed::kFieldSerializeField;
-    constexpr uint32_t kRunTime = managed::kFieldNotSerialized;
-    c.Field<&T::material>("material", kStored)
-        .Field<&T::owner>("owner", kRunTime | managed::kFieldPublic)
-        .Field<&T::bitmapFont>("bitmapFont", kStored)
-        .Field<&T::textureName>("textureName", kStored)
-        .Field<&T::loadedTexture>("loadedTexture", kRunTime)
-        .Field<&T::colorStack>("colorStack", kRunTime)
-        .Field<&T::uvRect>("uvRect", kStored)
-        .Field<&T::spacingX>("spacingX", kStored)
-        .Field<&T::spacingY>("spacingY", kStored)
-        .Property<&T::get_bitmapFont>("bitmapFont")
-        .Property<&T::get_size>("size")
-        .Property<&T::get_textureWidth>("textureWidth")
-        .Property<&T::get_textureHeight>("textureHeight")
-        .Property<&T::get_material, &T::set_material>("material")
-        .Property<&T::get_uvRect, &T::set_uvRect>("uvRect")
-        .Property<&T::get_spacingX, &T::set_spacingX>("spacingX")
-        .Property<&T::get_spacingY, &T::set_spacingY>("spacingY")
-        .Property<&T::get_texture>("texture")
-        .Method<&T::LoadTexture>("LoadTexture")
-        .Method<&T::RefreshTextSprites>("RefreshTextSprites")
-        .Method<&T::IsSameFont>("IsSameFont")
-        .Method<&T::FontsMatch>("FontsMatch")
-        .Method<&T::LogNotice>("LogNotice")
-        .Method<&T::MeasureText>("MeasureText")
+    c
         .Method<static_cast<managed::Ref<managed::String> (T::*)(managed::Ref<managed::String>, float, bool, bool,
                                                                  SymbolTint)>(&T::WrapText)>("WrapText")
         .Method<static_cast<managed::Ref<managed::String> (T::*)(managed::Ref<managed::String>, float, bool, bool)>(
@@ -552,9 +527,7 @@ void DeclareMeshTextFont(managed::Image& image)
         .EnumValue("Plain", MeshTextFont::SymbolTint::Plain)
         .EnumValue("Tinted", MeshTextFont::SymbolTint::Tinted);
     // Before the font, whose owner field names it.
-    managed::ClassBuilder<I>(image, kSpritesNamespace, SS::kTextFontUserClassName)
-        .Method<&I::GetLayoutLineHeight>("GetLayoutLineHeight")
-        .Property<&I::get_Font, &I::set_Font>("Font");
+    managed::ClassBuilder<I>(image, kSpritesNamespace, SS::kTextFontUserClassName).Members();
     managed::DeclareScriptClasses<MeshTextFont>(image);
 }
 

@@ -30,6 +30,10 @@ class MeshTextFont;
 // managed base): the line height the layout steps by, and the font setter the refresh goes through.
 class IMeshTextFontUser
 {
+    VELMO_MEMBERS(IMeshTextFontUser)
+    VELMO_METHODS(GetLayoutLineHeight)
+    VELMO_PROPERTIES(Font)
+
 public:
     // Font pixels from one line to the next.
     virtual int32_t GetLayoutLineHeight() = 0;
@@ -44,6 +48,15 @@ protected:
 class MeshTextFont : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", MeshTextFont, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldSerializeField, material)
+    VELMO_FIELDS(managed::kFieldNotSerialized | managed::kFieldPublic, owner)
+    VELMO_FIELDS(managed::kFieldSerializeField, bitmapFont, textureName)
+    VELMO_FIELDS(managed::kFieldNotSerialized, loadedTexture, colorStack)
+    VELMO_FIELDS(managed::kFieldSerializeField, uvRect, spacingX, spacingY)
+    VELMO_GETTERS(bitmapFont, size, textureWidth, textureHeight)
+    VELMO_PROPERTIES(material, uvRect, spacingX, spacingY)
+    VELMO_GETTERS(texture)
+    VELMO_METHODS(LoadTexture, RefreshTextSprites, IsSameFont, FontsMatch, LogNotice, MeasureText)
     static void ScriptMembers(managed::ClassBuilder<MeshTextFont>& c);
 
     // "MeshTextFont+LineAlignment": the edge a text sprite anchors; the layout itself starts every line at 0.

@@ -83,19 +83,7 @@ void DeclareMeshTextGeometry(managed::Image& image)
 {
     using G = MeshTextGeometry;
     // Run-time data only: the buffer is made with its text sprite, never stored.
-    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
-    managed::ClassBuilder<G>(image, kSpritesNamespace, SpriteStrings::kTextGeometryClassName, managed::kClassSealed)
-        .Field<&G::vertices>("vertices", kRunTime)
-        .Field<&G::uvs>("uvs", kRunTime)
-        .Field<&G::colors>("colors", kRunTime)
-        .Field<&G::transformed>("transformed", kRunTime)
-        .Field<&G::normal>("normal", kRunTime)
-        .Field<&G::tangent>("tangent", kRunTime)
-        .Property<&G::get_HasGeometry>("HasGeometry")
-        .Property<&G::get_IsTransformed>("IsTransformed")
-        .Method<&G::Clear>("Clear")
-        .Method<&G::TransformVertices>("TransformVertices")
-        .Method<&G::AppendTo>("AppendTo");
+    managed::ClassBuilder<G>(image, kSpritesNamespace, SpriteStrings::kTextGeometryClassName, managed::kClassSealed).Members();
 }
 
 } // namespace Game

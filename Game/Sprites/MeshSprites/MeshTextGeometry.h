@@ -11,12 +11,19 @@
 #include "ScriptApi/Math/Vector.h"
 
 #include "Platform/Managed/Object.h"
+#include "Platform/Managed/MemberLists.h"
 
 namespace Game {
 
 // Managed "MeshTextGeometry".
 class MeshTextGeometry final : public managed::Object
 {
+    VELMO_MEMBERS(MeshTextGeometry)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, vertices, uvs, colors, transformed, normal,
+        tangent)
+    VELMO_GETTERS(HasGeometry, IsTransformed)
+    VELMO_METHODS(Clear, TransformVertices, AppendTo)
+
 public:
     using Vector3List = BetterList<VelmoEngine::Vector3>;
     using Vector2List = BetterList<VelmoEngine::Vector2>;

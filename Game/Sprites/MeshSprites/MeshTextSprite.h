@@ -32,7 +32,30 @@ namespace Game {
 class MeshTextSprite : public MeshSpriteBase, public IMeshTextFontUser
 {
     VELMO_SCRIPT("Game", MeshTextSprite, MeshSpriteBase)
-    static void ScriptMembers(managed::ClassBuilder<MeshTextSprite>& c);
+    VELMO_INTERFACES(IMeshTextFontUser)
+    VELMO_FIELDS(managed::kFieldPublic, font, defaultFont, text)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, processedText)
+    VELMO_FIELDS(managed::kFieldPublic, lineWidth, defaultLineWidth, legacyLineWidth, supportEncoding, multiLine,
+        password, showLastPasswordChar, symbolTint, alignment, lineHeight, defaultLineHeight, color, effect,
+        effectColor, glyphScale, baseGlyphScale)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, printedSize)
+    VELMO_FIELDS(managed::kFieldPublic, generateNormals, aspectCorrect)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, aspectApplied)
+    VELMO_FIELDS(managed::kFieldPublic, rightEdgeX, leftEdgeX)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, changed, shouldProcess, lastText,
+        lastLineWidth, lastSupportEncoding, lastMultiLine, lastPassword, lastShowLastPasswordChar, lastEffect,
+        lastEffectColor, geometry, geometryMatrix, vertexList, normalList, tangentList, uvList, colorList, indices,
+        colorArray, tangentArray, meshFilter, meshRenderer, meshA, meshB, useMeshA, followedPage)
+    VELMO_PROPERTIES(Font, DefaultFont, Text, SupportEncoding, MultiLine, Password, ShowLastPasswordChar, SymbolTint,
+        EffectStyle, EffectColor, LineWidth, Color)
+    VELMO_SETTERS(LineHeight)
+    VELMO_GETTERS(DefaultLineWidth)
+    VELMO_PROPERTIES(HasChanged)
+    VELMO_GETTERS(ProcessedText, PrintedSize)
+    VELMO_METHODS(GetLayoutLineHeight, ExtraFlag, MarkAsChanged, ProcessText, SetCharacterScale,
+        SetLineWidthAndRefresh, SetLocalizedText, ReapplyAspectCorrection, ApplyAspectCorrectionOnce,
+        UpgradeLegacyLineWidth, Fill, ApplyShadow, WriteGeometry, UpdateGeometry, FillAndUpload, UploadBuffers,
+        ApplyMeshAndCenter, MaxX, MinX, NextMesh, AlignToPoint, MakePixelPerfect, OnEditorChange, IsPlaying)
 
     // "MeshTextSprite+Effect": any value but None and Outline draws a shadow.
     enum class Effect : int32_t

@@ -184,41 +184,13 @@ Ref<VelmoEngine::Camera> TouchPicker::PickCamera()
     return PickerIsNone(camera.Get()) ? Ref<VelmoEngine::Camera>() : camera;
 }
 
-void TouchPicker::ScriptMembers(managed::ClassBuilder<TouchPicker>& c)
-{
-    using T = TouchPicker;
-    constexpr uint32_t kStored = managed::kFieldPublic;
-    // Run-time state: not stored with the scene.
-    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
-    c.Field<&T::pickedObject>("pickedObject", kRunTime)
-        .Field<&T::cameraObject>("cameraObject", kRunTime)
-        .Field<&T::ready>("ready", kStored)
-        .Field<&T::waitingForRelease>("waitingForRelease", kStored)
-        .Method<&T::ProcessTouches>("ProcessTouches")
-        .Method<&T::Pick>("Pick")
-        .Method<&T::Release>("Release")
-        .Method<&T::Suspend>("Suspend")
-        .Method<&T::ResumeAfterDelay>("ResumeAfterDelay")
-        .Method<&T::ResumeAfterDelayRoutine>("ResumeAfterDelayRoutine")
-        .Property<nullptr, &T::set_PickedObject>("PickedObject")
-        .Property<&T::get_CameraObject>("CameraObject");
-}
 
 void DeclareTouchPicker(managed::Image& image)
 {
     managed::DeclareScriptClasses<TouchPicker>(image);
     using R = ::Game::ResumeAfterDelayRoutine;
     managed::ClassBuilder<R>(image, kSpritesNamespace, SpriteStrings::kResumeAfterDelayClassName,
-                             managed::kClassSealed)
-        .Interface<managed::IEnumerator>()
-        .Interface<managed::IDisposable>()
-        .Field<&R::state>("state")
-        .Field<&R::current>("current")
-        .Field<&R::picker>("picker")
-        .Method<&R::MoveNext>("MoveNext")
-        .Property<&R::Current>("Current")
-        .Method<&R::Reset>("Reset")
-        .Method<&R::Dispose>("Dispose");
+                             managed::kClassSealed).Members();
 }
 
 } // namespace Game

@@ -32,6 +32,13 @@ class TouchPicker;
 // "TouchPicker+ResumeAfterDelayRoutine": waits half a second, then makes its picker ready. Not restartable.
 class ResumeAfterDelayRoutine final : public managed::Object, public managed::IEnumerator, public managed::IDisposable
 {
+    VELMO_MEMBERS(ResumeAfterDelayRoutine)
+    VELMO_INTERFACES(managed::IEnumerator, managed::IDisposable)
+    VELMO_FIELDS(0, state, current, picker)
+    VELMO_METHODS(MoveNext)
+    VELMO_PROPERTY_AS("Current", &VelmoListsOwner::Current, nullptr)
+    VELMO_METHODS(Reset, Dispose)
+
 public:
     ResumeAfterDelayRoutine() = default;
     explicit ResumeAfterDelayRoutine(managed::Ref<TouchPicker> owner) : picker(std::move(owner)) {}
@@ -55,7 +62,11 @@ public:
 class TouchPicker : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", TouchPicker, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TouchPicker>& c);
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, pickedObject, cameraObject)
+    VELMO_FIELDS(managed::kFieldPublic, ready, waitingForRelease)
+    VELMO_METHODS(ProcessTouches, Pick, Release, Suspend, ResumeAfterDelay, ResumeAfterDelayRoutine)
+    VELMO_SETTERS(PickedObject)
+    VELMO_GETTERS(CameraObject)
 
 public:
     TouchPicker() = default;

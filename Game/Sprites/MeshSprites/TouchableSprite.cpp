@@ -435,65 +435,13 @@ Ref<managed::IEnumerator> TouchableSprite::WaitOneSecond()
     return managed::New<WaitOneSecondRoutine>();
 }
 
-void TouchableSprite::ScriptMembers(managed::ClassBuilder<TouchableSprite>& c)
-{
-    using T = TouchableSprite;
-    constexpr uint32_t kStored = managed::kFieldPublic;
-    constexpr uint32_t kRunTime = managed::kFieldPublic | managed::kFieldNotSerialized;
-    c.Field<&T::timer>("timer", kRunTime)
-        .Field<&T::stateName>("stateName", kStored)
-        .Field<&T::hold>("hold", kStored)
-        .Field<&T::up>("up", kStored)
-        .Field<&T::down>("down", kStored)
-        .Field<&T::hover>("hover", kStored)
-        .Field<&T::exit>("exit", kStored)
-        .Field<&T::drag>("drag", kStored)
-        .Field<&T::pointerState>("pointerState", kStored)
-        .Field<&T::lastPointerPosition>("lastPointerPosition", kStored)
-        .Field<&T::pressed>("pressed", kStored)
-        .Field<&T::started>("started", kStored)
-        .Method<&T::Press>("Press")
-        .Method<&T::ResetTouchState>("ResetTouchState")
-        .Method<&T::ShowStateTexture>("ShowStateTexture")
-        .Method<&T::CompleteHold>("CompleteHold")
-        .Method<&T::CompleteUp>("CompleteUp")
-        .Method<&T::CompleteDown>("CompleteDown")
-        .Method<&T::CompleteHover>("CompleteHover")
-        .Method<&T::CompleteExit>("CompleteExit")
-        .Method<&T::CompleteDrag>("CompleteDrag")
-        .Method<&T::SendHold>("SendHold")
-        .Method<&T::SendUp>("SendUp")
-        .Method<&T::SendDown>("SendDown")
-        .Method<&T::SendHover>("SendHover")
-        .Method<&T::SendExit>("SendExit")
-        .Method<&T::SendDrag>("SendDrag")
-        .Method<&T::UpdatePointer>("UpdatePointer")
-        .Method<&T::WaitOneSecond>("WaitOneSecond")
-        .Method<&T::NoOperation>("NoOperation");
-}
-
 void DeclareTouchableSprite(managed::Image& image)
 {
     using E = TouchEvent;
-    constexpr uint32_t kStored = managed::kFieldPublic;
     managed::ClassBuilder<E>(image, kSpritesNamespace, SpriteStrings::kTouchEventClassName,
-                             managed::kClassSerializable | managed::kClassSealed)
-        .Field<&E::target>("target", kStored)
-        .Field<&E::targetName>("targetName", kStored)
-        .Field<&E::texture>("texture", kStored)
-        .Field<&E::clip>("clip", kStored)
-        .Field<&E::sound>("sound", kStored)
-        .Field<&E::sendMessage>("sendMessage", kStored);
+                             managed::kClassSerializable | managed::kClassSealed).Members();
     using W = WaitOneSecondRoutine;
-    managed::ClassBuilder<W>(image, kSpritesNamespace, SpriteStrings::kWaitOneSecondClassName, managed::kClassSealed)
-        .Interface<managed::IEnumerator>()
-        .Interface<managed::IDisposable>()
-        .Field<&W::current>("current")
-        .Field<&W::state>("state")
-        .Method<&W::MoveNext>("MoveNext")
-        .Property<&W::Current>("Current")
-        .Method<&W::Reset>("Reset")
-        .Method<&W::Dispose>("Dispose");
+    managed::ClassBuilder<W>(image, kSpritesNamespace, SpriteStrings::kWaitOneSecondClassName, managed::kClassSealed).Members();
     managed::DeclareScriptClasses<TouchableSprite>(image);
 }
 

@@ -34,6 +34,9 @@ class TouchPicker;
 // "TouchableSprite+TouchEvent": what one event does, stored with the scene.
 class TouchEvent final : public managed::Object
 {
+    VELMO_MEMBERS(TouchEvent)
+    VELMO_FIELDS(managed::kFieldPublic, target, targetName, texture, clip, sound, sendMessage)
+
 public:
     managed::Ref<VelmoEngine::GameObject> target;  // the message's argument; found by targetName at start-up
     managed::Ref<managed::String> targetName;      // empty (or none) for no target
@@ -46,6 +49,13 @@ public:
 // "TouchableSprite+WaitOneSecondRoutine": yields one WaitForSeconds(1) and ends. Not restartable.
 class WaitOneSecondRoutine final : public managed::Object, public managed::IEnumerator, public managed::IDisposable
 {
+    VELMO_MEMBERS(WaitOneSecondRoutine)
+    VELMO_INTERFACES(managed::IEnumerator, managed::IDisposable)
+    VELMO_FIELDS(0, current, state)
+    VELMO_METHODS(MoveNext)
+    VELMO_PROPERTY_AS("Current", &VelmoListsOwner::Current, nullptr)
+    VELMO_METHODS(Reset, Dispose)
+
 public:
     bool MoveNext() override;
     managed::Ref<managed::Object> Current() const override { return current; }
@@ -64,7 +74,12 @@ public:
 class TouchableSprite : public MeshSpriteBase
 {
     VELMO_SCRIPT("Game", TouchableSprite, MeshSpriteBase)
-    static void ScriptMembers(managed::ClassBuilder<TouchableSprite>& c);
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, timer)
+    VELMO_FIELDS(managed::kFieldPublic, stateName, hold, up, down, hover, exit, drag, pointerState,
+        lastPointerPosition, pressed, started)
+    VELMO_METHODS(Press, ResetTouchState, ShowStateTexture, CompleteHold, CompleteUp, CompleteDown, CompleteHover,
+        CompleteExit, CompleteDrag, SendHold, SendUp, SendDown, SendHover, SendExit, SendDrag, UpdatePointer,
+        WaitOneSecond, NoOperation)
 
 public:
     // The events, in the order of their records.

@@ -46,10 +46,6 @@ void TweenEventButtons::OnGUI()
         TweenButtonEvent(target, SpriteStrings::kTweenButtonsSecondEvent)->Stop();
 }
 
-void TweenEventButtons::ScriptMembers(managed::ClassBuilder<TweenEventButtons>& c)
-{
-    c.Field<&TweenEventButtons::target>("target", managed::kFieldPublic);
-}
 
 void DeclareTweenEventButtons(managed::Image& image)
 {

@@ -15,7 +15,7 @@ namespace Game {
 class TweenEventButtons : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", TweenEventButtons, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TweenEventButtons>& c);
+    VELMO_FIELDS(managed::kFieldPublic, target)
 
 public:
     TweenEventButtons() = default;
