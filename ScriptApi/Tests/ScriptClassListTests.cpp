@@ -1,0 +1,72 @@
+// The declaration form the README shows, declared and read back.
+#include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/ScriptApiImage.h"
+#include "ScriptApi/ScriptClass.h"
+
+#include "Platform/Managed/Delegate.h"
+#include "Platform/Managed/Enumerator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class Creep : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Creep, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic, health, target)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, hitsTaken)
+    VELMO_FIELD_AS(managed::kFieldSerializeField, m_Speed, "speed")
+    VELMO_METHODS(TakeDamage, Flee)
+    VELMO_OVERLOADS(Push, void(float), void(VelmoEngine::Vector3))
+    VELMO_GETTERS(isDead)
+    VELMO_EVENTS(Died)
+
+public:
+    void Update() {}
+    void TakeDamage(int32_t amount) { health -= amount; }
+    managed::Ref<managed::IEnumerator> Flee() { return {}; }
+    void Push(float) {}
+    void Push(VelmoEngine::Vector3) {}
+    bool get_isDead() const { return health <= 0; }
+    void add_Died(managed::Ref<managed::Delegate>) {}
+    void remove_Died(managed::Ref<managed::Delegate>) {}
+
+    int32_t health = 10;
+    managed::Ref<VelmoEngine::GameObject> target;
+    int32_t hitsTaken = 0;
+
+private:
+    float m_Speed = 1;
+};
+
+TEST(ScriptClassListTests, TheReadmeExampleDeclaresItsListsThenItsMessageMethods)
+{
+    VelmoEngine::RegisterEngineApiImage();
+    managed::Image& image = managed::Image::Register("ScriptClassListTests");
+    managed::DeclareScriptClasses<Creep>(image);
+    const managed::Class* k = managed::ClassOf<Creep>();
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->GetParent(), managed::ClassOf<VelmoEngine::MonoBehaviour>());
+
+    std::vector<std::string> fields;
+    for (const managed::Field& f : k->GetFields())
+        fields.push_back(f.GetName());
+    EXPECT_EQ(fields, (std::vector<std::string>{"health", "target", "hitsTaken", "speed"}));
+    EXPECT_EQ(k->FindField("hitsTaken")->GetFlags(), managed::kFieldPublic | managed::kFieldNotSerialized);
+    EXPECT_EQ(k->FindField("speed")->GetFlags(), managed::kFieldSerializeField);
+
+    std::vector<std::string> methods;
+    for (const managed::Method& m : k->GetMethods())
+        methods.push_back(m.GetName());
+    // The lists first, in their order; then the message methods found by name.
+    EXPECT_EQ(methods, (std::vector<std::string>{"TakeDamage", "Flee", "Push", "Push", "get_isDead", "add_Died",
+                                                 "remove_Died", "Update"}));
+    EXPECT_NE(k->FindProperty("isDead"), nullptr);
+    EXPECT_NE(k->FindEvent("Died"), nullptr);
+}
+
+} // namespace
