@@ -496,6 +496,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     bool IsPlaying();
 
 private:
+    // Where the ray meets the control's plane (HitTest, GetHitPosition); false when it runs parallel to the plane
+    // or, while the control clips its children, meets it outside the clipping planes.
+    bool RaycastPlane(VelmoEngine::Ray ray, Vector3& hit);
     // The component's own transform and game object, looked up once (they never change for a component): the
     // render pass asks for them on every control of every frame.
     VelmoEngine::Transform* OwnTransform();
