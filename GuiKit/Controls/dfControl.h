@@ -391,6 +391,10 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     void AssignRenderOrder(int32_t& counter);
     bool get_ClipChildren() const { return clipChildren; }
     void set_ClipChildren(bool value);
+    // A control's own atlas field (each control that draws from an atlas has one): while it holds none, or a
+    // destroyed one, it takes the root's default atlas and keeps it. Answers it as a plain pointer, null when
+    // there is none, so a rebuild takes no counted reference.
+    dfAtlas* AtlasOrDefault(managed::Ref<dfAtlas>& atlas);
 
     // The class-wide version counter (wraps in 32 bits); tests set it near the wrap.
     static int32_t GetVersionCounter();
@@ -492,6 +496,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     bool IsPlaying();
 
 private:
+    // Where the ray meets the control's plane (HitTest, GetHitPosition); false when it runs parallel to the plane
+    // or, while the control clips its children, meets it outside the clipping planes.
+    bool RaycastPlane(VelmoEngine::Ray ray, Vector3& hit);
     // The component's own transform and game object, looked up once (they never change for a component): the
     // render pass asks for them on every control of every frame.
     VelmoEngine::Transform* OwnTransform();

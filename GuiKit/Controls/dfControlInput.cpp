@@ -100,14 +100,14 @@ void dfControl::DoClick()
                                            Vector2(screen.x, screen.y), 0.0f));
 }
 
-bool dfControl::HitTest(VelmoEngine::Ray ray)
+bool dfControl::RaycastPlane(VelmoEngine::Ray ray, Vector3& hit)
 {
     Ref<VelmoEngine::Transform> transform = get_transform();
     const VelmoEngine::Plane plane(transform->TransformDirection(Vector3(0.0f, 0.0f, -1.0f)), transform->get_position());
     float distance = 0.0f;
     if (!plane.Raycast(ray, distance))
         return false;
-    const Vector3 hit = ray.origin + ray.direction * distance;
+    hit = ray.origin + ray.direction * distance;
     if (clipChildren)
     {
         Ref<PlaneArray> planes = GetClippingPlanes();
@@ -119,23 +119,18 @@ bool dfControl::HitTest(VelmoEngine::Ray ray)
     return true;
 }
 
+bool dfControl::HitTest(VelmoEngine::Ray ray)
+{
+    Vector3 hit;
+    return RaycastPlane(ray, hit);
+}
+
 bool dfControl::GetHitPosition(VelmoEngine::Ray ray, Vector2& position, bool clamp)
 {
     position = Vector2(-3.4028235e38f, -3.4028235e38f);
-    Ref<VelmoEngine::Transform> transform = get_transform();
-    const VelmoEngine::Plane plane(transform->TransformDirection(Vector3(0.0f, 0.0f, -1.0f)), transform->get_position());
-    float distance = 0.0f;
-    if (!plane.Raycast(ray, distance))
+    Vector3 hit;
+    if (!RaycastPlane(ray, hit))
         return false;
-    const Vector3 hit = ray.origin + ray.direction * distance;
-    if (clipChildren)
-    {
-        Ref<PlaneArray> planes = GetClippingPlanes();
-        if (planes)
-            for (int32_t i = 0; i < planes->GetLength(); ++i)
-                if (!(*planes)[i].GetSide(hit))
-                    return false;
-    }
     Ref<Vector3Array> corners = GetCorners();
     const Vector3 c0 = (*corners)[0], c1 = (*corners)[1], c2 = (*corners)[2];
     const float x = Magnitude(ClosestPointOnSegment(c0, c1, hit, clamp) - c0) / Magnitude(c1 - c0) * size.x;

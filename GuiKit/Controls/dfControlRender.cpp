@@ -1,9 +1,10 @@
-// The base control's render data: versions, invalidation, the buffer rebuilt only after Invalidate, render order
-// and the clipping planes.
+// The base control's render data: versions, invalidation, the buffer rebuilt only after Invalidate, render order,
+// the clipping planes and the controls' fall-back to the root's default atlas.
 #include "GuiKit/Controls/dfControl.h"
 
 #include "GuiKit/Controls/dfControlMath.h"
 #include "GuiKit/Markup/dfList.h"
+#include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfRenderData.h"
 
@@ -123,6 +124,15 @@ void dfControl::set_ClipChildren(bool value)
         return;
     clipChildren = value;
     Invalidate();
+}
+
+dfAtlas* dfControl::AtlasOrDefault(Ref<dfAtlas>& atlas)
+{
+    if (atlas)
+        return atlas.Get();
+    if (Ref<dfGUIManager> manager = GetManager())
+        atlas = manager->get_DefaultAtlas();
+    return atlas ? atlas.Get() : nullptr;
 }
 
 Ref<dfControl::PlaneArray> dfControl::GetClippingPlanes()

@@ -37,11 +37,7 @@ dfInteractiveBase::dfInteractiveBase() = default;
 
 Ref<dfAtlas> dfInteractiveBase::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

@@ -28,11 +28,7 @@ dfLabel::dfLabel()
 
 managed::Ref<dfAtlas> dfLabel::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (managed::Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

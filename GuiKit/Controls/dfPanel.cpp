@@ -33,11 +33,7 @@ dfPanel::dfPanel() = default;
 
 managed::Ref<dfAtlas> dfPanel::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (managed::Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

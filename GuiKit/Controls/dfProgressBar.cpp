@@ -21,11 +21,7 @@ dfProgressBar::dfProgressBar() = default;
 
 managed::Ref<dfAtlas> dfProgressBar::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (managed::Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

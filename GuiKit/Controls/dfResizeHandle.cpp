@@ -45,11 +45,7 @@ dfResizeHandle::dfResizeHandle() : spriteName(String::FromUtf8("")) {}
 
 Ref<dfAtlas> dfResizeHandle::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

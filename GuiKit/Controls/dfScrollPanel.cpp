@@ -73,11 +73,7 @@ dfScrollPanel::dfScrollPanel()
 
 managed::Ref<dfAtlas> dfScrollPanel::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (managed::Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

@@ -33,11 +33,7 @@ dfScrollbar::dfScrollbar() : thumbInset(VelmoEngine::RectOffset::Create()) {}
 
 managed::Ref<dfAtlas> dfScrollbar::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (managed::Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

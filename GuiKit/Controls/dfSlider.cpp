@@ -41,11 +41,7 @@ dfSlider::dfSlider() : barInset(VelmoEngine::RectOffset::Create()) {}
 
 managed::Ref<dfAtlas> dfSlider::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (managed::Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

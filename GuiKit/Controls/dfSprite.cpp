@@ -67,17 +67,8 @@ dfSprite::dfSprite() = default;
 
 Ref<dfAtlas> dfSprite::get_Atlas()
 {
-    FindAtlas();
+    AtlasOrDefault(atlas);
     return atlas;
-}
-
-dfAtlas* dfSprite::FindAtlas()
-{
-    if (atlas)
-        return atlas.Get();
-    if (Ref<dfGUIManager> manager = GetManager())
-        atlas = manager->get_DefaultAtlas();
-    return atlas ? atlas.Get() : nullptr;
 }
 
 void dfSprite::set_Atlas(Ref<dfAtlas> value)
@@ -110,7 +101,7 @@ void dfSprite::set_SpriteName(Ref<String> value)
 
 Ref<dfAtlas::ItemInfo> dfSprite::get_SpriteInfo()
 {
-    dfAtlas* current = FindAtlas();
+    dfAtlas* current = AtlasOrDefault(atlas);
     if (!current)
         return {};
     dfAtlas* source = current->GetItemSource();

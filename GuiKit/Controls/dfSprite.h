@@ -110,8 +110,6 @@ public:
     bool invertFill = false;
 
 private:
-    // get_Atlas without a counted reference: the atlas, or null when there is none (or it is destroyed).
-    dfAtlas* FindAtlas();
     // get_SpriteInfo's last answer. The item is the index's (alive while the mark holds); the name is held, so its
     // address names these characters.
     struct SpriteInfoCache

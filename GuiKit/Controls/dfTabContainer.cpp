@@ -30,11 +30,7 @@ dfTabContainer::dfTabContainer() = default;
 
 managed::Ref<dfAtlas> dfTabContainer::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (managed::Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

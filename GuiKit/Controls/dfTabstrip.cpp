@@ -36,11 +36,7 @@ dfTabstrip::dfTabstrip() = default;
 
 managed::Ref<dfAtlas> dfTabstrip::get_Atlas()
 {
-    if (!atlas)
-    {
-        if (managed::Ref<dfGUIManager> manager = GetManager())
-            atlas = manager->get_DefaultAtlas();
-    }
+    AtlasOrDefault(atlas);
     return atlas;
 }
 

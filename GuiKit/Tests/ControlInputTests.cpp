@@ -114,6 +114,14 @@ TEST_F(ControlInput, HitPositions)
     EXPECT_TRUE(control->HitTest(rayAt(10, 5)));
     // Parallel to the plane: no hit.
     EXPECT_FALSE(control->HitTest(Ray(Vector3(0, 0, -10), Vector3(1, 0, 0))));
+    // The position misses where the hit test does, and answers the "nowhere" point.
+    for (const Ray& miss : {rayAt(50, 5), Ray(Vector3(0, 0, -10), Vector3(1, 0, 0))})
+    {
+        Vector2 position(1, 1);
+        EXPECT_FALSE(control->GetHitPosition(miss, position, false));
+        EXPECT_EQ(position.x, -3.4028235e38f);
+        EXPECT_EQ(position.y, -3.4028235e38f);
+    }
 }
 
 } // namespace controlinputtests

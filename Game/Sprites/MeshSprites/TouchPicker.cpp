@@ -91,21 +91,18 @@ void TouchPicker::ProcessTouches()
         Release();
 }
 
-void TouchPicker::Pick(VelmoEngine::Vector3 point)
+TouchPicker::NearestTouch TouchPicker::NearestTouchable(VelmoEngine::Camera& camera, float x, float y)
 {
-    Ref<VelmoEngine::Camera> camera = PickCamera();
-    if (!camera)
-        return;
     const VelmoEngine::Vector3 nearPoint =
-        camera->ScreenToWorldPoint(VelmoEngine::Vector3(point.x, point.y, camera->get_nearClipPlane()));
+        camera.ScreenToWorldPoint(VelmoEngine::Vector3(x, y, camera.get_nearClipPlane()));
     const VelmoEngine::Vector3 farPoint =
-        camera->ScreenToWorldPoint(VelmoEngine::Vector3(point.x, point.y, camera->get_farClipPlane()));
+        camera.ScreenToWorldPoint(VelmoEngine::Vector3(x, y, camera.get_farClipPlane()));
     Ref<managed::Array<VelmoEngine::RaycastHit>> hits = VelmoEngine::Physics::RaycastAll(
         nearPoint, VelmoEngine::Vector3::op_Subtraction(farPoint, nearPoint), std::numeric_limits<float>::infinity(),
         VelmoEngine::Physics::kDefaultRaycastLayers);
+    NearestTouch best;
     if (!hits)
-        return;
-    int32_t best = -1;
+        return best;
     float bestZ = 0.0f;
     for (int32_t i = 0; i < hits->GetLength(); ++i)
     {
@@ -116,20 +113,28 @@ void TouchPicker::Pick(VelmoEngine::Vector3 point)
         if (PickerIsNone(sprite.Get()))
             continue;
         const float z = sprite->get_gameObject()->get_transform()->get_position().z;
-        if (best == -1 || z < bestZ)
+        if (!best.sprite || z < bestZ)
         {
-            best = i;
+            best = {collider, std::move(sprite)};
             bestZ = z;
         }
     }
-    if (best == -1)
+    return best;
+}
+
+void TouchPicker::Pick(VelmoEngine::Vector3 point)
+{
+    Ref<VelmoEngine::Camera> camera = PickCamera();
+    if (!camera)
         return;
-    Ref<VelmoEngine::Collider> collider = (*hits)[best].m_Collider;
+    const NearestTouch nearest = NearestTouchable(*camera, point.x, point.y);
+    if (!nearest.collider)
+        return;
     // A nearer sprite of another group hides this group's sprites under it.
-    if (!collider->get_transform()->IsChildOf(get_transform()))
+    if (!nearest.collider->get_transform()->IsChildOf(get_transform()))
         return;
     ready = false;
-    pickedObject = collider->get_gameObject();
+    pickedObject = nearest.collider->get_gameObject();
     if (Ref<TouchableSprite> sprite = pickedObject->GetComponent<TouchableSprite>())
         sprite->Press();
 }

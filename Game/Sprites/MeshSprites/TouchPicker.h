@@ -23,11 +23,13 @@ class Image;
 
 namespace VelmoEngine {
 class Camera;
+class Collider;
 }
 
 namespace Game {
 
 class TouchPicker;
+class TouchableSprite;
 
 // "TouchPicker+ResumeAfterDelayRoutine": waits half a second, then makes its picker ready. Not restartable.
 class ResumeAfterDelayRoutine final : public managed::Object, public managed::IEnumerator, public managed::IDisposable
@@ -93,6 +95,16 @@ public:
     void set_PickedObject(managed::Ref<VelmoEngine::GameObject> value) { pickedObject = std::move(value); }
     // Looked up by the sprite camera tag while none is stored.
     managed::Ref<VelmoEngine::GameObject> get_CameraObject();
+
+    // The touchable sprite nearest the camera (the smallest world z, the first hit of equal z) on its ray through
+    // the screen point (x, y), with the collider hit; both null when the ray hits none. The picker and a pressed
+    // sprite following the pointer pick alike, each with the camera it finds.
+    struct NearestTouch
+    {
+        managed::Ref<VelmoEngine::Collider> collider;
+        managed::Ref<TouchableSprite> sprite;
+    };
+    static NearestTouch NearestTouchable(VelmoEngine::Camera& camera, float x, float y);
 
     // The orthographic transparency sort the sprite camera gets at start-up.
     static constexpr int32_t kOrthographicSortMode = 2;

@@ -9,8 +9,6 @@
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Device/Input.h"
-#include "ScriptApi/Physics/Physics.h"
-#include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "Platform/Managed/Class.h"
@@ -20,7 +18,6 @@
 #include "Platform/Managed/Image.h"
 
 #include <array>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -293,30 +290,7 @@ TouchableSprite::PickResult TouchableSprite::Pick(float x, float y, Ref<Touchabl
     // Without the sprite camera nothing is under the pointer.
     if (TouchIsNone(camera.Get()))
         return PickResult::None;
-    const VelmoEngine::Vector3 nearPoint =
-        camera->ScreenToWorldPoint(VelmoEngine::Vector3(x, y, camera->get_nearClipPlane()));
-    const VelmoEngine::Vector3 farPoint =
-        camera->ScreenToWorldPoint(VelmoEngine::Vector3(x, y, camera->get_farClipPlane()));
-    Ref<managed::Array<VelmoEngine::RaycastHit>> hits = VelmoEngine::Physics::RaycastAll(
-        nearPoint, VelmoEngine::Vector3::op_Subtraction(farPoint, nearPoint), std::numeric_limits<float>::infinity(),
-        VelmoEngine::Physics::kDefaultRaycastLayers);
-    Ref<TouchableSprite> best;
-    float bestZ = 0.0f;
-    for (int32_t i = 0; hits && i < hits->GetLength(); ++i)
-    {
-        const Ref<VelmoEngine::Collider>& collider = (*hits)[i].m_Collider;
-        if (TouchIsNone(collider.Get()))
-            continue;
-        Ref<TouchableSprite> sprite = collider->GetComponent<TouchableSprite>();
-        if (TouchIsNone(sprite.Get()))
-            continue;
-        const float z = sprite->get_gameObject()->get_transform()->get_position().z;
-        if (!best || z < bestZ)
-        {
-            best = sprite;
-            bestZ = z;
-        }
-    }
+    Ref<TouchableSprite> best = TouchPicker::NearestTouchable(*camera, x, y).sprite;
     if (!best)
         return PickResult::None;
     if (Object::op_Equality(best->get_gameObject().Get(), get_gameObject().Get()))
