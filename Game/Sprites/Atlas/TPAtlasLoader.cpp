@@ -6,6 +6,7 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Core/TextAsset.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
@@ -41,7 +42,7 @@ template <class T>
 Ref<T> LoaderLoadAs(const Ref<String>& path)
 {
     Ref<VelmoEngine::Object> found = VelmoEngine::Resources::Load(path);
-    if (VelmoEngine::Object::op_Equality(found.Get(), nullptr))
+    if (IsNone(found))
         return nullptr;
     return VelmoEngine::As<T>(found);
 }
@@ -49,7 +50,7 @@ Ref<T> LoaderLoadAs(const Ref<String>& path)
 bool LoaderExists(const Ref<String>& path)
 {
     Ref<VelmoEngine::Object> found = VelmoEngine::Resources::Load(path);
-    return !VelmoEngine::Object::op_Equality(found.Get(), nullptr);
+    return IsSome(found);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Game/Sprites/Atlas/TPMeshTexture.h"
 
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Renderer.h"
 #include "ScriptApi/Rendering/SkinnedMeshRenderer.h"
 
@@ -41,7 +42,7 @@ void TPMeshTexture::EditorUpdate()
 {
     if (IsPlaying())
         return;
-    if (VelmoEngine::Object::op_Equality(GetMesh().Get(), nullptr))
+    if (IsNone(GetMesh()))
         ShowNamedFrame();
 }
 
@@ -62,7 +63,7 @@ int32_t TPMeshTexture::SetFrameName(Ref<String> name)
 
 void TPMeshTexture::SetTexture(Ref<VelmoEngine::Texture> texture)
 {
-    if (!IsPlaying() || VelmoEngine::Object::op_Equality(texture.Get(), nullptr))
+    if (!IsPlaying() || IsNone(texture))
         return;
     Ref<VelmoEngine::Renderer> renderer = GetComponent<VelmoEngine::Renderer>();
     if (!renderer)
@@ -88,7 +89,7 @@ Ref<Mesh> TPSkinnedMeshTexture::GetMesh()
 
 Ref<Mesh> TPSkinnedMeshTexture::GetSourceMesh()
 {
-    if (VelmoEngine::Object::op_Equality(sourceMesh.Get(), nullptr))
+    if (IsNone(sourceMesh))
         if (Ref<VelmoEngine::SkinnedMeshRenderer> skinned = GetComponent<VelmoEngine::SkinnedMeshRenderer>())
             sourceMesh = skinned->get_sharedMesh();
     return sourceMesh;

@@ -5,6 +5,7 @@
 #include "Game/Sprites/SpriteStrings.h"
 
 #include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
 #include "Platform/Managed/Box.h"
@@ -40,7 +41,7 @@ T& TextureBaseNeed(const Ref<T>& ref)
 
 bool TextureBaseAbsent(const Ref<Mesh>& mesh)
 {
-    return VelmoEngine::Object::op_Equality(mesh.Get(), nullptr);
+    return IsNone(mesh);
 }
 
 std::u16string TextureBaseChars(const Ref<String>& text)

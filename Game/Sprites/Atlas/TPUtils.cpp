@@ -4,6 +4,7 @@
 #include "Game/Sprites/SpritesImage.h"
 
 #include "ScriptApi/Core/Resources.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Collections.h"
@@ -59,7 +60,7 @@ Ref<TPShaders::StringArray> TPShaders::GetShaderNames()
         for (int32_t k = 0; k < table->GetLength(); ++k)
         {
             const Ref<VelmoEngine::Shader>& shader = (*table)[k];
-            if (VelmoEngine::Object::op_Equality(shader.Get(), nullptr))
+            if (IsNone(shader))
                 continue;
             Ref<String> name = shader->get_name();
             if (!name || name->GetLength() == 0)
@@ -82,7 +83,7 @@ Ref<VelmoEngine::Material> TPUtils::LoadMaterial(Ref<String> name)
     std::u16string path = name ? name->GetChars() : std::u16string();
     path += SpriteStrings::kMaterialSuffix;
     Ref<VelmoEngine::Object> found = VelmoEngine::Resources::Load(String::FromUtf16(path));
-    if (VelmoEngine::Object::op_Equality(found.Get(), nullptr))
+    if (IsNone(found))
         return nullptr;
     return VelmoEngine::As<VelmoEngine::Material>(found);
 }

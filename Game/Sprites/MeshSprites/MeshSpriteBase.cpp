@@ -9,6 +9,7 @@
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Resources.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/MeshFilter.h"
 #include "ScriptApi/Rendering/Renderer.h"
@@ -54,11 +55,6 @@ bool MeshSpriteSameText(const Ref<String>& a, const Ref<String>& b)
 bool MeshSpriteDiffers(VelmoEngine::Object* a, VelmoEngine::Object* b)
 {
     return VelmoEngine::Object::op_Inequality(a, b);
-}
-
-bool MeshSpriteIsNone(VelmoEngine::Object* a)
-{
-    return VelmoEngine::Object::op_Equality(a, nullptr);
 }
 
 } // namespace
@@ -122,14 +118,14 @@ MeshSpriteBase::~MeshSpriteBase() = default;
 bool MeshSpriteBase::HasRenderer()
 {
     Ref<VelmoEngine::Component> renderer = get_renderer();
-    return !MeshSpriteIsNone(renderer.Get());
+    return IsSome(renderer);
 }
 
 Ref<VelmoEngine::MeshFilter> MeshSpriteBase::FindMeshFilter()
 {
     Ref<VelmoEngine::MeshFilter> filter =
         VelmoEngine::As<VelmoEngine::MeshFilter>(GetComponent(MeshSpriteText(SpriteStrings::kMeshFilterClassName)));
-    return MeshSpriteIsNone(filter.Get()) ? Ref<VelmoEngine::MeshFilter>() : filter;
+    return IsNone(filter) ? Ref<VelmoEngine::MeshFilter>() : filter;
 }
 
 // ----- Virtual operations
@@ -149,7 +145,7 @@ void MeshSpriteBase::LoadMaterialByName()
         path += objectName->GetChars();
     material = VelmoEngine::As<VelmoEngine::Material>(
         VelmoEngine::Resources::Load(String::FromUtf16(path), managed::TypeOf<VelmoEngine::Material>()));
-    if (MeshSpriteIsNone(material.Get()))
+    if (IsNone(material))
         VelmoEngine::Debug::Log(std::string(SpriteStrings::kNoSpriteMaterialLog) + name);
 }
 
@@ -171,7 +167,7 @@ void MeshSpriteBase::ApplyTexture()
     if (!HasRenderer())
         return;
     Ref<VelmoEngine::Material> target = get_Material();
-    if (MeshSpriteIsNone(target.Get()))
+    if (IsNone(target))
         return;
     target->set_mainTexture(get_Texture());
     AssignSharedMaterial();
@@ -202,11 +198,11 @@ void MeshSpriteBase::Initialize()
             name += suffix->GetChars();
         Ref<String> wanted = String::FromUtf16(name);
         Ref<VelmoEngine::Texture> current = get_Texture();
-        if (MeshSpriteIsNone(current.Get()) || !MeshSpriteSameText(wanted, current->get_name()))
+        if (IsNone(current) || !MeshSpriteSameText(wanted, current->get_name()))
         {
             Ref<VelmoEngine::Texture> loaded =
                 VelmoEngine::As<VelmoEngine::Texture>(VelmoEngine::Resources::Load(wanted));
-            if (!MeshSpriteIsNone(loaded.Get()))
+            if (IsSome(loaded))
             {
                 applyTextureOnLoad = true;
                 set_Texture(loaded);
@@ -218,7 +214,7 @@ void MeshSpriteBase::Initialize()
     if (playing)
     {
         Ref<VelmoEngine::Camera> main = VelmoEngine::Camera::get_main();
-        if (!MeshSpriteIsNone(main.Get()))
+        if (IsSome(main))
         {
             const float aspect = main->get_aspect();
             const bool relayout = aspectMode == AspectMode::Always ||
@@ -238,7 +234,7 @@ void MeshSpriteBase::UploadVertices(ArrayOf<Vector3> source)
         return;
     BuildTriangles();
     Ref<VelmoEngine::Mesh> target = get_Mesh();
-    if (MeshSpriteIsNone(target.Get()))
+    if (IsNone(target))
         return;
     target->set_vertices(source);
     target->set_triangles(triangles);
@@ -255,7 +251,7 @@ void MeshSpriteBase::UploadMesh()
     if (!FindMeshFilter())
         return;
     Ref<VelmoEngine::Mesh> target = get_Mesh();
-    if (MeshSpriteIsNone(target.Get()))
+    if (IsNone(target))
         return;
     target->set_vertices(vertices);
     BuildTriangles();
@@ -293,16 +289,16 @@ void MeshSpriteBase::BuildTriangles()
 
 Ref<VelmoEngine::Texture> MeshSpriteBase::get_Texture()
 {
-    if (MeshSpriteIsNone(texture.Get()))
+    if (IsNone(texture))
     {
         texture = VelmoEngine::As<VelmoEngine::Texture>(VelmoEngine::Resources::Load(
             MeshSpriteText(SpriteStrings::kDefaultSpriteTexture), managed::TypeOf<VelmoEngine::Texture>()));
-        if (MeshSpriteIsNone(texture.Get()))
+        if (IsNone(texture))
             VelmoEngine::Debug::LogWarning(SpriteStrings::kNoSpriteTextureWarning);
         else if (applyTextureOnLoad)
             ApplyTexture();
     }
-    return MeshSpriteIsNone(texture.Get()) ? Ref<VelmoEngine::Texture>() : texture;
+    return IsNone(texture) ? Ref<VelmoEngine::Texture>() : texture;
 }
 
 void MeshSpriteBase::set_Texture(Ref<VelmoEngine::Texture> value)
@@ -312,7 +308,7 @@ void MeshSpriteBase::set_Texture(Ref<VelmoEngine::Texture> value)
     texture = value;
     if (!VelmoEngine::Application::get_isPlaying())
         return;
-    if (!MeshSpriteIsNone(texture.Get()))
+    if (IsSome(texture))
     {
         ApplyTexture();
         return;
@@ -322,7 +318,7 @@ void MeshSpriteBase::set_Texture(Ref<VelmoEngine::Texture> value)
     if (!HasRenderer())
         return;
     Ref<VelmoEngine::Material> target = get_Material();
-    if (MeshSpriteIsNone(target.Get()))
+    if (IsNone(target))
         return;
     target->set_mainTexture(nullptr);
     AssignSharedMaterial();
@@ -333,21 +329,21 @@ Ref<VelmoEngine::Material> MeshSpriteBase::get_Material()
     if (VelmoEngine::Application::get_isPlaying())
     {
         Ref<VelmoEngine::Renderer> renderer = VelmoEngine::As<VelmoEngine::Renderer>(get_renderer());
-        if (MeshSpriteIsNone(renderer.Get()))
+        if (IsNone(renderer))
             return nullptr;
         Ref<VelmoEngine::Material> own = renderer->get_material();
-        return MeshSpriteIsNone(own.Get()) ? Ref<VelmoEngine::Material>() : own;
+        return IsNone(own) ? Ref<VelmoEngine::Material>() : own;
     }
     Ref<String> objectName = get_gameObject() ? get_gameObject()->get_name() : Ref<String>();
-    if (MeshSpriteIsNone(material.Get()) || !MeshSpriteSameText(material->get_name(), objectName))
+    if (IsNone(material) || !MeshSpriteSameText(material->get_name(), objectName))
         LoadMaterialByName();
     AssignSharedMaterial();
-    return MeshSpriteIsNone(material.Get()) ? Ref<VelmoEngine::Material>() : material;
+    return IsNone(material) ? Ref<VelmoEngine::Material>() : material;
 }
 
 void MeshSpriteBase::set_Material(Ref<VelmoEngine::Material> value)
 {
-    if (MeshSpriteDiffers(value.Get(), material.Get()) && !MeshSpriteIsNone(value.Get()))
+    if (MeshSpriteDiffers(value.Get(), material.Get()) && IsSome(value))
         material = value;
     AssignSharedMaterial();
 }
@@ -360,27 +356,27 @@ Ref<VelmoEngine::Mesh> MeshSpriteBase::get_Mesh()
         if (!filter)
             return nullptr;
         Ref<VelmoEngine::Mesh> own = filter->get_mesh();
-        return MeshSpriteIsNone(own.Get()) ? Ref<VelmoEngine::Mesh>() : own;
+        return IsNone(own) ? Ref<VelmoEngine::Mesh>() : own;
     }
     Ref<String> objectName = get_gameObject() ? get_gameObject()->get_name() : Ref<String>();
-    if (MeshSpriteIsNone(mesh.Get()) || !MeshSpriteSameText(mesh->get_name(), objectName))
+    if (IsNone(mesh) || !MeshSpriteSameText(mesh->get_name(), objectName))
         LoadMeshByName();
-    if (!MeshSpriteIsNone(mesh.Get()))
+    if (IsSome(mesh))
         mesh->RecalculateNormals();
     AssignSharedMesh();
-    return MeshSpriteIsNone(mesh.Get()) ? Ref<VelmoEngine::Mesh>() : mesh;
+    return IsNone(mesh) ? Ref<VelmoEngine::Mesh>() : mesh;
 }
 
 void MeshSpriteBase::set_Mesh(Ref<VelmoEngine::Mesh> value)
 {
-    if (MeshSpriteDiffers(value.Get(), mesh.Get()) && !MeshSpriteIsNone(value.Get()))
+    if (MeshSpriteDiffers(value.Get(), mesh.Get()) && IsSome(value))
         mesh = value;
     AssignSharedMesh();
 }
 
 Ref<VelmoEngine::GameObject> MeshSpriteBase::get_CameraObject()
 {
-    if (MeshSpriteIsNone(cameraObject.Get()))
+    if (IsNone(cameraObject))
     {
         // An undefined tag raises in the engine: then there is no camera object either.
         try
@@ -392,7 +388,7 @@ Ref<VelmoEngine::GameObject> MeshSpriteBase::get_CameraObject()
             cameraObject = nullptr;
         }
     }
-    return MeshSpriteIsNone(cameraObject.Get()) ? Ref<VelmoEngine::GameObject>() : cameraObject;
+    return IsNone(cameraObject) ? Ref<VelmoEngine::GameObject>() : cameraObject;
 }
 
 Ref<VelmoEngine::Camera> MeshSpriteBase::SpriteCamera()
@@ -400,7 +396,7 @@ Ref<VelmoEngine::Camera> MeshSpriteBase::SpriteCamera()
     Ref<VelmoEngine::GameObject> holder = get_CameraObject();
     Ref<VelmoEngine::Camera> camera =
         holder ? VelmoEngine::As<VelmoEngine::Camera>(holder->get_camera()) : Ref<VelmoEngine::Camera>();
-    if (MeshSpriteIsNone(camera.Get()))
+    if (IsNone(camera))
     {
         VelmoEngine::Debug::LogError(std::string(SpriteStrings::kNoSpriteCameraError) + MeshSpriteObjectName(*this));
         return nullptr;
@@ -410,7 +406,7 @@ Ref<VelmoEngine::Camera> MeshSpriteBase::SpriteCamera()
 
 Ref<VelmoEngine::MonoBehaviour> MeshSpriteBase::get_Picker()
 {
-    if (MeshSpriteIsNone(picker.Get()))
+    if (IsNone(picker))
     {
         Ref<String> className = MeshSpriteText(SpriteStrings::kTouchPickerClassName);
         Ref<VelmoEngine::Transform> self = get_transform();
@@ -419,13 +415,13 @@ Ref<VelmoEngine::MonoBehaviour> MeshSpriteBase::get_Picker()
         {
             Ref<VelmoEngine::MonoBehaviour> found =
                 VelmoEngine::As<VelmoEngine::MonoBehaviour>(at->GetComponent(className));
-            if (!MeshSpriteIsNone(found.Get()))
+            if (IsSome(found))
             {
                 picker = found;
                 break;
             }
         }
-        if (MeshSpriteIsNone(picker.Get()))
+        if (IsNone(picker))
         {
             managed::Image* image = managed::Image::Find(kSpritesImageName);
             managed::Class* klass = image ? image->FindClass(kSpritesNamespace, "TouchPicker") : nullptr;
@@ -434,7 +430,7 @@ Ref<VelmoEngine::MonoBehaviour> MeshSpriteBase::get_Picker()
                            : Ref<VelmoEngine::MonoBehaviour>();
         }
     }
-    return MeshSpriteIsNone(picker.Get()) ? Ref<VelmoEngine::MonoBehaviour>() : picker;
+    return IsNone(picker) ? Ref<VelmoEngine::MonoBehaviour>() : picker;
 }
 
 // ----- Other operations
@@ -444,10 +440,10 @@ void MeshSpriteBase::AssignSharedMaterial()
     if (VelmoEngine::Application::get_isPlaying())
         return;
     Ref<VelmoEngine::Renderer> renderer = VelmoEngine::As<VelmoEngine::Renderer>(get_renderer());
-    if (MeshSpriteIsNone(renderer.Get()))
+    if (IsNone(renderer))
         return;
     Ref<VelmoEngine::Material> shared = renderer->get_sharedMaterial();
-    if (MeshSpriteIsNone(shared.Get()) || MeshSpriteDiffers(shared.Get(), material.Get()))
+    if (IsNone(shared) || MeshSpriteDiffers(shared.Get(), material.Get()))
         renderer->set_sharedMaterial(material);
 }
 
@@ -459,7 +455,7 @@ void MeshSpriteBase::AssignSharedMesh()
     if (!filter)
         return;
     Ref<VelmoEngine::Mesh> shared = filter->get_sharedMesh();
-    if (MeshSpriteIsNone(shared.Get()) || MeshSpriteDiffers(shared.Get(), mesh.Get()))
+    if (IsNone(shared) || MeshSpriteDiffers(shared.Get(), mesh.Get()))
         filter->set_sharedMesh(mesh);
 }
 
@@ -471,7 +467,7 @@ void MeshSpriteBase::LoadMeshByName()
         path += objectName->GetChars();
     mesh = VelmoEngine::As<VelmoEngine::Mesh>(
         VelmoEngine::Resources::Load(String::FromUtf16(path), managed::TypeOf<VelmoEngine::Mesh>()));
-    if (MeshSpriteIsNone(mesh.Get()))
+    if (IsNone(mesh))
         VelmoEngine::Debug::Log(std::string(SpriteStrings::kNoSpriteMeshLog) + MeshSpriteObjectName(*this));
 }
 

@@ -8,6 +8,7 @@
 
 #include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ void MeshSpriteBase::CaptureDesign()
         edgeMargin = Vector3::Distance(designPosition, edge);
     }
     Ref<VelmoEngine::Camera> main = VelmoEngine::Camera::get_main();
-    if (VelmoEngine::Object::op_Inequality(main.Get(), nullptr))
+    if (IsSome(main))
         designAspect = main->get_aspect();
     ComputeWorldVertices(vertices);
     if (camera)
@@ -167,7 +168,7 @@ void MeshSpriteBase::RecenterVertices(Vector3 pivot, ArrayOf<Vector3> target)
     Ref<VelmoEngine::BoxCollider> box = VelmoEngine::As<VelmoEngine::BoxCollider>(
         GetComponent(managed::String::FromUtf16(SpriteStrings::kBoxColliderClassName)));
     // No collider to fit: nothing to size.
-    if (VelmoEngine::Object::op_Inequality(box.Get(), nullptr))
+    if (IsSome(box))
         box->set_size(ComputeSize(target));
 }
 

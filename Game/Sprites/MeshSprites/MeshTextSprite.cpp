@@ -7,6 +7,7 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
@@ -22,11 +23,6 @@ using managed::Ref;
 using managed::String;
 
 namespace {
-
-bool TextSpriteIsNone(VelmoEngine::Object* object)
-{
-    return VelmoEngine::Object::op_Equality(object, nullptr);
-}
 
 bool TextSpriteDiffers(VelmoEngine::Object* a, VelmoEngine::Object* b)
 {
@@ -110,14 +106,14 @@ void MeshTextSprite::Initialize()
             return;
         Ref<VelmoEngine::Texture> page = font->get_texture();
         Ref<VelmoEngine::Renderer> renderer = VelmoEngine::As<VelmoEngine::Renderer>(get_renderer());
-        if (TextSpriteIsNone(renderer.Get()))
+        if (IsNone(renderer))
             return;
         Ref<VelmoEngine::Material> shared = renderer->get_sharedMaterial();
-        if (TextSpriteIsNone(shared.Get()))
+        if (IsNone(shared))
             return;
         Ref<VelmoEngine::Texture> shown = shared->get_mainTexture();
-        const Ref<String> pageName = TextSpriteIsNone(page.Get()) ? Ref<String>() : page->get_name();
-        const Ref<String> shownName = TextSpriteIsNone(shown.Get()) ? Ref<String>() : shown->get_name();
+        const Ref<String> pageName = IsNone(page) ? Ref<String>() : page->get_name();
+        const Ref<String> shownName = IsNone(shown) ? Ref<String>() : shown->get_name();
         if (!TextSpriteSameText(pageName, shownName))
         {
             shared->set_mainTexture(page);
@@ -127,7 +123,7 @@ void MeshTextSprite::Initialize()
     }
 
     float aspect = kReferenceAspect;
-    if (Ref<VelmoEngine::Camera> main = VelmoEngine::Camera::get_main(); !TextSpriteIsNone(main.Get()))
+    if (Ref<VelmoEngine::Camera> main = VelmoEngine::Camera::get_main(); IsSome(main))
         aspect = main->get_aspect();
     if (aspectMode == AspectMode::Always || (aspectMode == AspectMode::WhenNarrower && aspect < kReferenceAspect) ||
         (aspectMode == AspectMode::WhenWider && aspect > kReferenceAspect))
@@ -141,12 +137,12 @@ void MeshTextSprite::Initialize()
     if (font)
     {
         Ref<VelmoEngine::Renderer> renderer = VelmoEngine::As<VelmoEngine::Renderer>(get_renderer());
-        if (!TextSpriteIsNone(renderer.Get()))
+        if (IsSome(renderer))
         {
             // A missing high-quality page keeps the texture the material has.
             Ref<VelmoEngine::Texture> page = font->LoadTexture();
             Ref<VelmoEngine::Material> own = renderer->get_material();
-            if (!TextSpriteIsNone(page.Get()) && !TextSpriteIsNone(own.Get()))
+            if (IsSome(page) && IsSome(own))
             {
                 own->set_mainTexture(page);
                 set_Texture(own->get_mainTexture());
@@ -170,7 +166,7 @@ void MeshTextSprite::UploadVertices(ArrayOf<Vector3> source)
     if (!FindMeshFilter())
         return;
     Ref<VelmoEngine::Mesh> target = get_Mesh();
-    if (TextSpriteIsNone(target.Get()))
+    if (IsNone(target))
         return;
     target->set_vertices(source);
     target->set_triangles(triangles);
@@ -434,7 +430,7 @@ void MeshTextSprite::ApplyAspectCorrectionOnce()
     {
         VelmoEngine::Bounds box;
         if (meshFilter)
-            if (Ref<VelmoEngine::Mesh> shown = get_Mesh(); !TextSpriteIsNone(shown.Get()))
+            if (Ref<VelmoEngine::Mesh> shown = get_Mesh(); IsSome(shown))
                 box = shown->get_bounds();
         if (alignment == LineAlignment::Right)
             rightEdgeX = (position.x + box.center.x + box.extents.x) * applied;
@@ -464,7 +460,7 @@ bool MeshTextSprite::IsPlaying()
 float MeshTextSprite::AspectFactor()
 {
     Ref<VelmoEngine::Camera> main = VelmoEngine::Camera::get_main();
-    if (TextSpriteIsNone(main.Get()))
+    if (IsNone(main))
         return 1.0f;
     return main->get_aspect() / kReferenceAspect;
 }
@@ -473,8 +469,8 @@ Ref<VelmoEngine::Texture> MeshTextSprite::FontPage()
 {
     Ref<VelmoEngine::Material> fontMaterial = font ? font->material : Ref<VelmoEngine::Material>();
     Ref<VelmoEngine::Texture> page =
-        TextSpriteIsNone(fontMaterial.Get()) ? Ref<VelmoEngine::Texture>() : fontMaterial->get_mainTexture();
-    return TextSpriteIsNone(page.Get()) ? Ref<VelmoEngine::Texture>() : page;
+        IsNone(fontMaterial) ? Ref<VelmoEngine::Texture>() : fontMaterial->get_mainTexture();
+    return IsNone(page) ? Ref<VelmoEngine::Texture>() : page;
 }
 
 int32_t MeshTextSprite::FontSize()
@@ -501,7 +497,7 @@ void MeshTextSprite::LateUpdate()
         // A new page of the font; the first one is taken unless the start-up showed its high-quality page.
         Ref<VelmoEngine::Texture> page = FontPage();
         if (TextSpriteDiffers(followedPage.Get(), page.Get()) ||
-            (TextSpriteIsNone(followedPage.Get()) && TextSpriteDiffers(normalTexture.Get(), page.Get())))
+            (IsNone(followedPage) && TextSpriteDiffers(normalTexture.Get(), page.Get())))
         {
             set_Texture(page);
             normalTexture = page;

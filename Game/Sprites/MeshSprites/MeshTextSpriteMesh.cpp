@@ -8,6 +8,7 @@
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Prelude.h"
 
 #include <string>
 
@@ -16,11 +17,6 @@ namespace Game {
 using managed::Ref;
 
 namespace {
-
-bool TextMeshIsNone(VelmoEngine::Object* object)
-{
-    return VelmoEngine::Object::op_Equality(object, nullptr);
-}
 
 // Six indices per quad, two triangles sharing the diagonal from corner 0 to corner 2.
 void TextMeshFillIndices(managed::Array<int32_t>& out, bool textOrder)
@@ -114,7 +110,7 @@ void MeshTextSprite::WriteGeometry(Ref<Vector3List> verts, Ref<Vector2List> uvsO
 
 void MeshTextSprite::UpdateGeometry(Matrix4x4 matrix, bool generate)
 {
-    if (TextMeshIsNone(get_Material().Get()))
+    if (IsNone(get_Material()))
         return;
     const Matrix4x4 toMesh = Matrix4x4::op_Multiply(matrix, get_transform()->get_localToWorldMatrix());
     if (changed)
@@ -143,7 +139,7 @@ void MeshTextSprite::FillAndUpload(Ref<VelmoEngine::Material>)
     else if (font && meshFilter)
     {
         // Nothing to draw (an empty text, only spaces, glyphs the font lacks): the old text must not stay.
-        if (Ref<VelmoEngine::Mesh> shown = get_Mesh(); !TextMeshIsNone(shown.Get()))
+        if (Ref<VelmoEngine::Mesh> shown = get_Mesh(); IsSome(shown))
             shown->Clear();
     }
     vertexList->Clear();
@@ -173,7 +169,7 @@ bool MeshTextSprite::UploadBuffers(Ref<Vector3List> verts, Ref<Vector3List> norm
     Ref<VelmoEngine::Mesh> target = meshFilter ? get_Mesh() : Ref<VelmoEngine::Mesh>();
     if (k >= kMaxVertices)
     {
-        if (!TextMeshIsNone(target.Get()))
+        if (IsSome(target))
             target->Clear();
         VelmoEngine::Debug::LogError(std::string(SpriteStrings::kTextSpriteTooManyVertices) + std::to_string(k));
         return false;
@@ -186,7 +182,7 @@ bool MeshTextSprite::UploadBuffers(Ref<Vector3List> verts, Ref<Vector3List> norm
         TextMeshFillIndices(*indices, true);
         madeIndices = true;
     }
-    if (TextMeshIsNone(target.Get()))
+    if (IsNone(target))
         return false;
     target->Clear();
     target->set_vertices(verts->ToArray());
@@ -207,7 +203,7 @@ void MeshTextSprite::ApplyMeshAndCenter(Vector3 centre)
 {
     CacheMeshComponents();
     Ref<VelmoEngine::Mesh> target = meshFilter ? get_Mesh() : Ref<VelmoEngine::Mesh>();
-    if (TextMeshIsNone(target.Get()))
+    if (IsNone(target))
         return;
     const int32_t k = vertexList->count;
     ArrayOf<Vector3> placed = vertexList->ToArray();
@@ -246,7 +242,7 @@ void MeshTextSprite::ApplyMeshAndCenter(Vector3 centre)
         place->set_position(position);
     }
     if (Ref<VelmoEngine::BoxCollider> collider = GetComponent<VelmoEngine::BoxCollider>();
-        !TextMeshIsNone(collider.Get()))
+        IsSome(collider))
         collider->set_size(Vector3::Scale(Vector3(2.0f, 2.0f, 2.0f), box.extents));
     AssignSharedMesh();
 }
@@ -275,7 +271,7 @@ Ref<VelmoEngine::Mesh> MeshTextSprite::NextMesh(bool& rebuild, int32_t vertexCou
 {
     useMeshA = !useMeshA;
     Ref<VelmoEngine::Mesh>& slot = useMeshA ? meshA : meshB;
-    if (TextMeshIsNone(slot.Get()))
+    if (IsNone(slot))
     {
         slot = VelmoEngine::Mesh::Create();
         slot->set_hideFlags(VelmoEngine::HideFlags::DontSave);

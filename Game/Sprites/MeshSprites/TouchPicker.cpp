@@ -8,6 +8,7 @@
 #include "ScriptApi/Device/Input.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Physics/RaycastHit.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "Platform/Managed/Class.h"
@@ -21,16 +22,6 @@ namespace Game {
 
 using managed::Ref;
 using VelmoEngine::GameObject;
-using VelmoEngine::Object;
-
-namespace {
-
-bool PickerIsNone(Object* object)
-{
-    return Object::op_Equality(object, nullptr);
-}
-
-} // namespace
 
 bool ResumeAfterDelayRoutine::MoveNext()
 {
@@ -87,7 +78,7 @@ void TouchPicker::ProcessTouches()
         return;
     }
     // A press on an object that was hidden ends here.
-    if (Object::op_Implicit(pickedObject.Get()) && !pickedObject->get_activeInHierarchy())
+    if (IsSome(pickedObject) && !pickedObject->get_activeInHierarchy())
         Release();
 }
 
@@ -107,10 +98,10 @@ TouchPicker::NearestTouch TouchPicker::NearestTouchable(VelmoEngine::Camera& cam
     for (int32_t i = 0; i < hits->GetLength(); ++i)
     {
         const Ref<VelmoEngine::Collider>& collider = (*hits)[i].m_Collider;
-        if (PickerIsNone(collider.Get()))
+        if (IsNone(collider))
             continue;
         Ref<TouchableSprite> sprite = collider->GetComponent<TouchableSprite>();
-        if (PickerIsNone(sprite.Get()))
+        if (IsNone(sprite))
             continue;
         const float z = sprite->get_gameObject()->get_transform()->get_position().z;
         if (!best.sprite || z < bestZ)
@@ -141,10 +132,10 @@ void TouchPicker::Pick(VelmoEngine::Vector3 point)
 
 void TouchPicker::Release()
 {
-    if (Object::op_Implicit(pickedObject.Get()))
+    if (IsSome(pickedObject))
     {
         if (Ref<TouchableSprite> sprite = pickedObject->GetComponent<TouchableSprite>();
-            Object::op_Implicit(sprite.Get()))
+            IsSome(sprite))
             sprite->ResetTouchState();
         pickedObject.Reset();
     }
@@ -154,10 +145,10 @@ void TouchPicker::Release()
 void TouchPicker::Suspend()
 {
     ready = false;
-    if (Object::op_Implicit(pickedObject.Get()))
+    if (IsSome(pickedObject))
     {
         if (Ref<TouchableSprite> sprite = pickedObject->GetComponent<TouchableSprite>();
-            Object::op_Implicit(sprite.Get()))
+            IsSome(sprite))
             sprite->ResetTouchState();
         pickedObject.Reset();
     }
@@ -175,7 +166,7 @@ Ref<managed::IEnumerator> TouchPicker::ResumeAfterDelayRoutine()
 
 Ref<GameObject> TouchPicker::get_CameraObject()
 {
-    if (PickerIsNone(cameraObject.Get()))
+    if (IsNone(cameraObject))
         cameraObject = GameObject::FindWithTag(managed::String::FromUtf16(SpriteStrings::kSpriteCameraTag));
     return cameraObject;
 }
@@ -183,10 +174,10 @@ Ref<GameObject> TouchPicker::get_CameraObject()
 Ref<VelmoEngine::Camera> TouchPicker::PickCamera()
 {
     Ref<GameObject> holder = get_CameraObject();
-    if (PickerIsNone(holder.Get()))
+    if (IsNone(holder))
         return {};
     Ref<VelmoEngine::Camera> camera = VelmoEngine::As<VelmoEngine::Camera>(holder->get_camera());
-    return PickerIsNone(camera.Get()) ? Ref<VelmoEngine::Camera>() : camera;
+    return IsNone(camera) ? Ref<VelmoEngine::Camera>() : camera;
 }
 
 

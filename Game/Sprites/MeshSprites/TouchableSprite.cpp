@@ -9,6 +9,7 @@
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Device/Input.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "Platform/Managed/Class.h"
@@ -31,11 +32,6 @@ using TouchKind = TouchableSprite::TouchEventKind;
 namespace {
 
 static_assert(SpriteStrings::kTouchableSpriteClassName == std::string_view(TouchableSprite::kScriptName));
-
-bool TouchIsNone(Object* object)
-{
-    return Object::op_Equality(object, nullptr);
-}
 
 struct TouchEventTexts
 {
@@ -168,7 +164,7 @@ void TouchableSprite::Initialize()
     if (VelmoEngine::Application::get_isPlaying())
     {
         timer = GetComponent<CountdownTimer>();
-        if (TouchIsNone(timer.Get()))
+        if (IsNone(timer))
         {
             timer.Reset();
             Ref<String> name = get_gameObject()->get_name();
@@ -194,7 +190,7 @@ void TouchableSprite::ResetTouchState()
     pressed = false;
     started = false;
     pointerState = Idle;
-    if (!TouchIsNone(normalTexture.Get()))
+    if (IsSome(normalTexture))
         set_Texture(normalTexture);
 }
 
@@ -204,7 +200,7 @@ void TouchableSprite::ShowStateTexture()
     if (!TouchEventOfKey(stateName.Get(), kind))
         return;
     const Ref<TouchEvent>& record = EventRecord(kind);
-    if (!record || TouchIsNone(record->texture.Get()))
+    if (!record || IsNone(record->texture))
         return;
     set_Texture(record->texture);
     ApplyTexture();
@@ -213,7 +209,7 @@ void TouchableSprite::ShowStateTexture()
 void TouchableSprite::Countdown(float seconds, TouchKind kind, bool sending)
 {
     const size_t index = static_cast<size_t>(kind);
-    if (TouchIsNone(timer.Get()))
+    if (IsNone(timer))
     {
         // No timer to wait on: the completion comes at once.
         (this->*(sending ? kSends : kCompletions)[index])();
@@ -227,11 +223,11 @@ void TouchableSprite::Fire(TouchKind kind)
     const Ref<TouchEvent> record = EventRecord(kind);
     if (!record)
         return;
-    if (!TouchIsNone(record->clip.Get()))
+    if (IsSome(record->clip))
     {
         Ref<VelmoEngine::GameObject> self = get_gameObject();
         Ref<VelmoEngine::Animation> animation = self->GetComponent<VelmoEngine::Animation>();
-        if (TouchIsNone(animation.Get()))
+        if (IsNone(animation))
             animation = self->AddComponent<VelmoEngine::Animation>();
         Ref<String> clipName = record->clip->get_name();
         if (!animation)
@@ -239,7 +235,7 @@ void TouchableSprite::Fire(TouchKind kind)
                                          (clipName ? clipName->ToUtf8() : std::string()));
         else
         {
-            if (TouchIsNone(animation->GetClip(clipName).Get()))
+            if (IsNone(animation->GetClip(clipName)))
                 animation->AddClip(record->clip, clipName);
             animation->Play(clipName);
         }
@@ -247,7 +243,7 @@ void TouchableSprite::Fire(TouchKind kind)
     }
     else
         Complete(kind);
-    if (!TouchIsNone(record->sound.Get()))
+    if (IsSome(record->sound))
         SoundManager::PlayOneShotDefault(record->sound);
 }
 
@@ -256,7 +252,7 @@ void TouchableSprite::Complete(TouchKind kind)
     stateName = String::FromUtf16(TouchTextsOf(kind).key);
     ShowStateTexture();
     const Ref<TouchEvent>& record = EventRecord(kind);
-    if (record && !TouchIsNone(record->texture.Get()))
+    if (record && IsSome(record->texture))
         Countdown(kStateTextureSeconds, kind, true);
     else
         Send(kind);
@@ -273,14 +269,14 @@ void TouchableSprite::Send(TouchKind kind)
     Ref<String> name = get_gameObject()->get_name();
     std::u16string method = name ? name->GetChars() : std::u16string();
     method += TouchTextsOf(kind).suffix;
-    Ref<managed::Object> argument = TouchIsNone(record->target.Get()) ? Ref<managed::Object>() : record->target;
+    Ref<managed::Object> argument = IsNone(record->target) ? Ref<managed::Object>() : record->target;
     picker->SendMessage(String::FromUtf16(method), argument, VelmoEngine::SendMessageOptions::DontRequireReceiver);
 }
 
 Ref<TouchPicker> TouchableSprite::FindPicker()
 {
     Ref<TouchPicker> found = PickerAs<TouchPicker>();
-    return TouchIsNone(found.Get()) ? Ref<TouchPicker>() : found;
+    return IsNone(found) ? Ref<TouchPicker>() : found;
 }
 
 TouchableSprite::PickResult TouchableSprite::Pick(float x, float y, Ref<TouchableSprite>& other)
@@ -288,7 +284,7 @@ TouchableSprite::PickResult TouchableSprite::Pick(float x, float y, Ref<Touchabl
     other.Reset();
     Ref<VelmoEngine::Camera> camera = SpriteCamera();
     // Without the sprite camera nothing is under the pointer.
-    if (TouchIsNone(camera.Get()))
+    if (IsNone(camera))
         return PickResult::None;
     Ref<TouchableSprite> best = TouchPicker::NearestTouchable(*camera, x, y).sprite;
     if (!best)
