@@ -96,7 +96,7 @@ std::u16string TextOf(managed::Object* value)
     if (managed::GetBoxedValue(value) != nullptr)
     {
         const managed::Value args[] = {managed::Value::FromObject(Ref<managed::Object>(value))};
-        return managed::Format(String::FromUtf8("{0}").Get(), args)->GetChars();
+        return managed::Format(detail::Str("{0}").Get(), args)->GetChars();
     }
     Ref<String> text = detail::ToStringOf(value);
     return text.Get() ? text->GetChars() : std::u16string();
@@ -250,7 +250,7 @@ void Application::ExternalEval(Ref<String> script)
 {
     const std::u16string& text = script.Get() ? script->GetChars() : std::u16string();
     if (!text.empty() && text.back() != u';')
-        script = String::FromUtf16(text + u';');
+        script = detail::Str(text + u';');
     ec::Application_Internal_ExternalCall(script.Get());
 }
 
@@ -266,14 +266,14 @@ Ref<String> Application::BuildInvocationForArguments(Ref<String> functionName, R
         AppendJS(out, args->GetItemObject(i).Get());
     }
     out += u");";
-    return String::FromUtf16(out);
+    return detail::Str(out);
 }
 
 Ref<String> Application::ObjectToJSString(Ref<managed::Object> value)
 {
     std::u16string out;
     AppendJS(out, value.Get());
-    return String::FromUtf16(out);
+    return detail::Str(out);
 }
 
 Ref<AsyncOperation> Application::RequestUserAuthorization(UserAuthorization mode)

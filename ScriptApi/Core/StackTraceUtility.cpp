@@ -216,7 +216,7 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(Ref<managed::Object> 
 Ref<String> StackTraceUtility::PostprocessStacktrace(Ref<String> oldString, bool stripEngineInternalInformation)
 {
     if (!oldString.Get())
-        return String::FromUtf8("");
+        return detail::Str("");
     const bool strip = stripEngineInternalInformation;
     const std::string text = oldString->ToUtf8();
     const std::string projectFolder = StackTraceUtility::ProjectFolderUtf8();

@@ -2,6 +2,7 @@
 
 // Private helpers of the API's implementation files (not for other folders).
 
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/ScriptApiImage.h"
 
 #include "Platform/Managed/Box.h"
@@ -16,16 +17,8 @@
 
 namespace VelmoEngine::detail {
 
-inline managed::Ref<managed::String> Str(std::string_view utf8)
-{
-    return managed::String::FromUtf8(utf8);
-}
-
-// UTF-8 of a managed string; null gives "".
-inline std::string Utf8(const managed::String* text)
-{
-    return text ? text->ToUtf8() : std::string();
-}
+using prelude::Str;
+using prelude::Utf8;
 
 // A value type's Equals(object): the typed Equals of a box of exactly T's class, false for anything else.
 template <class T>

@@ -34,7 +34,7 @@ float FromByte(uint8_t channel)
 
 managed::Ref<managed::String> FormatChannels(const char* format, const managed::Value (&channels)[4])
 {
-    return managed::Format(managed::String::FromUtf8(format).Get(), channels);
+    return managed::Format(detail::Str(format).Get(), channels);
 }
 
 } // namespace

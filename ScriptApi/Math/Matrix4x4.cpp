@@ -132,8 +132,8 @@ managed::Ref<managed::String> Matrix4x4::ToString() const
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             elements[r * 4 + c] = managed::Value::Float(MatrixAt(*this, r, c));
-    return managed::Format(managed::String::FromUtf8("{0:F5}\t{1:F5}\t{2:F5}\t{3:F5}\n{4:F5}\t{5:F5}\t{6:F5}\t{7:F5}\n"
-                                                     "{8:F5}\t{9:F5}\t{10:F5}\t{11:F5}\n{12:F5}\t{13:F5}\t{14:F5}\t{15:F5}\n")
+    return managed::Format(detail::Str("{0:F5}\t{1:F5}\t{2:F5}\t{3:F5}\n{4:F5}\t{5:F5}\t{6:F5}\t{7:F5}\n"
+                                       "{8:F5}\t{9:F5}\t{10:F5}\t{11:F5}\n{12:F5}\t{13:F5}\t{14:F5}\t{15:F5}\n")
                                .Get(),
                            elements);
 }

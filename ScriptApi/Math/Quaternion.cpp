@@ -139,7 +139,7 @@ managed::Ref<managed::String> Quaternion::ToString() const
 {
     using managed::Value;
     const Value components[4] = {Value::Float(x), Value::Float(y), Value::Float(z), Value::Float(w)};
-    return managed::Format(managed::String::FromUtf8(kFourComponentFormat).Get(), components);
+    return managed::Format(detail::Str(kFourComponentFormat).Get(), components);
 }
 
 // Record classes take fields and static members the builder can declare; the rest is C++ only.

@@ -60,7 +60,7 @@ managed::Ref<managed::String> FormatComponents(const char* format, std::initiali
     size_t count = 0;
     for (float c : components)
         values[count++] = managed::Value::Float(c);
-    return managed::Format(managed::String::FromUtf8(format).Get(), std::span<const managed::Value>(values, count));
+    return managed::Format(detail::Str(format).Get(), std::span<const managed::Value>(values, count));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ std::u16string_view Trim(std::u16string_view text, Pred trimmed)
 // An object's text as ToString gives it: boxed numbers and Booleans as their values (the runtime's formatting).
 Ref<String> TextOf(const Ref<managed::Object>& object)
 {
-    static const Ref<String> s_Item = String::FromUtf8("{0}");
+    static const Ref<String> s_Item = detail::Str("{0}");
     const managed::Value argument = managed::Value::FromObject(object);
     return managed::Format(s_Item.Get(), std::span<const managed::Value>(&argument, 1));
 }
@@ -189,7 +189,7 @@ Ref<Texture2D> WWW::get_texture()
 Ref<Encoding> WWW::GetTextEncoder()
 {
     Ref<String> contentType;
-    if (!get_responseHeaders()->TryGetValue(String::FromUtf16(kResponseContentTypeKey), contentType) || !contentType)
+    if (!get_responseHeaders()->TryGetValue(detail::Str(kResponseContentTypeKey), contentType) || !contentType)
         return Encoding::get_UTF8();
     const std::u16string_view value = contentType->GetChars();
     const size_t charset = FindIgnoringCase(value, kCharsetParameter);
@@ -260,7 +260,7 @@ Ref<WWW::HeaderDictionary> WWW::ParseHeaderString(Ref<String> text)
             at += all[at] == u'\r' && at + 1 < all.size() && all[at + 1] == u'\n' ? 2 : 1;
         if (first && line.starts_with(kStatusLinePrefix))
         {
-            result->Set(String::FromUtf8(kStatusKey), String::FromUtf16(line));
+            result->Set(detail::Str(kStatusKey), detail::Str(line));
             first = false;
             continue;
         }
@@ -271,7 +271,7 @@ Ref<WWW::HeaderDictionary> WWW::ParseHeaderString(Ref<String> text)
         std::u16string key(line.substr(0, separator));
         for (char16_t& c : key)
             c = UpperAscii(c);
-        result->Set(String::FromUtf16(key), String::FromUtf16(line.substr(separator + 2)));
+        result->Set(detail::Str(key), detail::Str(line.substr(separator + 2)));
     }
     return result;
 }

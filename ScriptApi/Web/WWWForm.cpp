@@ -47,11 +47,6 @@ constexpr std::string_view kEncodedWordOpen = "=?";
 constexpr std::string_view kEncodedWordQ = "?Q?";
 constexpr std::string_view kEncodedWordClose = "?=";
 
-Ref<String> Text(std::string_view utf8)
-{
-    return String::FromUtf8(utf8);
-}
-
 void WriteAscii(MemoryStream& stream, std::string_view text)
 {
     stream.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -69,7 +64,7 @@ Ref<String> Concat(std::initializer_list<std::u16string_view> parts)
     std::u16string text;
     for (std::u16string_view part : parts)
         text += part;
-    return String::FromUtf16(text);
+    return detail::Str(text);
 }
 
 std::u16string Utf16(std::string_view ascii)
@@ -161,7 +156,7 @@ void WWWForm::AddBinaryData(Ref<String> fieldName, Ref<ByteArray> contents, Ref<
         fileName = Concat({fieldName->GetChars(), Utf16(png ? kPngFileSuffix : kDataFileSuffix)});
     }
     if (!mimeType)
-        mimeType = Text(png ? kPngType : kDataType);
+        mimeType = detail::Str(png ? kPngType : kDataType);
     fieldNames->Add(std::move(fieldName));
     fileNames->Add(std::move(fileName));
     formData->Add(std::move(contents));
@@ -175,12 +170,12 @@ Ref<managed::Hashtable> WWWForm::get_headers()
     {
         if (!boundary)
             ThrowNullReference();
-        headers->Set(Text(kContentTypeKey),
+        headers->Set(detail::Str(kContentTypeKey),
                      Concat({Utf16(kMultipartType), Encoding::get_UTF8()->GetString(boundary)->GetChars(),
                              Utf16(kMultipartTypeEnd)}));
     }
     else
-        headers->Set(Text(kContentTypeKey), Text(kUrlEncodedType));
+        headers->Set(detail::Str(kContentTypeKey), detail::Str(kUrlEncodedType));
     return headers;
 }
 
@@ -252,16 +247,16 @@ void WWWEscaping::EnsureStatics()
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         Ref<Encoding> ascii = DefaultEncoding();
-        ucHexChars = ascii->GetBytes(Text("0123456789ABCDEF"));
-        lcHexChars = ascii->GetBytes(Text("0123456789abcdef"));
+        ucHexChars = ascii->GetBytes(detail::Str("0123456789ABCDEF"));
+        lcHexChars = ascii->GetBytes(detail::Str("0123456789abcdef"));
         urlEscapeChar = '%';
         urlSpace = '+';
         // Printable bytes other than letters, digits and "*-._" (the form encoding's safe set).
-        urlForbidden = ascii->GetBytes(Text("!\"#$%&'()+,/:;<=>?@[\\]^`{|}~"));
+        urlForbidden = ascii->GetBytes(detail::Str("!\"#$%&'()+,/:;<=>?@[\\]^`{|}~"));
         qpEscapeChar = '=';
         qpSpace = '_';
         // Printable bytes other than letters, digits and "!*+-/" (what an encoded word may carry).
-        qpForbidden = ascii->GetBytes(Text("\"#$%&'(),.:;<=>?@[\\]^_`{|}~"));
+        qpForbidden = ascii->GetBytes(detail::Str("\"#$%&'(),.:;<=>?@[\\]^_`{|}~"));
     });
 }
 
