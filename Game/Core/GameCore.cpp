@@ -6,17 +6,21 @@
 #include "Game/Core/Quality.h"
 #include "Game/Core/SoundManager.h"
 
+#include "ScriptApi/Prelude.h"
+
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 void DeclareGameCore(managed::Image& image)
 {
     managed::DeclareScriptClasses<CountdownTimer>(image);
 
     // The class-wide initialisation of each static class: its suffix, record or table.
-    Quality::assetSuffix = managed::String::FromUtf16(Quality::kAssetSuffix);
+    Quality::assetSuffix = Str(Quality::kAssetSuffix);
     managed::ClassBuilder<Quality>(image, kGameCoreNamespace, "Quality", managed::kClassSealed).Members();
 
     managed::ClassBuilder<MathUtil>(image, kGameCoreNamespace, "MathUtil", managed::kClassSealed).Members();

@@ -1,12 +1,15 @@
 #include "Game/Core/Language.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Prelude.h"
 
 #include <charconv>
 #include <string>
 #include <string_view>
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 namespace {
 std::string LanguageQuoted(const managed::Ref<managed::String>& text)
@@ -99,7 +102,7 @@ managed::Ref<managed::String> Language::GetText(managed::Ref<managed::String> ke
                                               managed::Ref<managed::String> section)
 {
     managed::Ref<managed::String> text = LanguageFind(GetSections(), key, section, "Language.GetText");
-    return text ? text : managed::String::FromUtf16(u"");
+    return text ? text : ""_s;
 }
 
 float Language::GetFloat(managed::Ref<managed::String> key, managed::Ref<managed::String> section)
@@ -127,7 +130,7 @@ void Language::SetText(managed::Ref<managed::String> key, managed::Ref<managed::
         entries = managed::New<Entries>();
         all->Set(section, entries);
     }
-    entries->Set(std::move(key), text ? std::move(text) : managed::String::FromUtf16(u""));
+    entries->Set(std::move(key), text ? std::move(text) : ""_s);
 }
 
 void Language::Clear()

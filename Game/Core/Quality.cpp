@@ -1,8 +1,11 @@
 #include "Game/Core/Quality.h"
 
 #include "ScriptApi/Device/Device.h"
+#include "ScriptApi/Prelude.h"
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 bool Quality::IsHighEndGeneration(int32_t generation)
 {
@@ -22,9 +25,9 @@ bool Quality::IsHighEndDevice()
 managed::Ref<managed::String> Quality::GetAssetSuffix()
 {
     if (!IsHighEndDevice())
-        return managed::String::FromUtf16(u"");
+        return ""_s;
     if (!assetSuffix)
-        assetSuffix = managed::String::FromUtf16(kAssetSuffix);
+        assetSuffix = Str(kAssetSuffix);
     return assetSuffix;
 }
 

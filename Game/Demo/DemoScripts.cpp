@@ -72,7 +72,7 @@ class Spawner : public MonoBehaviour
         {
             co_yield WaitForSeconds::Create(0.25f);
             const std::string name = "Creep " + std::to_string(i);
-            Ref<GameObject> creep = GameObject::Create(String::FromUtf8(name));
+            Ref<GameObject> creep = GameObject::Create(Str(name));
             creep->AddComponent<Creep>();
             ++s_Stats.spawned;
             Debug::Log("Spawned " + name);
@@ -225,7 +225,7 @@ class Watcher : public MonoBehaviour
         if (m_Keyboard == nullptr && m_Keyboards < 2)
         {
             ++m_Keyboards;
-            m_Keyboard = TouchScreenKeyboard::Open(String::FromUtf8("name " + std::to_string(m_Keyboards)),
+            m_Keyboard = TouchScreenKeyboard::Open("name "_s + m_Keyboards,
                                                    VelmoEngine::TouchScreenKeyboardType::Default, false, false, false);
             Debug::Log("Keyboard " + std::to_string(m_Keyboards) + " opened");
         }
@@ -435,7 +435,7 @@ class TextureShot : public MonoBehaviour
         Debug::Log("Screenshot requested: shot.png at super size 2"_s);
 
         // The written file comes back as a download's texture.
-        Ref<VelmoEngine::WWW> download = VelmoEngine::WWW::Create(String::FromUtf8("file://" + path));
+        Ref<VelmoEngine::WWW> download = VelmoEngine::WWW::Create("file://"_s + path);
         co_yield download;
         Ref<Texture2D> downloaded = download->get_texture();
         if (downloaded)
@@ -518,9 +518,9 @@ class Patrol : public MonoBehaviour
         // Iterating a table has no set order: the route is the list of names.
         static constexpr const char* kRoute[] = {"A", "B", "Home"};
         Ref<managed::Hashtable> waypoints = managed::New<managed::Hashtable>();
-        waypoints->Set(String::FromUtf8("A"), Box(Vector3{0, 1, 2}));
-        waypoints->Set(String::FromUtf8("B"), Box(Vector3{0, 1, 4}));
-        waypoints->Set(String::FromUtf8("Home"), Box(tower->get_position()));
+        waypoints->Set("A"_s, Box(Vector3{0, 1, 2}));
+        waypoints->Set("B"_s, Box(Vector3{0, 1, 4}));
+        waypoints->Set("Home"_s, Box(tower->get_position()));
 
         const managed::Property* position = managed::ClassOf<VelmoEngine::Transform>()->FindProperty("position");
         const managed::Method* getter = position ? position->GetGetter() : nullptr;
@@ -531,7 +531,7 @@ class Patrol : public MonoBehaviour
         }
         for (const char* name : kRoute)
         {
-            Ref<managed::Object> waypoint = waypoints->Get(String::FromUtf8(name));
+            Ref<managed::Object> waypoint = waypoints->Get(Str(name));
             const std::optional<Vector3> target = Unbox<Vector3>(waypoint);
             if (!target)
             {
@@ -606,11 +606,11 @@ class Stage : public MonoBehaviour
                                        VelmoEngine::Vector3 position, VelmoEngine::Vector3 scale)
     {
         Ref<VelmoEngine::GameObject> object = VelmoEngine::GameObject::CreatePrimitive(type);
-        object->set_name(String::FromUtf8(name));
+        object->set_name(Str(name));
         Ref<VelmoEngine::Transform> transform = object->get_transform();
         transform->set_position(position);
         transform->set_localScale(scale);
-        if (Ref<VelmoEngine::Material> shared = VelmoEngine::Resources::Load<VelmoEngine::Material>(String::FromUtf8(material)))
+        if (Ref<VelmoEngine::Material> shared = VelmoEngine::Resources::Load<VelmoEngine::Material>(Str(material)))
             VelmoEngine::As<VelmoEngine::Renderer>(object->get_renderer())->set_sharedMaterial(shared);
         else
             Debug::LogError(std::string("Stage: no material \"") + material + "\" in the resources");
@@ -660,7 +660,7 @@ class TextDoor : public MonoBehaviour
 public:
     int32_t taps = 7;
     int32_t level = 2;
-    Ref<String> levelName = String::FromUtf8("Text");
+    Ref<String> levelName = "Text"_s;
 
 private:
     void Update()
@@ -671,7 +671,7 @@ private:
             const VelmoEngine::Touch touch = Input::GetTouch(i);
             if (touch.get_tapCount() == taps && touch.get_phase() == VelmoEngine::TouchPhase::Began)
             {
-                Debug::Log("Loading level " + std::to_string(level) + " (" + (levelName ? levelName->ToUtf8() : "") + ")");
+                Debug::Log("Loading level " + std::to_string(level) + " (" + Utf8(levelName) + ")");
                 VelmoEngine::Application::LoadLevel(level);
                 return;
             }
@@ -692,7 +692,7 @@ class TextStage : public MonoBehaviour
         for (char& c : material)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         Ref<VelmoEngine::MeshRenderer> renderer = object->AddComponent<VelmoEngine::MeshRenderer>();
-        Ref<VelmoEngine::Material> shared = VelmoEngine::Resources::Load<VelmoEngine::Material>(String::FromUtf8(material));
+        Ref<VelmoEngine::Material> shared = VelmoEngine::Resources::Load<VelmoEngine::Material>(Str(material));
         if (!renderer || !shared)
         {
             Debug::LogError("TextStage: no renderer or no material \"" + material + "\" for " + object->get_name()->ToUtf8());

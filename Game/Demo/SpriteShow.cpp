@@ -30,7 +30,7 @@ class SpriteShow : public MonoBehaviour
         Debug::Log("Sprite show: Play_Up reached " + get_gameObject()->get_name()->ToUtf8() + " with " + name +
                    " (tap " + std::to_string(m_Taps) + ")");
         if (Ref<MeshTextSprite> title = target ? target->GetComponent<MeshTextSprite>() : Ref<MeshTextSprite>())
-            title->set_Text(String::FromUtf8("Tapped " + std::to_string(m_Taps)));
+            title->set_Text("Tapped "_s + m_Taps);
     }
 
     int32_t m_Taps = 0;

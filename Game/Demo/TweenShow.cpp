@@ -36,7 +36,7 @@ class TweenTable
 public:
     TweenTable& Set(const char* key, Ref<managed::Object> value)
     {
-        table->Set(Ref<managed::Object>(String::FromUtf8(key)), value);
+        table->Set(Ref<managed::Object>(Str(key)), value);
         return *this;
     }
     template <typename T>
@@ -46,7 +46,7 @@ public:
     }
     TweenTable& Message(const char* key, const char* method)
     {
-        return Set(key, Ref<managed::Object>(String::FromUtf8(method)));
+        return Set(key, Ref<managed::Object>(Str(method)));
     }
     Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
 };

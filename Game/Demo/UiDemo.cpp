@@ -41,7 +41,7 @@ std::string ControlName(const Ref<dfControl>& control)
 
 void Log(const std::string& line)
 {
-    Debug::Log(String::FromUtf8("UI: " + line));
+    Debug::Log("UI: " + line);
 }
 
 class UiDemo : public MonoBehaviour

@@ -3,6 +3,8 @@
 #include "Game/Sprites/SpriteStrings.h"
 #include "Game/Sprites/SpritesImage.h"
 
+#include "ScriptApi/Prelude.h"
+
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/ClassBuilder.h"
@@ -17,6 +19,8 @@
 #include <optional>
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 
@@ -146,11 +150,6 @@ bool AtlasJsonKeyIs(const Ref<managed::Object>& key, std::u16string_view name)
     return text && text->GetChars() == name;
 }
 
-std::string AtlasJsonFrameName(const Ref<managed::String>& key)
-{
-    return key ? key->ToUtf8() : std::string();
-}
-
 bool AtlasJsonFail(std::string& error, std::string reason)
 {
     error = "atlas document: " + std::move(reason);
@@ -167,7 +166,7 @@ bool AtlasJsonUsableDivisor(float value)
 Ref<TPMeta> AtlasDocument::MakeMeta(float textureWidth, float textureHeight) const
 {
     Ref<TPMeta> meta = managed::New<TPMeta>();
-    meta->format = format ? format : managed::String::FromUtf16(u"");
+    meta->format = format ? format : ""_s;
     meta->size = TPFloatSize{width, height};
     meta->textureSize = TPFloatSize{textureWidth, textureHeight};
     meta->scale = scale;
@@ -179,18 +178,18 @@ namespace AtlasJson {
 Ref<managed::String> TextForm(const Ref<managed::Object>& value)
 {
     if (!value)
-        return managed::String::FromUtf16(u"");
+        return ""_s;
     if (Ref<managed::String> text = managed::As<managed::String>(value))
         return text;
     if (std::optional<double> number = managed::Unbox<double>(value))
     {
         if (std::optional<int32_t> integral = AtlasJsonIntegralInt32(*number))
-            return managed::String::FromUtf8(std::to_string(*integral));
+            return Str(std::to_string(*integral));
     }
     if (std::optional<bool> flag = managed::Unbox<bool>(value))
-        return managed::String::FromUtf16(*flag ? AtlasKeys::kAtlasTrueText : AtlasKeys::kAtlasFalseText);
+        return Str(*flag ? AtlasKeys::kAtlasTrueText : AtlasKeys::kAtlasFalseText);
     // Made per call: a static managed text would outlive the runtime.
-    const Ref<managed::String> general = managed::String::FromUtf16(u"{0}");
+    const Ref<managed::String> general = "{0}"_s;
     const managed::Value argument = managed::Value::FromObject(value);
     return managed::Format(general.Get(), std::span<const managed::Value>(&argument, 1));
 }
@@ -319,7 +318,7 @@ bool ReadIntSize(const Ref<managed::Object>& value, TPIntSize& out, std::string&
 bool ReadFrameEntry(const Ref<managed::String>& key, const Ref<managed::Object>& value, AtlasFrameEntry& out,
                     std::string& error)
 {
-    const std::string where = "frame \"" + AtlasJsonFrameName(key) + "\"";
+    const std::string where = "frame \"" + Utf8(key) + "\"";
     const managed::Hashtable* table = managed::AsPointer<managed::Hashtable>(value.Get());
     if (!table)
         return AtlasJsonFail(error, where + " is not an object");

@@ -5,6 +5,7 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
@@ -13,23 +14,13 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 using VelmoEngine::Rect;
 
 namespace {
-
-Ref<String> AtlasConcat(const Ref<String>& a, std::u16string_view b)
-{
-    std::u16string chars = a ? a->GetChars() : std::u16string();
-    chars += b;
-    return String::FromUtf16(chars);
-}
-
-std::string AtlasUtf8(const Ref<String>& text)
-{
-    return text ? text->ToUtf8() : std::string();
-}
 
 // (1 / size) x value in double, stored as a float: the documents' sizes, not the texture's.
 float AtlasUnitProduct(float size, int32_t value)
@@ -85,7 +76,7 @@ void TPAtlasTexture::Derive(const AtlasFrameEntry& entry, const Ref<TPAtlas>& ow
 
     const std::u16string_view key = name ? std::u16string_view(name->GetChars()) : std::u16string_view();
     if (key.size() > 4 && key.find(SpriteStrings::kFrameNameSeparator) != std::u16string_view::npos)
-        shortName = String::FromUtf16(key.substr(0, key.size() - 4));
+        shortName = Str(key.substr(0, key.size() - 4));
 
     const Ref<TPMeta>& meta = owner ? owner->get_meta() : Ref<TPMeta>();
     scale = meta ? meta->scale : 0.0f;
@@ -250,10 +241,10 @@ void TPAtlas::Build(const AtlasDocument& document, Ref<VelmoEngine::Texture> atl
     frames = managed::New<FrameMap>();
     frameIndices = managed::New<IndexMap>();
     nameEndings = StringArray::Create(4);
-    (*nameEndings)[0] = String::FromUtf16(u"");
-    (*nameEndings)[1] = String::FromUtf16(SpriteStrings::kFrameEndingPng);
-    (*nameEndings)[2] = String::FromUtf16(SpriteStrings::kFrameEndingJpg);
-    (*nameEndings)[3] = String::FromUtf16(SpriteStrings::kFrameEndingTga);
+    (*nameEndings)[0] = ""_s;
+    (*nameEndings)[1] = Str(SpriteStrings::kFrameEndingPng);
+    (*nameEndings)[2] = Str(SpriteStrings::kFrameEndingJpg);
+    (*nameEndings)[3] = Str(SpriteStrings::kFrameEndingTga);
     texture = std::move(atlasTexture);
     name = std::move(atlasName);
 
@@ -322,7 +313,7 @@ Ref<TPAtlasTexture> TPAtlas::FindFrame(const Ref<String>& frameName) const
     if (!nameEndings)
         return nullptr;
     for (int32_t e = 0; e < nameEndings->GetLength(); ++e)
-        if (Ref<TPAtlasTexture> frame = GetFrameExact(AtlasConcat(frameName, (*nameEndings)[e]->GetChars())))
+        if (Ref<TPAtlasTexture> frame = GetFrameExact(frameName + (*nameEndings)[e]))
             return frame;
     return nullptr;
 }
@@ -332,7 +323,7 @@ int32_t TPAtlas::GetFrameIndex(const Ref<String>& frameName) const
     if (nameEndings)
         for (int32_t e = 0; e < nameEndings->GetLength(); ++e)
         {
-            const Ref<String> key = AtlasConcat(frameName, (*nameEndings)[e]->GetChars());
+            const Ref<String> key = frameName + (*nameEndings)[e];
             if (GetFrameExact(key))
             {
                 int32_t index = -1;
@@ -340,9 +331,8 @@ int32_t TPAtlas::GetFrameIndex(const Ref<String>& frameName) const
                 return index;
             }
         }
-    VelmoEngine::Debug::Log(std::string(SpriteStrings::kFrameNotFoundStart) + AtlasUtf8(frameName) +
-                            std::string(SpriteStrings::kFrameNotFoundMiddle) + AtlasUtf8(name) +
-                            std::string(SpriteStrings::kFrameNotFoundEnd));
+    VelmoEngine::Debug::Log(SpriteStrings::kFrameNotFoundStart + frameName + SpriteStrings::kFrameNotFoundMiddle +
+                            name + SpriteStrings::kFrameNotFoundEnd);
     return -1;
 }
 

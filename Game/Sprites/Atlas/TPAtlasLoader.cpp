@@ -15,6 +15,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 
@@ -27,9 +29,7 @@ namespace {
 
 Ref<String> LoaderDocumentPath(const Ref<String>& atlasName)
 {
-    std::u16string path = atlasName->GetChars();
-    path += SpriteStrings::kAtlasDocumentSuffix;
-    return String::FromUtf16(path);
+    return atlasName + SpriteStrings::kAtlasDocumentSuffix;
 }
 
 bool LoaderIsEmpty(const Ref<String>& atlasName)
@@ -102,8 +102,7 @@ void TPAtlasLoader::Load(Ref<String> atlasName)
     catch (const managed::ThrownException& e)
     {
         const Ref<managed::Exception>& error = e.GetException();
-        VelmoEngine::Debug::LogError(std::string(SpriteStrings::kAtlasLoadFailed) +
-                                     (atlasName ? atlasName->ToUtf8() : std::string()));
+        VelmoEngine::Debug::LogError(SpriteStrings::kAtlasLoadFailed + atlasName);
         VelmoEngine::Debug::LogError(error ? error->GetMessageUtf8() : std::string());
     }
 }
@@ -209,11 +208,9 @@ void TPAtlasLoader::DrawFrame(VelmoEngine::Rect position, Ref<String> atlasName,
         atlas->DrawFrame(position, frameKey);
         return;
     }
-    VelmoEngine::Debug::Log(std::string(SpriteStrings::kDrawFrameNotLoadedStart) +
-                            (frameKey ? frameKey->ToUtf8() : std::string()) +
-                            std::string(SpriteStrings::kDrawFrameNotLoadedMiddle) +
-                            (atlasName ? atlasName->ToUtf8() : std::string()) +
-                            std::string(SpriteStrings::kDrawFrameNotLoadedEnd));
+    VelmoEngine::Debug::Log(SpriteStrings::kDrawFrameNotLoadedStart + frameKey +
+                            SpriteStrings::kDrawFrameNotLoadedMiddle + atlasName +
+                            SpriteStrings::kDrawFrameNotLoadedEnd);
 }
 
 Ref<TPAtlasLoader::NameList> TPAtlasLoader::GetLoadedNames()

@@ -4,11 +4,14 @@
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Routine.h"
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -17,7 +20,7 @@ namespace {
 
 Ref<String> BaseAnimationRoutineName()
 {
-    return String::FromUtf16(SpriteStrings::kFrameRoutineName);
+    return Str(SpriteStrings::kFrameRoutineName);
 }
 
 } // namespace

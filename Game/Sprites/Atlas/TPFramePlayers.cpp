@@ -5,6 +5,7 @@
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
@@ -15,6 +16,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 
@@ -22,7 +25,7 @@ namespace {
 
 const Ref<String>& FramePlayerRoutineName()
 {
-    static const Ref<String>* const s_Name = new Ref<String>(String::FromUtf8(SpriteStrings::kFramePlayerRoutineName));
+    static const Ref<String>* const s_Name = new Ref<String>(Str(SpriteStrings::kFramePlayerRoutineName));
     return *s_Name;
 }
 
@@ -138,7 +141,7 @@ void TPMeshAnimation::ScriptMembers(managed::ClassBuilder<TPMeshAnimation>& c)
 Ref<TPAnimation> TPAnimation::Create()
 {
     Ref<VelmoEngine::GameObject> object =
-        VelmoEngine::GameObject::Create(String::FromUtf16(SpriteStrings::kFrameAnimationObjectName));
+        VelmoEngine::GameObject::Create(Str(SpriteStrings::kFrameAnimationObjectName));
     return object->AddComponent<TPAnimation>();
 }
 

@@ -5,6 +5,7 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -14,6 +15,8 @@
 #include <string>
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -36,7 +39,7 @@ void TPFrameNameTable::Set(Ref<String> key, Ref<String> atlasName)
 {
     if (!key)
         managed::Raise(managed::New<managed::ArgumentNullException>("TPFrameNameTable.Set: the key is null"));
-    GetTable()->Set(std::move(key), atlasName ? std::move(atlasName) : String::FromUtf8(""));
+    GetTable()->Set(std::move(key), atlasName ? std::move(atlasName) : ""_s);
 }
 
 Ref<String> TPFrameNameTable::Get(Ref<String> key)
@@ -44,7 +47,7 @@ Ref<String> TPFrameNameTable::Get(Ref<String> key)
     Ref<String> name;
     if (key && GetTable()->TryGetValue(key, name) && name)
         return name;
-    return String::FromUtf8("");
+    return ""_s;
 }
 
 // TPMeshTextureSwitcher.

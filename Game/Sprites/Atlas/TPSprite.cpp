@@ -14,6 +14,7 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -23,6 +24,8 @@
 #include <string>
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -45,11 +48,6 @@ bool SpriteIsText(const Ref<String>& a, std::u16string_view text)
     return a && std::u16string_view(a->GetChars()) == text;
 }
 
-std::string SpriteUtf8(const Ref<String>& text)
-{
-    return text ? text->ToUtf8() : std::string();
-}
-
 // The file name without its folders and its extension, as the class library's path helper gives it on the device
 // (folders split at '/').
 Ref<String> SpriteFileNameWithoutExtension(const Ref<String>& path)
@@ -63,7 +61,7 @@ Ref<String> SpriteFileNameWithoutExtension(const Ref<String>& path)
         chars = chars.substr(0, dot);
     if (chars.size() == path->GetLength())
         return path;
-    return String::FromUtf16(chars);
+    return Str(chars);
 }
 
 Ref<VelmoEngine::Renderer> SpriteRendererOf(VelmoEngine::Component& component)
@@ -73,13 +71,13 @@ Ref<VelmoEngine::Renderer> SpriteRendererOf(VelmoEngine::Component& component)
 
 const Ref<String>& SpriteColorProperty()
 {
-    static const Ref<String>* const s_Name = new Ref<String>(String::FromUtf16(SpriteStrings::kMainColorProperty));
+    static const Ref<String>* const s_Name = new Ref<String>(Str(SpriteStrings::kMainColorProperty));
     return *s_Name;
 }
 
 const Ref<String>& SpriteTintProperty()
 {
-    static const Ref<String>* const s_Name = new Ref<String>(String::FromUtf16(SpriteStrings::kTintColorProperty));
+    static const Ref<String>* const s_Name = new Ref<String>(Str(SpriteStrings::kTintColorProperty));
     return *s_Name;
 }
 
@@ -92,7 +90,7 @@ const Ref<String>& SpriteTintProperty()
 
 // TPSpriteFrame.
 
-TPSpriteFrame::TPSpriteFrame() : frameName(String::FromUtf8("")), atlasName(String::FromUtf8("")) {}
+TPSpriteFrame::TPSpriteFrame() : frameName(""_s), atlasName(""_s) {}
 
 Ref<TPSpriteFrame> TPSpriteFrame::Create(Ref<String> frameName, Ref<String> atlasName)
 {
@@ -105,7 +103,7 @@ Ref<TPSpriteFrame> TPSpriteFrame::Create(Ref<String> frameName, Ref<String> atla
 // TPSprite.
 
 TPSprite::TPSprite()
-    : spriteName(String::FromUtf8("")), frames(managed::New<FrameList>()), materials(managed::New<MaterialMap>())
+    : spriteName(""_s), frames(managed::New<FrameList>()), materials(managed::New<MaterialMap>())
 {
 }
 
@@ -180,7 +178,7 @@ Ref<Material> TPSprite::MaterialFor(Ref<String> atlasName)
     Ref<TPBaseAnimation> parent = GetParentAnimation();
     if (parent && parent->copyMaterials)
     {
-        const Ref<String> key = atlasName ? atlasName : String::FromUtf8("");
+        const Ref<String> key = atlasName ? atlasName : ""_s;
         Ref<Material> held;
         // A copy the engine has destroyed since is made again.
         if (materials->TryGetValue(key, held) && held)
@@ -217,7 +215,7 @@ Ref<String> TPSprite::StripQualitySuffix(Ref<String> text)
     constexpr std::u16string_view suffix = Quality::kAssetSuffix;
     const std::u16string_view chars(text->GetChars());
     if (chars.size() >= 4 && chars.substr(chars.size() - suffix.size()) == suffix)
-        return String::FromUtf16(chars.substr(0, chars.size() - suffix.size()));
+        return Str(chars.substr(0, chars.size() - suffix.size()));
     return text;
 }
 
@@ -279,17 +277,16 @@ void TPSprite::Initialise()
 void TPSprite::LogOutOfRange(int32_t index)
 {
     Ref<VelmoEngine::GameObject> object = get_gameObject();
-    Debug::LogError(std::string(SpriteStrings::kSpriteFrameOutOfRangeStart) + std::to_string(index) +
-                    std::string(SpriteStrings::kSpriteFrameOutOfRangeMiddle) + std::to_string(frames->GetCount()) +
-                    std::string(SpriteStrings::kSpriteFrameOutOfRangeObject) + SpriteUtf8(object->get_name()) +
-                    std::string(SpriteStrings::kSpriteFrameOutOfRangeEnd));
+    Debug::LogError(Str(SpriteStrings::kSpriteFrameOutOfRangeStart) + index +
+                    SpriteStrings::kSpriteFrameOutOfRangeMiddle + frames->GetCount() +
+                    SpriteStrings::kSpriteFrameOutOfRangeObject + object->get_name() +
+                    SpriteStrings::kSpriteFrameOutOfRangeEnd);
     Ref<TPSpriteFrame> first = (*frames)[0];
     Ref<String> atlas = first ? first->atlasName : Ref<String>();
     Ref<TPMeshTexture> mesh = GetMeshTexture();
     if (first && mesh && mesh->useQualityNames)
         atlas = StripQualitySuffix(SpriteFileNameWithoutExtension(atlas));
-    Debug::LogError(std::string(SpriteStrings::kSpriteAtlasOfFramesStart) + SpriteUtf8(atlas) +
-                    std::string(SpriteStrings::kSpriteAtlasOfFramesEnd));
+    Debug::LogError(SpriteStrings::kSpriteAtlasOfFramesStart + atlas + SpriteStrings::kSpriteAtlasOfFramesEnd);
 }
 
 bool TPSprite::IsCentredQuad(TPMeshTexture& mesh)
@@ -354,9 +351,8 @@ void TPSprite::SetFrame(int32_t index)
     Ref<TPAtlasTexture> frame = atlas ? atlas->GetFrame(entry->frameIndex) : Ref<TPAtlasTexture>();
     if (!frame)
     {
-        Debug::LogError(std::string(SpriteStrings::kSpriteNoFrameStart) + SpriteUtf8(entry->frameName) +
-                        std::string(SpriteStrings::kSpriteNoFrameMiddle) + SpriteUtf8(mesh->GetAtlasName()) +
-                        std::string(SpriteStrings::kSpriteNoFrameEnd));
+        Debug::LogError(SpriteStrings::kSpriteNoFrameStart + entry->frameName + SpriteStrings::kSpriteNoFrameMiddle +
+                        mesh->GetAtlasName() + SpriteStrings::kSpriteNoFrameEnd);
         return;
     }
     const TPIntSize src = frame->get_sourceSize();

@@ -13,6 +13,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 using VelmoEngine::Mesh;
@@ -51,8 +53,8 @@ std::u16string TextureBaseChars(const Ref<String>& text)
 
 } // namespace
 
-TPTextureBase::TPTextureBase() : atlasName(String::FromUtf16(u"")), hdPrefix(String::FromUtf16(u"")),
-                                 sdPrefix(String::FromUtf16(u"")), uvRotation(TextureBaseUvRotation())
+TPTextureBase::TPTextureBase()
+    : atlasName(""_s), hdPrefix(""_s), sdPrefix(""_s), uvRotation(TextureBaseUvRotation())
 {
 }
 
@@ -96,10 +98,7 @@ Ref<String> TPTextureBase::ResolveAtlasName()
 {
     if (!useQualityNames)
         return atlasName;
-    std::u16string name = TextureBaseChars(Quality::IsHighEndDevice() ? hdPrefix : sdPrefix);
-    name += TextureBaseChars(atlasName);
-    name += TextureBaseChars(Quality::GetAssetSuffix());
-    return String::FromUtf16(name);
+    return (Quality::IsHighEndDevice() ? hdPrefix : sdPrefix) + atlasName + Quality::GetAssetSuffix();
 }
 
 void TPTextureBase::Awake()
@@ -171,9 +170,7 @@ void TPTextureBase::SetMeshCopy(const Ref<Mesh>& source)
     Ref<Mesh> current = GetMesh();
     if (TextureBaseAbsent(current))
         return;
-    std::u16string name = TextureBaseChars(source->get_name());
-    name += SpriteStrings::kMeshCopyMarker;
-    current->set_name(String::FromUtf16(name));
+    current->set_name(source->get_name() + SpriteStrings::kMeshCopyMarker);
 }
 
 void TPTextureBase::PrepareMesh()

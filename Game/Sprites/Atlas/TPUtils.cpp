@@ -15,6 +15,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 using VelmoEngine::Vector2;
@@ -36,7 +38,7 @@ Ref<String> TPShaders::GetShaderName(int32_t kind)
 {
     if (kind < 0 || kind >= kShaderCount)
         managed::Throw(managed::New<managed::IndexOutOfRangeException>("Index was outside the bounds of the array."));
-    return String::FromUtf16(kUtilsShaderNames[static_cast<size_t>(kind)]);
+    return Str(kUtilsShaderNames[static_cast<size_t>(kind)]);
 }
 
 Ref<TPShaders::ShaderArray> TPShaders::GetShaders()
@@ -80,9 +82,7 @@ Ref<TPShaders::StringArray> TPShaders::GetShaderNames()
 
 Ref<VelmoEngine::Material> TPUtils::LoadMaterial(Ref<String> name)
 {
-    std::u16string path = name ? name->GetChars() : std::u16string();
-    path += SpriteStrings::kMaterialSuffix;
-    Ref<VelmoEngine::Object> found = VelmoEngine::Resources::Load(String::FromUtf16(path));
+    Ref<VelmoEngine::Object> found = VelmoEngine::Resources::Load(name + SpriteStrings::kMaterialSuffix);
     if (IsNone(found))
         return nullptr;
     return VelmoEngine::As<VelmoEngine::Material>(found);

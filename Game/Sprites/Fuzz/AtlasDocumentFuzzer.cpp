@@ -8,6 +8,7 @@
 #include "Game/Sprites/SpritesImage.h"
 
 #include "ScriptApi/Core/DebugCalls.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/Rendering/TextureCalls.h"
 
@@ -24,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-using managed::Ref;
+using namespace VelmoEngine::prelude;
 
 namespace {
 
@@ -83,11 +84,11 @@ Ref<VelmoEngine::Texture2D> AtlasFuzzTexture()
 // The atlas from the text: built exactly when the document reads, then every frame found by index and name.
 void AtlasFuzzBuild(std::string_view text, bool documentReads, size_t frameCount)
 {
-    Ref<managed::String> document = managed::String::FromUtf8(text);
+    Ref<managed::String> document = Str(text);
     Ref<Game::TPAtlas> atlas;
     try
     {
-        atlas = Game::TPAtlas::Create(document, AtlasFuzzTexture(), managed::String::FromUtf8("fuzz"));
+        atlas = Game::TPAtlas::Create(document, AtlasFuzzTexture(), "fuzz"_s);
     }
     catch (const managed::ThrownException&)
     {
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Ref<managed::Object> tree = plugins::JsonReader::Parse(text);
         const managed::Hashtable* root = managed::AsPointer<managed::Hashtable>(tree.Get());
         const managed::Hashtable* frames =
-            root ? managed::AsPointer<managed::Hashtable>(root->Get(managed::String::FromUtf8("frames")).Get())
+            root ? managed::AsPointer<managed::Hashtable>(root->Get("frames"_s).Get())
                  : nullptr;
         if (!frames || static_cast<size_t>(frames->GetCount()) != doc.frames.size())
             abort();

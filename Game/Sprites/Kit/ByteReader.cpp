@@ -7,12 +7,15 @@
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Encoding.h"
 #include "ScriptApi/Core/TextAsset.h"
+#include "ScriptApi/Prelude.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 namespace {
 // String.Trim on a view: the class library's white space (a byte-order mark is none), nothing allocated.
@@ -139,8 +142,7 @@ managed::Ref<ByteReader::StringDictionary> ByteReader::ReadDictionary()
         std::u16string_view value;
         if (!ByteReaderSplitPair(text, key, value))
             continue;
-        dictionary->Set(managed::String::FromUtf16(ByteReaderTrim(key)),
-                        managed::String::FromUtf16(ByteReaderUnescapeLineBreaks(ByteReaderTrim(value))));
+        dictionary->Set(Str(ByteReaderTrim(key)), Str(ByteReaderUnescapeLineBreaks(ByteReaderTrim(value))));
     }
     return dictionary;
 }

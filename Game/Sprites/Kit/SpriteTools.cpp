@@ -4,6 +4,7 @@
 
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Box.h"
@@ -16,6 +17,8 @@
 #include <string>
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 namespace {
 
@@ -119,7 +122,7 @@ managed::Ref<managed::String> SpriteTools::StripColorCodes(managed::Ref<managed:
         }
         ++i;
     }
-    return managed::String::FromUtf16(chars);
+    return Str(std::move(chars));
 }
 
 int32_t SpriteTools::ParseColorCode(managed::Ref<managed::String> text, int32_t index, managed::Ref<ColorList> colors)
@@ -168,12 +171,12 @@ managed::Ref<managed::String> SpriteTools::TypeLabelOf(managed::Ref<managed::Typ
     const managed::Class* klass = managed::GetClassFromType(type.Get());
     if (!klass)
         managed::RaiseNullReference();
-    managed::Ref<managed::String> full = managed::String::FromUtf8(klass->GetFullName());
+    managed::Ref<managed::String> full = Str(klass->GetFullName());
     const std::u16string& name = full->GetChars();
     if (SpriteToolsStartsWith(name, SS::kTypeLabelPrefix))
-        return managed::String::FromUtf16(std::u16string_view(name).substr(SS::kTypeLabelPrefix.size()));
+        return Str(std::u16string_view(name).substr(SS::kTypeLabelPrefix.size()));
     if (SpriteToolsStartsWith(name, SS::kTypeLabelEnginePrefix))
-        return managed::String::FromUtf16(std::u16string_view(name).substr(SS::kTypeLabelEnginePrefix.size()));
+        return Str(std::u16string_view(name).substr(SS::kTypeLabelEnginePrefix.size()));
     return full;
 }
 
@@ -200,7 +203,7 @@ managed::Ref<managed::String> SpriteTools::HierarchyPath(managed::Ref<VelmoEngin
             break;
         path = nameOf(object) + SS::kHierarchySeparator + path;
     }
-    return managed::String::FromUtf16(SS::kHierarchyQuote + path + SS::kHierarchyQuote);
+    return Str(SS::kHierarchyQuote + path + SS::kHierarchyQuote);
 }
 
 managed::Ref<managed::String> SpriteTools::FormatClock(float seconds, managed::Ref<managed::String> separator)
@@ -217,7 +220,7 @@ managed::Ref<managed::String> SpriteTools::FormatClock(float seconds, managed::R
     // The tens and units of the seconds (a negative time gives its signed digits).
     text += SpriteToolsDecimal(whole / 10);
     text += SpriteToolsDecimal(whole % 10);
-    return managed::String::FromUtf16(text);
+    return Str(std::move(text));
 }
 
 int32_t SpriteMath::HexDigitValue(char16_t c)

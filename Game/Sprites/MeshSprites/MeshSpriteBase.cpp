@@ -24,6 +24,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 using VelmoEngine::Vector2;
@@ -31,19 +33,13 @@ using VelmoEngine::Vector3;
 
 namespace {
 
-Ref<String> MeshSpriteText(std::u16string_view text)
-{
-    return String::FromUtf16(text);
-}
-
 // The object's name as text for a log line ("" without one).
 std::string MeshSpriteObjectName(VelmoEngine::Component& component)
 {
     Ref<VelmoEngine::GameObject> go = component.get_gameObject();
     if (!go)
         return {};
-    Ref<String> name = go->get_name();
-    return name ? name->ToUtf8() : std::string();
+    return Utf8(go->get_name());
 }
 
 bool MeshSpriteSameText(const Ref<String>& a, const Ref<String>& b)
@@ -124,7 +120,7 @@ bool MeshSpriteBase::HasRenderer()
 Ref<VelmoEngine::MeshFilter> MeshSpriteBase::FindMeshFilter()
 {
     Ref<VelmoEngine::MeshFilter> filter =
-        VelmoEngine::As<VelmoEngine::MeshFilter>(GetComponent(MeshSpriteText(SpriteStrings::kMeshFilterClassName)));
+        VelmoEngine::As<VelmoEngine::MeshFilter>(GetComponent(Str(SpriteStrings::kMeshFilterClassName)));
     return IsNone(filter) ? Ref<VelmoEngine::MeshFilter>() : filter;
 }
 
@@ -139,12 +135,9 @@ void MeshSpriteBase::CommitLayout()
 void MeshSpriteBase::LoadMaterialByName()
 {
     const std::string name = MeshSpriteObjectName(*this);
-    std::u16string path(SpriteStrings::kSpriteMaterialPrefix);
     Ref<String> objectName = get_gameObject() ? get_gameObject()->get_name() : Ref<String>();
-    if (objectName)
-        path += objectName->GetChars();
-    material = VelmoEngine::As<VelmoEngine::Material>(
-        VelmoEngine::Resources::Load(String::FromUtf16(path), managed::TypeOf<VelmoEngine::Material>()));
+    material = VelmoEngine::As<VelmoEngine::Material>(VelmoEngine::Resources::Load(
+        SpriteStrings::kSpriteMaterialPrefix + objectName, managed::TypeOf<VelmoEngine::Material>()));
     if (IsNone(material))
         VelmoEngine::Debug::Log(std::string(SpriteStrings::kNoSpriteMaterialLog) + name);
 }
@@ -193,10 +186,7 @@ void MeshSpriteBase::Initialize()
     const bool playing = VelmoEngine::Application::get_isPlaying();
     if (HasRenderer() && playing)
     {
-        std::u16string name = textureName ? textureName->GetChars() : std::u16string();
-        if (Ref<String> suffix = Quality::GetAssetSuffix())
-            name += suffix->GetChars();
-        Ref<String> wanted = String::FromUtf16(name);
+        Ref<String> wanted = textureName + Quality::GetAssetSuffix();
         Ref<VelmoEngine::Texture> current = get_Texture();
         if (IsNone(current) || !MeshSpriteSameText(wanted, current->get_name()))
         {
@@ -292,7 +282,7 @@ Ref<VelmoEngine::Texture> MeshSpriteBase::get_Texture()
     if (IsNone(texture))
     {
         texture = VelmoEngine::As<VelmoEngine::Texture>(VelmoEngine::Resources::Load(
-            MeshSpriteText(SpriteStrings::kDefaultSpriteTexture), managed::TypeOf<VelmoEngine::Texture>()));
+            Str(SpriteStrings::kDefaultSpriteTexture), managed::TypeOf<VelmoEngine::Texture>()));
         if (IsNone(texture))
             VelmoEngine::Debug::LogWarning(SpriteStrings::kNoSpriteTextureWarning);
         else if (applyTextureOnLoad)
@@ -381,7 +371,7 @@ Ref<VelmoEngine::GameObject> MeshSpriteBase::get_CameraObject()
         // An undefined tag raises in the engine: then there is no camera object either.
         try
         {
-            cameraObject = VelmoEngine::GameObject::FindWithTag(MeshSpriteText(SpriteStrings::kSpriteCameraTag));
+            cameraObject = VelmoEngine::GameObject::FindWithTag(Str(SpriteStrings::kSpriteCameraTag));
         }
         catch (const managed::ThrownException&)
         {
@@ -408,7 +398,7 @@ Ref<VelmoEngine::MonoBehaviour> MeshSpriteBase::get_Picker()
 {
     if (IsNone(picker))
     {
-        Ref<String> className = MeshSpriteText(SpriteStrings::kTouchPickerClassName);
+        Ref<String> className = Str(SpriteStrings::kTouchPickerClassName);
         Ref<VelmoEngine::Transform> self = get_transform();
         for (Ref<VelmoEngine::Transform> at = self ? self->get_parent() : Ref<VelmoEngine::Transform>(); at;
              at = at->get_parent())
@@ -461,12 +451,9 @@ void MeshSpriteBase::AssignSharedMesh()
 
 void MeshSpriteBase::LoadMeshByName()
 {
-    std::u16string path(SpriteStrings::kSpriteMeshPrefix);
     Ref<String> objectName = get_gameObject() ? get_gameObject()->get_name() : Ref<String>();
-    if (objectName)
-        path += objectName->GetChars();
-    mesh = VelmoEngine::As<VelmoEngine::Mesh>(
-        VelmoEngine::Resources::Load(String::FromUtf16(path), managed::TypeOf<VelmoEngine::Mesh>()));
+    mesh = VelmoEngine::As<VelmoEngine::Mesh>(VelmoEngine::Resources::Load(
+        SpriteStrings::kSpriteMeshPrefix + objectName, managed::TypeOf<VelmoEngine::Mesh>()));
     if (IsNone(mesh))
         VelmoEngine::Debug::Log(std::string(SpriteStrings::kNoSpriteMeshLog) + MeshSpriteObjectName(*this));
 }

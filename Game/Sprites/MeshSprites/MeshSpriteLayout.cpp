@@ -15,6 +15,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using VelmoEngine::Vector3;
 
@@ -166,7 +168,7 @@ void MeshSpriteBase::RecenterVertices(Vector3 pivot, ArrayOf<Vector3> target)
     if (!fitCollider)
         return;
     Ref<VelmoEngine::BoxCollider> box = VelmoEngine::As<VelmoEngine::BoxCollider>(
-        GetComponent(managed::String::FromUtf16(SpriteStrings::kBoxColliderClassName)));
+        GetComponent(Str(SpriteStrings::kBoxColliderClassName)));
     // No collider to fit: nothing to size.
     if (IsSome(box))
         box->set_size(ComputeSize(target));

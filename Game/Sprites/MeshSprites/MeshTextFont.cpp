@@ -9,6 +9,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/ClassBuilder.h"
@@ -19,6 +20,8 @@
 #include <string>
 
 namespace Game {
+
+using namespace VelmoEngine::prelude;
 
 using VelmoEngine::Color;
 using VelmoEngine::Rect;
@@ -87,7 +90,7 @@ Color MeshTextFontChannelColor(Color current, int32_t channel)
 } // namespace
 
 MeshTextFont::MeshTextFont()
-    : bitmapFont(managed::New<sBMFont>()), textureName(managed::String::FromUtf16(SS::kFontTextureName)),
+    : bitmapFont(managed::New<sBMFont>()), textureName(Str(SS::kFontTextureName)),
       colorStack(managed::New<ColorStack>())
 {
 }
@@ -143,11 +146,8 @@ void MeshTextFont::set_spacingY(int32_t value)
 
 managed::Ref<VelmoEngine::Texture> MeshTextFont::LoadTexture()
 {
-    const managed::Ref<managed::String> suffix = Quality::GetAssetSuffix();
-    std::u16string name = textureName ? textureName->GetChars() : std::u16string();
-    if (suffix)
-        name += suffix->GetChars();
-    const managed::Ref<VelmoEngine::Object> found = VelmoEngine::Resources::Load(managed::String::FromUtf16(name));
+    const managed::Ref<VelmoEngine::Object> found =
+        VelmoEngine::Resources::Load(textureName + Quality::GetAssetSuffix());
     return VelmoEngine::As<VelmoEngine::Texture>(found);
 }
 

@@ -19,6 +19,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 
@@ -45,8 +47,8 @@ bool TextSpriteIsEmpty(const Ref<String>& s)
 } // namespace
 
 MeshTextSprite::MeshTextSprite()
-    : text(String::FromUtf16(u"")),
-      lastText(String::FromUtf16(u"")),
+    : text(""_s),
+      lastText(""_s),
       geometry(managed::New<MeshTextGeometry>()),
       geometryMatrix(Matrix4x4::get_identity()),
       vertexList(managed::New<Vector3List>()),
@@ -343,7 +345,7 @@ void MeshTextSprite::ProcessText()
     set_HasChanged(false);
     lastText = text;
 
-    const Ref<String> source = text ? text : String::FromUtf16(u"");
+    const Ref<String> source = text ? text : ""_s;
     processedText = source->Replace(SpriteStrings::kTextSpriteEscape, SpriteStrings::kTextSpriteEscapeExpansion);
     // Wrapping and measuring are the font's; without one the text stays as expanded.
     const bool hasFont = static_cast<bool>(font);
@@ -363,7 +365,7 @@ void MeshTextSprite::ProcessText()
             masked += SpriteStrings::kTextSpritePasswordMask;
         if (showLastPasswordChar && !chars.empty())
             masked += chars.back();
-        processedText = String::FromUtf16(masked);
+        processedText = Str(std::move(masked));
     }
     else if (lineWidth > 0)
     {

@@ -14,6 +14,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 
 namespace {
@@ -60,7 +62,7 @@ void MeshTextSprite::Fill(Ref<Vector3List> verts, Ref<Vector2List> uvsOut, Ref<C
     font->EmitGlyphs(get_ProcessedText(), color, verts, uvsOut, cols, supportEncoding, symbolTint, alignment, width,
                      glyphScale);
     if (Ref<VelmoEngine::GameObject> owner = get_gameObject())
-        owner->BroadcastMessage(managed::String::FromUtf16(SpriteStrings::kTextSpriteFilledMessage),
+        owner->BroadcastMessage(Str(SpriteStrings::kTextSpriteFilledMessage),
                                 VelmoEngine::SendMessageOptions::DontRequireReceiver);
     const Vector3 scale = get_transform()->get_localScale();
     if (effect == Effect::None || scale.x == 0.0f || scale.y == 0.0f)

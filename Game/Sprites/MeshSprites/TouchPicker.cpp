@@ -20,6 +20,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using VelmoEngine::GameObject;
 
@@ -167,7 +169,7 @@ Ref<managed::IEnumerator> TouchPicker::ResumeAfterDelayRoutine()
 Ref<GameObject> TouchPicker::get_CameraObject()
 {
     if (IsNone(cameraObject))
-        cameraObject = GameObject::FindWithTag(managed::String::FromUtf16(SpriteStrings::kSpriteCameraTag));
+        cameraObject = GameObject::FindWithTag(Str(SpriteStrings::kSpriteCameraTag));
     return cameraObject;
 }
 

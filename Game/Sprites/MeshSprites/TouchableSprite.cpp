@@ -24,6 +24,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 using VelmoEngine::Object;
@@ -116,7 +118,7 @@ void WaitOneSecondRoutine::Reset()
 }
 
 TouchableSprite::TouchableSprite()
-    : stateName(String::FromUtf8("")),
+    : stateName(""_s),
       hold(managed::New<TouchEvent>()),
       up(managed::New<TouchEvent>()),
       down(managed::New<TouchEvent>()),
@@ -168,8 +170,7 @@ void TouchableSprite::Initialize()
         {
             timer.Reset();
             Ref<String> name = get_gameObject()->get_name();
-            VelmoEngine::Debug::LogWarning(std::string(SpriteStrings::kTouchNoTimerWarning) +
-                                           (name ? name->ToUtf8() : std::string()));
+            VelmoEngine::Debug::LogWarning(SpriteStrings::kTouchNoTimerWarning + name);
         }
     }
     for (int32_t i = 0; i < kEventCount; ++i)
@@ -231,8 +232,7 @@ void TouchableSprite::Fire(TouchKind kind)
             animation = self->AddComponent<VelmoEngine::Animation>();
         Ref<String> clipName = record->clip->get_name();
         if (!animation)
-            VelmoEngine::Debug::LogError(std::string(SpriteStrings::kTouchNoAnimationError) +
-                                         (clipName ? clipName->ToUtf8() : std::string()));
+            VelmoEngine::Debug::LogError(SpriteStrings::kTouchNoAnimationError + clipName);
         else
         {
             if (IsNone(animation->GetClip(clipName)))
@@ -249,7 +249,7 @@ void TouchableSprite::Fire(TouchKind kind)
 
 void TouchableSprite::Complete(TouchKind kind)
 {
-    stateName = String::FromUtf16(TouchTextsOf(kind).key);
+    stateName = Str(TouchTextsOf(kind).key);
     ShowStateTexture();
     const Ref<TouchEvent>& record = EventRecord(kind);
     if (record && IsSome(record->texture))
@@ -267,10 +267,9 @@ void TouchableSprite::Send(TouchKind kind)
     if (!picker)
         return;
     Ref<String> name = get_gameObject()->get_name();
-    std::u16string method = name ? name->GetChars() : std::u16string();
-    method += TouchTextsOf(kind).suffix;
     Ref<managed::Object> argument = IsNone(record->target) ? Ref<managed::Object>() : record->target;
-    picker->SendMessage(String::FromUtf16(method), argument, VelmoEngine::SendMessageOptions::DontRequireReceiver);
+    picker->SendMessage(name + TouchTextsOf(kind).suffix, argument,
+                        VelmoEngine::SendMessageOptions::DontRequireReceiver);
 }
 
 Ref<TouchPicker> TouchableSprite::FindPicker()

@@ -4,6 +4,7 @@
 #include "Game/Sprites/SpritesImage.h"
 
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/Prelude.h"
 #include "Tween/TweenerEvent.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -14,6 +15,8 @@
 
 namespace Game {
 
+using namespace VelmoEngine::prelude;
+
 using managed::Ref;
 using managed::String;
 
@@ -23,12 +26,12 @@ using TweenButtonOptions = VelmoEngine::GUILayout::OptionArray;
 
 bool TweenButton(std::u16string_view label, const Ref<TweenButtonOptions>& options)
 {
-    return VelmoEngine::GUILayout::Button(String::FromUtf16(label), options);
+    return VelmoEngine::GUILayout::Button(Str(label), options);
 }
 
 Ref<Tween::TweenerEvent> TweenButtonEvent(const Ref<VelmoEngine::GameObject>& target, std::u16string_view name)
 {
-    return Tween::TweenerEvent::GetEvent(target, String::FromUtf16(name));
+    return Tween::TweenerEvent::GetEvent(target, Str(name));
 }
 
 } // namespace
