@@ -15,11 +15,14 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Class.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 
 namespace dfButtonLocal {
@@ -43,7 +46,7 @@ managed::Ref<dfAtlas::ItemInfo> ItemOf(const managed::Ref<dfAtlas>& atlas, const
 constexpr int32_t kSpaceKey = 32;
 } // namespace dfButtonLocal
 
-dfButton::dfButton() : text(managed::String::FromUtf8("")), buffers(RenderDataList::Obtain()) {}
+dfButton::dfButton() : text(""_s), buffers(RenderDataList::Obtain()) {}
 
 // ---- Properties ------------------------------------------------------------------------------------------------
 
@@ -341,7 +344,7 @@ void dfButton::OnClick(managed::Ref<dfMouseEventArgs> args)
         if (groupTransform && !get_transform()->IsChildOf(groupTransform))
         {
             const managed::Value arguments[] = {managed::Value::FromObject(args)};
-            Signal(group->get_gameObject(), managed::String::FromUtf8(KitTexts::kOnClick), arguments);
+            Signal(group->get_gameObject(), Str(KitTexts::kOnClick), arguments);
         }
     }
     dfInteractiveBase::OnClick(std::move(args));

@@ -4,10 +4,13 @@
 #include "GuiKit/KitTexts.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Cast.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 
 namespace dfCheckboxLocal {
@@ -52,7 +55,7 @@ managed::Ref<managed::String> dfCheckbox::get_Text()
 {
     if (label)
         return label->get_Text();
-    return managed::String::FromUtf8(KitTexts::kCheckboxNoLabel);
+    return Str(KitTexts::kCheckboxNoLabel);
 }
 
 void dfCheckbox::set_Text(managed::Ref<managed::String> value)

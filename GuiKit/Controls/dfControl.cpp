@@ -12,6 +12,7 @@
 #include "ScriptApi/Core/BehaviourRenderQuery.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Exception.h"
@@ -19,6 +20,8 @@
 #include <limits>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using namespace ControlMath;
 using managed::Ref;
@@ -133,7 +136,7 @@ Ref<dfControl> dfControl::AddControl(Ref<managed::Type> type)
     const managed::Class* klass = managed::GetClassFromType(type.Get());
     if (!klass || !klass->IsSubclassOf(managed::ClassOf<dfControl>(), false))
         managed::Throw(managed::New<managed::InvalidCastException>(KitTexts::kNotAControlType));
-    Ref<GameObject> go = GameObject::Create(managed::String::FromUtf8(klass->GetName()));
+    Ref<GameObject> go = GameObject::Create(Str(klass->GetName()));
     go->get_transform()->set_parent(get_transform());
     go->set_layer(get_gameObject()->get_layer());
     const float p = PixelsToUnits();

@@ -10,6 +10,7 @@
 #include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
@@ -22,6 +23,8 @@
 #include <unordered_map>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::Value;
@@ -36,7 +39,7 @@ const Ref<managed::String>& ControlMessageString(std::string_view text)
     static auto* const strings = new std::unordered_map<const char*, Ref<managed::String>>();
     Ref<managed::String>& slot = (*strings)[text.data()];
     if (!slot)
-        slot = managed::String::FromUtf8(text);
+        slot = Str(text);
     return slot;
 }
 
@@ -71,7 +74,7 @@ dfControl::SignalCacheEntry::SignalCacheEntry(const managed::Class* type, Ref<ma
                                               std::span<const Value> arguments)
     : ComponentType(type), MessageName(std::move(name))
 {
-    const std::string utf8 = MessageName ? MessageName->ToUtf8() : std::string();
+    const std::string utf8 = Utf8(MessageName);
     Method = type->FindMethodForArguments(utf8, arguments);
     PassesArguments = Method != nullptr;
     if (!Method)

@@ -13,6 +13,7 @@
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Math/Matrix4x4.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "Platform/Managed/Cast.h"
@@ -22,6 +23,8 @@
 #include <cmath>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using namespace ControlMath;
 using managed::Ref;
@@ -766,14 +769,13 @@ void dfControl::AnchorLayout::ApplyProportional(Vector2 parentSize)
 Ref<managed::String> dfControl::AnchorLayout::ToString()
 {
     if (!owner)
-        return managed::String::FromUtf8(KitTexts::kLayoutWithoutOwner);
-    Ref<managed::String> parentName = owner->parent ? owner->parent->get_name()
-                                                    : managed::String::FromUtf8(KitTexts::kLayoutWithoutParent);
+        return Str(KitTexts::kLayoutWithoutOwner);
+    Ref<managed::String> parentName = owner->parent ? owner->parent->get_name() : Str(KitTexts::kLayoutWithoutParent);
     Ref<managed::String> marginsText = margins ? margins->ToString() : nullptr;
     const managed::Value args[] = {managed::Value::FromObject(parentName),
                                    managed::Value::FromObject(owner->get_name()),
                                    managed::Value::FromObject(marginsText)};
-    static const Ref<managed::String> format = managed::String::FromUtf8(KitTexts::kLayoutFormat);
+    static const Ref<managed::String> format = Str(KitTexts::kLayoutFormat);
     return managed::Format(format.Get(), args);
 }
 
@@ -793,7 +795,7 @@ Ref<managed::String> dfControl::AnchorLayout::GetPath(Ref<dfControl> control)
             path += u'/';
         path += *it;
     }
-    return managed::String::FromUtf16(path);
+    return Str(std::move(path));
 }
 
 } // namespace GuiKit

@@ -4,6 +4,7 @@
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Web/WWW.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -12,6 +13,8 @@
 #include <utility>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -34,7 +37,7 @@ struct DownloadRequestRelease
 
 } // namespace downloadsprite
 
-dfDownloadSprite::dfDownloadSprite() : url(String::FromUtf8("")) {}
+dfDownloadSprite::dfDownloadSprite() : url(""_s) {}
 
 Ref<String> dfDownloadSprite::get_URL() { return url; }
 

@@ -17,6 +17,7 @@
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Physics/RaycastHit.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "Platform/Managed/Cast.h"
@@ -26,6 +27,8 @@
 #include <string>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 
 namespace dfDropdownLocal {
@@ -41,7 +44,7 @@ using GuiKit::SameText;
 
 managed::Ref<managed::String> EmptyText()
 {
-    return managed::String::FromUtf8("");
+    return ""_s;
 }
 
 int32_t CountOf(const managed::Ref<managed::StringArray>& items)
@@ -337,7 +340,7 @@ void dfDropdown::OpenPopup()
         return;
     popup = list;
     managed::Ref<VelmoEngine::GameObject> listObject = list->get_gameObject();
-    listObject->set_name(managed::String::FromUtf8(get_gameObject()->get_name()->ToUtf8() + std::string(KitTexts::kDropdownListSuffix)));
+    listObject->set_name(get_gameObject()->get_name() + KitTexts::kDropdownListSuffix);
     listObject->set_hideFlags(VelmoEngine::HideFlags::DontSave);
 
     list->set_Atlas(get_Atlas());

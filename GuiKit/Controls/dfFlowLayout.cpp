@@ -8,11 +8,14 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 #include <limits>
 #include <string>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 namespace FlowLayoutLocal {
 constexpr float kEpsilon = std::numeric_limits<float>::denorm_min();
@@ -160,7 +163,7 @@ void dfFlowLayout::OnEnable()
         std::string text(KitTexts::kFlowLayoutNoPanelHead);
         text += managed::ClassOf<dfFlowLayout>()->GetName();
         text += KitTexts::kFlowLayoutNoPanelTail;
-        VelmoEngine::Debug::LogError(managed::String::FromUtf8(text), get_gameObject());
+        VelmoEngine::Debug::LogError(Str(text), get_gameObject());
         set_enabled(false);
         return;
     }

@@ -11,8 +11,11 @@
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 namespace labelimpl {
 constexpr float kLabelSmallestFloat = 1.4e-45f;
@@ -21,7 +24,7 @@ constexpr float kLabelUnbounded = 2147483648.0f;
 
 dfLabel::dfLabel()
 {
-    text = managed::String::FromUtf8(KitTexts::kLabelDefaultText);
+    text = Str(KitTexts::kLabelDefaultText);
     tabStops = TabStopList::Obtain();
     buffers = dfList<managed::Ref<dfRenderData>>::Obtain();
 }

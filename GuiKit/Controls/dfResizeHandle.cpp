@@ -8,6 +8,7 @@
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -17,6 +18,8 @@
 #include <utility>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -41,7 +44,7 @@ Vector3 ResizePlaneHit(const VelmoEngine::Plane& plane, const VelmoEngine::Ray& 
 
 } // namespace resizehandle
 
-dfResizeHandle::dfResizeHandle() : spriteName(String::FromUtf8("")) {}
+dfResizeHandle::dfResizeHandle() : spriteName(""_s) {}
 
 Ref<dfAtlas> dfResizeHandle::get_Atlas()
 {

@@ -13,10 +13,13 @@
 #include "ScriptApi/Math/Geometry.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Math/Matrix4x4.h"
+#include "ScriptApi/Prelude.h"
 
 #include <limits>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 namespace SliderLocal {
 
@@ -259,7 +262,7 @@ void dfSlider::OnMouseWheel(managed::Ref<dfMouseEventArgs> args)
     set_Value(value + lineStep * args->get_WheelDelta() * sign);
     args->Use();
     SignalMessage(KitTexts::kOnMouseWheel, {managed::Value::FromObject(args)});
-    RaiseEvent(managed::String::FromUtf8("MouseWheel"),
+    RaiseEvent("MouseWheel"_s,
                std::initializer_list<managed::Value>{managed::Value::FromObject(managed::Ref<dfControl>(this)),
                                                      managed::Value::FromObject(args)});
 }
@@ -274,7 +277,7 @@ void dfSlider::OnMouseMove(managed::Ref<dfMouseEventArgs> args)
     set_Value(ValueAtPointer(args));
     args->Use();
     SignalMessage(KitTexts::kOnMouseMove, {managed::Value::FromObject(args)});
-    RaiseEvent(managed::String::FromUtf8("MouseMove"),
+    RaiseEvent("MouseMove"_s,
                std::initializer_list<managed::Value>{managed::Value::FromObject(managed::Ref<dfControl>(this)),
                                                      managed::Value::FromObject(args)});
 }
@@ -290,7 +293,7 @@ void dfSlider::OnMouseDown(managed::Ref<dfMouseEventArgs> args)
     set_Value(ValueAtPointer(args));
     args->Use();
     SignalMessage(KitTexts::kOnMouseDown, {managed::Value::FromObject(args)});
-    RaiseEvent(managed::String::FromUtf8("MouseDown"),
+    RaiseEvent("MouseDown"_s,
                std::initializer_list<managed::Value>{managed::Value::FromObject(managed::Ref<dfControl>(this)),
                                                      managed::Value::FromObject(args)});
 }

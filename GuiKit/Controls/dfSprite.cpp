@@ -4,6 +4,7 @@
 #include "GuiKit/Render/dfGUIManager.h"
 
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -14,6 +15,8 @@
 #include <utility>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -172,7 +175,7 @@ Ref<String> dfSprite::ToString()
     if (spritequad::SpriteNameEmpty(spriteName))
         return VelmoEngine::Object::ToString();
     const managed::Value args[] = {managed::Value::FromObject(get_name()), managed::Value::FromObject(spriteName)};
-    return managed::Format(String::FromUtf8(KitTexts::kSpriteToStringFormat).Get(), args);
+    return managed::Format(Str(KitTexts::kSpriteToStringFormat).Get(), args);
 }
 
 void dfSprite::OnLocalize() { set_SpriteName(GetLocalizedValue(spriteName)); }

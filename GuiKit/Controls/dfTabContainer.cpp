@@ -13,6 +13,7 @@
 #include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Cast.h"
 
@@ -20,6 +21,8 @@
 #include <string>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 
 namespace dfTabContainerLocal {
@@ -120,7 +123,7 @@ managed::Ref<dfPanel> dfTabContainer::AddTabPage()
     managed::Ref<dfPanel> page = AddControl<dfPanel>();
     if (!page)
         return nullptr;
-    page->get_gameObject()->set_name(managed::String::FromUtf8(name));
+    page->get_gameObject()->set_name(Str(name));
     page->set_Atlas(get_Atlas());
     page->set_Anchor(static_cast<dfAnchorStyle>(15));
     page->set_ClipChildren(true);

@@ -11,6 +11,7 @@
 #include "GuiKit/Render/dfRectExtensions.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Cast.h"
 
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 
 namespace dfTabstripLocal {
@@ -177,7 +180,7 @@ managed::Ref<dfButton> dfTabstrip::AddTab(managed::Ref<managed::String> text)
     for (int32_t i = 0; i < count && !templateTab; ++i)
         templateTab = managed::As<dfButton>((*tabs)[i]);
 
-    managed::Ref<managed::String> name = managed::String::FromUtf8(std::string(KitTexts::kTabButtonPrefix) + std::to_string(count + 1));
+    managed::Ref<managed::String> name = Str(KitTexts::kTabButtonPrefix) + (count + 1);
     if (!text || text->GetChars().empty())
         text = name;
     managed::Ref<dfButton> tab = AddControl<dfButton>();

@@ -14,10 +14,13 @@
 #include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 #include <algorithm>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 namespace textboximpl {
 // White space, a separator or punctuation ends a word.
@@ -27,16 +30,14 @@ bool BoxIsWordSeparator(char16_t c)
 }
 
 bool BoxIsLetterOrDigit(char16_t c) { return managed::Char::IsLetterOrDigit(c); }
-
-managed::Ref<managed::String> BoxMakeText(std::u16string chars) { return managed::String::FromUtf16(chars); }
 } // namespace textboximpl
 
 dfTextbox::dfTextbox()
 {
-    passwordChar = managed::String::FromUtf8(KitTexts::kDefaultPasswordCharacter);
-    text = managed::String::FromUtf8("");
-    selectionSprite = managed::String::FromUtf8("");
-    undoText = managed::String::FromUtf8("");
+    passwordChar = Str(KitTexts::kDefaultPasswordCharacter);
+    text = ""_s;
+    selectionSprite = ""_s;
+    undoText = ""_s;
     buffers = dfList<managed::Ref<dfRenderData>>::Obtain();
 }
 
@@ -72,7 +73,7 @@ void dfTextbox::set_Text(managed::Ref<managed::String> value)
     std::replace(chars.begin(), chars.end(), KitTexts::kTextboxReplacedCharacter, KitTexts::kTextboxReplacement);
     if (chars == TextChars())
         return;
-    text = textboximpl::BoxMakeText(std::move(chars));
+    text = Str(std::move(chars));
     cursorIndex = 0;
     scrollIndex = 0;
     OnTextChanged();
@@ -223,7 +224,7 @@ void dfTextbox::set_SelectionEnd(int32_t value)
 managed::Ref<managed::String> dfTextbox::get_SelectedText()
 {
     if (selectionEnd == selectionStart)
-        return managed::String::FromUtf8("");
+        return ""_s;
     return text->Substring(selectionStart, selectionEnd - selectionStart);
 }
 
@@ -256,7 +257,7 @@ void dfTextbox::OnReadOnlyChanged() { ReadOnlyChanged.Raise(managed::Ref<dfContr
 
 void dfTextbox::ReplaceText(std::u16string value)
 {
-    text = textboximpl::BoxMakeText(std::move(value));
+    text = Str(std::move(value));
     OnTextChanged();
     Invalidate();
 }
@@ -294,7 +295,7 @@ void dfTextbox::DeleteSelection()
     const int32_t start = selectionStart;
     std::u16string chars(TextChars());
     chars.erase(static_cast<size_t>(start), static_cast<size_t>(selectionEnd - start));
-    text = textboximpl::BoxMakeText(std::move(chars));
+    text = Str(std::move(chars));
     SetCursorIndex(start);
     ClearSelection();
     OnTextChanged();
@@ -341,7 +342,7 @@ void dfTextbox::DeletePreviousWord()
         p = 0;
     std::u16string chars(TextChars());
     chars.erase(static_cast<size_t>(p), static_cast<size_t>(cursorIndex - p));
-    text = textboximpl::BoxMakeText(std::move(chars));
+    text = Str(std::move(chars));
     SetCursorIndex(p);
     OnTextChanged();
     Invalidate();
@@ -569,7 +570,7 @@ void dfTextbox::PasteAtCursor(managed::Ref<managed::String> clipData)
     }
     if (static_cast<int32_t>(chars.size()) > maxLength)
         chars.resize(static_cast<size_t>(maxLength));
-    text = textboximpl::BoxMakeText(std::move(chars));
+    text = Str(std::move(chars));
     const int32_t caret = cursorIndex;
     cursorIndex = VelmoEngine::Mathf::Min(cursorIndex, Length());
     SetCursorIndex(caret);
@@ -850,7 +851,7 @@ float dfTextbox::GetTextScaleMultiplier()
 
 managed::Ref<managed::String> dfTextbox::PasswordDisplayText()
 {
-    return textboximpl::BoxMakeText(std::u16string(static_cast<size_t>(Length()), passwordChar->GetChars()[0]));
+    return Str(std::u16string(static_cast<size_t>(Length()), passwordChar->GetChars()[0]));
 }
 
 managed::Ref<dfList<managed::Ref<dfRenderData>>> dfTextbox::RenderBuffers()

@@ -7,6 +7,7 @@
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Shader.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -15,6 +16,8 @@
 #include <utility>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -134,14 +137,14 @@ void dfTextureSprite::EnsureDefaultMaterial()
 {
     if (material || !texture)
         return;
-    Ref<VelmoEngine::Shader> shader = VelmoEngine::Shader::Find(String::FromUtf8(KitTexts::kTextureSpriteShader));
+    Ref<VelmoEngine::Shader> shader = VelmoEngine::Shader::Find(Str(KitTexts::kTextureSpriteShader));
     if (!shader)
     {
-        VelmoEngine::Debug::LogError(Ref<managed::Object>(String::FromUtf8(KitTexts::kTextureSpriteShaderMissing)));
+        VelmoEngine::Debug::LogError(Ref<managed::Object>(Str(KitTexts::kTextureSpriteShaderMissing)));
         return;
     }
     Ref<Material> created = Material::Create(shader);
-    created->set_name(String::FromUtf8(KitTexts::kTextureSpriteMaterialName));
+    created->set_name(Str(KitTexts::kTextureSpriteMaterialName));
     created->set_hideFlags(texturesprite::kTextureSpriteDontSave);
     created->set_mainTexture(texture);
     material = created;
@@ -176,8 +179,7 @@ void dfTextureSprite::OnRebuildRenderData()
     {
         renderMaterial = Material::Create(material);
         renderMaterial->set_hideFlags(texturesprite::kTextureSpriteDontSave);
-        renderMaterial->set_name(
-            String::FromUtf8(material->get_name()->ToUtf8() + std::string(KitTexts::kRenderMaterialSuffix)));
+        renderMaterial->set_name(material->get_name() + KitTexts::kRenderMaterialSuffix);
     }
     renderMaterial->set_mainTexture(texture);
     renderData->Material = renderMaterial;

@@ -4,6 +4,7 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 
@@ -12,6 +13,8 @@
 #include <utility>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using VelmoEngine::Color32;
@@ -140,7 +143,7 @@ void dfTileSprite::OnRebuildRenderData()
     if (!(tw > 0.0f) || !(th > 0.0f))
     {
         VelmoEngine::Debug::LogError(
-            Ref<managed::Object>(managed::String::FromUtf8(KitTexts::kTileSpriteItemWithoutSize)));
+            Ref<managed::Object>(Str(KitTexts::kTileSpriteItemWithoutSize)));
         return;
     }
     const float sx = std::fmod(tileScroll.x, 1.0f);

@@ -6,8 +6,11 @@
 #include "GuiKit/KitTexts.h"
 #include "Platform/Managed/Cast.h"
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Prelude.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 namespace atlasfile {
 const std::u16string kAtlasNoName;
@@ -38,13 +41,13 @@ void dfAtlas::ItemInfo::ScriptMembers(managed::ClassBuilder<ItemInfo>& c)
         .Method<&T::op_Inequality>("op_Inequality");
 }
 
-dfAtlas::ItemInfo::ItemInfo() : Border(VelmoEngine::RectOffset::Create()), SourceName(managed::String::FromUtf8("")) {}
+dfAtlas::ItemInfo::ItemInfo() : Border(VelmoEngine::RectOffset::Create()), SourceName(""_s) {}
 
 managed::Ref<dfAtlas::ItemInfo> dfAtlas::ItemInfo::Create(std::string_view name, VelmoEngine::Rect region,
                                                           VelmoEngine::Vector2 sizeInPixels)
 {
     managed::Ref<ItemInfo> item = managed::New<ItemInfo>();
-    item->Name = managed::String::FromUtf8(name);
+    item->Name = Str(name);
     item->Region = region;
     item->SizeInPixels = sizeInPixels;
     return item;
@@ -149,7 +152,7 @@ managed::Ref<dfAtlas::ItemInfo> dfAtlas::get_Item(managed::Ref<managed::String> 
 
 managed::Ref<dfAtlas::ItemInfo> dfAtlas::GetItem(std::string_view name)
 {
-    const managed::Ref<managed::String> text = managed::String::FromUtf8(name);
+    const managed::Ref<managed::String> text = Str(name);
     return GetItem(std::u16string_view(text->GetChars()));
 }
 

@@ -1,8 +1,11 @@
 #include "GuiKit/Render/dfClipboardHelper.h"
 
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/Prelude.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 
 managed::Ref<managed::String> dfClipboardHelper::get_Clipboard()
@@ -10,11 +13,11 @@ managed::Ref<managed::String> dfClipboardHelper::get_Clipboard()
     try
     {
         managed::Ref<managed::String> text = VelmoEngine::GUIUtility::get_systemCopyBuffer();
-        return text ? text : managed::String::FromUtf8("");
+        return text ? text : ""_s;
     }
     catch (...)
     {
-        return managed::String::FromUtf8("");
+        return ""_s;
     }
 }
 

@@ -5,9 +5,12 @@
 #include "GuiKit/Render/dfGUIManager.h"
 #include "Platform/Managed/Type.h"
 #include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Prelude.h"
 #include "Platform/Managed/Cast.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 namespace enginefontfile {
 // Every UI root redraws with the font's new data at its next pass.
@@ -96,7 +99,7 @@ void dfEngineFont::set_BaseFont(managed::Ref<VelmoEngine::Font> value)
 managed::Ref<VelmoEngine::Shader> dfEngineFont::get_Shader()
 {
     if (!shader)
-        shader = VelmoEngine::Shader::Find(managed::String::FromUtf8(KitTexts::kEngineFontShaderName));
+        shader = VelmoEngine::Shader::Find(Str(KitTexts::kEngineFontShaderName));
     return shader;
 }
 

@@ -2,6 +2,8 @@
 
 #include "GuiKit/KitTexts.h"
 
+#include "ScriptApi/Prelude.h"
+
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Value.h"
@@ -10,6 +12,8 @@
 
 namespace GuiKit {
 
+using namespace VelmoEngine::prelude;
+
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
@@ -17,7 +21,7 @@ managed::Ref<managed::String> dfAnchorMargins::ToString()
 {
     const managed::Value args[] = {managed::Value::Float(Left), managed::Value::Float(Top),
                                    managed::Value::Float(Right), managed::Value::Float(Bottom)};
-    static const managed::Ref<managed::String> format = managed::String::FromUtf8(KitTexts::kMarginsFormat);
+    static const managed::Ref<managed::String> format = Str(KitTexts::kMarginsFormat);
     return managed::Format(format.Get(), args);
 }
 

@@ -4,12 +4,15 @@
 #include "GuiKit/KitTexts.h"
 
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Value.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using VelmoEngine::Vector2;
 
@@ -46,7 +49,7 @@ managed::Ref<managed::String> dfKeyEventArgs::ToString()
 {
     const managed::Value args[] = {managed::Value::Int32(KeyCode), managed::Value::Boolean(Control),
                                    managed::Value::Boolean(Shift), managed::Value::Boolean(Alt)};
-    static const managed::Ref<managed::String> format = managed::String::FromUtf8(KitTexts::kKeyEventFormat);
+    static const managed::Ref<managed::String> format = Str(KitTexts::kKeyEventFormat);
     return managed::Format(format.Get(), args);
 }
 

@@ -8,6 +8,7 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/String.h"
@@ -15,6 +16,8 @@
 #include <cstdint>
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 
@@ -25,7 +28,7 @@ Ref<dfControl> dfGUIManager::AddControl(Ref<managed::Type> type)
     managed::Class* klass = managed::GetClassFromType(type.Get());
     if (klass == nullptr || !klass->IsSubclassOf(managed::ClassOf<dfControl>(), false))
         managed::Raise(managed::New<managed::InvalidCastException>(KitTexts::kAddControlNotAControl));
-    Ref<VelmoEngine::GameObject> go = VelmoEngine::GameObject::Create(managed::String::FromUtf8(klass->GetName()));
+    Ref<VelmoEngine::GameObject> go = VelmoEngine::GameObject::Create(Str(klass->GetName()));
     go->get_transform()->set_parent(get_transform());
     go->set_layer(get_gameObject()->get_layer());
     Ref<dfControl> control = managed::As<dfControl>(go->AddComponent(type));

@@ -5,8 +5,11 @@
 #include "GuiKit/KitTexts.h"
 #include "Platform/Managed/Value.h"
 #include "ScriptApi/Math/Mathf.h"
+#include "ScriptApi/Prelude.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 
 namespace rectextensionsfile {
@@ -65,7 +68,7 @@ managed::Ref<managed::String> dfRectExtensions::Debug(VelmoEngine::Rect rect)
 {
     const managed::Value values[] = {managed::Value::Float(rect.x), managed::Value::Float(rect.y),
                                      managed::Value::Float(RectXMax(rect)), managed::Value::Float(RectYMax(rect))};
-    const managed::Ref<managed::String> format = managed::String::FromUtf8(KitTexts::kRectDebugFormat);
+    const managed::Ref<managed::String> format = Str(KitTexts::kRectDebugFormat);
     return managed::Format(format.Get(), values);
 }
 

@@ -9,8 +9,11 @@
 #include "Platform/Managed/Type.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Prelude.h"
 
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 namespace reflectionextensionsfile {
 // The named method on one behaviour: the one taking the arguments, else (with arguments) the parameterless one.
@@ -53,7 +56,7 @@ bool dfReflectionExtensions::Signal(managed::Ref<VelmoEngine::GameObject> target
             else
                 values.push_back(managed::Value::FromObject(arg));
         }
-    const std::string name = message ? message->ToUtf8() : std::string();
+    const std::string name = Utf8(message);
     return Signal(target.Get(), name, values);
 }
 

@@ -6,7 +6,11 @@
 
 #include "GuiKit/KitTexts.h"
 
+#include "ScriptApi/Prelude.h"
+
 namespace GuiKit {
+
+using namespace VelmoEngine::prelude;
 
 namespace renderdatafile {
 struct RenderDataPool
@@ -118,7 +122,7 @@ managed::Ref<managed::String> dfRenderData::ToString() const
 {
     const managed::Value counts[] = {managed::Value::Int32(Vertices->get_Count()), managed::Value::Int32(Triangles->get_Count()),
                                      managed::Value::Int32(UV->get_Count()), managed::Value::Int32(Colors->get_Count())};
-    const managed::Ref<managed::String> format = managed::String::FromUtf8(KitTexts::kRenderDataFormat);
+    const managed::Ref<managed::String> format = Str(KitTexts::kRenderDataFormat);
     return managed::Format(format.Get(), counts);
 }
 
