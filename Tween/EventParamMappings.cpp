@@ -9,6 +9,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Math/Color.h"
 #include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 managed::Ref<MarkerLabels> PointOrTransform::labels;
 managed::Ref<MarkerLabels> PathSpec::labels;
@@ -241,7 +244,7 @@ const EventParamMappings::Mappings& EventParamMappings::GetMappings()
             const std::vector<const char*> timing = CatalogueTimingNames(row.timing);
             names.insert(names.end(), timing.begin(), timing.end());
             for (const char* name : names)
-                params->Add(String::FromUtf8(name), CatalogueTypeOf(row.type, name));
+                params->Add(Str(name), CatalogueTypeOf(row.type, name));
         }
         *s_Mappings = std::move(mappings);
     });
@@ -274,7 +277,7 @@ Ref<MarkerLabels> MakeMarkerLabels(std::initializer_list<const char*> texts)
     Ref<MarkerLabels> labels = MarkerLabels::Create(static_cast<int32_t>(texts.size()));
     int32_t i = 0;
     for (const char* text : texts)
-        (*labels)[i++] = String::FromUtf8(text);
+        (*labels)[i++] = Str(text);
     return labels;
 }
 

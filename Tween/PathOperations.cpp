@@ -4,6 +4,7 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 
@@ -11,6 +12,8 @@
 #include <string>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using VelmoEngine::Debug;
@@ -155,9 +158,9 @@ void DrawNodePoints(const Ref<Tweener::Vector3Array>& points, VelmoEngine::Color
         return;
     }
     if (shape == DrawShape::Polyline)
-        Tweener::DrawPolyline(points, color, managed::String::FromUtf8(mode));
+        Tweener::DrawPolyline(points, color, Str(mode));
     else
-        Tweener::DrawCurve(points, color, managed::String::FromUtf8(mode));
+        Tweener::DrawCurve(points, color, Str(mode));
 }
 
 // Transform nodes: their world positions, read now, in order; a null or destroyed one draws nothing.

@@ -1,10 +1,14 @@
 #include "Tween/TableAccess.h"
 
+#include "ScriptApi/Prelude.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace Tween::Table {
+
+using namespace VelmoEngine::prelude;
 
 namespace {
 struct TextHash
@@ -24,7 +28,7 @@ managed::Ref<managed::Object> Key(const char* key)
     const std::string_view text(key);
     auto found = s_Keys->find(text);
     if (found == s_Keys->end())
-        found = s_Keys->emplace(std::string(text), managed::Ref<managed::Object>(managed::String::FromUtf8(key))).first;
+        found = s_Keys->emplace(std::string(text), managed::Ref<managed::Object>(Str(key))).first;
     return found->second;
 }
 

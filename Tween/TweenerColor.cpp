@@ -9,12 +9,15 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/GUI/GUIText.h"
 #include "ScriptApi/GUI/GUITexture.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Light.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
 #include "Platform/Managed/String.h"
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using VelmoEngine::Color;
@@ -76,7 +79,7 @@ const char* Tweener::NamedColorProperty(NamedValueColor member)
 void Tweener::PrepareColorTo()
 {
     const TintHolder holder = TintHolderOf(get_gameObject());
-    const Ref<managed::String> property = managed::String::FromUtf8(NamedColorProperty(namedColor));
+    const Ref<managed::String> property = Str(NamedColorProperty(namedColor));
     if (holder.renderer)
     {
         // One row per material the renderer has now; the rows stay fixed for the run.
@@ -148,7 +151,7 @@ void Tweener::StepColorTo()
     }
 
     const TintHolder holder = TintHolderOf(get_gameObject());
-    const Ref<managed::String> property = managed::String::FromUtf8(NamedColorProperty(namedColor));
+    const Ref<managed::String> property = Str(NamedColorProperty(namedColor));
     // The current colours, then at the end the end colours themselves, whatever the curve gave at 1.
     auto apply = [&](int32_t slot) {
         if (rows == 0)

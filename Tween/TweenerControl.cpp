@@ -9,6 +9,7 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/ClassBuilder.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Hashtable;
 using managed::Ref;
@@ -34,7 +37,7 @@ enum class ControlAction
 
 Ref<managed::Object> ControlKey(const char* key)
 {
-    return Ref<managed::Object>(String::FromUtf8(key));
+    return Ref<managed::Object>(Str(key));
 }
 
 // A string entry of a table, empty when absent; another type raises InvalidCastException, as every table read.
@@ -101,7 +104,7 @@ void ControlApply(Tweener& tween, ControlAction action)
         if (tween.tweenDelay > 0.0f)
         {
             tween.tweenDelay -= VelmoEngine::Time::get_time() - tween.delayBegan;
-            tween.StopCoroutine(String::FromUtf8("DelayRoutine"));
+            tween.StopCoroutine("DelayRoutine"_s);
         }
         tween.paused = true;
         // A disabled component gets no updates: the tween stands where it is.
@@ -167,8 +170,7 @@ bool ControlRefuseNull(const void* argument, const char* operation, const char* 
 {
     if (argument)
         return false;
-    VelmoEngine::Debug::LogError(String::FromUtf8(std::string("Tweener.") + operation + ": the " + what +
-                                                  " is null"));
+    VelmoEngine::Debug::LogError("Tweener."_s + operation + ": the " + what + " is null");
     return true;
 }
 
@@ -361,8 +363,8 @@ Ref<Hashtable> Tweener::Hash(Ref<HashValues> values)
     const int32_t count = values->GetLength();
     if (count % 2 != 0)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8("Tweener.Hash: the arguments must come in key and value pairs; "
-                                                      "got " + std::to_string(count) + " values"));
+        VelmoEngine::Debug::LogError("Tweener.Hash: the arguments must come in key and value pairs; got "_s + count +
+                                     " values");
         return nullptr;
     }
     // Every key is checked before the table is made: a refused list builds nothing.
@@ -370,8 +372,7 @@ Ref<Hashtable> Tweener::Hash(Ref<HashValues> values)
     {
         if (!dynamic_cast<String*>((*values)[i].Get()))
         {
-            VelmoEngine::Debug::LogError(String::FromUtf8("Tweener.Hash: the key at position " + std::to_string(i) +
-                                                          " is not a string"));
+            VelmoEngine::Debug::LogError("Tweener.Hash: the key at position "_s + i + " is not a string");
             return nullptr;
         }
     }

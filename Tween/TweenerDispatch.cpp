@@ -7,10 +7,13 @@
 #include "Tween/TweenNames.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Prelude.h"
 
 #include <string>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -108,9 +111,8 @@ void Tweener::PrepareTween()
     // The recoil curve and the clip use no easing function; every other step calls it.
     if (!easeFunction && kindNumber != kRecoilKind && kindNumber != kClipShotKind)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8("Tweener.PrepareTween: the ease kind " +
-                                                      std::to_string(static_cast<int32_t>(easeKind)) +
-                                                      " selects no easing function"));
+        VelmoEngine::Debug::LogError("Tweener.PrepareTween: the ease kind "_s + static_cast<int32_t>(easeKind) +
+                                     " selects no easing function");
         return;
     }
 

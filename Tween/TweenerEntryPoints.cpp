@@ -11,6 +11,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/GUI/GUIText.h"
 #include "ScriptApi/GUI/GUITexture.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Light.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
@@ -23,6 +24,8 @@
 #include <utility>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Hashtable;
 using managed::Ref;
@@ -39,7 +42,7 @@ constexpr Tweener::EaseType kRecoilEase = Tweener::EaseType::Recoil;
 
 void LogEntryError(const char* operation, const char* text)
 {
-    VelmoEngine::Debug::LogError(String::FromUtf8(std::string("Tweener.") + operation + ": " + text));
+    VelmoEngine::Debug::LogError("Tweener."_s + operation + ": " + text);
 }
 
 // A null table or a null or destroyed target: one error, and the operation does nothing.
@@ -83,7 +86,7 @@ Ref<managed::Object> BoxV3(const V3& value)
 
 void WriteText(const Args& table, const char* key, const char* text)
 {
-    Table::Set(table, key, Ref<managed::Object>(String::FromUtf8(text)));
+    Table::Set(table, key, Ref<managed::Object>(Str(text)));
 }
 
 void Label(const Args& table, const char* kind, const char* variant)
@@ -208,7 +211,7 @@ void Tweener::ValueTo(Target target, Args table)
     if (!Table::Has(table, Params::kOnStep) || !Table::Has(table, Params::kOrigin) ||
         !Table::Has(table, Params::kToward))
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kValueToNeedsKeys));
+        VelmoEngine::Debug::LogError(Messages::kValueToNeedsKeys);
         return;
     }
     WriteText(table, Params::kKind, Kinds::kNumeric);
@@ -226,7 +229,7 @@ void Tweener::ValueTo(Target target, Args table)
         variant = Kinds::kTintVariant;
     if (!variant)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kValueToOriginType));
+        VelmoEngine::Debug::LogError(Messages::kValueToOriginType);
         return;
     }
     WriteText(table, Params::kVariant, variant);
@@ -362,7 +365,7 @@ void Tweener::SoundFrom(Target target, Args table)
     Ref<AudioSource> source = SoundSourceOf(target, table);
     if (!source)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kSoundFromNoSource));
+        VelmoEngine::Debug::LogError(Messages::kSoundFromNoSource);
         return;
     }
     const float volume = source->get_volume();

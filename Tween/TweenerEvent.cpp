@@ -8,6 +8,7 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Gizmos.h"
 
 #include "Platform/Managed/Box.h"
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Array;
 using managed::Hashtable;
@@ -217,7 +220,7 @@ struct StoredLists
         keys.push_back(key);
         list.push_back(std::move(value));
         indexes.push_back(static_cast<int32_t>(list.size()) - 1);
-        metadatas.push_back(marker ? String::FromUtf8(marker) : Ref<String>());
+        metadatas.push_back(marker ? Str(marker) : Ref<String>());
     }
 
     // The positions the points of a list take in store, appended there.
@@ -258,7 +261,7 @@ TweenerEvent::OperationTable& TweenerEvent::Operations()
     return s_Operations;
 }
 
-TweenerEvent::TweenerEvent() : tweenName(String::FromUtf8("")) {}
+TweenerEvent::TweenerEvent() : tweenName(""_s) {}
 
 Ref<TweenerEvent> TweenerEvent::GetEvent(Ref<GameObject> obj, Ref<String> name)
 {
@@ -286,7 +289,7 @@ void TweenerEvent::Start()
 void TweenerEvent::OnDrawGizmos()
 {
     if (showIcon)
-        VelmoEngine::Gizmos::DrawIcon(get_transform()->get_position(), String::FromUtf8(kIconName));
+        VelmoEngine::Gizmos::DrawIcon(get_transform()->get_position(), Str(kIconName));
 }
 
 void TweenerEvent::Play()
@@ -302,7 +305,7 @@ void TweenerEvent::Stop()
     // Nothing launched yet (or stopped already): an empty label would match other tweens without a name.
     if (runningName && runningName->GetLength() > 0)
         Tweener::StopByLabel(get_gameObject(), runningName);
-    runningName = String::FromUtf8("");
+    runningName = ""_s;
     stopped = true;
 }
 
@@ -321,8 +324,7 @@ Ref<managed::IEnumerator> TweenerEvent::StartEvent()
                 value = AsObject(TweenerPath::GetPath(Ref<String>(pathName)));
         table->Set(AsObject(entry.key), value);
     }
-    runningName = String::FromUtf8(std::string(kRunningNamePrefix) + (tweenName ? tweenName->ToUtf8() : "") +
-                                   managed::Guid::NewGuid().ToString()->ToUtf8());
+    runningName = kRunningNamePrefix + tweenName + managed::Guid::NewGuid().ToString();
     Table::Set(table, Params::kLabel, AsObject(runningName));
     const int32_t kind = static_cast<int32_t>(type);
     if (kind < 0 || kind >= kTweenTypeCount)

@@ -47,7 +47,7 @@ void Tweener::PrepareFaceTo()
     work[0] = transform->get_eulerAngles();
     if (!Table::Has(arguments, Params::kWatchPoint))
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kFaceToNoWatchPoint));
+        VelmoEngine::Debug::LogError(Messages::kFaceToNoWatchPoint);
         Dispose();
         return;
     }

@@ -7,12 +7,15 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/GUI/GUITexture.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Texture.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/String.h"
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -57,11 +60,11 @@ Ref<GameObject> Tweener::AddScreenFade(Ref<Texture2D> texture, int32_t depth)
 {
     if (ScreenFadePresent())
         return nullptr;
-    screenFadeObject = GameObject::Create(String::FromUtf8(kScreenFadeName));
+    screenFadeObject = GameObject::Create(Str(kScreenFadeName));
     // x and y 0.5 with the unit scale and no inset cover each camera's rectangle; a large z draws it on top.
     screenFadeObject->get_transform()->set_position(Vector3(0.5f, 0.5f, static_cast<float>(depth)));
     Ref<VelmoEngine::GUITexture> overlay(
-        dynamic_cast<VelmoEngine::GUITexture*>(screenFadeObject->AddComponent(String::FromUtf8("GUITexture")).Get()));
+        dynamic_cast<VelmoEngine::GUITexture*>(screenFadeObject->AddComponent("GUITexture"_s).Get()));
     if (overlay)
     {
         overlay->set_texture(texture);

@@ -11,6 +11,7 @@
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Hashtable;
 using managed::Ref;
@@ -90,12 +93,12 @@ Ref<Transform> FollowTransform(const Ref<GameObject>& target, const Ref<Hashtabl
 {
     if (!target)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(std::string(operation) + ": the target is null or destroyed"));
+        VelmoEngine::Debug::LogError(Str(operation) + ": the target is null or destroyed");
         return nullptr;
     }
     if (!table)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(std::string(operation) + ": the parameter table is null"));
+        VelmoEngine::Debug::LogError(Str(operation) + ": the parameter table is null");
         return nullptr;
     }
     return target->get_transform();
@@ -230,8 +233,7 @@ void Tweener::FaceStep(Ref<GameObject> target, Ref<Hashtable> table)
     const Vector3 start = transform->get_eulerAngles();
     if (!Table::Has(table, Params::kWatchPoint))
     {
-        VelmoEngine::Debug::LogError(
-            String::FromUtf8("Tweener.FaceStep: the table names no look target under 'watchpoint'"));
+        VelmoEngine::Debug::LogError("Tweener.FaceStep: the table names no look target under 'watchpoint'");
         return;
     }
     Vector3 up = Defaults::defaultUp;

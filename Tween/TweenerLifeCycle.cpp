@@ -14,6 +14,7 @@
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Math/Random.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
@@ -23,6 +24,8 @@
 #include <string>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Hashtable;
 using managed::Ref;
@@ -39,8 +42,8 @@ void Tweener::Launch(Ref<VelmoEngine::GameObject> target, Ref<Hashtable> table)
     RegisterTweenImage();
     if (!target || !table)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(!target ? "Tweener.Launch: the target object is null"
-                                                              : "Tweener.Launch: the parameter table is null"));
+        VelmoEngine::Debug::LogError(!target ? "Tweener.Launch: the target object is null"
+                                             : "Tweener.Launch: the parameter table is null");
         return;
     }
     if (!table->ContainsKey(Table::Key(Params::kUid)))
@@ -58,7 +61,7 @@ Ref<String> Tweener::NewId(Ref<VelmoEngine::GameObject> target)
     std::string text = std::to_string(target ? target->GetInstanceID() : 0);
     for (int i = 0; i < 2; ++i)
         text += kIdAlphabet[VelmoEngine::Random::Range(0, 60)];
-    return String::FromUtf8(text);
+    return Str(text);
 }
 
 void Tweener::Awake()
@@ -85,7 +88,7 @@ void Tweener::LoadTable()
     if (!arguments)
     {
         // Added by hand, not launched: nothing to run.
-        VelmoEngine::Debug::LogError(String::FromUtf8("Tweener.LoadTable: no launched tween names this object"));
+        VelmoEngine::Debug::LogError("Tweener.LoadTable: no launched tween names this object");
         return;
     }
     tweenId = Table::ReadString(arguments, Params::kUid);
@@ -113,7 +116,7 @@ Ref<managed::IEnumerator> Tweener::Start()
     if (!arguments)
         co_return;
     if (tweenDelay > 0.0f)
-        co_yield StartCoroutine(String::FromUtf8("DelayRoutine"));
+        co_yield StartCoroutine("DelayRoutine"_s);
     BeginTween();
 }
 
@@ -141,7 +144,7 @@ Ref<managed::IEnumerator> Tweener::RestartRoutine()
 
 void Tweener::RestartDelay()
 {
-    StartCoroutine(String::FromUtf8("DelayRoutine"));
+    StartCoroutine("DelayRoutine"_s);
 }
 
 void Tweener::BeginTween()
@@ -308,12 +311,12 @@ void Tweener::LoopTween()
         elapsed = 0.0f;
         if (applyStep)
             (this->*applyStep)();
-        StartCoroutine(String::FromUtf8("RestartRoutine"));
+        StartCoroutine("RestartRoutine"_s);
         break;
     case LoopType::PingPong:
         reverse = !reverse;
         elapsed = 0.0f;
-        StartCoroutine(String::FromUtf8("RestartRoutine"));
+        StartCoroutine("RestartRoutine"_s);
         break;
     default:
         break;
@@ -349,8 +352,7 @@ void Tweener::InvokeCallback(Ref<String> callbackKey)
     Ref<managed::Object> method = arguments->Get(Table::Key(key.c_str()));
     if (!method || !dynamic_cast<String*>(method.Get()))
     {
-        VelmoEngine::Debug::LogError(
-            String::FromUtf8("Tweener.InvokeCallback: '" + key + "' must name a method with a string"));
+        VelmoEngine::Debug::LogError("Tweener.InvokeCallback: '"_s + key + "' must name a method with a string");
         VelmoEngine::Object::Destroy(Ref<VelmoEngine::Object>(this));
         return;
     }

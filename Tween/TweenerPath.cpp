@@ -3,10 +3,13 @@
 #include "Tween/Tweener.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Exception.h"
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Ref;
 using managed::String;
@@ -32,7 +35,7 @@ Ref<String> LowerPathName(const String& name)
 }
 
 TweenerPath::TweenerPath()
-    : pathName(String::FromUtf8("")), nodes(managed::New<NodeList>()), initialName(String::FromUtf8(""))
+    : pathName(""_s), nodes(managed::New<NodeList>()), initialName(""_s)
 {
     nodes->Add(Vector3::get_zero());
     nodes->Add(Vector3::get_zero());

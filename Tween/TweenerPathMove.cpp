@@ -45,7 +45,7 @@ Ref<Tweener::Vector3Array> PathMoveSuppliedPoints(const Ref<managed::Object>& va
         const Ref<Transform>& node = (*nodes)[i];
         if (!node)
         {
-            VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kPathMoveMissingNode));
+            VelmoEngine::Debug::LogError(Messages::kPathMoveMissingNode);
             return nullptr;
         }
         (*points)[i] = node->get_position();
@@ -71,7 +71,7 @@ void Tweener::PreparePathMove()
     const int32_t count = supplied->GetLength();
     if (count < 2)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kPathMoveTooFewPoints));
+        VelmoEngine::Debug::LogError(Messages::kPathMoveTooFewPoints);
         Dispose();
         return;
     }

@@ -10,8 +10,11 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Prelude.h"
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Hashtable;
 using managed::Ref;
@@ -59,8 +62,7 @@ bool RecoilWorkUsable(const Ref<Tweener::Vector3Array>& work, int32_t count, con
 {
     if (work && work->GetCount() >= count)
         return true;
-    VelmoEngine::Debug::LogError(String::FromUtf8(std::string(operation) + ": vectorValues holds fewer than " +
-                                                  std::to_string(count) + " vectors"));
+    VelmoEngine::Debug::LogError(Str(operation) + ": vectorValues holds fewer than " + count + " vectors");
     return false;
 }
 

@@ -42,7 +42,7 @@ void Tweener::PrepareSoundTo()
     audioTarget = SoundTweenSourceOf(arguments, get_gameObject());
     if (!audioTarget)
     {
-        VelmoEngine::Debug::LogError(managed::String::FromUtf8(Messages::kPrepareSoundToNoSource));
+        VelmoEngine::Debug::LogError(Messages::kPrepareSoundToNoSource);
         Dispose();
         return;
     }
@@ -77,7 +77,7 @@ void Tweener::PreparePlayClip()
         clip = managed::Cast<AudioClip>(Table::Get(arguments, Params::kSoundClip));
     if (!clip)
     {
-        VelmoEngine::Debug::LogError(managed::String::FromUtf8(Messages::kPlayClipNoClip));
+        VelmoEngine::Debug::LogError(Messages::kPlayClipNoClip);
         Dispose();
         return;
     }
@@ -93,7 +93,7 @@ void Tweener::PreparePlayClip()
     }
     if (!audioTarget)
     {
-        VelmoEngine::Debug::LogError(managed::String::FromUtf8(Messages::kPlayClipNoSource));
+        VelmoEngine::Debug::LogError(Messages::kPlayClipNoSource);
         Dispose();
         return;
     }
@@ -101,7 +101,7 @@ void Tweener::PreparePlayClip()
     const float pitch = Table::ReadOr<float>(arguments, Params::kPitchLevel, audioTarget->get_pitch());
     if (pitch == 0.0f)
     {
-        VelmoEngine::Debug::LogError(managed::String::FromUtf8(Messages::kPlayClipZeroPitch));
+        VelmoEngine::Debug::LogError(Messages::kPlayClipZeroPitch);
         // No source to play through: the start step plays nothing.
         audioTarget = nullptr;
         Dispose();

@@ -9,6 +9,7 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
@@ -18,6 +19,8 @@
 #include <utility>
 
 namespace Tween {
+
+using namespace VelmoEngine::prelude;
 
 using managed::Hashtable;
 using managed::Ref;
@@ -35,7 +38,7 @@ bool Refuse(const char* operation, const Target& target, const Args& table)
     const char* text = !target ? Messages::kEntryTargetNull : !table ? Messages::kEntryTableNull : nullptr;
     if (!text)
         return false;
-    VelmoEngine::Debug::LogError(String::FromUtf8(std::string("Tweener.") + operation + ": " + text));
+    VelmoEngine::Debug::LogError("Tweener."_s + operation + ": " + text);
     return true;
 }
 
@@ -52,8 +55,8 @@ Args PointTable(const char* key, const V3& point, float time)
 
 void LabelAndLaunch(const Target& target, const Args& table, const char* kind)
 {
-    Table::Set(table, Params::kKind, Ref<managed::Object>(String::FromUtf8(kind)));
-    Table::Set(table, Params::kVariant, Ref<managed::Object>(String::FromUtf8(Kinds::kToward)));
+    Table::Set(table, Params::kKind, Ref<managed::Object>(Str(kind)));
+    Table::Set(table, Params::kVariant, Ref<managed::Object>(Str(Kinds::kToward)));
     Tweener::Launch(target, table);
 }
 
@@ -141,7 +144,7 @@ Ref<Tweener::Vector3Array> PathPoints(const Ref<managed::Object>& value)
             const Ref<Transform>& node = (*nodes)[i];
             if (!node)
             {
-                VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kMoveFromDeadNode));
+                VelmoEngine::Debug::LogError(Messages::kMoveFromDeadNode);
                 return nullptr;
             }
             (*points)[i] = node->get_position();
@@ -149,7 +152,7 @@ Ref<Tweener::Vector3Array> PathPoints(const Ref<managed::Object>& value)
     }
     if (points->GetLength() == 0)
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kMoveFromNoPoints));
+        VelmoEngine::Debug::LogError(Messages::kMoveFromNoPoints);
         return nullptr;
     }
     return points;
@@ -308,7 +311,7 @@ void Tweener::FaceFrom(Target target, Args table)
         return;
     if (!Table::Has(table, Params::kWatchPoint))
     {
-        VelmoEngine::Debug::LogError(String::FromUtf8(Messages::kFaceFromNoWatchPoint));
+        VelmoEngine::Debug::LogError(Messages::kFaceFromNoWatchPoint);
         return;
     }
     Ref<Transform> transform = target->get_transform();

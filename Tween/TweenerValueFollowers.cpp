@@ -35,7 +35,7 @@ namespace {
 
 void FollowValueError(const char* text)
 {
-    VelmoEngine::Debug::LogError(String::FromUtf8(text));
+    VelmoEngine::Debug::LogError(text);
 }
 
 // duration × the fraction when given, else the default update time.
