@@ -1,9 +1,11 @@
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 
+#include "Runtime/Core/Math/PowerOfTwo.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshOffMeshLinks.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -28,19 +30,6 @@ void NavFree(void* pointer)
 
 namespace navmesh_detail
 {
-uint32_t NextPowerOfTwo(uint32_t v)
-{
-    if (v <= 1)
-        return 1;
-    v--;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1; // 0 past 2^31: log2 below gives 32
-}
-
 uint32_t Log2(uint32_t v)
 {
     if (v == 0)
@@ -253,8 +242,9 @@ NavStatus dtNavMesh::initialise(const NavMeshSetup& setup, int slotCount)
         !navmesh_detail::IsFinite(setup.origin[2]))
         return NavFailure | NavInvalidParam;
 
-    const uint32_t tileBits = navmesh_detail::Log2(navmesh_detail::NextPowerOfTwo((uint32_t)setup.maxTiles));
-    const uint32_t polyBits = navmesh_detail::Log2(navmesh_detail::NextPowerOfTwo((uint32_t)setup.maxPolygons));
+    // Both at least 1 here; past 2^30 the power's bits read as 2^31 unsigned.
+    const uint32_t tileBits = navmesh_detail::Log2((uint32_t)NextPowerOfTwo(setup.maxTiles));
+    const uint32_t polyBits = navmesh_detail::Log2((uint32_t)NextPowerOfTwo(setup.maxPolygons));
     if (tileBits + polyBits > 22)
         return NavFailure | NavInvalidParam;
     uint32_t saltBits = 32 - tileBits - polyBits;
@@ -266,7 +256,8 @@ NavStatus dtNavMesh::initialise(const NavMeshSetup& setup, int slotCount)
     if ((uint64_t)slotCount > ((uint64_t)1 << tileBits))
         return NavFailure | NavInvalidParam;
 
-    int lookup = (int)navmesh_detail::NextPowerOfTwo((uint32_t)(slotCount / 4));
+    // At least one bucket.
+    int lookup = NextPowerOfTwo(std::max(slotCount / 4, 1));
     NavTileLinkStore* stores = (NavTileLinkStore*)NavAlloc(sizeof(NavTileLinkStore) * (size_t)slotCount);
     dtMeshTile* tiles = (dtMeshTile*)NavAlloc(sizeof(dtMeshTile) * (size_t)slotCount);
     dtMeshTile** buckets = (dtMeshTile**)NavAlloc(sizeof(dtMeshTile*) * (size_t)lookup);
