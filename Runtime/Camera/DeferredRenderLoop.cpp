@@ -1,3 +1,15 @@
+// The deferred lighting path (DeferredRenderLoop.h); the stencil rules it
+// sets are in DeferredStencilRules.cpp. Sections, in order (each opens with a
+// "// ---- name ----" line):
+//   light shapes         ChooseDeferredLightShape, DeferredLightBufferClearColor
+//   the path's helpers   property names, hidden materials and built-in meshes, globals and
+//                        keywords, probes and SH, subshaders, temporary textures, device states,
+//                        BatchesWith
+//   the base pass        PrePassState, the camera target, RenderPrePassBase
+//   the final pass       RenderPrePassFinal
+//   the light pass       LightPassContext, DrawLightShape, CollectMainLightShadows, RenderLight,
+//                        RenderLighting
+//   the path             RenderPrePass: the passes in order
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include <algorithm>
 #include <cmath>
@@ -39,6 +51,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
+// ---- light shapes ----
 DeferredLightShape ChooseDeferredLightShape(int lightType, bool touchesNear, bool touchesFar, float screenRectHeight)
 {
     if (lightType == 1 || (touchesNear && touchesFar))
@@ -53,7 +66,7 @@ Vector4f DeferredLightBufferClearColor(bool hdr)
     return hdr ? Vector4f(0, 0, 0, 0) : Vector4f(1, 1, 1, 1);
 }
 
-// ---- the path ----
+// ---- the path's helpers ----
 
 namespace
 {
@@ -302,6 +315,7 @@ bool BatchesWith(const RenderQueueNode& a, const RenderQueueNode& first, int sub
            na.renderer->GetPropertyBlockHash() == nf.renderer->GetPropertyBlockHash();
 }
 
+// ---- the base pass ----
 // What one run of the path keeps between its steps.
 struct PrePassState
 {
@@ -439,6 +453,7 @@ RenderTexture* RenderPrePassBase(PrePassState& state, RenderQueue& queue, const 
     return normals;
 }
 
+// ---- the final pass ----
 void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* lightBuffer)
 {
     RenderLoop& loop = *state.loop;
@@ -503,6 +518,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
     device.SetSRGBWrite(false);
 }
 
+// ---- the light pass ----
 // The corner of the camera's far plane seen through viewport point (x, y), in camera space.
 Vector3f CameraSpacePoint(const Matrix4x4f& inverseProjection, float x, float y, float clipZ)
 {
@@ -888,6 +904,7 @@ void RenderLighting(RenderLoop& loop, RenderTexture* normalsBuffer, RenderTextur
     device.SetWireframe(wireframe);
 }
 
+// ---- the path ----
 void RenderPrePass(RenderLoop& loop, RenderQueue& opaqueQueue, RenderQueue& forwardRecords,
                    RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
                    RenderTexture*& mainShadowTexture, ActiveLights& activeLights, bool linear,

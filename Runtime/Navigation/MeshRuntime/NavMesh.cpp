@@ -1,3 +1,15 @@
+// The navigation mesh: tiles in slots found by a hashed cell lookup,
+// polygon references (salt, slot, polygon), and the links between polygons
+// and between neighbouring tiles. Sections, in order (each opens with a
+// "// ---- name ----" line):
+//   memory and helpers        NavAlloc/NavRealloc/NavFree; navmesh_detail: saturating
+//                             conversions, edge slabs, portal fractions, the nearest query
+//   set-up                    allocateNavMesh, freeNavMesh, initialise (the bit split)
+//   references and the cell lookup   encodeRef, tileRef, tilesAtCell..., resolveRef, isValidRef, cellOf
+//   links                     addLink, interior and border edges, off-mesh links, unlinkTile
+//   adding and removing tiles AddNavMeshTile, RemoveNavMeshTile, Load/RestoreNavMeshTile(Set)
+//   spatial queries           collectTilePolygons, collectPolygons, findNearestPolyInTile,
+//                             closestPointOnTilePolygon
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 
 #include "Runtime/Core/Math/PowerOfTwo.h"
@@ -12,6 +24,7 @@
 #include <cstring>
 #include <new>
 
+// ---- memory and helpers ----
 void* NavAlloc(size_t size)
 {
     return MallocWithLabel(size, 16, kMemNavigation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
@@ -185,6 +198,7 @@ struct PolygonBatch
 bool IsFinite(float v) { return std::isfinite(v); }
 } // namespace navmesh_detail
 
+// ---- set-up ----
 dtNavMesh::dtNavMesh() = default;
 
 dtNavMesh* allocateNavMesh()
@@ -296,6 +310,7 @@ NavStatus dtNavMesh::initialise(const NavMeshSetup& setup, int slotCount)
     return NavSuccess;
 }
 
+// ---- references and the cell lookup ----
 namespace navmesh_detail
 {
 int CellBucket(int x, int y, int mask)
@@ -429,6 +444,7 @@ void dtNavMesh::cellOf(const float* pos, int* x, int* y) const
     *y = navmesh_detail::SaturatingFloorToInt((pos[2] - m_Origin[2]) / m_TileHeight);
 }
 
+// ---- links ----
 bool dtNavMesh::addLink(dtMeshTile* tile, unsigned poly, NavPolyRef ref, uint8_t edge, uint8_t side, uint8_t bmin,
                         uint8_t bmax)
 {
@@ -638,6 +654,7 @@ void dtNavMesh::unlinkTile(dtMeshTile* tile, dtMeshTile* target)
     }
 }
 
+// ---- adding and removing tiles ----
 NavStatus AddNavMeshTile(dtNavMesh* mesh, unsigned char* data, int dataSize, uint32_t tileFlags, NavPolyRef lastRef,
                          NavPolyRef* resultRef)
 {
@@ -905,6 +922,7 @@ NavStatus RestoreNavMeshTile(dtNavMesh* mesh, const unsigned char* set, size_t s
     return s;
 }
 
+// ---- spatial queries ----
 void dtNavMesh::collectTilePolygons(const dtMeshTile* tile, const float* centre, const float* extents,
                                     dtQueryCallback& callback) const
 {
