@@ -1,7 +1,7 @@
 #pragma once
 // Test support of the mesh module on the process's real device (level 2 or 3
-// on the headless display): the GL test shaders and a fixture that draws with
-// a vertex-colour material and checks pixels read back within 1.
+// on the headless display): the GL test shaders, the device fixture, and one
+// that draws with a vertex-colour material and checks pixels read back within 1.
 //
 //     class MyGLTest : public meshtest::GLMeshTest {};
 //     TEST_F(MyGLTest, Draws)
@@ -76,9 +76,9 @@ void main() { _glesFragColor = )" + fragment + R"(; }
 // Every fragment the vertex colour.
 inline const std::string kVertexColorTestShader = GLTestShader("Test/Mesh Vertex Color", "color");
 
-// The device fixture with the mesh runtime, a vertex-colour material
-// (m_Material), the caps restored and the objects made destroyed at the end.
-class GLMeshTest : public GfxDeviceGLESTest, public MeshObjects
+// The device fixture with the mesh runtime: the caps restored and the objects
+// made (Track, MakeMaterial) destroyed at the end.
+class GLMeshDeviceTest : public GfxDeviceGLESTest, public MeshObjects
 {
 protected:
     void SetUp() override
@@ -88,7 +88,6 @@ protected:
         if (IsSkipped())
             return;
         m_Caps = gGraphicsCaps;
-        MakeMaterial(kVertexColorTestShader, m_Shader, m_Material);
     }
     void TearDown() override
     {
@@ -110,6 +109,23 @@ protected:
         Track(*material);
     }
 
+    GraphicsCaps m_Caps;
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+};
+
+// The same with a vertex-colour material (m_Material) and the pixel check.
+class GLMeshTest : public GLMeshDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLMeshDeviceTest::SetUp();
+        if (IsSkipped())
+            return;
+        MakeMaterial(kVertexColorTestShader, m_Shader, m_Material);
+    }
+
     // The pixel at fraction fx of the width, half-way up.
     void ExpectAt(const std::vector<UInt8>& pixels, float fx, ColorRGBA32 want, const char* what)
     {
@@ -123,9 +139,5 @@ protected:
             EXPECT_LE(std::abs(int(at[c]) - int(expected[c])), 1)
                 << what << " at x " << x << " component " << c << ": " << int(at[c]) << ", want " << int(expected[c]);
     }
-
-    GraphicsCaps m_Caps;
-    Shader* m_Shader = nullptr;
-    Material* m_Material = nullptr;
 };
 } // namespace meshtest
