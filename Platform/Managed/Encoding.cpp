@@ -3,6 +3,7 @@
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
+#include "Platform/Text/Utf.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +15,6 @@
 namespace managed {
 
 namespace {
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 std::string LowerAscii(std::string_view text)
 {
@@ -135,53 +134,8 @@ std::u16string DecodeUtf8(std::span<const uint8_t> bytes)
 {
     std::u16string out;
     out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size())
-    {
-        const uint8_t lead = bytes[i];
-        if (lead < 0x80)
-        {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        uint32_t code = 0;
-        uint32_t minimum = 0;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2, code = lead & 0x1F, minimum = 0x80;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3, code = lead & 0x0F, minimum = 0x800;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        // j ends at the first byte that does not continue the sequence.
-        size_t j = i + 1;
-        bool good = length > 0;
-        for (int k = 1; good && k < length; ++k)
-        {
-            if (j >= bytes.size() || (bytes[j] & 0xC0) != 0x80)
-                good = false;
-            else
-                code = code << 6 | (bytes[j++] & 0x3F);
-        }
-        if (good && (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
-            good = false;
-        if (!good)
-        {
-            out.push_back(kReplacement);
-            i = j;
-            continue;
-        }
-        if (code >= 0x10000)
-        {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(code));
-        i = j;
-    }
+    utf::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                     utf::Malformed::Replace, [&](char16_t unit) { out.push_back(unit); });
     return out;
 }
 
@@ -254,7 +208,7 @@ std::vector<uint8_t> Encoding::Encode(std::u16string_view text) const
         {
             const char16_t c = text[i];
             // A surrogate pair is one character: one '?'.
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            if (utf::ReadUtf16(text.data() + i, text.size() - i).length == 2)
                 ++i;
             out.push_back(c <= last ? static_cast<uint8_t>(c) : uint8_t('?'));
         }
@@ -278,7 +232,7 @@ std::vector<uint8_t> Encoding::Encode(std::u16string_view text) const
         mark.Run(questionUnit, 2, question, {}, [](const uint8_t*, size_t) { return size_t(2); });
         converter.Run(units.data(), units.size(), out, question, [](const uint8_t* at, size_t left) {
             const char16_t unit = static_cast<char16_t>(at[0] | at[1] << 8);
-            return unit >= 0xD800 && unit <= 0xDBFF && left >= 4 ? size_t(4) : size_t(2);
+            return utf::IsLeadSurrogate(unit) && left >= 4 ? size_t(4) : size_t(2);
         });
         break;
     }

@@ -5,6 +5,7 @@
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
+#include "Platform/Text/Utf.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,84 +45,14 @@ bool String::Utf8ToUtf16(std::string_view utf8, std::u16string& out)
 {
     out.clear();
     out.reserve(utf8.size());
-    const size_t n = utf8.size();
-    size_t i = 0;
-    while (i < n)
-    {
-        const uint8_t lead = static_cast<uint8_t>(utf8[i]);
-        uint32_t cp;
-        size_t extra;
-        uint32_t minimum;
-        if (lead < 0x80)
-        {
-            out.push_back(static_cast<char16_t>(lead));
-            ++i;
-            continue;
-        }
-        else if ((lead & 0xE0) == 0xC0) { cp = lead & 0x1F; extra = 1; minimum = 0x80; }
-        else if ((lead & 0xF0) == 0xE0) { cp = lead & 0x0F; extra = 2; minimum = 0x800; }
-        else if ((lead & 0xF8) == 0xF0) { cp = lead & 0x07; extra = 3; minimum = 0x10000; }
-        else
-            return false;
-        if (n - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const uint8_t c = static_cast<uint8_t>(utf8[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        if (cp >= 0x10000)
-        {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(cp));
-        i += extra + 1;
-    }
-    return true;
+    return utf::Utf8ToUtf16(utf8, utf::Malformed::Refuse, [&](char16_t unit) { out.push_back(unit); });
 }
 
 std::string String::Utf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;
     out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i)
-    {
-        uint32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
-        {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00u);
-            ++i;
-        }
-        else if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = 0xFFFD;
-        if (cp < 0x80)
-            out.push_back(static_cast<char>(cp));
-        else if (cp < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else if (cp < 0x10000)
-        {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else
-        {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    utf::Utf16ToUtf8(utf16, utf::Malformed::Replace, [&](char byte) { out.push_back(byte); });
     return out;
 }
 

@@ -1,3 +1,11 @@
+// The cloth: cooked meshes, the particle solver and the scene's cloth lists.
+// Sections, in order (each opens with a "// ---- name ----" line):
+//   small vector math ...   Vec3 and pose helpers, the registry, shape distances
+//   cooking                 ClothMeshDesc::isValid, cookClothMesh, create/releaseClothMesh
+//   descriptor              ClothDesc::isValid
+//   the cloth               clothdetail::Solver: constraints, pressure, pins, collision, tearing, attachments
+//   the cloth's calls       Cloth's members (positions, flags, attachments, sleep), destroyCloth
+//   the scene's cloths      createCloth, releaseCloth, the scene's gravity, stepCloths
 #include "Platform/Physics3D/Physics3DCloth.h"
 #include "Platform/Physics3D/Physics3DInternal.h"
 #include <algorithm>
@@ -790,6 +798,7 @@ struct Solver
 };
 }  // namespace clothdetail
 
+// ---- the cloth's calls ----
 struct ClothImpl : clothdetail::Solver
 {
     using Solver::Solver;

@@ -1,3 +1,15 @@
+// The 3D physics scene over Bullet. Sections, in order (each opens with a
+// "// ---- name ----" line):
+//   materials and the ray tree   friction/bounce combining, the descriptors' checks, the
+//                                ray tree's boxes and walk
+//   pair filters and contacts    the broadphase filter, per-contact materials, the child-pair
+//                                filter, the single-child algorithm, trigger queries
+//   the scene                    construction, actors in and out of the world, materials,
+//                                counts, timing, AABB overlaps, group flags, gravity
+//   the step                     the fast bodies' sweeps, simulate
+//   wheels                       the tire curve, stepWheels
+//   contact reports              report: touching pairs and triggers against the last step's
+//   ray casts                    WalkRayHits, raycastAllShapes, raycastClosestShape
 #include "Platform/Physics3D/Physics3D.h"
 
 #include "Platform/Physics3D/Physics3DInternal.h"
@@ -17,6 +29,7 @@
 
 namespace physics3d
 {
+// ---- materials and the ray tree ----
 namespace
 {
 bool validCombine(int m) { return m >= 0 && m <= 3; }
@@ -170,6 +183,7 @@ bool rayCandidate(const Shape& shape, bool hitTriggers, uint32_t groups)
 }
 }  // namespace
 
+// ---- pair filters and contacts ----
 bool Filter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
     {
         auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
@@ -402,7 +416,7 @@ btCollisionAlgorithm* SingleChildCreateFunc::CreateCollisionAlgorithm(btCollisio
     return new (memory) SingleChildAlgorithm(ci, w0, w1, query);
 }
 
-// ---- scene ----
+// ---- the scene ----
 
 Scene::Scene(SDK& sdk, const SceneDesc& desc) : sdk_(&sdk), impl_(std::make_unique<SceneImpl>())
 {
@@ -736,6 +750,7 @@ void Scene::setGravity(const Vec3& g)
             a->impl_->body->setGravity(bt(g));
 }
 
+// ---- the step ----
 namespace
 {
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback
@@ -856,6 +871,7 @@ void Scene::simulate(float dt)
     if (g_SceneStepClothsHook) g_SceneStepClothsHook(*this, dt);
 }
 
+// ---- wheels ----
 namespace
 {
 // The tire curve: linear up to the extremum, on to the asymptote, then flat;
@@ -977,7 +993,7 @@ void Scene::stepWheels(float dt)
     }
 }
 
-
+// ---- contact reports ----
 // The diff of this step's touching pairs against the last step's. Contacts are
 // gathered only for actor pairs whose group flags ask for something; the sets and
 // the pairs' point lists keep their storage, so a step allocates nothing once warm.
@@ -1085,6 +1101,7 @@ void Scene::report()
         for (auto& [t, o, status] : triggerOut) triggerReport_->onTrigger(*t, *o, status);
 }
 
+// ---- ray casts ----
 namespace
 {
 // Walks the ray tree to the actors whose boxes the ray meets, tests their shapes exactly

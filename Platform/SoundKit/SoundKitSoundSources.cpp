@@ -4,6 +4,8 @@
 #include "Platform/SoundKit/SoundKitSound.h"
 
 #include <cstring>
+#include <string>
+#include "Platform/Text/Utf.h"
 
 namespace soundkit
 {
@@ -165,48 +167,18 @@ bool CallbackSource::Seek(uint64_t position)
 
 std::string Utf16ToUtf8(const char* name)
 {
-    std::string out;
+    // Little-endian units up to a zero one; unpaired surrogates become U+FFFD.
+    std::u16string units;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(name);
     for (size_t i = 0;; i += 2)
     {
-        uint32_t unit = p[i] | static_cast<uint32_t>(p[i + 1]) << 8;
+        const char16_t unit = static_cast<char16_t>(p[i] | p[i + 1] << 8);
         if (unit == 0)
             break;
-        uint32_t code = unit;
-        if (unit >= 0xD800 && unit < 0xDC00)
-        {
-            uint32_t low = p[i + 2] | static_cast<uint32_t>(p[i + 3]) << 8;
-            if (low >= 0xDC00 && low < 0xE000)
-            {
-                code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-            else
-                code = 0xFFFD;
-        }
-        else if (unit >= 0xDC00 && unit < 0xE000)
-            code = 0xFFFD;
-        if (code < 0x80)
-            out += static_cast<char>(code);
-        else if (code < 0x800)
-        {
-            out += static_cast<char>(0xC0 | code >> 6);
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else if (code < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | code >> 12);
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | code >> 18);
-            out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        units.push_back(unit);
     }
+    std::string out;
+    utf::Utf16ToUtf8(units, utf::Malformed::Replace, [&](char byte) { out += byte; });
     return out;
 }
 

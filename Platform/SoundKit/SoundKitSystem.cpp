@@ -1,4 +1,12 @@
 // The system: set-up, init/close, outputs, the clock and the kit's threads.
+// Sections, in order (each but the first opens with a "// ---- name ----" line):
+//   (top)            live-system look-up, little-endian writers, System_Create, sound registration
+//   voices           FindVoice, EndVoice
+//   objects          groups and DSPs made and freed, PurgeDead
+//   output           OpenOutput, CloseOutput, WriteOutput (to memory or a WAV file)
+//   threads          FillStreams, device events, MixerLoop, StreamLoop, StopThreads, ShutDown
+//   System calls     the public System members: drivers, formats, init, groups, DSPs, reverbs,
+//                    playSound/playDSP, the clock, update, close, release, the manual clock
 #include "Platform/SoundKit/SoundKitSystemImpl.h"
 
 #include <algorithm>

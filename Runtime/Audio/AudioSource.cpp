@@ -1,3 +1,13 @@
+// The audio source. Sections, in order (each but the first opens with a
+// "// ---- name ----" line):
+//   (top)                     curve and channel helpers, the scripting hooks, construction
+//   consistency               Reset, CheckConsistency
+//   the rolloff snapshot      what the mixer thread reads for the distance rolloff
+//   routing and filters       Routing, the filters' DSPs
+//   parameters                ApplyToChannel and the setters
+//   playing                   Play, PlayOneShot, Stop, Pause, the clip and the position
+//   lifecycle                 the manager's list, PostLoad, Deactivate, the groups
+//   updates                   Update, FixedUpdate, StepUpdate
 #include "Runtime/Audio/AudioSource.h"
 
 #include <algorithm>

@@ -6,7 +6,9 @@
 // matrices (recomputed lazily, only when dirty and implicit). While enabled on
 // an active game object it sits in the camera manager, which culls and renders
 // it each frame. It owns one render loop and one list of one-frame renderers.
-// Main thread only.
+// Its depth and depth-normals textures are borrowed from the temporary texture
+// pool for one render and given back at its end (and by the destructor); its
+// target texture and target buffers are the caller's. Main thread only.
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
@@ -203,6 +205,9 @@ public:
     RenderTexture* GetTargetBuffersOwner() const { return m_TargetBuffersOwner; }
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // Borrowed from the pool while the camera renders, null between renders:
+    // read them during the render, never keep or free them. The slots let the
+    // render loop fill them (the deferred path); the camera gives them back.
     RenderTexture*& GetDepthTextureSlot() { return m_DepthTexture; }
     RenderTexture*& GetDepthNormalsTextureSlot() { return m_DepthNormalsTexture; }
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
@@ -316,14 +321,15 @@ private:
     RenderSurfaceHandle m_TargetColorBuffers[4];
     SInt32 m_TargetColorBufferCount = 1;
     RenderSurfaceHandle m_TargetDepthBuffer;
-    RenderTexture* m_TargetBuffersOwner = nullptr;
+    RenderTexture* m_TargetBuffersOwner = nullptr; // not owned
+    // Borrowed from the temporary texture pool for one render.
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
-    RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_CurrentTargetTexture = nullptr; // not owned
     UInt32 m_TargetDisplay = 0;
     PPtr<Shader> m_ReplacementShader;
     EngineString m_ReplacementTag;
-    IntermediateRenderers* m_IntermediateRenderers = nullptr;
+    IntermediateRenderers* m_IntermediateRenderers = nullptr; // owned
     UInt32 m_ClearFlags = kCameraClearSkybox;
     ColorRGBAf m_BackGroundColor = ColorRGBAf(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f);
     Rectf m_NormalizedViewPortRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);

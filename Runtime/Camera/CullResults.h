@@ -56,7 +56,8 @@ struct CullingNodeList
     int count = 0;
 };
 
-// Indices into one candidate list; room for all its candidates.
+// Indices into one candidate list; room for all its candidates. The indices
+// live in the results' visibleIndexStorage (not owned here).
 struct VisibleIndexList
 {
     int* indices = nullptr;
@@ -129,7 +130,8 @@ struct CameraCullingRequest
     UInt32 occlusionWords[2] = {};
 };
 
-// One visible renderer: its transform data copied at culling time.
+// One visible renderer: its transform data copied at culling time. The
+// renderer is the scene's (not owned), alive for the frame that culled it.
 struct VisibleNode : BaseRenderer::TransformInfo
 {
     BaseRenderer* renderer = nullptr;
@@ -174,7 +176,7 @@ struct CameraCullingResults
     dynamic_array<SceneNode> terrainNodes;
     dynamic_array<AABB> terrainBounds;
     std::unique_ptr<ShadowCullData, ShadowCullDataDeleter> shadowCullData;
-    Shader* replacementShader = nullptr;
+    Shader* replacementShader = nullptr; // the request's, not owned
     int replacementTag = 0;
     bool hasReplacementTag = false;
     bool isValid = false;

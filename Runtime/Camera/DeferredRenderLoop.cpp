@@ -1,3 +1,15 @@
+// The deferred lighting path (DeferredRenderLoop.h); the stencil rules it
+// sets are in DeferredStencilRules.cpp. Sections, in order (each opens with a
+// "// ---- name ----" line):
+//   light shapes         ChooseDeferredLightShape, DeferredLightBufferClearColor
+//   the path's helpers   property names, hidden materials and built-in meshes, globals and
+//                        keywords, probes and SH, subshaders, temporary textures, device states,
+//                        BatchesWith
+//   the base pass        PrePassState, the camera target, RenderPrePassBase
+//   the final pass       RenderPrePassFinal
+//   the light pass       LightPassContext, DrawLightShape, CollectMainLightShadows, RenderLight,
+//                        RenderLighting
+//   the path             RenderPrePass: the passes in order
 #include "Runtime/Camera/DeferredRenderLoop.h"
 #include <algorithm>
 #include <cmath>
@@ -39,146 +51,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
-namespace
-{
-// Device compare functions and stencil operations by number.
-enum : int
-{
-    kCompareEqual = 3,
-    kCompareLessEqual = 4,
-    kCompareGreater = 5,
-    kCompareNotEqual = 6,
-    kCompareAlways = 8,
-    kStencilKeep = 0,
-    kStencilZero = 1,
-    kStencilInvert = 5,
-    kCullOff = 0,
-    kCullFront = 1,
-    kCullBack = 2,
-};
-
-void SetBothFaces(GfxStencilState& state, int func, int passOp, int failOp, int zFailOp)
-{
-    state.frontFunc = state.backFunc = func;
-    state.frontPassOp = state.backPassOp = passOp;
-    state.frontFailOp = state.backFailOp = failOp;
-    state.frontZFailOp = state.backZFailOp = zFailOp;
-}
-} // namespace
-
-void BuildLayerStencilMap(UInt32 mask, LayerStencilMap& out)
-{
-    out.mask = int(mask);
-    out.count = 0;
-    int given = 0;
-    for (int layer = 0; layer < 32; ++layer)
-    {
-        out.layerBit[layer] = -1;
-        if ((mask & (1u << layer)) == 0)
-            continue;
-        if (given < 4)
-            out.layerBit[layer] = 3 - given++;
-        ++out.count;
-    }
-}
-
-UInt32 ComputeLightExcludedLayers(const UInt32* cullingMasks, size_t count)
-{
-    UInt32 all = ~0u;
-    for (size_t i = 0; i < count; ++i)
-        if (cullingMasks[i] != 0)
-            all &= cullingMasks[i];
-    return ~all;
-}
-
-int LightExcludedStencilBits(const LayerStencilMap& map, UInt32 cullingMask)
-{
-    int bits = 0;
-    for (int layer = 0; layer < 32; ++layer)
-        if ((cullingMask & (1u << layer)) == 0 && map.layerBit[layer] >= 0)
-            bits |= 1 << map.layerBit[layer];
-    return bits;
-}
-
-int PrePassBaseStencilRef(bool lightmappedForDrawing, bool probeLit, bool inShadowRange, int layerBit)
-{
-    int ref = lightmappedForDrawing ? kPrePassStencilDrawn
-                                    : (probeLit ? kPrePassStencilDrawn : kPrePassStencilDrawn | kPrePassStencilRealtimeLit);
-    if (!inShadowRange)
-        ref |= kPrePassStencilNoShadows;
-    if (layerBit >= 0)
-        ref |= 1 << layerBit;
-    return ref;
-}
-
-int DeferredLightStencilPassCount(int lightmappingMode, bool singleOrDirectionalLightmaps)
-{
-    if (lightmappingMode == 0 || (lightmappingMode == 1 && singleOrDirectionalLightmaps))
-        return 1;
-    return 2;
-}
-
-int DeferredLightStencilBase(int lightmappingMode, bool singleOrDirectionalLightmaps, int pass)
-{
-    if (lightmappingMode == 0)
-        return 0;
-    if (lightmappingMode == 1 && singleOrDirectionalLightmaps)
-        return 64;
-    return pass == 0 ? 64 : 0;
-}
-
-DeferredLightPassState DeferredLightMarkingState(int excludedBits)
-{
-    DeferredLightPassState state;
-    state.stencil.stencilEnable = true;
-    state.stencil.readMask = 255;
-    state.stencil.writeMask = kPrePassStencilLightVolume;
-    SetBothFaces(state.stencil, excludedBits == 0 ? kCompareAlways : kCompareNotEqual, kStencilKeep, kStencilKeep,
-                 kStencilInvert);
-    state.stencilRef = excludedBits | 0xC0;
-    state.depth.depthWrite = false;
-    state.depth.depthFunc = kCompareLessEqual;
-    state.cullMode = kCullOff;
-    return state;
-}
-
-DeferredLightPassState DeferredLightPassStateFor(int lightmappingMode, bool singleOrDirectionalLightmaps, int pass,
-                                                 int excludedBits, bool marking, bool pointOrSpot, bool touchesNear,
-                                                 bool touchesFar)
-{
-    DeferredLightPassState state;
-    GfxStencilState& stencil = state.stencil;
-    stencil.stencilEnable = true;
-    int readMask = excludedBits | (lightmappingMode == 0 ? 128 : 192);
-    if (lightmappingMode != 0 && pass == 1)
-        readMask |= kPrePassStencilNoShadows;
-    int ref = DeferredLightStencilBase(lightmappingMode, singleOrDirectionalLightmaps, pass) + 128;
-    int writeMask = 255;
-    int op = kStencilKeep;
-    if (marking)
-    {
-        // Only pixels inside the marked volume; the mark is cleared as it is lit.
-        readMask |= kPrePassStencilLightVolume;
-        ref |= kPrePassStencilLightVolume;
-        writeMask = kPrePassStencilLightVolume;
-        op = kStencilZero;
-    }
-    stencil.readMask = UInt8(readMask);
-    stencil.writeMask = UInt8(writeMask);
-    SetBothFaces(stencil, kCompareEqual, op, op, op);
-    state.stencilRef = ref;
-    state.depth.depthWrite = false;
-    state.depth.depthFunc = kCompareLessEqual;
-    state.cullMode = kCullBack;
-    if (pointOrSpot && touchesNear && !touchesFar)
-    {
-        // The camera is inside the volume: its far side is what bounds the light.
-        state.cullMode = kCullFront;
-        state.depth.depthFunc = kCompareGreater;
-    }
-    return state;
-}
-
+// ---- light shapes ----
 DeferredLightShape ChooseDeferredLightShape(int lightType, bool touchesNear, bool touchesFar, float screenRectHeight)
 {
     if (lightType == 1 || (touchesNear && touchesFar))
@@ -193,7 +66,7 @@ Vector4f DeferredLightBufferClearColor(bool hdr)
     return hdr ? Vector4f(0, 0, 0, 0) : Vector4f(1, 1, 1, 1);
 }
 
-// ---- the path ----
+// ---- the path's helpers ----
 
 namespace
 {
@@ -442,6 +315,7 @@ bool BatchesWith(const RenderQueueNode& a, const RenderQueueNode& first, int sub
            na.renderer->GetPropertyBlockHash() == nf.renderer->GetPropertyBlockHash();
 }
 
+// ---- the base pass ----
 // What one run of the path keeps between its steps.
 struct PrePassState
 {
@@ -508,11 +382,7 @@ RenderTexture* RenderPrePassBase(PrePassState& state, RenderQueue& queue, const 
     const bool clearNothing = loop.camera != nullptr && loop.camera->GetClearFlags() == 4;
     ClearTarget(device, clearNothing ? kClearColor : kClearAll, Vector4f(0, 0, 0, 0));
 
-    GfxStencilState stencil;
-    stencil.stencilEnable = true;
-    stencil.readMask = 255;
-    stencil.writeMask = 0xEF;
-    SetBothFaces(stencil, kCompareAlways, 2 /* replace */, kStencilKeep, kStencilKeep);
+    const GfxStencilState stencil = PrePassBaseStencilState();
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
 
     const float shadowDistance = loop.shadowCullData != nullptr ? loop.shadowCullData->shadowDistance : 0.0f;
@@ -583,6 +453,7 @@ RenderTexture* RenderPrePassBase(PrePassState& state, RenderQueue& queue, const 
     return normals;
 }
 
+// ---- the final pass ----
 void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* lightBuffer)
 {
     RenderLoop& loop = *state.loop;
@@ -647,6 +518,7 @@ void RenderPrePassFinal(PrePassState& state, RenderQueue& queue, RenderTexture* 
     device.SetSRGBWrite(false);
 }
 
+// ---- the light pass ----
 // The corner of the camera's far plane seen through viewport point (x, y), in camera space.
 Vector3f CameraSpacePoint(const Matrix4x4f& inverseProjection, float x, float y, float clipZ)
 {
@@ -1032,6 +904,7 @@ void RenderLighting(RenderLoop& loop, RenderTexture* normalsBuffer, RenderTextur
     device.SetWireframe(wireframe);
 }
 
+// ---- the path ----
 void RenderPrePass(RenderLoop& loop, RenderQueue& opaqueQueue, RenderQueue& forwardRecords,
                    RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
                    RenderTexture*& mainShadowTexture, ActiveLights& activeLights, bool linear,

@@ -36,7 +36,7 @@ enum RendererVisibilityBits : UInt8
 };
 
 // The occlusion data a scene uses: the kit's loaded data and a word that is
-// always 0, compared as a whole.
+// always 0, compared as a whole. The data is the scene settings' (not owned).
 struct OcclusionDataRef
 {
     occlusion::Data* data = nullptr;
@@ -133,6 +133,8 @@ private:
     dynamic_array<AABB> m_Bounds;
     dynamic_array<UInt8> m_Visibility;
     dynamic_array<SceneHandle> m_DirtyHandles;
+    // The query over the occlusion data, its storage and the gate states:
+    // owned, made by BuildOcclusionData and freed by CleanupOcclusionData.
     occlusion::Query* m_OcclusionQuery = nullptr;
     void* m_OcclusionQueryStorage = nullptr;
     UInt32* m_GateState = nullptr;

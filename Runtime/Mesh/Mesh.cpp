@@ -1,3 +1,15 @@
+// The mesh. Sections, in order (each but the first opens with a "// ---- name" line):
+//   (top)                 channel readers, the mesh ID pool, primitive counts, bounds records
+//   identifiers           AcquireMeshID, ReleaseMeshID, AssignMeshID
+//   life cycle            construction, Cleanup, PostLoad, Reset, the device handle
+//   layout                stream layouts, channel formats, ResizeVertexData, channel defaults
+//   channel setters       SetVertices, SetChannel, SetNormals/Tangents/Uv/Colors
+//   channel getters       GetVertices ... GetColors, both forms
+//   indices               index pointers, SetIndices, triangles and indices, submeshes, topology
+//   bounds and normals    RecalculateBounds, SetBounds, RecalculateNormals, Clear
+//   skinning data         the skin cache, bone weights, bind poses
+//   notification          dirty marks and the object users
+//   copies                CopyTransformed, InstanceForOwner, CopySerializedFields
 #include "Runtime/Mesh/Mesh.h"
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include "Platform/Text/Utf.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -127,48 +129,12 @@ Component* FindInParents(GameObject& gameObject, Query query)
     return nullptr;
 }
 
-// UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
-void AppendUTF8(EngineString& out, UInt32 codePoint)
-{
-    if (codePoint < 0x80)
-        out += static_cast<char>(codePoint);
-    else if (codePoint < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    else if (codePoint < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
+// Unpaired surrogates become U+FFFD.
 EngineString UTF16ToUTF8(const char16_t* chars, size_t length)
 {
     EngineString out;
     out.reserve(length);
-    for (size_t i = 0; i < length; ++i)
-    {
-        UInt32 unit = chars[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && chars[i + 1] >= 0xDC00 && chars[i + 1] < 0xE000)
-        {
-            AppendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (chars[i + 1] - 0xDC00));
-            ++i;
-        }
-        else if (unit >= 0xD800 && unit < 0xE000)
-            AppendUTF8(out, 0xFFFD);
-        else
-            AppendUTF8(out, unit);
-    }
+    utf::Utf16ToUtf8(std::u16string_view(chars, length), utf::Malformed::Replace, [&](char byte) { out += byte; });
     return out;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include "Platform/Text/Utf.h"
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
@@ -24,47 +25,17 @@ constexpr int kBMFontPadding = 1;
 bool BMFontDecodeUtf8(const std::string& text, std::vector<uint32_t>& out, size_t& badOffset)
 {
     out.clear();
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (size_t i = 0; i < text.size();)
     {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        int length = 0;
-        uint32_t code = 0;
-        if (lead < 0x80)
-            length = 1, code = lead;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            length = 2, code = lead & 0x1Fu;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 3, code = lead & 0x0Fu;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 4, code = lead & 0x07u;
-        else
+        const utf::Utf8Sequence s = utf::ReadUtf8(bytes + i, text.size() - i);
+        if (s.status != utf::ReadStatus::Ok)
         {
             badOffset = i;
             return false;
         }
-        if (i + length > text.size())
-        {
-            badOffset = i;
-            return false;
-        }
-        for (int k = 1; k < length; ++k)
-        {
-            const auto next = static_cast<uint8_t>(text[i + k]);
-            if ((next & 0xC0u) != 0x80u)
-            {
-                badOffset = i;
-                return false;
-            }
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        {
-            badOffset = i;
-            return false;
-        }
-        out.push_back(code);
-        i += length;
+        out.push_back(s.code);
+        i += s.length;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cfloat>
 #include "Platform/Apple/StringConversion.h"
+#include "Platform/Text/Utf.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 bool BeginsWith(std::string_view text, std::string_view prefix)
@@ -220,73 +221,9 @@ EngineString CFStringToString(const apple::String* string)
 
 bool DecodeUTF8ToUTF16(const char* bytes, size_t byteLength, UInt16* output, size_t& outputCount)
 {
-    const UInt8* in = reinterpret_cast<const UInt8*>(bytes);
     size_t count = 0;
-    size_t i = 0;
-    while (i < byteLength)
-    {
-        const UInt8 lead = in[i];
-        int extra;
-        UInt32 codePoint;
-        UInt8 low = 0x80, high = 0xBF; // range of the second byte
-        if (lead < 0x80)
-        {
-            extra = 0;
-            codePoint = lead;
-        }
-        else if (lead >= 0xC2 && lead <= 0xDF)
-        {
-            extra = 1;
-            codePoint = lead & 0x1F;
-        }
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            extra = 2;
-            codePoint = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            extra = 3;
-            codePoint = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        }
-        else
-        {
-            outputCount = 0;
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k)
-        {
-            if (i + k >= byteLength)
-            {
-                outputCount = count; // cut off by the end
-                return true;
-            }
-            const UInt8 next = in[i + k];
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-            {
-                outputCount = 0;
-                return false;
-            }
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if (codePoint > 0xFFFF)
-        {
-            codePoint -= 0x10000;
-            output[count++] = static_cast<UInt16>(0xD800 + (codePoint >> 10));
-            output[count++] = static_cast<UInt16>(0xDC00 + (codePoint & 0x3FF));
-        }
-        else
-            output[count++] = static_cast<UInt16>(codePoint);
-        i += extra + 1;
-    }
-    outputCount = count;
-    return true;
+    const bool decoded = utf::Utf8ToUtf16(std::string_view(bytes, byteLength), utf::Malformed::RefuseStopAtCut,
+                                          [&](char16_t unit) { output[count++] = unit; });
+    outputCount = decoded ? count : 0;
+    return decoded;
 }

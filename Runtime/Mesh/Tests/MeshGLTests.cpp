@@ -2,46 +2,21 @@
 // 2 or 3 on the headless display), pixels read back within 1; the same
 // pixels after the context is lost and made anew.
 #include <gtest/gtest.h>
-#include <cmath>
 #include <vector>
 #include "Runtime/Core/Math/Matrix4x4f.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Mesh/Tests/MeshGLTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace
 {
-class MeshGLTest : public GfxDeviceGLESTest, public meshtest::MeshObjects
+class MeshGLTest : public meshtest::GLMeshTest
 {
 protected:
-    void SetUp() override
-    {
-        meshtest::EnsureMeshRuntime();
-        GfxDeviceGLESTest::SetUp();
-        if (IsSkipped())
-            return;
-        m_Caps = gGraphicsCaps;
-        m_Shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-        Track(*m_Shader);
-        m_Shader->SetScript(EngineString(meshtest::kVertexColorTestShader));
-        ASSERT_TRUE(m_Shader->IsSupported());
-        m_Material = Material::CreateForShader(m_Shader, 0);
-        Track(*m_Material);
-    }
-    void TearDown() override
-    {
-        if (GetGfxTestLevel() == 0)
-            return;
-        DestroyAll();
-        gGraphicsCaps = m_Caps;
-        GfxDeviceGLESTest::TearDown();
-    }
-
     // A rectangle x0..x1 by -1..1 in clip space (clockwise: the front face) in one colour.
     Mesh& MakeRectangle(float x0, float x1, ColorRGBA32 color)
     {
@@ -81,19 +56,6 @@ protected:
         return ReadDisplay();
     }
 
-    void ExpectAt(const std::vector<UInt8>& pixels, float fx, ColorRGBA32 want, const char* what)
-    {
-        const HeadlessDisplay& display = *GetGfxTestDisplay();
-        const int w = display.GetWidth(), h = display.GetHeight();
-        ASSERT_EQ(pixels.size(), size_t(w) * h * 4);
-        const int x = int(fx * w), y = h / 2;
-        const UInt8* at = &pixels[(size_t(y) * w + x) * 4];
-        const UInt8 expected[4] = {want.r, want.g, want.b, want.a};
-        for (int c = 0; c < 4; ++c)
-            EXPECT_LE(std::abs(int(at[c]) - int(expected[c])), 1)
-                << what << " at x " << x << " component " << c << ": " << int(at[c]) << ", want " << int(expected[c]);
-    }
-
     void LoseContextAndReload()
     {
         ASSERT_TRUE(RemakeGfxTestContext());
@@ -102,10 +64,6 @@ protected:
         m_Display = RegisterGfxTestDisplay(Device());
         Device().PrepareForPluginEvent();
     }
-
-    GraphicsCaps m_Caps;
-    Shader* m_Shader = nullptr;
-    Material* m_Material = nullptr;
 };
 } // namespace
 

@@ -3,11 +3,10 @@
 // renderer draws its pre-scaled copy, and two small renderers drawn as one
 // dynamic batch land where their transforms put them (drawn in one colour).
 #include <gtest/gtest.h>
-#include <cmath>
+#include <string>
 #include <vector>
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
-#include "Runtime/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Mesh/Tests/MeshGLTestSupport.h"
 #include "Runtime/Mesh/Tests/RendererTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -15,81 +14,18 @@
 namespace
 {
 // Positions only; every fragment (30, 200, 60, 255).
-const char* const kMeshRendererGLConstantShader = R"(Shader "Test/Mesh Renderer Constant" {
-  SubShader {
-    Pass {
-      Program "vp" {
-        SubProgram "gles " {
-"!!GLES
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesColor;
-uniform highp mat4 glstate_matrix_mvp;
-varying lowp vec4 color;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-varying lowp vec4 color;
-void main() { gl_FragColor = vec4(30.0, 200.0, 60.0, 255.0) / 255.0; }
-#endif
-"
-        }
-        SubProgram "gles3 " {
-"!!GLES3#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-in vec4 _glesColor;
-uniform highp mat4 glstate_matrix_mvp;
-out lowp vec4 color;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-in lowp vec4 color;
-out lowp vec4 _glesFragColor;
-void main() { _glesFragColor = vec4(30.0, 200.0, 60.0, 255.0) / 255.0; }
-#endif
-"
-        }
-      }
-      Program "fp" {
-        SubProgram "gles " { "!!GLES" }
-        SubProgram "gles3 " { "!!GLES3" }
-      }
-    }
-  }
-  Fallback Off
-})";
+const std::string kMeshRendererGLConstantShader =
+    meshtest::GLTestShader("Test/Mesh Renderer Constant", "vec4(30.0, 200.0, 60.0, 255.0) / 255.0");
 
-class MeshRendererGLTest : public GfxDeviceGLESTest, public meshtest::MeshObjects
+class MeshRendererGLTest : public meshtest::GLMeshTest
 {
 protected:
     void SetUp() override
     {
-        meshtest::EnsureMeshRuntime();
-        GfxDeviceGLESTest::SetUp();
-        if (IsSkipped())
+        GLMeshTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        m_Caps = gGraphicsCaps;
-        m_Shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-        Track(*m_Shader);
-        m_Shader->SetScript(EngineString(meshtest::kVertexColorTestShader));
-        ASSERT_TRUE(m_Shader->IsSupported());
-        m_Material = Material::CreateForShader(m_Shader, 0);
-        Track(*m_Material);
-        m_ConstantShader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-        Track(*m_ConstantShader);
-        m_ConstantShader->SetScript(EngineString(kMeshRendererGLConstantShader));
-        ASSERT_TRUE(m_ConstantShader->IsSupported());
-        m_ConstantMaterial = Material::CreateForShader(m_ConstantShader, 0);
-        Track(*m_ConstantMaterial);
-    }
-    void TearDown() override
-    {
-        if (GetGfxTestLevel() == 0)
-            return;
-        DestroyAll();
-        gGraphicsCaps = m_Caps;
-        GfxDeviceGLESTest::TearDown();
+        MakeMaterial(kMeshRendererGLConstantShader, m_ConstantShader, m_ConstantMaterial);
     }
 
     // A rectangle x -0.5..0 by -1..1 (clockwise: the front face) in one colour.
@@ -122,22 +58,6 @@ protected:
         const float clear[4] = {0, 0, 1, 1};
         Device().Clear(kClearAll, clear, 1, 0);
     }
-    void ExpectAt(const std::vector<UInt8>& pixels, float fx, ColorRGBA32 want, const char* what)
-    {
-        const HeadlessDisplay& display = *GetGfxTestDisplay();
-        const int w = display.GetWidth(), h = display.GetHeight();
-        ASSERT_EQ(pixels.size(), size_t(w) * h * 4);
-        const int x = int(fx * w), y = h / 2;
-        const UInt8* at = &pixels[(size_t(y) * w + x) * 4];
-        const UInt8 expected[4] = {want.r, want.g, want.b, want.a};
-        for (int c = 0; c < 4; ++c)
-            EXPECT_LE(std::abs(int(at[c]) - int(expected[c])), 1)
-                << what << " at x " << x << " component " << c << ": " << int(at[c]) << ", want " << int(expected[c]);
-    }
-
-    GraphicsCaps m_Caps;
-    Shader* m_Shader = nullptr;
-    Material* m_Material = nullptr;
     Shader* m_ConstantShader = nullptr;
     Material* m_ConstantMaterial = nullptr;
 };

@@ -13,6 +13,8 @@
 //         EXPECT_NE(mesh.GetVBO(kMeshChannelMaskVertex), nullptr);
 //         EXPECT_EQ(Device().CountCalls("CreateVBO"), 1u);
 //     }
+//
+// On the real device instead: GLMeshTest (MeshGLTestSupport.h).
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -30,52 +32,6 @@
 
 namespace meshtest
 {
-// A GLSL pass for both levels: positions through the model-view-projection, the vertex colour out.
-inline const char* const kVertexColorTestShader = R"(Shader "Test/Mesh Vertex Color" {
-  SubShader {
-    Pass {
-      Program "vp" {
-        SubProgram "gles " {
-"!!GLES
-#ifdef VERTEX
-attribute vec4 _glesVertex;
-attribute vec4 _glesColor;
-uniform highp mat4 glstate_matrix_mvp;
-varying lowp vec4 color;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-varying lowp vec4 color;
-void main() { gl_FragColor = color; }
-#endif
-"
-        }
-        SubProgram "gles3 " {
-"!!GLES3#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-in vec4 _glesColor;
-uniform highp mat4 glstate_matrix_mvp;
-out lowp vec4 color;
-void main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-in lowp vec4 color;
-out lowp vec4 _glesFragColor;
-void main() { _glesFragColor = color; }
-#endif
-"
-        }
-      }
-      Program "fp" {
-        SubProgram "gles " { "!!GLES" }
-        SubProgram "gles3 " { "!!GLES3" }
-      }
-    }
-  }
-  Fallback Off
-})";
-
 // The modules below the mesh's, then its own (as the program's module list runs them).
 inline void DeclareMeshTestModules()
 {

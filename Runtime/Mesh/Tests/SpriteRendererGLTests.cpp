@@ -9,10 +9,9 @@
 #include <vector>
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/Mesh/SpriteRenderer.h"
-#include "Runtime/Mesh/Tests/MeshTestSupport.h"
+#include "Runtime/Mesh/Tests/MeshGLTestSupport.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/ModuleInterfaces.h"
 #include "Runtime/Scene/Transform.h"
@@ -27,25 +26,20 @@ const ColorRGBA32 kSpriteGLTexels[4] = {ColorRGBA32(250, 20, 60, 255), ColorRGBA
                                         ColorRGBA32(70, 110, 230, 255), ColorRGBA32(200, 180, 40, 255)};
 const ColorRGBA32 kSpriteGLBackground(0, 0, 0, 255);
 
-class SpriteRendererGLTest : public GfxDeviceGLESTest, public meshtest::MeshObjects
+class SpriteRendererGLTest : public meshtest::GLMeshDeviceTest
 {
 protected:
     void SetUp() override
     {
-        meshtest::EnsureMeshRuntime();
-        GfxDeviceGLESTest::SetUp();
+        GLMeshDeviceTest::SetUp();
         if (IsSkipped())
             return;
-        m_Caps = gGraphicsCaps;
         ASSERT_NE(GetActiveColorSpace(), 1) << "the tints below are gamma-space vertex colours";
         EngineString text;
         ASSERT_TRUE(ReadStringFromFile(&text, EngineString(VELMO_CONTENT_SHADERS "/Sprites-Default.shader")));
-        m_Shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-        Track(*m_Shader);
-        m_Shader->SetScript(text);
-        ASSERT_TRUE(m_Shader->IsSupported());
-        m_Material = Material::CreateForShader(m_Shader, 0);
-        Track(*m_Material);
+        MakeMaterial(text, m_Shader, m_Material);
+        if (HasFatalFailure())
+            return;
 
         m_Texture = CreateObjectFromCode<Texture2D>();
         Track(*m_Texture);
@@ -63,15 +57,6 @@ protected:
         m_Texture->SetFilterMode(kTexFilterNearest);
         m_Texture->SetWrapMode(kTexWrapClamp);
     }
-    void TearDown() override
-    {
-        if (GetGfxTestLevel() == 0)
-            return;
-        DestroyAll();
-        gGraphicsCaps = m_Caps;
-        GfxDeviceGLESTest::TearDown();
-    }
-
     // A unit quad (0..1 in x and y, uv the same) over the whole texture.
     Sprite& MakeSprite()
     {
@@ -148,9 +133,6 @@ protected:
         }
     }
 
-    GraphicsCaps m_Caps;
-    Shader* m_Shader = nullptr;
-    Material* m_Material = nullptr;
     Texture2D* m_Texture = nullptr;
 };
 } // namespace

@@ -2,15 +2,12 @@
 // on demand on the main thread and in a batch on the loading thread, then
 // integrated and run through the behaviour managers.
 #include <gtest/gtest.h>
-#include <functional>
 #include <string>
 #include <thread>
-#include "Platform/Managed/Runtime.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -25,6 +22,7 @@
 
 using behaviourtest::Joined;
 using behaviourtest::Log;
+using monotest::RunOnLoadingThread;
 
 namespace
 {
@@ -70,28 +68,6 @@ std::string LevelDescription(const std::string& className)
       {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
       {"class": "MonoBehaviour", "id": 4, "fields": {"m_GameObject": 2, "m_Enabled": 1, "m_Script": 1}}
     ]})";
-}
-
-// Runs a function on an engine thread standing in for the loading thread,
-// attached to the scripting runtime for its whole run as the loading thread is.
-void RunOnLoadingThread(const std::function<void()>& function)
-{
-    struct Context
-    {
-        const std::function<void()>* function;
-        managed::Domain* domain;
-    } context{&function, managed::GetRootDomain()};
-    Thread thread;
-    thread.StartThread(
-        [](void* data) -> SInt32 {
-            Context& context = *static_cast<Context*>(data);
-            managed::Thread* attached = managed::AttachThread(context.domain);
-            (*context.function)();
-            managed::DetachThread(attached);
-            return 0;
-        },
-        &context);
-    thread.WaitForExit(false);
 }
 
 class LevelLoadingTest : public monotest::MonoTest

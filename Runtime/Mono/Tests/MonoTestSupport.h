@@ -38,7 +38,8 @@
 // through its PostLoad, and makes the other global managers from code.
 // The load's log lines are kept in monotest::StartupLog() for tests that check
 // the start-up. Tests that make a second MonoManager restore the main one
-// with monotest::RestoreMainMonoManager().
+// with monotest::RestoreMainMonoManager(). monotest::RunOnLoadingThread runs a
+// function as the loading thread would (attached to the scripting runtime).
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
@@ -50,12 +51,14 @@
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Image.h"
+#include "Platform/Managed/Runtime.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -230,6 +233,28 @@ inline Raised RaisedBy(const std::function<void()>& call)
         return {std::string(thrown.GetException()->GetClass()->GetName()), thrown.GetException()->GetMessageUtf8()};
     }
     return {};
+}
+
+// Runs a function on an engine thread standing in for the loading thread,
+// attached to the scripting runtime for its whole run as the loading thread is.
+inline void RunOnLoadingThread(const std::function<void()>& function)
+{
+    struct Context
+    {
+        const std::function<void()>* function;
+        managed::Domain* domain;
+    } context{&function, managed::GetRootDomain()};
+    Thread thread;
+    thread.StartThread(
+        [](void* data) -> SInt32 {
+            Context& context = *static_cast<Context*>(data);
+            managed::Thread* attached = managed::AttachThread(context.domain);
+            (*context.function)();
+            managed::DetachThread(attached);
+            return 0;
+        },
+        &context);
+    thread.WaitForExit(false);
 }
 
 } // namespace monotest

@@ -1,15 +1,30 @@
+// The navigation mesh: tiles in slots found by a hashed cell lookup,
+// polygon references (salt, slot, polygon), and the links between polygons
+// and between neighbouring tiles. Sections, in order (each opens with a
+// "// ---- name ----" line):
+//   memory and helpers        NavAlloc/NavRealloc/NavFree; navmesh_detail: saturating
+//                             conversions, edge slabs, portal fractions, the nearest query
+//   set-up                    allocateNavMesh, freeNavMesh, initialise (the bit split)
+//   references and the cell lookup   encodeRef, tileRef, tilesAtCell..., resolveRef, isValidRef, cellOf
+//   links                     addLink, interior and border edges, off-mesh links, unlinkTile
+//   adding and removing tiles AddNavMeshTile, RemoveNavMeshTile, Load/RestoreNavMeshTile(Set)
+//   spatial queries           collectTilePolygons, collectPolygons, findNearestPolyInTile,
+//                             closestPointOnTilePolygon
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
 
+#include "Runtime/Core/Math/PowerOfTwo.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshOffMeshLinks.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
 
+// ---- memory and helpers ----
 void* NavAlloc(size_t size)
 {
     return MallocWithLabel(size, 16, kMemNavigation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
@@ -28,19 +43,6 @@ void NavFree(void* pointer)
 
 namespace navmesh_detail
 {
-uint32_t NextPowerOfTwo(uint32_t v)
-{
-    if (v <= 1)
-        return 1;
-    v--;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1; // 0 past 2^31: log2 below gives 32
-}
-
 uint32_t Log2(uint32_t v)
 {
     if (v == 0)
@@ -196,6 +198,7 @@ struct PolygonBatch
 bool IsFinite(float v) { return std::isfinite(v); }
 } // namespace navmesh_detail
 
+// ---- set-up ----
 dtNavMesh::dtNavMesh() = default;
 
 dtNavMesh* allocateNavMesh()
@@ -253,8 +256,9 @@ NavStatus dtNavMesh::initialise(const NavMeshSetup& setup, int slotCount)
         !navmesh_detail::IsFinite(setup.origin[2]))
         return NavFailure | NavInvalidParam;
 
-    const uint32_t tileBits = navmesh_detail::Log2(navmesh_detail::NextPowerOfTwo((uint32_t)setup.maxTiles));
-    const uint32_t polyBits = navmesh_detail::Log2(navmesh_detail::NextPowerOfTwo((uint32_t)setup.maxPolygons));
+    // Both at least 1 here; past 2^30 the power's bits read as 2^31 unsigned.
+    const uint32_t tileBits = navmesh_detail::Log2((uint32_t)NextPowerOfTwo(setup.maxTiles));
+    const uint32_t polyBits = navmesh_detail::Log2((uint32_t)NextPowerOfTwo(setup.maxPolygons));
     if (tileBits + polyBits > 22)
         return NavFailure | NavInvalidParam;
     uint32_t saltBits = 32 - tileBits - polyBits;
@@ -266,7 +270,8 @@ NavStatus dtNavMesh::initialise(const NavMeshSetup& setup, int slotCount)
     if ((uint64_t)slotCount > ((uint64_t)1 << tileBits))
         return NavFailure | NavInvalidParam;
 
-    int lookup = (int)navmesh_detail::NextPowerOfTwo((uint32_t)(slotCount / 4));
+    // At least one bucket.
+    int lookup = NextPowerOfTwo(std::max(slotCount / 4, 1));
     NavTileLinkStore* stores = (NavTileLinkStore*)NavAlloc(sizeof(NavTileLinkStore) * (size_t)slotCount);
     dtMeshTile* tiles = (dtMeshTile*)NavAlloc(sizeof(dtMeshTile) * (size_t)slotCount);
     dtMeshTile** buckets = (dtMeshTile**)NavAlloc(sizeof(dtMeshTile*) * (size_t)lookup);
@@ -305,6 +310,7 @@ NavStatus dtNavMesh::initialise(const NavMeshSetup& setup, int slotCount)
     return NavSuccess;
 }
 
+// ---- references and the cell lookup ----
 namespace navmesh_detail
 {
 int CellBucket(int x, int y, int mask)
@@ -438,6 +444,7 @@ void dtNavMesh::cellOf(const float* pos, int* x, int* y) const
     *y = navmesh_detail::SaturatingFloorToInt((pos[2] - m_Origin[2]) / m_TileHeight);
 }
 
+// ---- links ----
 bool dtNavMesh::addLink(dtMeshTile* tile, unsigned poly, NavPolyRef ref, uint8_t edge, uint8_t side, uint8_t bmin,
                         uint8_t bmax)
 {
@@ -647,6 +654,7 @@ void dtNavMesh::unlinkTile(dtMeshTile* tile, dtMeshTile* target)
     }
 }
 
+// ---- adding and removing tiles ----
 NavStatus AddNavMeshTile(dtNavMesh* mesh, unsigned char* data, int dataSize, uint32_t tileFlags, NavPolyRef lastRef,
                          NavPolyRef* resultRef)
 {
@@ -914,6 +922,7 @@ NavStatus RestoreNavMeshTile(dtNavMesh* mesh, const unsigned char* set, size_t s
     return s;
 }
 
+// ---- spatial queries ----
 void dtNavMesh::collectTilePolygons(const dtMeshTile* tile, const float* centre, const float* extents,
                                     dtQueryCallback& callback) const
 {

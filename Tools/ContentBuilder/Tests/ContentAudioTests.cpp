@@ -15,7 +15,6 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
-#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/BinaryStreamWriter.h"
 #include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
@@ -226,19 +225,7 @@ class ContentAudioRefusedTest : public ContentAudioTest, public testing::WithPar
 TEST_P(ContentAudioRefusedTest, IsReportedAndNothingIsWritten)
 {
     const RefusedAudioCase& c = GetParam();
-    const EngineString description =
-        EngineString(R"({"objects": [{"class": ")") + c.className + R"(", "id": 1, )" + c.object + "}]}";
-    std::vector<UInt8> bytes;
-    std::vector<EngineString> errors;
-    LogCapture log;
-    EXPECT_FALSE(BuildSerializedFileInMemory(description, bytes, &errors));
-    EXPECT_TRUE(bytes.empty());
-    ASSERT_EQ(errors.size(), 1u);
-    EngineString message = c.message;
-    const size_t folder = message.find("FOLDER");
-    if (folder != EngineString::npos)
-        message.replace(folder, 6, s_Folder->Path());
-    EXPECT_EQ(errors[0], "object 1 (" + EngineString(c.className) + "): " + message);
+    ExpectRefusedObject(c.className, c.object, c.message, s_Folder->Path());
 }
 
 INSTANTIATE_TEST_SUITE_P(

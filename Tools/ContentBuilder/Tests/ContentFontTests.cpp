@@ -11,7 +11,6 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
-#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
@@ -25,6 +24,7 @@
 #include "Tools/ContentBuilder/ContentReferenceTable.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 #include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
 #include "Tools/ContentBuilder/TypeTreeJson.h"
 
@@ -242,19 +242,7 @@ TEST_P(ContentFontRefusedTest, IsReportedAndNothingIsWritten)
 {
     const RefusedCase& c = GetParam();
     SetContentSourceFolder(s_Folder->Path());
-    const EngineString description =
-        EngineString(R"({"objects": [{"class": ")") + c.className + R"(", "id": 1, )" + c.object + "}]}";
-    std::vector<UInt8> bytes;
-    std::vector<EngineString> errors;
-    LogCapture log;
-    EXPECT_FALSE(BuildSerializedFileInMemory(description, bytes, &errors));
-    EXPECT_TRUE(bytes.empty());
-    ASSERT_EQ(errors.size(), 1u);
-    EngineString message = c.message;
-    const size_t folder = message.find("FOLDER");
-    if (folder != EngineString::npos)
-        message.replace(folder, 6, s_Folder->Path());
-    EXPECT_EQ(errors[0], "object 1 (" + EngineString(c.className) + "): " + message);
+    ExpectRefusedObject(c.className, c.object, c.message, s_Folder->Path());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include "Runtime/Core/Misc/BaseTypes.h"
+#include "Runtime/Core/Tests/LogCapture.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 class ContentStreamBytes
@@ -64,6 +65,27 @@ public:
 private:
     std::vector<UInt8> m_Bytes;
 };
+
+// Builds a description of one object, className with the keys object (after class and id), that the builder
+// refuses: nothing is written and the one error is "object 1 (className): " + message, where FOLDER stands for
+// folder.
+inline void ExpectRefusedObject(const char* className, const char* object, const char* message,
+                                const EngineString& folder)
+{
+    const EngineString description =
+        EngineString(R"({"objects": [{"class": ")") + className + R"(", "id": 1, )" + object + "}]}";
+    std::vector<UInt8> bytes;
+    std::vector<EngineString> errors;
+    LogCapture log;
+    EXPECT_FALSE(BuildSerializedFileInMemory(description, bytes, &errors));
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EngineString expected = message;
+    const size_t at = expected.find("FOLDER");
+    if (at != EngineString::npos)
+        expected.replace(at, 6, folder);
+    EXPECT_EQ(errors[0], "object 1 (" + EngineString(className) + "): " + expected);
+}
 
 // Mixed into a fixture: the bytes of the last build and its dump.
 class ContentRoundTrip

@@ -5,7 +5,6 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/File.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -17,36 +16,12 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 
-#include "Platform/Managed/Runtime.h"
-
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace builderscene {
-
-// Runs function on an engine thread standing in for the loading thread, attached to the scripting runtime.
-inline void RunOnLoadingThread(const std::function<void()>& function)
-{
-    struct Context
-    {
-        const std::function<void()>* function;
-        managed::Domain* domain;
-    } context{&function, managed::GetRootDomain()};
-    Thread thread;
-    thread.StartThread(
-        [](void* data) -> SInt32 {
-            Context& context = *static_cast<Context*>(data);
-            managed::Thread* attached = managed::AttachThread(context.domain);
-            (*context.function)();
-            managed::DetachThread(attached);
-            return 0;
-        },
-        &context);
-    thread.WaitForExit(false);
-}
 
 // One player-loop frame of the behaviours and their delayed calls.
 inline void RunFrame()
@@ -103,7 +78,7 @@ protected:
         std::vector<EngineString> errors;
         ASSERT_TRUE(BuildSerializedFile(EngineString(description), EngineString(m_Path.c_str()), &errors))
             << (errors.empty() ? "" : errors[0].c_str());
-        RunOnLoadingThread([&] {
+        monotest::RunOnLoadingThread([&] {
             dynamic_array<SInt32> ids;
             GetPersistentManager().LoadFileCompletelyThreaded(EngineString(m_Path.c_str()), nullptr, -1, ids, true,
                                                               nullptr);
