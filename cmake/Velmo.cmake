@@ -225,17 +225,69 @@ function(velmo_module_lists)
   endif()
 endfunction()
 
-# libFuzzer targets from <folder>/Fuzz/*.cpp (clang only, VELMO_FUZZ=ON).
-function(velmo_fuzzers)
+# velmo_fuzzer(NAME <Name> [DEPS <libs>] [SECONDS <n>|SMALL] [SECONDS_VAR <variable>] [RUNS <n>]
+#              [SEEDS <entry>...] [SEED_SCRIPT <script>] [MAX_LEN <bytes>]):
+# the libFuzzer target <Name> from Fuzz/<Name>.cpp of the calling folder (clang only, VELMO_FUZZ=ON), and its
+# line in the build's fuzz list (<build>/fuzz-targets.txt), which Tools/fuzz.sh runs. It fuzzes for SECONDS
+# (SMALL, the default: FUZZ_SMALL_SECONDS), or for the environment's SECONDS_VAR when that is set; with RUNS,
+# for that many inputs instead. SEEDS: CONTENT
+# (the content builder's seed files) and file patterns (relative to the calling folder), copied at run time
+# into the target's seed folder; SEED_SCRIPT (relative too) runs as
+# `bash <script> <seed folder> <content builder>` and writes more there. MAX_LEN: the input limit (65536).
+function(velmo_fuzzer)
   if(NOT VELMO_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/*.cpp)
-  foreach(src ${srcs})
-    get_filename_component(fuzz_name ${src} NAME_WE)
-    add_executable(${fuzz_name} ${src})
-    target_link_libraries(${fuzz_name} PRIVATE ${ARG_DEPS})
-    target_link_options(${fuzz_name} PRIVATE -fsanitize=fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;SECONDS;SECONDS_VAR;RUNS;SEED_SCRIPT;MAX_LEN" "DEPS;SEEDS" ${ARGN})
+  set(src ${CMAKE_CURRENT_SOURCE_DIR}/Fuzz/${ARG_NAME}.cpp)
+  if(NOT ARG_NAME OR NOT EXISTS ${src})
+    message(FATAL_ERROR "velmo_fuzzer: NAME must name a Fuzz/<Name>.cpp (${CMAKE_CURRENT_SOURCE_DIR})")
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS SMALL)
+  endif()
+  if(NOT ARG_SECONDS MATCHES "^([0-9]+|SMALL)$")
+    message(FATAL_ERROR "velmo_fuzzer: SECONDS is a number or SMALL, not '${ARG_SECONDS}' (${ARG_NAME})")
+  endif()
+  add_executable(${ARG_NAME} ${src})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  set(seeds "")
+  foreach(seed ${ARG_SEEDS})
+    if(NOT seed STREQUAL "CONTENT" AND NOT IS_ABSOLUTE ${seed})
+      set(seed ${CMAKE_CURRENT_SOURCE_DIR}/${seed})
+    endif()
+    list(APPEND seeds ${seed})
   endforeach()
+  set(script "")
+  if(ARG_SEED_SCRIPT)
+    set(script ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SEED_SCRIPT})
+  endif()
+  # NAME|BINARY|SECONDS|SECONDS_VAR|RUNS|MAX_LEN|SEED_SCRIPT, then one field per seed entry.
+  string(JOIN "|" record ${ARG_NAME} "$<TARGET_FILE:${ARG_NAME}>" ${ARG_SECONDS} "${ARG_SECONDS_VAR}" "${ARG_RUNS}"
+         "${ARG_MAX_LEN}" "${script}" ${seeds})
+  set_property(GLOBAL APPEND PROPERTY VELMO_FUZZERS "${record}")
+  set_property(GLOBAL APPEND PROPERTY VELMO_FUZZ_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# The build's fuzz list, one velmo_fuzzer record a line, in the order of the calls; once every folder is added.
+# A Fuzz/*.cpp that no call names beside a declared one is an error: it would be neither built nor run.
+function(velmo_fuzz_list)
+  if(NOT VELMO_FUZZ)
+    return()
+  endif()
+  get_property(records GLOBAL PROPERTY VELMO_FUZZERS)
+  get_property(folders GLOBAL PROPERTY VELMO_FUZZ_FOLDERS)
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder ${folders})
+    file(GLOB srcs CONFIGURE_DEPENDS ${folder}/Fuzz/*.cpp)
+    foreach(src ${srcs})
+      get_filename_component(name ${src} NAME_WE)
+      if(NOT TARGET ${name})
+        message(FATAL_ERROR "velmo_fuzz_list: ${src} has no velmo_fuzzer(NAME ${name} ...) call")
+      endif()
+    endforeach()
+  endforeach()
+  string(JOIN "\n" lines ${records})
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets.txt CONTENT "${lines}\n")
 endfunction()
