@@ -38,9 +38,12 @@ endfunction()
 # One static library per folder, its sources found by glob so that adding a
 # file needs no edit here; tests beside the code, one executable per library.
 # EXCLUDE names subfolders (a regex alternative) that are libraries of their own;
-# SOURCE_DIR is the folder (default: the calling one).
+# SOURCE_DIR is the folder (default: the calling one). LAYER, in a library of
+# its own inside a module's folder (a sub-library), is the folder's row of the
+# include check, read by Tools/check-includes as a module's is; here it only
+# documents. Other folders keep their rows in Tools/layers.txt.
 function(velmo_library name)
-  cmake_parse_arguments(ARG "" "EXCLUDE;SOURCE_DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE;SOURCE_DIR" "DEPS;LAYER" ${ARGN})
   if(NOT ARG_EXCLUDE)
     set(ARG_EXCLUDE "Tests")
   endif()
