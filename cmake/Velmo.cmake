@@ -54,7 +54,7 @@ function(velmo_library name)
   # Matched below the folder only: a test module's own path holds a Tests/.
   foreach(src ${srcs})
     file(RELATIVE_PATH rel ${ARG_SOURCE_DIR} ${src})
-    if("/${rel}" MATCHES "/(Tests|Fuzz|GlobalNew|${ARG_EXCLUDE})/")
+    if("/${rel}" MATCHES "/(Tests|Fuzz|Bench|GlobalNew|${ARG_EXCLUDE})/")
       list(REMOVE_ITEM srcs ${src})
     endif()
   endforeach()
@@ -124,14 +124,30 @@ function(velmo_tests name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
-# velmo_module(NAME <Name> LAYER <lower folders...> [ORDER <n>] [DEPS <libs>] [BINDINGS_DEPS <libs>] [TEST]):
+# velmo_bench(SOURCE [DEPS <libs>]): the benchmark named after SOURCE (a *Bench.cpp) over the shared main, in
+# <build>/Bench with the others (Tools/bench.sh runs them all). Only with VELMO_BUILD_BENCH.
+function(velmo_bench src)
+  if(NOT VELMO_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  get_filename_component(name ${src} NAME_WE)
+  add_executable(${name} ${src})
+  target_link_libraries(${name} PRIVATE VelmoBenchMain VelmoMono VelmoScriptApi VelmoScene VelmoSerialize VelmoCore
+                        VelmoManaged benchmark::benchmark ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/Bench)
+  velmo_use_pch(${name} Std)
+endfunction()
+
+# velmo_module(NAME <Name> LAYER <lower folders...> [ORDER <n>] [DEPS <libs>] [BINDINGS_DEPS <libs>]
+#              [BENCH_DEPS <libs>] [TEST]):
 # the engine module in the calling folder. Library Velmo<Name> (the folder but Tests/ and Bindings/) with its
 # tests <Name>Tests; when Bindings/ exists, library Velmo<Name>Bindings over the module and the bridge with its
-# tests <Name>BindingsTests. LAYER is read by Tools/check-includes (without a build); here it only documents.
+# tests <Name>BindingsTests. Each Bench/*Bench.cpp is a benchmark (velmo_bench) over the module and BENCH_DEPS. LAYER is read by Tools/check-includes (without a build); here it only documents.
 # The module joins the build's module list (velmo_module_lists) in ORDER, unordered ones after the ordered by
 # name; a TEST module joins the test list only.
 function(velmo_module)
-  cmake_parse_arguments(ARG "TEST" "NAME;ORDER" "LAYER;DEPS;BINDINGS_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "TEST" "NAME;ORDER" "LAYER;DEPS;BINDINGS_DEPS;BENCH_DEPS" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_LAYER)
     message(FATAL_ERROR "velmo_module: NAME and LAYER are required (${CMAKE_CURRENT_SOURCE_DIR})")
   endif()
@@ -147,6 +163,10 @@ function(velmo_module)
     list(PREPEND libs ${lib}Bindings)
     set(bindings 1)
   endif()
+  file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Bench/*Bench.cpp)
+  foreach(src ${bench_srcs})
+    velmo_bench(${src} DEPS ${lib} ${ARG_BENCH_DEPS})
+  endforeach()
   # The sort key: the order zero-padded, so that 10 sorts after 9.
   if(NOT DEFINED ARG_ORDER)
     set(ARG_ORDER 9999)
