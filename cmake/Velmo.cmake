@@ -141,18 +141,20 @@ endfunction()
 
 # velmo_module(NAME <Name> LAYER <lower folders...> [ORDER <n>] [DEPS <libs>] [BINDINGS_DEPS <libs>]
 #              [BENCH_DEPS <libs>] [TEST]):
-# the engine module in the calling folder. Library Velmo<Name> (the folder but Tests/ and Bindings/) with its
-# tests <Name>Tests; when Bindings/ exists, library Velmo<Name>Bindings over the module and the bridge with its
-# tests <Name>BindingsTests. Each Bench/*Bench.cpp is a benchmark (velmo_bench) over the module and BENCH_DEPS. LAYER is read by Tools/check-includes (without a build); here it only documents.
-# The module joins the build's module list (velmo_module_lists) in ORDER, unordered ones after the ordered by
-# name; a TEST module joins the test list only.
+# the engine module in the calling folder. Library Velmo<Name> (the folder but Tests/, Bindings/ and Content/)
+# with its tests <Name>Tests; when Bindings/ exists, library Velmo<Name>Bindings over the module and the bridge
+# with its tests <Name>BindingsTests; when Content/ exists, library Velmo<Name>Content (the module's classes in
+# the content builder) over the module and the builder's code with its tests <Name>ContentTests. Each
+# Bench/*Bench.cpp is a benchmark (velmo_bench) over the module and BENCH_DEPS. LAYER is read by
+# Tools/check-includes (without a build); here it only documents. The module joins the build's module list
+# (velmo_module_lists) in ORDER, unordered ones after the ordered by name; a TEST module joins the test list only.
 function(velmo_module)
   cmake_parse_arguments(ARG "TEST" "NAME;ORDER" "LAYER;DEPS;BINDINGS_DEPS;BENCH_DEPS" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_LAYER)
     message(FATAL_ERROR "velmo_module: NAME and LAYER are required (${CMAKE_CURRENT_SOURCE_DIR})")
   endif()
   set(lib Velmo${ARG_NAME})
-  velmo_library(${lib} EXCLUDE "Tests|Bindings" DEPS ${ARG_DEPS})
+  velmo_library(${lib} EXCLUDE "Tests|Bindings|Content" DEPS ${ARG_DEPS})
   velmo_tests(${ARG_NAME}Tests DEPS ${lib})
   set(libs ${lib})
   set(bindings 0)
@@ -162,6 +164,13 @@ function(velmo_module)
     velmo_tests(${ARG_NAME}BindingsTests SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/Bindings DEPS ${lib}Bindings)
     list(PREPEND libs ${lib}Bindings)
     set(bindings 1)
+  endif()
+  # The content classes stay out of the module's list of libraries: only the content lists link them.
+  set(content 0)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Content)
+    velmo_library(${lib}Content SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/Content DEPS ${lib} VelmoContentBuilderCode)
+    velmo_tests(${ARG_NAME}ContentTests SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/Content DEPS ${lib}Content)
+    set(content 1)
   endif()
   file(GLOB bench_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Bench/*Bench.cpp)
   foreach(src ${bench_srcs})
@@ -179,7 +188,7 @@ function(velmo_module)
   math(EXPR pad "4 - ${digits}")
   string(REPEAT "0" ${pad} zeros)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set(record "${zeros}${ARG_ORDER}|${ARG_NAME}|${folder}|${bindings}")
+  set(record "${zeros}${ARG_ORDER}|${ARG_NAME}|${folder}|${bindings}|${content}")
   if(ARG_TEST)
     set_property(GLOBAL APPEND PROPERTY VELMO_TEST_MODULE_LIBRARIES ${libs})
     set_property(GLOBAL APPEND PROPERTY VELMO_TEST_MODULES ${record})
@@ -234,17 +243,59 @@ BuiltModuleList GetBuiltModules() { return {kModules, int(sizeof(kModules) / siz
   velmo_use_pch(${target} Std)
 endfunction()
 
-# The program's list (VelmoModules) and, with tests, the test list
-# (VelmoTestModules: the program's modules and the test modules). Once every
-# folder is added.
+# velmo_content_module_list(TARGET RECORDS MODULE_LIST): library TARGET holding a
+# generated ${PROJECT_BINARY_DIR}/Generated/<TARGET>.cpp that defines
+# RegisterModuleContentClasses (Tools/ContentBuilder/ContentClass.h): each
+# module's content hook in module order. By convention a module with a Content/
+# folder declares Register<Name>ContentClasses in
+# <folder>/Content/<Name>ContentClasses.h. It links the module list MODULE_LIST
+# (the builder declares the listed modules' classes) and the content libraries.
+function(velmo_content_module_list target records module_list)
+  list(SORT records)
+  set(includes "")
+  set(calls "")
+  set(libraries "")
+  foreach(record ${records})
+    string(REPLACE "|" ";" fields "${record}")
+    list(GET fields 1 name)
+    list(GET fields 2 folder)
+    list(GET fields 4 content)
+    if(content)
+      string(APPEND includes "#include \"${folder}/Content/${name}ContentClasses.h\"\n")
+      string(APPEND calls "    Register${name}ContentClasses();\n")
+      list(APPEND libraries Velmo${name}Content)
+    endif()
+  endforeach()
+  set(out ${PROJECT_BINARY_DIR}/Generated/${target}.cpp)
+  file(GENERATE OUTPUT ${out} CONTENT "// Generated from the modules' velmo_module calls (cmake/Velmo.cmake).
+#include \"Tools/ContentBuilder/ContentClass.h\"
+${includes}
+void RegisterModuleContentClasses()
+{
+${calls}}
+")
+  add_library(${target} STATIC ${out})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${libraries} ${module_list} VelmoContentBuilderCode)
+  velmo_use_pch(${target} Std)
+endfunction()
+
+# The program's lists (VelmoModules; the content builder's VelmoContentModules)
+# and, with tests, the test lists (VelmoTestModules, VelmoTestContentModules:
+# the program's modules and the test modules). VelmoModuleLibraries links the
+# program's module libraries without a list. Once every folder is added.
 function(velmo_module_lists)
   get_property(records GLOBAL PROPERTY VELMO_MODULES)
   get_property(libraries GLOBAL PROPERTY VELMO_MODULE_LIBRARIES)
   velmo_module_list(VelmoModules "${records}" "${libraries}")
+  velmo_content_module_list(VelmoContentModules "${records}" VelmoModules)
+  add_library(VelmoModuleLibraries INTERFACE)
+  target_link_libraries(VelmoModuleLibraries INTERFACE ${libraries})
   if(VELMO_BUILD_TESTS)
     get_property(test_records GLOBAL PROPERTY VELMO_TEST_MODULES)
     get_property(test_libraries GLOBAL PROPERTY VELMO_TEST_MODULE_LIBRARIES)
     velmo_module_list(VelmoTestModules "${records};${test_records}" "${libraries};${test_libraries}")
+    velmo_content_module_list(VelmoTestContentModules "${records};${test_records}" VelmoTestModules)
   endif()
 endfunction()
 
