@@ -7,7 +7,7 @@
 // firing of animation events into scripts. Main thread only.
 #include <cstddef>
 #include "Runtime/Core/Containers/IntrusiveList.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AnimationInterface.h"
 
 class Animation;
 class AnimationState;

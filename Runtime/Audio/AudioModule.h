@@ -2,7 +2,7 @@
 // The audio module's interface object: the player, the scripting bridge and
 // the content side reach audio only through it (GetIAudio). One instance,
 // installed by DeclareAudioClasses and kept for the process. Main thread.
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AudioInterface.h"
 
 class AudioModule final : public IAudio
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Fonts/TextMesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/PlayerFrameCounter.h"
 #include "Runtime/Textures/Texture2D.h"
 

@@ -22,7 +22,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mesh/MeshVertexFormat.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
 
 namespace meshcore
 {

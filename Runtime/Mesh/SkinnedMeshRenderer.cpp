@@ -19,7 +19,7 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshDeformation.h"
 #include "Runtime/Mesh/SkinningPass.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AnimationInterface.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"

@@ -9,7 +9,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshSkinning.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AnimationInterface.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 #include "Runtime/Navigation/MeshRuntime/NavMesh.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/TerrainInterface.h"
 
 namespace heightmeshquery
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scene/MeshCollisionData.h"
 #include "Runtime/Scene/MeshServices.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 
 class Collider;
 class MeshCollider;

@@ -11,7 +11,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Core/Threads/LightweightLock.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/RaycastInterface.h"
 
 class Collider;
 namespace physics3d

@@ -13,7 +13,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/Physics2DInterface.h"
 
 class Rigidbody2D;
 class Collider2D;

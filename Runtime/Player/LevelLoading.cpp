@@ -31,7 +31,7 @@
 #include "Runtime/Scene/LightmapHooks.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
 #include "Runtime/Scene/MeshModuleHooks.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AudioInterface.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Scene/PhysicsPlayerHooks.h"
 #include "Runtime/Scene/ShaderModuleHooks.h"

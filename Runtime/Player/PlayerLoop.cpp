@@ -21,7 +21,7 @@
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/ModuleHookTable.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AudioInterface.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/ShaderModuleHooks.h"

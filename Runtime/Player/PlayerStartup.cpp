@@ -36,7 +36,7 @@
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Scene/InputManager.h"
 #include "Runtime/Scene/ManagerContextLoading.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AudioInterface.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/ScreenshotHooks.h"

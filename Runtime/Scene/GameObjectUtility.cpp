@@ -19,7 +19,7 @@
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/ComponentRules.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 #include "Runtime/Scene/Transform.h"
 
 namespace

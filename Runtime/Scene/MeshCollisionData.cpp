@@ -1,6 +1,6 @@
 #include "Runtime/Scene/MeshCollisionData.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/TexEnv.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 
 IMPLEMENT_OBJECT_CLASS(RenderTexture)
 

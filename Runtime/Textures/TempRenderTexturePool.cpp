@@ -7,7 +7,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Textures/CameraServices.h"
 #include "Runtime/Textures/RenderTexture.h"
 

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Textures/ProceduralMaterialHooks.h"
 
 IMPLEMENT_ABSTRACT_OBJECT_CLASS(Texture)

@@ -5,10 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
-#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorOverrideController.h"
-#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Transfer/BinaryStreamReader.h"
 #include "Runtime/Core/Transfer/MemoryCacheReader.h"
@@ -99,24 +96,6 @@ bool WriteWithoutRotations(AnimationClip& clip, std::vector<UInt8>& out)
     return written;
 }
 } // namespace
-
-void RegisterContentAnimationClasses()
-{
-    RegisterContentClass<Animation>();
-    // A compressed clip's text shows its plain curves (FinishContentClipDump sets the flag back).
-    RegisterContentClassFunctions(
-        AnimationClip::kClassID,
-        [](Object& object, JsonTransferReader& reader) { static_cast<AnimationClip&>(object).Transfer(reader); },
-        [](Object& object, JsonTransferWriter& writer) {
-            AnimationClip& clip = static_cast<AnimationClip&>(object);
-            const bool compressed = clip.GetCompressed();
-            clip.SetCompressed(false);
-            clip.Transfer(writer);
-            clip.SetCompressed(compressed);
-        });
-    RegisterContentClass<Avatar>();
-    RegisterContentClass<AnimatorOverrideController>();
-}
 
 bool PrepareContentClipFields(int classID, const rapidjson::Value*& fields, rapidjson::Document& copy)
 {

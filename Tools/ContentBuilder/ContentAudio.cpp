@@ -3,19 +3,8 @@
 // the extension must name a type the kit knows, so a wrong file fails at build time rather than in the player.
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include <cstring>
-#include "Platform/SoundKit/SoundKit.h"
-#include "Runtime/Audio/AudioChorusFilter.h"
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioDistortionFilter.h"
-#include "Runtime/Audio/AudioEchoFilter.h"
-#include "Runtime/Audio/AudioHighPassFilter.h"
-#include "Runtime/Audio/AudioListener.h"
-#include "Runtime/Audio/AudioLowPassFilter.h"
-#include "Runtime/Audio/AudioReverbFilter.h"
-#include "Runtime/Audio/AudioReverbZone.h"
-#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
-#include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
 
 bool IsContentAudioFileKey(const char* key) { return std::strcmp(key, "audioFile") == 0; }
@@ -48,18 +37,4 @@ void ApplyContentAudioFile(Object& object, const rapidjson::Value& value, const 
     clip->SetAudioData(reinterpret_cast<const UInt8*>(bytes.data()), bytes.size());
     if (clip->m_Type == 0)
         clip->m_Type = type;
-}
-
-void RegisterContentAudioClasses()
-{
-    RegisterContentClass<AudioClip>();
-    RegisterContentClass<AudioSource>();
-    RegisterContentClass<AudioListener>();
-    RegisterContentClass<AudioLowPassFilter>();
-    RegisterContentClass<AudioHighPassFilter>();
-    RegisterContentClass<AudioEchoFilter>();
-    RegisterContentClass<AudioDistortionFilter>();
-    RegisterContentClass<AudioChorusFilter>();
-    RegisterContentClass<AudioReverbFilter>();
-    RegisterContentClass<AudioReverbZone>();
 }

@@ -16,6 +16,10 @@ void RegisterContentClass()
         [](Object& object, JsonTransferWriter& writer) { static_cast<T&>(object).Transfer(writer); });
 }
 
-// The engine's own classes (EngineContentClasses.cpp); StartContentBuilderEngine
-// runs it.
+// The engine's own classes (EngineContentClasses.cpp), then the modules';
+// StartContentBuilderEngine runs it.
 void RegisterEngineContentClasses();
+// Each module's Register<Name>ContentClasses, in module order. Defined by the
+// build's generated content list (library VelmoContentModules, which
+// VelmoContentBuilder links; VelmoTestContentModules adds the test modules).
+void RegisterModuleContentClasses();

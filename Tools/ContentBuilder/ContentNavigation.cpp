@@ -10,11 +10,7 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshGridTiles.h"
 #include "Runtime/Navigation/MeshRuntime/NavMeshTileWriter.h"
-#include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshAsset.h"
-#include "Runtime/Navigation/NavMeshObstacle.h"
-#include "Runtime/Navigation/NavMeshSettings.h"
-#include "Runtime/Navigation/OffMeshLink.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
@@ -373,15 +369,6 @@ bool WriteSet(const NavTileSetWriterInput& input, const EngineString& where, std
     return false;
 }
 } // namespace contentnav
-
-void RegisterContentNavigationClasses()
-{
-    RegisterContentClass<NavMesh>();
-    RegisterContentClass<NavMeshSettings>();
-    RegisterContentClass<NavMeshAgent>();
-    RegisterContentClass<NavMeshObstacle>();
-    RegisterContentClass<OffMeshLink>();
-}
 
 bool BuildContentNavMeshData(const rapidjson::Value& value, ContentReferenceTable& references,
                              const EngineString& where, std::vector<EngineString>& errors, std::vector<uint8_t>& out)

@@ -66,3 +66,26 @@ rc=$?
 [ "$rc" -eq 2 ] || fail "expected exit code 2 for a folder declared twice, got $rc"
 grep -qF 'Runtime/Player has a row and a velmo_module call' <<<"$out" || fail "the folder declared twice is not named"
 echo "check-includes-test: the modules' declared layers are checked"
+
+# A module's sub-library states its row in its velmo_library call: its includes
+# are checked against it, and the shell reaches it through @modules. A LAYER on
+# a library in no module's folder is refused.
+rm -rf "$tree"
+tree="$(mktemp -d)"
+plant Runtime/Widget/CMakeLists.txt 'velmo_module(NAME Widget LAYER Runtime/Serialize)\nadd_subdirectory(Part)\n'
+plant Runtime/Widget/Part/CMakeLists.txt 'velmo_library(VelmoWidgetPart\n              LAYER Runtime/Core DEPS VelmoCore)\n'
+plant Runtime/Widget/Part/Part.h '#include "Runtime/Core/Log.h"\n'
+plant Runtime/Widget/Part/Part.cpp '#include "Runtime/Widget/Part/Part.h"\n#include "Runtime/Serialize/Reader.h"\n'
+plant Classes/Shell.cpp '#include "Runtime/Widget/Part/Part.h"\n'
+out="$(bash "$here/../check-includes" "$tree" 2>&1)"
+rc=$?
+[ "$rc" -eq 1 ] || fail "expected exit code 1 on the sub-library tree, got $rc"
+grep -qxF 'Runtime/Widget/Part/Part.cpp:2: includes "Runtime/Serialize/Reader.h": Runtime/Widget/Part may not include Runtime/Serialize' <<<"$out" \
+  || fail "the sub-library's include above its declared layer is not reported"
+[ "$(grep -c ':[0-9]*: includes ' <<<"$out")" -eq 1 ] || fail "expected exactly one report on the sub-library tree"
+plant Platform/Loose/CMakeLists.txt 'velmo_library(VelmoLoose LAYER Runtime/Core)\n'
+out="$(bash "$here/../check-includes" "$tree" 2>&1)"
+rc=$?
+[ "$rc" -eq 2 ] || fail "expected exit code 2 for a LAYER outside a module, got $rc"
+grep -qF 'Platform/Loose states a LAYER but lies in no module folder' <<<"$out" || fail "the loose LAYER is not named"
+echo "check-includes-test: a sub-library's declared layer is checked"

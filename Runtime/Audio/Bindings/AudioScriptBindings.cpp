@@ -19,7 +19,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AudioInterface.h"
 #include "ScriptApi/Audio/AudioCalls.h"
 
 namespace audiobindings

@@ -6,7 +6,7 @@
 #include "Runtime/Audio/AudioReverbPresets.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/Tests/AudioSourceTestSupport.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AudioInterface.h"
 
 namespace AudioModuleSceneTests
 {

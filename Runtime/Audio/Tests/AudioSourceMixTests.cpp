@@ -5,7 +5,7 @@
 #include "Runtime/Audio/AudioLowPassFilter.h"
 #include "Runtime/Audio/Tests/AudioSourceTestSupport.h"
 #include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 
 namespace AudioSourceMixTests
 {

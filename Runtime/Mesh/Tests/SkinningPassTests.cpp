@@ -10,7 +10,7 @@
 #include "Runtime/Mesh/MeshDeformation.h"
 #include "Runtime/Mesh/SkinningPass.h"
 #include "Runtime/Mesh/Tests/MeshTestSupport.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 // The fake's Animator class is defined inline and needs the transfer backends.
 #include "Runtime/Core/Transfer/TransferBackends.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Mesh/SpriteRenderer.h"
 #include "Runtime/Mesh/Tests/MeshGLTestSupport.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"

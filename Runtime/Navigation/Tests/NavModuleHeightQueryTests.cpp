@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/Tests/NavModuleTestSupport.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/TerrainInterface.h"
 
 namespace navheighttest
 {

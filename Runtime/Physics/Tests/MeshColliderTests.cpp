@@ -8,7 +8,7 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Tests/MeshStandIns.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
 
 namespace meshcollidertests

@@ -6,7 +6,7 @@
 #include "Runtime/Physics/SkinnedCloth.h"
 #include "Runtime/Physics/Tests/MeshStandIns.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 
 namespace SkinnedClothTests
 {

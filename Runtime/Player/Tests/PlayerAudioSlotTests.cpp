@@ -9,7 +9,7 @@
 #include "Runtime/Player/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Player/Tests/PlayerTestSupport.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AudioInterface.h"
 
 // Inside a named namespace: the test files share one translation unit in unity builds.
 namespace audioslottest

@@ -20,7 +20,7 @@
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
 #include "Runtime/Scene/Cursor.h"
 #include "Runtime/Scene/MeshModuleHooks.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Scene/Behaviour.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/AnimationInterface.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
 
 class Animator : public Behaviour

@@ -8,7 +8,7 @@
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 #include "Runtime/Scene/Tests/StandInComponents.h"
 #include "Runtime/Scene/Transform.h"
 

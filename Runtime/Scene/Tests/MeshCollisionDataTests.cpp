@@ -4,7 +4,7 @@
 #include <vector>
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Scene/MeshCollisionData.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 
 namespace
 {

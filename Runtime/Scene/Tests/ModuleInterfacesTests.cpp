@@ -2,7 +2,12 @@
 #include <cmath>
 #include <limits>
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
+#include "Runtime/Scene/AnimationInterface.h"
+#include "Runtime/Scene/AudioInterface.h"
+#include "Runtime/Scene/Physics2DInterface.h"
+#include "Runtime/Scene/RaycastInterface.h"
+#include "Runtime/Scene/TerrainInterface.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
 
 // A manager to stand in slot 0 (the player settings) for the colour-space query.

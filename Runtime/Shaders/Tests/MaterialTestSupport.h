@@ -10,7 +10,7 @@
 #include <string>
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -1,6 +1,7 @@
 #pragma once
-// TinyThing (a test-only class ID): the tiny module's one class, with no
-// fields of its own.
+// TinyThing (a test-only class ID): the tiny module's one class, with one
+// field of its own, so that the content builder and the fuzz target have
+// something of the module's to read and write.
 #include "Runtime/Core/BaseClasses/NamedObject.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 
@@ -10,4 +11,12 @@ class TinyThing : public NamedObject
 public:
     TinyThing(MemLabelId label, int mode) : NamedObject(label, mode) {}
     ~TinyThing() override;
+
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Count, "m_Count");
+    }
+
+    SInt32 m_Count = 0;
 };

@@ -10,9 +10,6 @@
 
 class Object;
 
-// The classes with their field lists.
-void RegisterContentAnimationClasses();
-
 // Before a clip's fields are read: when they ask for a compressed clip from plain rotation curves, copy holds
 // the fields with "m_Compressed" false, fields points at the copy and the result is true (the clip is marked
 // compressed after reading, MarkContentClipCompressed).

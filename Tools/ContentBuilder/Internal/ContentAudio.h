@@ -14,5 +14,3 @@ bool IsContentAudioFileKey(const char* key);
 // Sets the clip's bytes (an AudioClip whose fields were read) to the named file's; problems go to errors.
 void ApplyContentAudioFile(Object& object, const rapidjson::Value& value, const EngineString& where,
                            std::vector<EngineString>& errors);
-// The audio module's classes with their field lists: clip, source, listener, the six filters, the zone.
-void RegisterContentAudioClasses();

@@ -12,8 +12,6 @@
 class ContentReferenceTable;
 class Object;
 
-// The classes with their field lists.
-void RegisterContentNavigationClasses();
 
 // The tile set a described "m_MeshData" value stands for (hex, tiles or grid). False with the problems
 // in errors, each starting with where; out is then empty.

@@ -1,12 +1,12 @@
 // Mesh filters and mesh renderers in content descriptions: their fields read into locals and stored through the
 // components' setters (their field lists are compiled only for the engine's own streams).
+#include "Runtime/Mesh/Content/MeshContentClasses.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/ContentBuilder/ContentClass.h"
-#include "Tools/ContentBuilder/Internal/ContentRenderers.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ void WriteMeshRenderer(Object& object, JsonTransferWriter& writer)
 }
 } // namespace
 
-void RegisterContentRendererClasses()
+void RegisterMeshContentClasses()
 {
     RegisterContentClassFunctions(MeshFilter::kClassID, &ReadMeshFilter, &WriteMeshFilter);
     RegisterContentClassFunctions(MeshRenderer::kClassID, &ReadMeshRenderer, &WriteMeshRenderer);

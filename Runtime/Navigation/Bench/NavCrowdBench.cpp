@@ -7,7 +7,7 @@
 // speed-up is printed beside the ratios.
 #include "Bench/BenchMain.h"
 #include "Bench/ModuleBenchSupport.h"
-#include "Bench/NavBenchSupport.h"
+#include "Runtime/Navigation/Bench/NavBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // through the same straight-path call, so only the search's own bookkeeping differs. Both must reach every
 // goal (checked once before the run).
 #include "Bench/BenchMain.h"
-#include "Bench/NavBenchSupport.h"
+#include "Runtime/Navigation/Bench/NavBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
