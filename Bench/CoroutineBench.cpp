@@ -31,7 +31,7 @@ constexpr int kCoroutineCount = 10000;
 class Ticker : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", Ticker, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Ticker>& c) { c.Method<&Ticker::Tick>("Tick"); }
+    VELMO_METHODS(Tick)
     managed::Ref<managed::IEnumerator> Tick()
     {
         for (;;)

@@ -28,10 +28,7 @@ constexpr int kBehaviourCount = 1000;
 class Counter : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", Counter, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Counter>& c)
-    {
-        c.Field<&Counter::m_Count>("m_Count", managed::kFieldPublic);
-    }
+    VELMO_FIELDS(managed::kFieldPublic, m_Count)
     __attribute__((noinline)) void Update() { ++m_Count; }
     int m_Count = 0;
 };

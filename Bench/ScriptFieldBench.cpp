@@ -40,29 +40,8 @@ using managed::Ref;
 class Unit : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", Unit, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Unit>& c)
-    {
-        c.Field<&Unit::m_Health>("m_Health", kFieldPublic)
-            .Field<&Unit::m_Level>("m_Level", kFieldPublic)
-            .Field<&Unit::m_Speed>("m_Speed", kFieldPublic)
-            .Field<&Unit::m_Range>("m_Range", kFieldPublic)
-            .Field<&Unit::m_Damage>("m_Damage", kFieldPublic)
-            .Field<&Unit::m_Time>("m_Time", kFieldPublic)
-            .Field<&Unit::m_Active>("m_Active", kFieldPublic)
-            .Field<&Unit::m_Visible>("m_Visible", kFieldPublic)
-            .Field<&Unit::m_Team>("m_Team", kFieldPublic)
-            .Field<&Unit::m_Name>("m_Name", kFieldPublic)
-            .Field<&Unit::m_Tag>("m_Tag", kFieldPublic)
-            .Field<&Unit::m_Position>("m_Position", kFieldPublic)
-            .Field<&Unit::m_Velocity>("m_Velocity", kFieldPublic)
-            .Field<&Unit::m_Rotation>("m_Rotation", kFieldPublic)
-            .Field<&Unit::m_Tint>("m_Tint", kFieldPublic)
-            .Field<&Unit::m_Area>("m_Area", kFieldPublic)
-            .Field<&Unit::m_Mask>("m_Mask", kFieldPublic)
-            .Field<&Unit::m_Score>("m_Score", kFieldPublic)
-            .Field<&Unit::m_Armor>("m_Armor", kFieldPublic)
-            .Field<&Unit::m_Target>("m_Target", kFieldPublic);
-    }
+    VELMO_FIELDS(kFieldPublic, m_Health, m_Level, m_Speed, m_Range, m_Damage, m_Time, m_Active, m_Visible, m_Team,
+        m_Name, m_Tag, m_Position, m_Velocity, m_Rotation, m_Tint, m_Area, m_Mask, m_Score, m_Armor, m_Target)
 
 public:
     int32_t m_Health = 0, m_Level = 0;

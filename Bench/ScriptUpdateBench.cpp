@@ -34,10 +34,7 @@ class TickingBehaviour : public VelmoEngine::MonoBehaviour
 class Counter : public TickingBehaviour
 {
     VELMO_SCRIPT("", Counter, TickingBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Counter>& c)
-    {
-        c.Field<&Counter::m_Count>("m_Count", managed::kFieldPublic);
-    }
+    VELMO_FIELDS(managed::kFieldPublic, m_Count)
     // Out of line for both paths: otherwise the direct loop's call is
     // devirtualised and inlined into a bare increment.
     __attribute__((noinline)) void Update() override { ++m_Count; }

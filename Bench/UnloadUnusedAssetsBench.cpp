@@ -32,10 +32,7 @@ constexpr int kTextAssetClassID = 49;
 class AssetUser : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", AssetUser, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<AssetUser>& c)
-    {
-        c.Field<&AssetUser::m_Asset>("m_Asset", managed::kFieldPublic);
-    }
+    VELMO_FIELDS(managed::kFieldPublic, m_Asset)
 
 public:
     managed::Ref<VelmoEngine::Object> m_Asset;

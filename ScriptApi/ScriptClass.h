@@ -4,10 +4,8 @@
 //   class Creep : public VelmoEngine::MonoBehaviour
 //   {
 //       VELMO_SCRIPT("Game", Creep, VelmoEngine::MonoBehaviour)   // managed namespace, name and parent
-//       static void ScriptMembers(managed::ClassBuilder<Creep>& c)  // optional: fields and methods called by name
-//       {
-//           c.Field<&Creep::m_Health>("m_Health", managed::kFieldPublic).Method<&Creep::TakeDamage>("TakeDamage");
-//       }
+//       VELMO_FIELDS(managed::kFieldPublic, m_Health)             // member lists (MemberLists.h): fields, and
+//       VELMO_METHODS(TakeDamage)                                 // the methods called by name
 //       void Update();            // found: a message method of this class, declared with its signature
 //       ...
 //   };
@@ -18,8 +16,8 @@
 // the class itself, whatever their access or signature: a wrong signature is then reported by the bridge, never
 // silently missing. A method inherited from the parent is the parent's (declared there); so the parent named must
 // be the class's direct C++ base (a static assertion), and a base in between is declared as a script class too.
-// An overloaded message name cannot be found this way: list the overload in ScriptMembers. Fields need
-// ScriptMembers: their flags are what the serializer's field filter reads (public, serialize-field, not-serialized,
+// An overloaded message name cannot be found this way: list the overload (VELMO_OVERLOADS). Fields are listed:
+// their flags are what the serializer's field filter reads (public, serialize-field, not-serialized,
 // hide-in-inspector), and reference fields go through ClassBuilder::Field like every other so that they are traced.
 //
 // A class template's instantiation gets its own name, "Singleton`1[GameManager]" (the argument's namespace-qualified
@@ -184,24 +182,14 @@ struct ScriptDeclarer
         VELMO_COMMON_SCRIPT_METHODS(VELMO_DECLARE_OWN_SCRIPT_METHOD)
         VELMO_SCRIPT_MESSAGES(VELMO_DECLARE_OWN_SCRIPT_METHOD)
     }
-
-    template <class T>
-    static void DeclareMembers(ClassBuilder<T>& builder)
-    {
-        if (!builder.GetClass())
-            return;
-        MemberListAccess::Apply<T>(builder);
-        if constexpr (requires { T::ScriptMembers(builder); })
-            T::ScriptMembers(builder);
-    }
 };
 
 #undef VELMO_DECLARE_OWN_SCRIPT_METHOD
 
 } // namespace detail
 
-// Declares the script class T (self-declared with VELMO_SCRIPT) into image: name, parent, the members its
-// ScriptMembers lists, then its message methods. A generic parent not declared yet is declared first.
+// Declares the script class T (self-declared with VELMO_SCRIPT) into image: name, parent, the members its lists
+// name, then its message methods. A generic parent not declared yet is declared first.
 template <class T>
 Class* DeclareScriptClass(Image& image)
 {
@@ -215,8 +203,7 @@ Class* DeclareScriptClass(Image& image)
             DeclareScriptClass<P>(image);
     }
     ClassBuilder<T> builder(image, T::kScriptNamespace, detail::ScriptClassName<T>());
-    builder.template Parent<P>();
-    detail::ScriptDeclarer::DeclareMembers(builder);
+    builder.template Parent<P>().Members();
     detail::ScriptDeclarer::DeclareMessageMethods(builder);
     return builder.GetClass();
 }

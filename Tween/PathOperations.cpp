@@ -355,36 +355,4 @@ void Tweener::DrawPathHandle(Ref<TransformArray> nodes, VelmoEngine::Color color
     DrawNodeTransforms(nodes, color, DrawShape::Curve, kDrawHandle, "Tweener.DrawPathHandle");
 }
 
-void Tweener::DeclarePathDrawing(managed::ClassBuilder<Tweener>& c)
-{
-    using Points = Ref<Vector3Array>;
-    using Nodes = Ref<TransformArray>;
-    using VelmoEngine::Color;
-    c.Method<&Tweener::DrawPolyline>("DrawPolyline").Method<&Tweener::DrawCurve>("DrawCurve");
-    c.Method<void(Points), &Tweener::DrawLine>("DrawLine")
-        .Method<void(Points, Color), &Tweener::DrawLine>("DrawLine")
-        .Method<void(Nodes), &Tweener::DrawLine>("DrawLine")
-        .Method<void(Nodes, Color), &Tweener::DrawLine>("DrawLine");
-    c.Method<void(Points), &Tweener::DrawLineGizmo>("DrawLineGizmo")
-        .Method<void(Points, Color), &Tweener::DrawLineGizmo>("DrawLineGizmo")
-        .Method<void(Nodes), &Tweener::DrawLineGizmo>("DrawLineGizmo")
-        .Method<void(Nodes, Color), &Tweener::DrawLineGizmo>("DrawLineGizmo");
-    c.Method<void(Points), &Tweener::DrawLineHandle>("DrawLineHandle")
-        .Method<void(Points, Color), &Tweener::DrawLineHandle>("DrawLineHandle")
-        .Method<void(Nodes), &Tweener::DrawLineHandle>("DrawLineHandle")
-        .Method<void(Nodes, Color), &Tweener::DrawLineHandle>("DrawLineHandle");
-    c.Method<void(Points), &Tweener::DrawPath>("DrawPath")
-        .Method<void(Points, Color), &Tweener::DrawPath>("DrawPath")
-        .Method<void(Nodes), &Tweener::DrawPath>("DrawPath")
-        .Method<void(Nodes, Color), &Tweener::DrawPath>("DrawPath");
-    c.Method<void(Points), &Tweener::DrawPathGizmo>("DrawPathGizmo")
-        .Method<void(Points, Color), &Tweener::DrawPathGizmo>("DrawPathGizmo")
-        .Method<void(Nodes), &Tweener::DrawPathGizmo>("DrawPathGizmo")
-        .Method<void(Nodes, Color), &Tweener::DrawPathGizmo>("DrawPathGizmo");
-    c.Method<void(Points), &Tweener::DrawPathHandle>("DrawPathHandle")
-        .Method<void(Points, Color), &Tweener::DrawPathHandle>("DrawPathHandle")
-        .Method<void(Nodes), &Tweener::DrawPathHandle>("DrawPathHandle")
-        .Method<void(Nodes, Color), &Tweener::DrawPathHandle>("DrawPathHandle");
-}
-
 } // namespace Tween

@@ -130,18 +130,6 @@ void DeclareCRSpline(managed::Image& image)
 
 } // namespace
 
-void Tweener::ScriptMembers(managed::ClassBuilder<Tweener>& c)
-{
-    // The record is runtime state of a launched tween: not serialized.
-
-    DeclareTweenControl(c);
-    DeclareTweenFollowers(c);
-    DeclareEntryPoints(c);
-    DeclareValueFollowers(c);
-    DeclareScreenFade(c);
-    DeclarePathDrawing(c);
-}
-
 void RegisterTweenImage()
 {
     static const bool registered = [] {

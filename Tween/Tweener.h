@@ -47,7 +47,92 @@ class Tweener : public VelmoEngine::MonoBehaviour
         void(managed::Ref<VelmoEngine::GameObject>, managed::Ref<TransformArray>, float),
         void(managed::Ref<VelmoEngine::Transform>, managed::Ref<Vector3Array>, float),
         void(managed::Ref<VelmoEngine::Transform>, managed::Ref<TransformArray>, float))
-    static void ScriptMembers(managed::ClassBuilder<Tweener>& c);
+    // Control of launched tweens.
+    VELMO_OVERLOADS(Stop, void(), void(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(StopByLabel, void(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(Stop, void(Target), void(Target, bool), void(Target, managed::Ref<managed::String>))
+    VELMO_OVERLOADS(StopByLabel, void(Target, managed::Ref<managed::String>))
+    VELMO_OVERLOADS(Stop, void(Target, managed::Ref<managed::String>, bool))
+    VELMO_OVERLOADS(StopByLabel, void(Target, managed::Ref<managed::String>, bool))
+    VELMO_OVERLOADS(Pause, void(), void(managed::Ref<managed::String>), void(Target), void(Target, bool),
+        void(Target, managed::Ref<managed::String>), void(Target, managed::Ref<managed::String>, bool))
+    VELMO_OVERLOADS(Resume, void(), void(managed::Ref<managed::String>), void(Target), void(Target, bool),
+        void(Target, managed::Ref<managed::String>), void(Target, managed::Ref<managed::String>, bool))
+    VELMO_OVERLOADS(Count, int32_t(), int32_t(managed::Ref<managed::String>), int32_t(Target),
+        int32_t(Target, managed::Ref<managed::String>))
+    VELMO_METHODS(Hash)
+    // The recoil steps and the transform followers.
+    VELMO_METHODS(StepRecoilRotation, StepRecoilScale)
+    VELMO_OVERLOADS(RotateStep, void(Target, Args), void(Target, V3, float))
+    VELMO_OVERLOADS(ScaleStep, void(Target, Args), void(Target, V3, float))
+    VELMO_OVERLOADS(MoveStep, void(Target, Args), void(Target, V3, float))
+    VELMO_OVERLOADS(FaceStep, void(Target, Args), void(Target, V3, float))
+    // Entry points.
+    VELMO_METHODS(ValueTo)
+    VELMO_OVERLOADS(ColorTo, void(Target, Args), void(Target, VelmoEngine::Color, float))
+    VELMO_OVERLOADS(ColorFrom, void(Target, Args), void(Target, VelmoEngine::Color, float))
+    VELMO_OVERLOADS(FadeTo, void(Target, Args), void(Target, float, float))
+    VELMO_OVERLOADS(FadeFrom, void(Target, Args), void(Target, float, float))
+    VELMO_OVERLOADS(ScreenFadeTo, void(Args), void(float, float))
+    VELMO_OVERLOADS(ScreenFadeFrom, void(Args), void(float, float))
+    VELMO_OVERLOADS(SoundTo, void(Target, Args), void(Target, float, float, float))
+    VELMO_OVERLOADS(SoundFrom, void(Target, Args), void(Target, float, float, float))
+    VELMO_OVERLOADS(PlayClip, void(Target, Args), void(Target, managed::Ref<AudioClip>, float))
+    VELMO_METHODS(Warmup)
+    // The transform kinds: a table form and a (vector, duration) form each.
+#define VELMO_TWEEN_TRANSFORM_KIND(Operation) VELMO_OVERLOADS(Operation, void(Target, Args), void(Target, V3, float))
+    VELMO_TWEEN_TRANSFORM_KIND(MoveTo)
+    VELMO_TWEEN_TRANSFORM_KIND(MoveFrom)
+    VELMO_TWEEN_TRANSFORM_KIND(MoveAdd)
+    VELMO_TWEEN_TRANSFORM_KIND(MoveBy)
+    VELMO_TWEEN_TRANSFORM_KIND(ScaleTo)
+    VELMO_TWEEN_TRANSFORM_KIND(ScaleFrom)
+    VELMO_TWEEN_TRANSFORM_KIND(ScaleAdd)
+    VELMO_TWEEN_TRANSFORM_KIND(ScaleBy)
+    VELMO_TWEEN_TRANSFORM_KIND(RotateTo)
+    VELMO_TWEEN_TRANSFORM_KIND(RotateFrom)
+    VELMO_TWEEN_TRANSFORM_KIND(RotateAdd)
+    VELMO_TWEEN_TRANSFORM_KIND(RotateBy)
+    VELMO_TWEEN_TRANSFORM_KIND(FaceTo)
+    VELMO_TWEEN_TRANSFORM_KIND(FaceFrom)
+    VELMO_TWEEN_TRANSFORM_KIND(ShakePosition)
+    VELMO_TWEEN_TRANSFORM_KIND(ShakeRotation)
+    VELMO_TWEEN_TRANSFORM_KIND(ShakeScale)
+    VELMO_TWEEN_TRANSFORM_KIND(RecoilPosition)
+    VELMO_TWEEN_TRANSFORM_KIND(RecoilRotation)
+    VELMO_TWEEN_TRANSFORM_KIND(RecoilScale)
+#undef VELMO_TWEEN_TRANSFORM_KIND
+    // The value followers.
+    VELMO_METHODS(FloatStep, Vector2Step, Vector3Step, RectStep)
+    VELMO_OVERLOADS(ColorStep, void(Target, Args), void(Target, VelmoEngine::Color, float))
+    VELMO_OVERLOADS(FadeStep, void(Target, Args), void(Target, float, float))
+    VELMO_OVERLOADS(SoundStep, void(Target, Args), void(Target, float, float, float))
+    // The screen fade.
+    VELMO_STATIC_FIELDS(0, screenFadeObject)
+    VELMO_METHODS(MakeScreenTexture)
+    VELMO_OVERLOADS(AddScreenFade,
+        managed::Ref<VelmoEngine::GameObject>(managed::Ref<VelmoEngine::Texture2D>, int32_t),
+        managed::Ref<VelmoEngine::GameObject>(managed::Ref<VelmoEngine::Texture2D>),
+        managed::Ref<VelmoEngine::GameObject>())
+    VELMO_METHODS(SwapScreenFadeTexture, SetScreenFadeDepth, DestroyScreenFade)
+    // Path drawing.
+    VELMO_METHODS(DrawPolyline, DrawCurve)
+    VELMO_OVERLOADS(DrawLine, void(managed::Ref<Vector3Array>), void(managed::Ref<Vector3Array>, VelmoEngine::Color),
+        void(managed::Ref<TransformArray>), void(managed::Ref<TransformArray>, VelmoEngine::Color))
+    VELMO_OVERLOADS(DrawLineGizmo, void(managed::Ref<Vector3Array>),
+        void(managed::Ref<Vector3Array>, VelmoEngine::Color), void(managed::Ref<TransformArray>),
+        void(managed::Ref<TransformArray>, VelmoEngine::Color))
+    VELMO_OVERLOADS(DrawLineHandle, void(managed::Ref<Vector3Array>),
+        void(managed::Ref<Vector3Array>, VelmoEngine::Color), void(managed::Ref<TransformArray>),
+        void(managed::Ref<TransformArray>, VelmoEngine::Color))
+    VELMO_OVERLOADS(DrawPath, void(managed::Ref<Vector3Array>), void(managed::Ref<Vector3Array>, VelmoEngine::Color),
+        void(managed::Ref<TransformArray>), void(managed::Ref<TransformArray>, VelmoEngine::Color))
+    VELMO_OVERLOADS(DrawPathGizmo, void(managed::Ref<Vector3Array>),
+        void(managed::Ref<Vector3Array>, VelmoEngine::Color), void(managed::Ref<TransformArray>),
+        void(managed::Ref<TransformArray>, VelmoEngine::Color))
+    VELMO_OVERLOADS(DrawPathHandle, void(managed::Ref<Vector3Array>),
+        void(managed::Ref<Vector3Array>, VelmoEngine::Color), void(managed::Ref<TransformArray>),
+        void(managed::Ref<TransformArray>, VelmoEngine::Color))
 
     using Vector3Array = managed::Array<VelmoEngine::Vector3>;
     using TransformArray = managed::Array<managed::Ref<VelmoEngine::Transform>>;
@@ -273,8 +358,6 @@ class Tweener : public VelmoEngine::MonoBehaviour
     static void DrawPathHandle(managed::Ref<Vector3Array> nodes, VelmoEngine::Color color);
     static void DrawPathHandle(managed::Ref<TransformArray> nodes);
     static void DrawPathHandle(managed::Ref<TransformArray> nodes, VelmoEngine::Color color);
-    // Declares the drawing operations above for scripts; for ScriptMembers.
-    static void DeclarePathDrawing(managed::ClassBuilder<Tweener>& c);
 
     // Life cycle (TweenerLifeCycle.cpp). The engine's messages:
     // The record from the newest table of this object, the easing chosen, the real-time clock read.
@@ -473,8 +556,6 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // A table of the (key, value) pairs in order. Null, with an error, for a null array, an odd count or a key
     // that is not a string; a repeated key raises ArgumentException to the caller.
     static managed::Ref<managed::Hashtable> Hash(managed::Ref<HashValues> values);
-    // Declares the operations above for scripts; called from ScriptMembers.
-    static void DeclareTweenControl(managed::ClassBuilder<Tweener>& c);
 
     // Recoil rotation and scale steps, and the transform followers (TweenerRecoil.cpp, TweenerFollowers.cpp).
     // vectorValues for the recoil steps: rotation [0] start world Euler angles, [1] amplitude, [2] offset, [3] offset
@@ -605,12 +686,5 @@ class Tweener : public VelmoEngine::MonoBehaviour
 // Declares the kit's classes in image "Tween" (after the engine API image). Idempotent.
 inline constexpr const char* kTweenImageName = "Tween";
 void RegisterTweenImage();
-// The followers' and recoil steps' script declarations (TweenerFollowers.cpp).
-void DeclareTweenFollowers(managed::ClassBuilder<Tweener>& c);
-// The entry points' (TweenerEntryPoints.cpp), the value followers' (TweenerValueFollowers.cpp) and the screen
-// fade's (TweenerFade.cpp).
-void DeclareEntryPoints(managed::ClassBuilder<Tweener>& c);
-void DeclareValueFollowers(managed::ClassBuilder<Tweener>& c);
-void DeclareScreenFade(managed::ClassBuilder<Tweener>& c);
 
 } // namespace Tween

@@ -382,36 +382,4 @@ Ref<Hashtable> Tweener::Hash(Ref<HashValues> values)
     return table;
 }
 
-void Tweener::DeclareTweenControl(managed::ClassBuilder<Tweener>& c)
-{
-    using Object = Ref<GameObject>;
-    using Text = Ref<String>;
-    c.Method<void(), &Tweener::Stop>("Stop")
-        .Method<void(Text), &Tweener::Stop>("Stop")
-        .Method<void(Text), &Tweener::StopByLabel>("StopByLabel")
-        .Method<void(Object), &Tweener::Stop>("Stop")
-        .Method<void(Object, bool), &Tweener::Stop>("Stop")
-        .Method<void(Object, Text), &Tweener::Stop>("Stop")
-        .Method<void(Object, Text), &Tweener::StopByLabel>("StopByLabel")
-        .Method<void(Object, Text, bool), &Tweener::Stop>("Stop")
-        .Method<void(Object, Text, bool), &Tweener::StopByLabel>("StopByLabel")
-        .Method<void(), &Tweener::Pause>("Pause")
-        .Method<void(Text), &Tweener::Pause>("Pause")
-        .Method<void(Object), &Tweener::Pause>("Pause")
-        .Method<void(Object, bool), &Tweener::Pause>("Pause")
-        .Method<void(Object, Text), &Tweener::Pause>("Pause")
-        .Method<void(Object, Text, bool), &Tweener::Pause>("Pause")
-        .Method<void(), &Tweener::Resume>("Resume")
-        .Method<void(Text), &Tweener::Resume>("Resume")
-        .Method<void(Object), &Tweener::Resume>("Resume")
-        .Method<void(Object, bool), &Tweener::Resume>("Resume")
-        .Method<void(Object, Text), &Tweener::Resume>("Resume")
-        .Method<void(Object, Text, bool), &Tweener::Resume>("Resume")
-        .Method<int32_t(), &Tweener::Count>("Count")
-        .Method<int32_t(Text), &Tweener::Count>("Count")
-        .Method<int32_t(Object), &Tweener::Count>("Count")
-        .Method<int32_t(Object, Text), &Tweener::Count>("Count")
-        .Method<&Tweener::Hash>("Hash");
-}
-
 } // namespace Tween

@@ -106,17 +106,4 @@ void Tweener::DestroyScreenFade()
         VelmoEngine::Object::Destroy(screenFadeObject);
 }
 
-void DeclareScreenFade(managed::ClassBuilder<Tweener>& c)
-{
-    using Texture = Ref<Texture2D>;
-    c.StaticField<&Tweener::screenFadeObject>("screenFadeObject")
-        .Method<&Tweener::MakeScreenTexture>("MakeScreenTexture")
-        .Method<Ref<GameObject>(Texture, int32_t), &Tweener::AddScreenFade>("AddScreenFade")
-        .Method<Ref<GameObject>(Texture), &Tweener::AddScreenFade>("AddScreenFade")
-        .Method<Ref<GameObject>(), &Tweener::AddScreenFade>("AddScreenFade")
-        .Method<&Tweener::SwapScreenFadeTexture>("SwapScreenFadeTexture")
-        .Method<&Tweener::SetScreenFadeDepth>("SetScreenFadeDepth")
-        .Method<&Tweener::DestroyScreenFade>("DestroyScreenFade");
-}
-
 } // namespace Tween

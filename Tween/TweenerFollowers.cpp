@@ -274,20 +274,4 @@ void Tweener::FaceStep(Ref<GameObject> target, Vector3 point, float duration)
     FaceStep(target, FollowShortTable(Params::kWatchPoint, point, duration));
 }
 
-void DeclareTweenFollowers(managed::ClassBuilder<Tweener>& c)
-{
-    using Object = Ref<GameObject>;
-    using Table = Ref<Hashtable>;
-    c.Method<&Tweener::StepRecoilRotation>("StepRecoilRotation")
-        .Method<&Tweener::StepRecoilScale>("StepRecoilScale")
-        .Method<void(Object, Table), &Tweener::RotateStep>("RotateStep")
-        .Method<void(Object, Vector3, float), &Tweener::RotateStep>("RotateStep")
-        .Method<void(Object, Table), &Tweener::ScaleStep>("ScaleStep")
-        .Method<void(Object, Vector3, float), &Tweener::ScaleStep>("ScaleStep")
-        .Method<void(Object, Table), &Tweener::MoveStep>("MoveStep")
-        .Method<void(Object, Vector3, float), &Tweener::MoveStep>("MoveStep")
-        .Method<void(Object, Table), &Tweener::FaceStep>("FaceStep")
-        .Method<void(Object, Vector3, float), &Tweener::FaceStep>("FaceStep");
-}
-
 } // namespace Tween

@@ -246,20 +246,4 @@ void Tweener::SoundStep(Target target, float volume, float pitch, float duration
     SoundStep(target, table);
 }
 
-void DeclareValueFollowers(managed::ClassBuilder<Tweener>& c)
-{
-    using Object = Ref<GameObject>;
-    using Args = Ref<Hashtable>;
-    c.Method<&Tweener::FloatStep>("FloatStep")
-        .Method<&Tweener::Vector2Step>("Vector2Step")
-        .Method<&Tweener::Vector3Step>("Vector3Step")
-        .Method<&Tweener::RectStep>("RectStep")
-        .Method<void(Object, Args), &Tweener::ColorStep>("ColorStep")
-        .Method<void(Object, Color, float), &Tweener::ColorStep>("ColorStep")
-        .Method<void(Object, Args), &Tweener::FadeStep>("FadeStep")
-        .Method<void(Object, float, float), &Tweener::FadeStep>("FadeStep")
-        .Method<void(Object, Args), &Tweener::SoundStep>("SoundStep")
-        .Method<void(Object, float, float, float), &Tweener::SoundStep>("SoundStep");
-}
-
 } // namespace Tween

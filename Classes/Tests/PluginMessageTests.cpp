@@ -32,13 +32,8 @@ using twinstest::JoinedCalls;
 class PluginReceiver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", PluginReceiver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<PluginReceiver>& c)
-    {
-        c.Field<&PluginReceiver::m_Label>("m_Label", managed::kFieldPublic)
-            .Method<&PluginReceiver::OnText>("OnText")
-            .Method<&PluginReceiver::Repost>("Repost")
-            .Method<&PluginReceiver::Explode>("Explode");
-    }
+    VELMO_FIELDS(managed::kFieldPublic, m_Label)
+    VELMO_METHODS(OnText, Repost, Explode)
     void OnText(managed::Ref<managed::Object> value)
     {
         const auto* text = dynamic_cast<const managed::String*>(value.Get());

@@ -428,10 +428,7 @@ std::vector<std::string> s_Journal;
 class DownloadScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", DownloadScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<DownloadScript>& c)
-    {
-        c.Method<&DownloadScript::Fetch>("Fetch");
-    }
+    VELMO_METHODS(Fetch)
 
 public:
     managed::Ref<managed::IEnumerator> Fetch()

@@ -23,10 +23,8 @@ std::string AnimationShowText(const VelmoEngine::Vector3& value)
 class AnimationShow : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", AnimationShow, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<AnimationShow>& c)
-    {
-        c.Method<&AnimationShow::OnStep>("OnStep").Field<&AnimationShow::m_Frames>("m_Frames");
-    }
+    VELMO_METHODS(OnStep)
+    VELMO_FIELDS(0, m_Frames)
     static constexpr int kCrossFadeFrame = 60;
     static constexpr float kFadeLength = 0.25f;
 

@@ -51,7 +51,7 @@ void SetClearColor(float r, float g, float b)
 class Creep : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Creep, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Creep>& c) { c.Field<&Creep::m_Frames>("m_Frames"); }
+    VELMO_FIELDS(0, m_Frames)
     void Update()
     {
         ++s_Stats.updates;
@@ -85,7 +85,7 @@ class Spawner : public MonoBehaviour
 class Faulty : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Faulty, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Faulty>& c) { c.Field<&Faulty::m_Frames>("m_Frames"); }
+    VELMO_FIELDS(0, m_Frames)
     void Update()
     {
         if (++m_Frames != 5)
@@ -131,7 +131,7 @@ class TowerRig : public MonoBehaviour
 class Director : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Director, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Director>& c) { c.Field<&Director::m_Frames>("m_Frames"); }
+    VELMO_FIELDS(0, m_Frames)
     void Start() { DontDestroyOnLoad(Ref<VelmoEngine::Object>(get_gameObject())); }
     void Update()
     {
@@ -156,7 +156,7 @@ class Director : public MonoBehaviour
 class Starter : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Starter, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Starter>& c) { c.Field<&Starter::m_Frames>("m_Frames"); }
+    VELMO_FIELDS(0, m_Frames)
     void Start()
     {
         DontDestroyOnLoad(Ref<VelmoEngine::Object>(get_gameObject()));
@@ -187,14 +187,8 @@ class Starter : public MonoBehaviour
 class Watcher : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Watcher, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Watcher>& c)
-    {
-        c.Field<&Watcher::m_Keyboard>("m_Keyboard")
-            .Field<&Watcher::m_Keyboards>("m_Keyboards")
-            .Method<&Watcher::ApplicationWillGoBackground>("ApplicationWillGoBackground")
-            .Method<&Watcher::ApplicationBackFromBackground>("ApplicationBackFromBackground")
-            .Method<&Watcher::iOSMemoryWarningReceiver>("iOSMemoryWarningReceiver");
-    }
+    VELMO_FIELDS(0, m_Keyboard, m_Keyboards)
+    VELMO_METHODS(ApplicationWillGoBackground, ApplicationBackFromBackground, iOSMemoryWarningReceiver)
     void Start()
     {
         SetClearColor(0.0f, 1.0f, 0.0f);
@@ -263,10 +257,7 @@ std::string Text(const VelmoEngine::Vector2& value)
 class Body2DLogger : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Body2DLogger, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Body2DLogger>& c)
-    {
-        c.Field<&Body2DLogger::m_CollisionStayed>("m_CollisionStayed").Field<&Body2DLogger::m_TriggerStayed>("m_TriggerStayed");
-    }
+    VELMO_FIELDS(0, m_CollisionStayed, m_TriggerStayed)
     void OnCollisionEnter2D(Ref<VelmoEngine::Collision2D> collision) { LogCollision("OnCollisionEnter2D", collision); }
     void OnCollisionStay2D(Ref<VelmoEngine::Collision2D> collision)
     {
@@ -307,7 +298,7 @@ class Body2DLogger : public MonoBehaviour
 class Picker2D : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Picker2D, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Picker2D>& c) { c.Field<&Picker2D::m_Frames>("m_Frames"); }
+    VELMO_FIELDS(0, m_Frames)
     void Update()
     {
         if (++m_Frames != 120)
@@ -359,7 +350,7 @@ class BoxLogger : public MonoBehaviour
 class Picker3D : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Picker3D, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Picker3D>& c) { c.Field<&Picker3D::m_Frames>("m_Frames"); }
+    VELMO_FIELDS(0, m_Frames)
     void Update()
     {
         if (++m_Frames != 90)
@@ -477,7 +468,7 @@ class Turner : public MonoBehaviour
 class TowerMover : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", TowerMover, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TowerMover>& c) { c.Method<&TowerMover::MoveTo>("MoveTo"); }
+    VELMO_METHODS(MoveTo)
     void MoveTo(VelmoEngine::Vector3 to) { get_transform()->set_position(to); }
 };
 
@@ -488,10 +479,7 @@ class TowerMover : public MonoBehaviour
 class Patrol : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Patrol, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Patrol>& c)
-    {
-        c.Field<&Patrol::m_Frames>("m_Frames").Field<&Patrol::m_Done>("m_Done");
-    }
+    VELMO_FIELDS(0, m_Frames, m_Done)
     static constexpr int kFramesToFindTheTower = 10;
     void Update()
     {
@@ -650,12 +638,7 @@ class Overlay : public MonoBehaviour
 class TextDoor : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", TextDoor, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TextDoor>& c)
-    {
-        c.Field<&TextDoor::taps>("taps", managed::kFieldPublic)
-            .Field<&TextDoor::level>("level", managed::kFieldPublic)
-            .Field<&TextDoor::levelName>("levelName", managed::kFieldPublic);
-    }
+    VELMO_FIELDS(managed::kFieldPublic, taps, level, levelName)
 
 public:
     int32_t taps = 7;

@@ -37,7 +37,7 @@ std::string SoundShowReport(const char* name, const Ref<AudioSource>& source)
 class SoundShow : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", SoundShow, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<SoundShow>& c) { c.Field<&SoundShow::m_Frames>("m_Frames"); }
+    VELMO_FIELDS(0, m_Frames)
     void Start()
     {
         m_Blip = GetComponent<AudioSource>();

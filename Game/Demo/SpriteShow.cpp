@@ -16,10 +16,8 @@ namespace {
 class SpriteShow : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", SpriteShow, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<SpriteShow>& c)
-    {
-        c.Method<&SpriteShow::Play_Up>("Play_Up").Field<&SpriteShow::m_Taps>("m_Taps");
-    }
+    VELMO_METHODS(Play_Up)
+    VELMO_FIELDS(0, m_Taps)
 
     void Start() { Debug::Log("Sprite show: ready"_s); }
 

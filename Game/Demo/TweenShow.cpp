@@ -54,19 +54,9 @@ public:
 class TweenShow : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", TweenShow, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TweenShow>& c)
-    {
-        c.Method<&TweenShow::OnValue>("OnValue")
-            .Method<&TweenShow::OnValueDone>("OnValueDone")
-            .Method<&TweenShow::OnMoved>("OnMoved")
-            .Method<&TweenShow::OnRecoiled>("OnRecoiled")
-            .Method<&TweenShow::OnIntroWalked>("OnIntroWalked")
-            .Field<&TweenShow::m_Frames>("m_Frames")
-            .Field<&TweenShow::m_Steps>("m_Steps")
-            .Field<&TweenShow::m_LastValue>("m_LastValue")
-            .Field<&TweenShow::m_Mover>("m_Mover", managed::kFieldNotSerialized)
-            .Field<&TweenShow::m_Bouncer>("m_Bouncer", managed::kFieldNotSerialized);
-    }
+    VELMO_METHODS(OnValue, OnValueDone, OnMoved, OnRecoiled, OnIntroWalked)
+    VELMO_FIELDS(0, m_Frames, m_Steps, m_LastValue)
+    VELMO_FIELDS(managed::kFieldNotSerialized, m_Mover, m_Bouncer)
     // The recoil is paused this many frames after the start and resumed this many later.
     static constexpr int kPauseAt = 10;
     static constexpr int kPausedFrames = 30;

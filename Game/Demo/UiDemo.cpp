@@ -47,14 +47,8 @@ void Log(const std::string& line)
 class UiDemo : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", UiDemo, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<UiDemo>& c)
-    {
-        // The kit's observer messages, parameterless: the count of each is what is logged.
-        c.Method<&UiDemo::OnIsEnabledChanged>("OnIsEnabledChanged")
-            .Method<&UiDemo::OnSizeChanged>("OnSizeChanged")
-            .Method<&UiDemo::OnClick>("OnClick")
-            .Method<&UiDemo::OnValueChanged>("OnValueChanged");
-    }
+    // The kit's observer messages, parameterless: the count of each is what is logged.
+    VELMO_METHODS(OnIsEnabledChanged, OnSizeChanged, OnClick, OnValueChanged)
 
     void OnIsEnabledChanged() { ++m_Messages["OnIsEnabledChanged"]; }
     void OnSizeChanged() { ++m_Messages["OnSizeChanged"]; }

@@ -25,13 +25,8 @@ std::string WalkerPoint(float x, float z)
 class Walker : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Walker, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Walker>& c)
-    {
-        // Stored: the level gives them.
-        c.Field<&Walker::m_DestinationX>("m_DestinationX", managed::kFieldPublic)
-            .Field<&Walker::m_DestinationZ>("m_DestinationZ", managed::kFieldPublic)
-            .Field<&Walker::m_ArrivalDistance>("m_ArrivalDistance", managed::kFieldPublic);
-    }
+    // Stored: the level gives them.
+    VELMO_FIELDS(managed::kFieldPublic, m_DestinationX, m_DestinationZ, m_ArrivalDistance)
     void Start()
     {
         Ref<VelmoEngine::NavMeshAgent> agent = GetComponent<VelmoEngine::NavMeshAgent>();

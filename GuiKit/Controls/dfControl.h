@@ -59,7 +59,50 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     VELMO_FIELDS(managed::kFieldSerializeField, annotation, layout)
     VELMO_FIELDS(managed::kFieldNotSerialized, parent, controls, cachedManager, languageManager,
         cachedParentTransform, renderData, tag, cachedCorners, cachedClippingPlanes)
-    static void ScriptMembers(managed::ClassBuilder<dfControl>& c);
+    // The events' storage, then the state.
+    VELMO_FIELDS(managed::kFieldNotSerialized, ControlAdded, ControlRemoved, GotFocus, EnterFocus, LostFocus,
+        LeaveFocus, ControlShown, ControlHidden, TabIndexChanged, PositionChanged, SizeChanged, ColorChanged,
+        IsVisibleChanged, IsEnabledChanged, OpacityChanged, AnchorChanged, PivotChanged, ZOrderChanged, DragStart,
+        DragEnd, DragDrop, DragEnter, DragLeave, DragOver, KeyPress, KeyDown, KeyUp, MultiTouch, MultiTouchEnd,
+        MouseEnter, MouseMove, MouseHover, MouseLeave, MouseDown, MouseUp, MouseWheel, Click, DoubleClick)
+    VELMO_FIELDS(managed::kFieldSerializeField, anchorStyle, isEnabled, isVisible, isInteractive, pivot, zOrder, color,
+        disabledColor, size, minSize, maxSize, clipChildren, tabIndex, canFocus, renderOrder, isLocalized, hotZoneScale)
+    VELMO_FIELDS(managed::kFieldNotSerialized, isControlInvalidated, languageManagerChecked, cachedChildCount,
+        cachedPosition, cachedRotation, cachedScale, cachedPixelSize, cachedRelativePosition,
+        cachedRelativePositionVersion, isMouseHovering, isDisposing, performingLayout, shutdownInProgress, version,
+        isControlInitialized, rendering)
+    // Host of child controls and hierarchy.
+    VELMO_OVERLOADS(AddControl, managed::Ref<dfControl>(managed::Ref<managed::Type>), void(managed::Ref<dfControl>))
+    VELMO_METHODS(AddPrefab, CompareTo)
+    VELMO_GETTERS(Parent, Controls, GUIManager)
+    VELMO_METHODS(GetRootContainer, GetManager, RemoveControl, UpdateControlHierarchy, GetChildControls)
+    VELMO_OVERLOADS(Find, managed::Ref<dfControl>(managed::Ref<managed::String>))
+    VELMO_METHODS(Contains, GetMaxZOrder)
+    // State flags.
+    VELMO_PROPERTIES(IsEnabled, IsVisible, IsInteractive, CanFocus)
+    VELMO_GETTERS(HasFocus, ContainsFocus, IsMouseHovering)
+    VELMO_PROPERTIES(IsLocalized, Tag, Annotation)
+    VELMO_METHODS(Show, Hide, Enable, Disable, GetIsVisibleRaw, Localize, GetLocalizedValue)
+    // Ordering and colour.
+    VELMO_PROPERTIES(ZOrder, TabIndex)
+    VELMO_GETTERS(RenderOrder)
+    VELMO_METHODS(SetControlIndex, RebuildControlOrder, SetZOrderUnsorted, BringToFront, SendToBack)
+    VELMO_PROPERTIES(Color, Opacity, DisabledColor)
+    VELMO_METHODS(CalculateOpacity, ApplyOpacity)
+    // Geometry and layout.
+    VELMO_PROPERTIES(Size, Width, Height, MinimumSize, MaximumSize, Pivot, Position, RelativePosition, HotZoneScale,
+        Anchor, ClipChildren)
+    VELMO_GETTERS(Version, IsLayoutSuspended, IsPerformingLayout)
+    VELMO_METHODS(CalculateMinimumSize, PixelsToUnits, GetRelativePosition, SetRelativePosition, GetAbsolutePosition,
+        GetCorners, GetCenter, GetBounds, GetCamera, GetScreenRect, GetScaledDirection, TransformOffset,
+        MakePixelPerfect, UpdateCollider, EnsureLayout, ResetLayout, PerformLayout, SuspendLayout, ResumeLayout)
+    // Events by name, messages, focus and input, render data.
+    VELMO_METHOD_AS(SignalObjects, "Signal")
+    VELMO_METHOD_AS(RaiseEventObjects, "RaiseEvent")
+    VELMO_METHODS(RemoveEventHandlers, RemoveAllEventHandlers, Focus, Unfocus, DoClick, HitTest)
+    VELMO_OVERLOADS(GetHitPosition, bool(VelmoEngine::Ray, Vector2&, bool), bool(VelmoEngine::Ray, Vector2&),
+        Vector2(VelmoEngine::Ray), Vector2(managed::Ref<dfMouseEventArgs>))
+    VELMO_METHODS(ClosestPointOnSegment, DistanceToSegment, Invalidate, UpdateVersion, GetRenderData, GetClippingPlanes)
 
     using Vector2 = VelmoEngine::Vector2;
     using Vector3 = VelmoEngine::Vector3;

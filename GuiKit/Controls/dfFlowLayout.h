@@ -3,6 +3,7 @@
 // new line where the next child would pass the inner edge. It re-runs on every change it hears of.
 
 #include "GuiKit/Controls/dfControl.h"
+#include "GuiKit/KitTexts.h"
 #include "GuiKit/Render/dfEnums.h"
 
 #include "Platform/Managed/Collections.h"
@@ -25,7 +26,9 @@ class dfFlowLayout : public VelmoEngine::MonoBehaviour
     VELMO_GETTERS(ExcludedChildren)
     VELMO_PROPERTIES(Spacing, Direction, HideClippedChildren, MaxLineLength)
     VELMO_METHODS(PerformLayout, CanShowChild)
-    static void ScriptMembers(managed::ClassBuilder<dfFlowLayout>& c);
+    // The panel's child messages, received by name.
+    VELMO_METHOD_AS(OnControlAdded, KitTexts::kOnControlAdded)
+    VELMO_METHOD_AS(OnControlRemoved, KitTexts::kOnControlRemoved)
 
     using ControlList = managed::List<managed::Ref<dfControl>>;
 

@@ -40,36 +40,18 @@ template <class T>
 class dfList : public managed::Object, public managed::IDisposable
 {
     VELMO_SCRIPT("", dfList, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<dfList>& c)
-    {
-        c.template Interface<managed::IDisposable>()
-            .template Field<&dfList::m_Items>("items", managed::kFieldNotSerialized)
-            .template Field<&dfList::m_Count>("count", managed::kFieldNotSerialized)
-            .template Field<&dfList::m_IsValueType>("isValueType", managed::kFieldNotSerialized)
-            .template Method<managed::Ref<dfList>(), &dfList::Obtain>("Obtain")
-            .template Method<managed::Ref<dfList>(int32_t), &dfList::Obtain>("Obtain")
-            .template Method<&dfList::Release>("Release")
-            .template Method<&dfList::Dispose>("Dispose")
-            .template Property<&dfList::get_Count>("Count")
-            .template Property<&dfList::get_Capacity>("Capacity")
-            .template Property<&dfList::get_Items>("Items")
-            .template Property<&dfList::get_Item, &dfList::set_Item>("Item")
-            .template Method<&dfList::EnsureCapacity>("EnsureCapacity")
-            .template Method<&dfList::TrimExcess>("TrimExcess")
-            .template Method<&dfList::Add>("Add")
-            .template Method<void(managed::Ref<dfList>), &dfList::AddRange>("AddRange")
-            .template Method<void(managed::Ref<managed::Array<T>>), &dfList::AddRange>("AddRange")
-            .template Method<&dfList::Insert>("Insert")
-            .template Method<&dfList::RemoveAt>("RemoveAt")
-            .template Method<&dfList::RemoveRange>("RemoveRange")
-            .template Method<&dfList::Remove>("Remove")
-            .template Method<&dfList::Clear>("Clear")
-            .template Method<&dfList::IndexOf>("IndexOf")
-            .template Method<&dfList::Contains>("Contains")
-            .template Method<&dfList::Reverse>("Reverse")
-            .template Method<&dfList::Clone>("Clone")
-            .template Method<managed::Ref<managed::Array<T>>() const, &dfList::ToArray>("ToArray");
-    }
+    VELMO_INTERFACES(managed::IDisposable)
+    VELMO_FIELD_AS(managed::kFieldNotSerialized, m_Items, "items")
+    VELMO_FIELD_AS(managed::kFieldNotSerialized, m_Count, "count")
+    VELMO_FIELD_AS(managed::kFieldNotSerialized, m_IsValueType, "isValueType")
+    VELMO_OVERLOADS(Obtain, managed::Ref<dfList>(), managed::Ref<dfList>(int32_t))
+    VELMO_METHODS(Release, Dispose)
+    VELMO_GETTERS(Count, Capacity, Items)
+    VELMO_PROPERTIES(Item)
+    VELMO_METHODS(EnsureCapacity, TrimExcess, Add)
+    VELMO_OVERLOADS(AddRange, void(managed::Ref<dfList>), void(managed::Ref<managed::Array<T>>))
+    VELMO_METHODS(Insert, RemoveAt, RemoveRange, Remove, Clear, IndexOf, Contains, Reverse, Clone)
+    VELMO_OVERLOADS(ToArray, managed::Ref<managed::Array<T>>() const)
 
 public:
     using Element = T;

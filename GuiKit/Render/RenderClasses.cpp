@@ -34,11 +34,8 @@ void DeclareRenderClasses(managed::Image& image)
         .EnumValue("Packed", dfAtlas::TextureSource::Packed)
         .EnumValue("Imported", dfAtlas::TextureSource::Imported);
     // Items are stored by value in the atlas's list: a serializable class.
-    {
-        managed::ClassBuilder<dfAtlas::ItemInfo> item(image, "", dfAtlas::ItemInfo::kScriptName,
-                                                      managed::kClassSerializable);
-        dfAtlas::ItemInfo::ScriptMembers(item);
-    }
+    managed::ClassBuilder<dfAtlas::ItemInfo>(image, "", dfAtlas::ItemInfo::kScriptName, managed::kClassSerializable)
+        .Members();
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);

@@ -21,26 +21,6 @@ using namespace atlasfile;
 
 // ---- items -----------------------------------------------------------------------------------------------------
 
-void dfAtlas::ItemInfo::ScriptMembers(managed::ClassBuilder<ItemInfo>& c)
-{
-    using T = ItemInfo;
-    constexpr uint32_t kStored = managed::kFieldPublic;
-    c.Field<&T::Name>("Name", kStored)
-        .Field<&T::Border>("Border", kStored)
-        .Field<&T::SourceName>("SourceName", kStored)
-        .Field<&T::SourceIndex>("SourceIndex", kStored)
-        .Field<&T::Region>("Region", kStored)
-        .Field<&T::Rotated>("Rotated", kStored)
-        .Field<&T::SizeInPixels>("SizeInPixels", kStored)
-        .Field<&T::Padding>("Padding", kStored)
-        .Method<&T::CompareTo>("CompareTo")
-        .Method<&T::GetHashCode>("GetHashCode")
-        .Method<bool(const managed::Ref<managed::Object>&) const, &T::Equals>("Equals")
-        .Method<bool(const managed::Ref<ItemInfo>&) const, &T::Equals>("Equals")
-        .Method<&T::op_Equality>("op_Equality")
-        .Method<&T::op_Inequality>("op_Inequality");
-}
-
 dfAtlas::ItemInfo::ItemInfo() : Border(VelmoEngine::RectOffset::Create()), SourceName(""_s) {}
 
 managed::Ref<dfAtlas::ItemInfo> dfAtlas::ItemInfo::Create(std::string_view name, VelmoEngine::Rect region,

@@ -45,7 +45,12 @@ public:
     class ItemInfo : public managed::Object
     {
         VELMO_SCRIPT_AS("", "dfAtlas+ItemInfo", ItemInfo, managed::Object)
-        static void ScriptMembers(managed::ClassBuilder<ItemInfo>& c);
+        VELMO_FIELDS(managed::kFieldPublic, Name, Border, SourceName, SourceIndex, Region, Rotated, SizeInPixels,
+            Padding)
+        VELMO_METHODS(CompareTo, GetHashCode)
+        VELMO_OVERLOADS(Equals, bool(const managed::Ref<managed::Object>&) const,
+            bool(const managed::Ref<ItemInfo>&) const)
+        VELMO_METHODS(op_Equality, op_Inequality)
 
     public:
         ItemInfo();

@@ -162,6 +162,20 @@ public:
 // Flag tests and updates, one overload per flag enumeration.
 class dfFlagExtensions : public managed::Object
 {
+    VELMO_MEMBERS(dfFlagExtensions)
+    VELMO_OVERLOAD_AS(IsFlagSet<dfAnchorStyle>, "IsFlagSet", bool(dfAnchorStyle, dfAnchorStyle))
+    VELMO_OVERLOAD_AS(IsAnyFlagSet<dfAnchorStyle>, "IsAnyFlagSet", bool(dfAnchorStyle, dfAnchorStyle))
+    VELMO_OVERLOAD_AS(SetFlag<dfAnchorStyle>, "SetFlag", dfAnchorStyle(dfAnchorStyle, dfAnchorStyle))
+    VELMO_OVERLOAD_AS(SetFlag<dfAnchorStyle>, "SetFlag", dfAnchorStyle(dfAnchorStyle, dfAnchorStyle, bool))
+    VELMO_OVERLOAD_AS(IsFlagSet<dfMouseButtons>, "IsFlagSet", bool(dfMouseButtons, dfMouseButtons))
+    VELMO_OVERLOAD_AS(IsAnyFlagSet<dfMouseButtons>, "IsAnyFlagSet", bool(dfMouseButtons, dfMouseButtons))
+    VELMO_OVERLOAD_AS(SetFlag<dfMouseButtons>, "SetFlag", dfMouseButtons(dfMouseButtons, dfMouseButtons))
+    VELMO_OVERLOAD_AS(SetFlag<dfMouseButtons>, "SetFlag", dfMouseButtons(dfMouseButtons, dfMouseButtons, bool))
+    VELMO_OVERLOAD_AS(IsFlagSet<dfSpriteFlip>, "IsFlagSet", bool(dfSpriteFlip, dfSpriteFlip))
+    VELMO_OVERLOAD_AS(IsAnyFlagSet<dfSpriteFlip>, "IsAnyFlagSet", bool(dfSpriteFlip, dfSpriteFlip))
+    VELMO_OVERLOAD_AS(SetFlag<dfSpriteFlip>, "SetFlag", dfSpriteFlip(dfSpriteFlip, dfSpriteFlip))
+    VELMO_OVERLOAD_AS(SetFlag<dfSpriteFlip>, "SetFlag", dfSpriteFlip(dfSpriteFlip, dfSpriteFlip, bool))
+
 public:
     template <class E>
     static constexpr bool IsFlagSet(E value, E flag)

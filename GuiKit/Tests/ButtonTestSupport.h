@@ -28,16 +28,8 @@ inline std::vector<std::string>& Heard()
 class InteractiveObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", InteractiveObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<InteractiveObserver>& c)
-    {
-        using O = InteractiveObserver;
-        c.Method<&O::OnButtonStateChanged>("OnButtonStateChanged")
-            .Method<&O::OnClick>("OnClick")
-            .Method<&O::OnCheckChanged>("OnCheckChanged")
-            .Method<&O::OnSelectedIndexChanged>("OnSelectedIndexChanged")
-            .Method<&O::OnDropdownOpen>("OnDropdownOpen")
-            .Method<&O::OnDropdownClose>("OnDropdownClose");
-    }
+    VELMO_METHODS(OnButtonStateChanged, OnClick, OnCheckChanged, OnSelectedIndexChanged, OnDropdownOpen,
+        OnDropdownClose)
 
     void OnButtonStateChanged(Ref<GuiKit::dfControl>, GuiKit::dfButton::ButtonState state)
     {

@@ -37,17 +37,7 @@ void Note(const Ref<dfControl>& control, const std::string& what, const Ref<dfCo
 class BubbleObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", BubbleObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<BubbleObserver>& c)
-    {
-        c.Method<&BubbleObserver::OnClick>("OnClick")
-            .Method<&BubbleObserver::OnMouseDown>("OnMouseDown")
-            .Method<&BubbleObserver::OnDragStart>("OnDragStart")
-            .Method<&BubbleObserver::OnKeyUp>("OnKeyUp")
-            .Method<&BubbleObserver::OnKeyDown>("OnKeyDown")
-            .Method<&BubbleObserver::OnKeyPress>("OnKeyPress")
-            .Method<&BubbleObserver::OnMultiTouchEnd>("OnMultiTouchEnd")
-            .Method<&BubbleObserver::OnEnterFocus>("OnEnterFocus");
-    }
+    VELMO_METHODS(OnClick, OnMouseDown, OnDragStart, OnKeyUp, OnKeyDown, OnKeyPress, OnMultiTouchEnd, OnEnterFocus)
     void OnClick(Ref<dfControl> c, Ref<dfMouseEventArgs> a) { Note(c, "msg", a, "message"); }
     void OnMouseDown(Ref<dfControl> c, Ref<dfMouseEventArgs> a) { Note(c, "msg", a, "message"); }
     void OnDragStart(Ref<dfControl> c, Ref<dfDragEventArgs> a) { Note(c, "msg", a, "message"); }
@@ -62,7 +52,7 @@ class BubbleObserver : public VelmoEngine::MonoBehaviour
 class QuietObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", QuietObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<QuietObserver>& c) { c.Method<&QuietObserver::OnPing>("OnPing"); }
+    VELMO_METHODS(OnPing)
     void OnPing() { s_Log.push_back("ping"); }
 };
 
@@ -70,7 +60,7 @@ class QuietObserver : public VelmoEngine::MonoBehaviour
 class RelayObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", RelayObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<RelayObserver>& c) { c.Method<&RelayObserver::OnRelay>("OnRelay"); }
+    VELMO_METHODS(OnRelay)
     void OnRelay(Ref<dfControl> control)
     {
         s_Log.push_back("relay begins");
@@ -83,7 +73,7 @@ class RelayObserver : public VelmoEngine::MonoBehaviour
 class EchoObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", EchoObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<EchoObserver>& c) { c.Method<&EchoObserver::OnRelay>("OnRelay"); }
+    VELMO_METHODS(OnRelay)
     void OnRelay() { s_Log.push_back("echo"); }
 };
 
@@ -91,10 +81,7 @@ class EchoObserver : public VelmoEngine::MonoBehaviour
 class RoutineObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", RoutineObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<RoutineObserver>& c)
-    {
-        c.Method<&RoutineObserver::OnTick>("OnTick");
-    }
+    VELMO_METHODS(OnTick)
     Ref<managed::IEnumerator> OnTick(Ref<dfControl> control)
     {
         s_Log.push_back("tick begins");
@@ -107,22 +94,14 @@ class RoutineObserver : public VelmoEngine::MonoBehaviour
 class ShapeObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", ShapeObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<ShapeObserver>& c)
-    {
-        c.Method<void(Ref<dfControl>, int32_t), &ShapeObserver::OnShape>("OnShape")
-            .Method<void(), &ShapeObserver::OnShape>("OnShape");
-    }
+    VELMO_OVERLOADS(OnShape, void(Ref<dfControl>, int32_t), void())
     void OnShape(Ref<dfControl>, int32_t value) { s_Log.push_back("shape " + std::to_string(value)); }
     void OnShape() { s_Log.push_back("shape"); }
 };
 class LateShapeObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", LateShapeObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<LateShapeObserver>& c)
-    {
-        c.Method<void(Ref<dfControl>, int32_t), &LateShapeObserver::OnShape>("OnShape")
-            .Method<void(), &LateShapeObserver::OnShape>("OnShape");
-    }
+    VELMO_OVERLOADS(OnShape, void(Ref<dfControl>, int32_t), void())
     void OnShape(Ref<dfControl>, int32_t value) { s_Log.push_back("late shape " + std::to_string(value)); }
     void OnShape() { s_Log.push_back("late shape"); }
 };
@@ -131,10 +110,7 @@ class LateShapeObserver : public VelmoEngine::MonoBehaviour
 class CountingControl : public dfControl
 {
     VELMO_SCRIPT("", CountingControl, dfControl)
-    static void ScriptMembers(managed::ClassBuilder<CountingControl>& c)
-    {
-        c.Field<&CountingControl::ValueChanged>("ValueChanged", managed::kFieldNotSerialized);
-    }
+    VELMO_FIELDS(managed::kFieldNotSerialized, ValueChanged)
     Event<int32_t> ValueChanged;
 };
 

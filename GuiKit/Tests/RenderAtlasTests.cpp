@@ -34,15 +34,8 @@ std::vector<std::string>& Heard()
 class SignalListener : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", SignalListener, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<SignalListener>& c)
-    {
-        c.Method<void(Ref<String>), &SignalListener::OnNamed>("OnNamed")
-            .Method<void(), &SignalListener::OnNamed>("OnNamed")
-            .Method<&SignalListener::OnBare>("OnBare")
-            .Method<&SignalListener::OnObject>("OnObject")
-            .Method<&SignalListener::OnRoutine>("OnRoutine")
-            .Method<&SignalListener::OnCount>("OnCount");
-    }
+    VELMO_OVERLOADS(OnNamed, void(Ref<String>), void())
+    VELMO_METHODS(OnBare, OnObject, OnRoutine, OnCount)
 
 public:
     void OnNamed(Ref<String> text) { Heard().push_back("OnNamed(" + text->ToUtf8() + ")"); }

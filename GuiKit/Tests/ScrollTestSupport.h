@@ -82,11 +82,7 @@ struct MouseHeard
 class ValueObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", ValueObserver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<ValueObserver>& c)
-    {
-        c.Method<&ValueObserver::OnValueChanged>("OnValueChanged")
-            .Method<&ValueObserver::OnScrollPositionChanged>("OnScrollPositionChanged");
-    }
+    VELMO_METHODS(OnValueChanged, OnScrollPositionChanged)
     void OnValueChanged(Ref<GuiKit::dfControl> control, float value)
     {
         heard.push_back(control->get_gameObject()->get_name()->ToUtf8() + " " + std::to_string(value));

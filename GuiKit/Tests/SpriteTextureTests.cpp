@@ -28,11 +28,7 @@ std::vector<std::string> s_Heard;
 class SpriteWatcher : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", SpriteWatcher, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<SpriteWatcher>& c)
-    {
-        c.Method<&SpriteWatcher::OnSpriteNameChanged>("OnSpriteNameChanged")
-            .Method<&SpriteWatcher::OnTextureChanged>("OnTextureChanged");
-    }
+    VELMO_METHODS(OnSpriteNameChanged, OnTextureChanged)
 
 public:
     void OnSpriteNameChanged(Ref<dfControl> sender, Ref<String> name)

@@ -181,6 +181,13 @@ private:
 template <class T>
 class IndexEnumerator final : public Object, public generic::IEnumerator<T>
 {
+    VELMO_MEMBERS(IndexEnumerator)
+    VELMO_INTERFACES(generic::IEnumerator<T>)
+    VELMO_FIELD_AS(0, m_List, "_list")
+    VELMO_METHODS(MoveNext)
+    VELMO_PROPERTY_AS("Current", &VelmoListsOwner::GetCurrent, nullptr)
+    VELMO_METHODS(Reset, Dispose)
+
 public:
     explicit IndexEnumerator(Ref<generic::IList<T>> list) : m_List(std::move(list)) {}
 
@@ -205,8 +212,6 @@ public:
     void Dispose() override {}
 
 private:
-    template <class U>
-    friend struct detail::GenericInterfaceDeclaration;
     bool InRange() const { return m_List.Get() && m_Index >= 0 && m_Index < m_List->GetCount(); }
     Ref<generic::IList<T>> m_List;  // declared field "_list": traced
     int32_t m_Index = -1;

@@ -64,9 +64,11 @@ protected:
     Class* m_Class = nullptr;  // null when the declaration failed; the builder then does nothing
 };
 
-// Declares the managed class of the C++ type T, once, in an image:
-//   ClassBuilder<Enemy>(image, "Game", "Enemy").Parent<Unit>().Field<&Enemy::m_Health>("m_Health", kFieldPublic)
-//       .Method<&Enemy::Update>("Update");
+// Declares the managed class of the C++ type T, once, in an image, with the member lists of T's body
+// (MemberLists.h):
+//   ClassBuilder<Enemy>(image, "Game", "Enemy").Parent<Unit>().Members();
+// The lists are made of the rows below, one member each; a free function is declared as a row of its own:
+//   .Method<&EnemyCount>("Count").
 // T is a managed object type (derived from Object), a value-type record (a plain struct) or an enumeration.
 // A second declaration of the same name in the image, or of the same T, fails with an error.
 template <class T>
@@ -211,10 +213,10 @@ public:
         return *this;
     }
 
-    // One overload, picked by its signature: a member function
-    //   .Method<void(Ref<String>, SendMessageOptions), &GameObject::SendMessage>("SendMessage")
+    // One overload, picked by its signature (what VELMO_OVERLOADS lists): a member function
+    //   .Method<void(Ref<String>, SendMessageOptions), &GameObject::SendMessage>(name)
     // or a static or free function
-    //   .Method<void(Ref<Object>, float), &Object::Destroy>("Destroy").
+    //   .Method<void(Ref<Object>, float), &Object::Destroy>(name).
     template <class Signature, Signature detail::MemberOwner<T>::*F>
     ClassBuilder& Method(std::string_view name)
     {

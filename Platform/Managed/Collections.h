@@ -571,66 +571,39 @@ struct GenericInterfaceDeclaration
         GenericInterfaceClasses classes{};
         {
             Image::GenericInstanceScope scope(kGeneric, "IEnumerator`1");
-            classes.enumerator = ClassBuilder<generic::IEnumerator<T>>(corlib, kGeneric, "IEnumerator`1")
-                                     .template Interface<IEnumerator>()
-                                     .template Interface<IDisposable>()
-                                     .template Property<&generic::IEnumerator<T>::GetCurrent>("Current")
-                                     .GetClass();
+            classes.enumerator =
+                ClassBuilder<generic::IEnumerator<T>>(corlib, kGeneric, "IEnumerator`1").Members().GetClass();
         }
         {
             Image::GenericInstanceScope scope(kGeneric, "IEnumerable`1");
-            classes.enumerable = ClassBuilder<generic::IEnumerable<T>>(corlib, kGeneric, "IEnumerable`1")
-                                     .template Interface<IEnumerable>()
-                                     .template Method<&generic::IEnumerable<T>::GetTypedEnumerator>("GetEnumerator")
-                                     .GetClass();
+            classes.enumerable =
+                ClassBuilder<generic::IEnumerable<T>>(corlib, kGeneric, "IEnumerable`1").Members().GetClass();
         }
         {
             using C = generic::ICollection<T>;
             Image::GenericInstanceScope scope(kGeneric, "ICollection`1");
-            classes.collection = ClassBuilder<C>(corlib, kGeneric, "ICollection`1")
-                                     .template Interface<generic::IEnumerable<T>>()
-                                     .template Property<&C::GetCount>("Count")
-                                     .template Method<&C::Add>("Add")
-                                     .template Method<&C::Clear>("Clear")
-                                     .template Method<&C::Contains>("Contains")
-                                     .template Method<&C::Remove>("Remove")
-                                     .template Method<&C::CopyTo>("CopyTo")
-                                     .GetClass();
+            classes.collection = ClassBuilder<C>(corlib, kGeneric, "ICollection`1").Members().GetClass();
         }
         {
             using L = generic::IList<T>;
             Image::GenericInstanceScope scope(kGeneric, "IList`1");
-            classes.list = ClassBuilder<L>(corlib, kGeneric, "IList`1")
-                               .template Interface<generic::ICollection<T>>()
-                               .template Property<&L::GetItem, &L::SetItem>("Item")
-                               .template Method<&L::IndexOf>("IndexOf")
-                               .template Method<&L::Insert>("Insert")
-                               .template Method<&L::RemoveAt>("RemoveAt")
-                               .GetClass();
+            classes.list = ClassBuilder<L>(corlib, kGeneric, "IList`1").Members().GetClass();
         }
         {
             Image::GenericInstanceScope scope("System", "IComparable`1");
-            classes.comparable = ClassBuilder<generic::IComparable<T>>(corlib, "System", "IComparable`1")
-                                     .template Method<&generic::IComparable<T>::CompareTo>("CompareTo")
-                                     .GetClass();
+            classes.comparable =
+                ClassBuilder<generic::IComparable<T>>(corlib, "System", "IComparable`1").Members().GetClass();
         }
         {
             Image::GenericInstanceScope scope(kGeneric, "IComparer`1");
-            classes.comparer = ClassBuilder<generic::IComparer<T>>(corlib, kGeneric, "IComparer`1")
-                                   .template Method<&generic::IComparer<T>::Compare>("Compare")
-                                   .GetClass();
+            classes.comparer =
+                ClassBuilder<generic::IComparer<T>>(corlib, kGeneric, "IComparer`1").Members().GetClass();
         }
         {
             // Method lookups on an object's class do not search its interfaces: the enumerator declares its own.
             using E = IndexEnumerator<T>;
             Image::GenericInstanceScope scope(kGeneric, "<IndexEnumerator>`1");
-            ClassBuilder<E>(corlib, kGeneric, "<IndexEnumerator>`1", kClassSealed)
-                .template Interface<generic::IEnumerator<T>>()
-                .template Field<&E::m_List>("_list")
-                .template Method<&E::MoveNext>("MoveNext")
-                .template Property<&E::GetCurrent>("Current")
-                .template Method<&E::Reset>("Reset")
-                .template Method<&E::Dispose>("Dispose");
+            ClassBuilder<E>(corlib, kGeneric, "<IndexEnumerator>`1", kClassSealed).Members();
         }
         RegisterArrayListInterface(&ClassOf<T>, classes.list);
         return classes;

@@ -123,6 +123,10 @@ namespace generic {
 template <class T>
 class IEnumerator : public virtual managed::IEnumerator, public virtual IDisposable
 {
+    VELMO_MEMBERS(IEnumerator)
+    VELMO_INTERFACES(managed::IEnumerator, managed::IDisposable)
+    VELMO_PROPERTY_AS("Current", &VelmoListsOwner::GetCurrent, nullptr)
+
 public:
     virtual T GetCurrent() const = 0;
 };
@@ -131,6 +135,10 @@ public:
 template <class T>
 class IEnumerable : public virtual managed::IEnumerable
 {
+    VELMO_MEMBERS(IEnumerable)
+    VELMO_INTERFACES(managed::IEnumerable)
+    VELMO_METHOD_AS(GetTypedEnumerator, "GetEnumerator")
+
 public:
     virtual Ref<IEnumerator<T>> GetTypedEnumerator() = 0;
 };
@@ -140,6 +148,11 @@ public:
 template <class T>
 class ICollection : public virtual IEnumerable<T>
 {
+    VELMO_MEMBERS(ICollection)
+    VELMO_INTERFACES(generic::IEnumerable<T>)
+    VELMO_PROPERTY_AS("Count", &VelmoListsOwner::GetCount, nullptr)
+    VELMO_METHODS(Add, Clear, Contains, Remove, CopyTo)
+
 public:
     virtual int32_t GetCount() const = 0;
     virtual void Add(T value) = 0;
@@ -153,6 +166,11 @@ public:
 template <class T>
 class IList : public virtual ICollection<T>
 {
+    VELMO_MEMBERS(IList)
+    VELMO_INTERFACES(generic::ICollection<T>)
+    VELMO_PROPERTY_AS("Item", &VelmoListsOwner::GetItem, &VelmoListsOwner::SetItem)
+    VELMO_METHODS(IndexOf, Insert, RemoveAt)
+
 public:
     virtual T GetItem(int32_t index) const = 0;
     virtual void SetItem(int32_t index, T value) = 0;
@@ -165,6 +183,9 @@ public:
 template <class T>
 class IComparable
 {
+    VELMO_MEMBERS(IComparable)
+    VELMO_METHODS(CompareTo)
+
 public:
     virtual ~IComparable() = default;
     virtual int32_t CompareTo(const T& other) = 0;
@@ -174,6 +195,9 @@ public:
 template <class T>
 class IComparer
 {
+    VELMO_MEMBERS(IComparer)
+    VELMO_METHODS(Compare)
+
 public:
     virtual ~IComparer() = default;
     virtual int32_t Compare(const T& x, const T& y) = 0;

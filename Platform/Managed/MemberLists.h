@@ -11,6 +11,7 @@
 //       VELMO_PROPERTIES(health)                              // get_health and set_health
 //       VELMO_GETTERS(isDead)                                 // get_isDead only
 //       VELMO_EVENTS(Died)                                    // add_Died and remove_Died
+//       VELMO_CLASS_ATTRIBUTE(managed::New<Tough>())          // custom attributes, made at declaration
 //       ...
 //   };
 //
@@ -162,3 +163,6 @@ struct MemberListAccess
     VELMO_PP_LIST(VELMO_PP_LIST_ID) { velmoBuilder.template Constructor<__VA_ARGS__>(); }
 // Interfaces the class implements.
 #define VELMO_INTERFACES(...) VELMO_PP_LIST(VELMO_PP_LIST_ID) { VELMO_PP_FOR_EACH(VELMO_PP_INTERFACE, ~, __VA_ARGS__) }
+// A custom attribute, made when the class is declared: of the class; of the field listed just before it.
+#define VELMO_CLASS_ATTRIBUTE(...) VELMO_PP_LIST(VELMO_PP_LIST_ID) { velmoBuilder.Attribute(__VA_ARGS__); }
+#define VELMO_FIELD_ATTRIBUTE(...) VELMO_PP_LIST(VELMO_PP_LIST_ID) { velmoBuilder.FieldAttribute(__VA_ARGS__); }

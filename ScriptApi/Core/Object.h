@@ -39,6 +39,14 @@ class Object : public managed::Object
 {
     VELMO_MEMBERS(Object)
     VELMO_FIELDS(0, m_InstanceID)
+    VELMO_METHODS(Equals, GetHashCode, GetInstanceID, ToString)
+    VELMO_PROPERTIES(name, hideFlags)
+    VELMO_OVERLOADS(Instantiate, managed::Ref<Object>(managed::Ref<Object>),
+        managed::Ref<Object>(managed::Ref<Object>, const Vector3&, const Quaternion&))
+    VELMO_OVERLOADS(Destroy, void(managed::Ref<Object>), void(managed::Ref<Object>, float))
+    VELMO_OVERLOADS(DestroyImmediate, void(managed::Ref<Object>), void(managed::Ref<Object>, bool))
+    VELMO_METHODS(DontDestroyOnLoad, FindObjectsOfType)
+    VELMO_OVERLOADS(FindObjectOfType, managed::Ref<Object>(managed::Ref<managed::Type>))
 
 public:
     Object() = default;

@@ -180,22 +180,7 @@ void DeclareOutputList(managed::Image& image)
 {
     using L = OutputList<T>;
     managed::Image::GenericInstanceScope scope(kNs, "OutputList`1");
-    ClassBuilder<L>(image, kNs, "OutputList`1", managed::kClassSealed)
-        .template Field<&L::m_Items>("m_Items")
-        .template Field<&L::m_Count>("m_Count")
-        .template Method<&L::Ctor>(".ctor")
-        .template Property<&L::get_Count>("Count")
-        .template Property<&L::get_IsReadOnly>("IsReadOnly")
-        .template Method<&L::get_Item>("get_Item")
-        .template Method<&L::set_Item>("set_Item")
-        .template Method<&L::IndexOf>("IndexOf")
-        .template Method<&L::Contains>("Contains")
-        .template Method<&L::CopyTo>("CopyTo")
-        .template Method<&L::Add>("Add")
-        .template Method<&L::Insert>("Insert")
-        .template Method<&L::Remove>("Remove")
-        .template Method<&L::RemoveAt>("RemoveAt")
-        .template Method<&L::Clear>("Clear");
+    ClassBuilder<L>(image, kNs, "OutputList`1", managed::kClassSealed).Members();
 }
 
 } // namespace

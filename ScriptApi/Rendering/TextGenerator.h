@@ -74,6 +74,12 @@ struct TextGenerationSettings
 template <class T>
 class OutputList final : public managed::Object
 {
+    VELMO_MEMBERS(OutputList)
+    VELMO_FIELDS(0, m_Items, m_Count)
+    VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_GETTERS(Count, IsReadOnly)
+    VELMO_METHODS(get_Item, set_Item, IndexOf, Contains, CopyTo, Add, Insert, Remove, RemoveAt, Clear)
+
 public:
     explicit OutputList(int32_t capacity = 0) { Ctor(capacity); }
     // The managed constructor: empty, with room for capacity records (none for a negative one).

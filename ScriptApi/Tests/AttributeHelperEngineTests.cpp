@@ -27,48 +27,39 @@ class NoAttributes : public MonoBehaviour { VELMO_SCRIPT("Game", NoAttributes, M
 class OneRequire : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", OneRequire, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<OneRequire>& c) { c.Attribute(Require(managed::TypeOf<Health>())); }
+    VELMO_CLASS_ATTRIBUTE(Require(managed::TypeOf<Health>()))
 };
 class TwoRequires : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", TwoRequires, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TwoRequires>& c)
-    {
-        c.Attribute(Require(managed::TypeOf<Health>(), nullptr, managed::TypeOf<Armor>()))
-            .Attribute(Require(managed::TypeOf<Armor>()));
-    }
+    VELMO_CLASS_ATTRIBUTE(Require(managed::TypeOf<Health>(), nullptr, managed::TypeOf<Armor>()))
+    VELMO_CLASS_ATTRIBUTE(Require(managed::TypeOf<Armor>()))
 };
 class Intermediate : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Intermediate, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Intermediate>& c) { c.Attribute(Require(managed::TypeOf<Armor>())); }
+    VELMO_CLASS_ATTRIBUTE(Require(managed::TypeOf<Armor>()))
 };
 class TwoLevelsUp : public Intermediate
 {
     VELMO_SCRIPT("Game", TwoLevelsUp, Intermediate)
-    static void ScriptMembers(managed::ClassBuilder<TwoLevelsUp>& c) { c.Attribute(Require(managed::TypeOf<Health>())); }
+    VELMO_CLASS_ATTRIBUTE(Require(managed::TypeOf<Health>()))
 };
 class DisallowRoot : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", DisallowRoot, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<DisallowRoot>& c)
-    {
-        c.Attribute(managed::New<DisallowMultipleComponent>());
-    }
+    VELMO_CLASS_ATTRIBUTE(managed::New<DisallowMultipleComponent>())
 };
 class DisallowChild : public DisallowRoot
 {
     VELMO_SCRIPT("Game", DisallowChild, DisallowRoot)
-    static void ScriptMembers(managed::ClassBuilder<DisallowChild>& c)
-    {
-        c.Attribute(managed::New<DisallowMultipleComponent>());
-    }
+    VELMO_CLASS_ATTRIBUTE(managed::New<DisallowMultipleComponent>())
 };
 class DisallowLeaf : public DisallowChild { VELMO_SCRIPT("Game", DisallowLeaf, DisallowChild) };
 class EditorBase : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", EditorBase, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<EditorBase>& c) { c.Attribute(managed::New<ExecuteInEditMode>()); }
+    VELMO_CLASS_ATTRIBUTE(managed::New<ExecuteInEditMode>())
 };
 class EditorDerived : public EditorBase { VELMO_SCRIPT("Game", EditorDerived, EditorBase) };
 

@@ -21,16 +21,9 @@ namespace {
 class Invokable : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", Invokable, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Invokable>& c)
-    {
-        c.Method<&Invokable::Run>("Run")
-            .Method<&Invokable::RunWith>("Run")
-            .Method<&Invokable::Fail>("Fail")
-            .Method<&Invokable::Make>("Make")
-            .Method<&Invokable::MoveTo>("MoveTo")
-            .Method<&Invokable::Type>("Type")
-            .Method<&Invokable::Count>("Count");
-    }
+    VELMO_METHODS(Run)
+    VELMO_METHOD_AS(RunWith, "Run")
+    VELMO_METHODS(Fail, Make, MoveTo, Type, Count)
     void MoveTo(const Vector2& to) { lastCall = "MoveTo(" + U(to.ToString()) + ")"; }
     void Type(char16_t c) { lastCall = std::string("Type(") + static_cast<char>(c) + ")"; }
     void Count(int32_t n) { lastCall = "Count(" + std::to_string(n) + ")"; }

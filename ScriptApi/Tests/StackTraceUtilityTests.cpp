@@ -21,14 +21,14 @@ namespace {
 class Enemy : public managed::Object
 {
     VELMO_SCRIPT("Game", Enemy, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<Enemy>& c) { c.Method<&Enemy::Hit>("Hit"); }
+    VELMO_METHODS(Hit)
     void Hit(int32_t, float) {}
     void Update() {}
 };
 class Loose : public managed::Object
 {
     VELMO_SCRIPT("", Loose, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<Loose>& c) { c.Method<&Loose::Tick>("Tick"); }
+    VELMO_METHODS(Tick)
     void Tick() {}
 };
 

@@ -13,8 +13,11 @@ namespace Game {
 
 void DeclareAtlasComponents(managed::Image& image)
 {
-    managed::DeclareScriptClasses<TPTextureBase, TPMeshTexture, TPSkinnedMeshTexture, TPBaseAnimation, TPSpriteAnimation,
-                                     TPSpriteTexture, TPMeshSpriteAnimation>(image);
+    managed::DeclareScriptClasses<TPTextureBase>(image);
+    // The class-wide list of shared meshes is made with the class: a script reading the static field finds it.
+    TPTextureBase::GetSharedMeshes();
+    managed::DeclareScriptClasses<TPMeshTexture, TPSkinnedMeshTexture, TPBaseAnimation, TPSpriteAnimation,
+                                  TPSpriteTexture, TPMeshSpriteAnimation>(image);
 }
 
 } // namespace Game

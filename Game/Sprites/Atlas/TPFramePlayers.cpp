@@ -129,13 +129,6 @@ Ref<managed::IEnumerator> TPMeshAnimation::FrameTimer()
     }
 }
 
-void TPMeshAnimation::ScriptMembers(managed::ClassBuilder<TPMeshAnimation>& c)
-{
-    using T = TPMeshAnimation;
-    c
-        .Method<&T::FrameTimer>(SpriteStrings::kFramePlayerRoutineName);
-}
-
 // TPAnimation.
 
 Ref<TPAnimation> TPAnimation::Create()
@@ -242,13 +235,6 @@ Ref<managed::IEnumerator> TPAnimation::FrameTimer()
                 playing = false;
         }
     }
-}
-
-void TPAnimation::ScriptMembers(managed::ClassBuilder<TPAnimation>& c)
-{
-    using T = TPAnimation;
-    c
-        .Method<&T::FrameTimer>(SpriteStrings::kFramePlayerRoutineName);
 }
 
 void DeclareFramePlayers(managed::Image& image)

@@ -5,6 +5,7 @@
 
 #include "Game/Sprites/Atlas/TPAtlas.h"
 #include "Game/Sprites/Atlas/TPTextureBase.h"
+#include "Game/Sprites/SpriteStrings.h"
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Math/MathTypes.h"
@@ -32,7 +33,7 @@ class TPMeshAnimation : public TPTextureBase
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, playing, currentFrame)
     VELMO_METHODS(ResolveFrames, ShowFirstFrame, EditorRefresh, EditorValidate, SetFrame, Play, Resume, PlayAgain,
         GotoAndPlay, PlayFrom, Stop, IsPlaying)
-    static void ScriptMembers(managed::ClassBuilder<TPMeshAnimation>& c);
+    VELMO_METHOD_AS(FrameTimer, SpriteStrings::kFramePlayerRoutineName)
 
     using StringArray = managed::Array<managed::Ref<managed::String>>;
     using FrameArray = managed::Array<managed::Ref<TPAtlasTexture>>;
@@ -84,7 +85,7 @@ class TPAnimation : public VelmoEngine::MonoBehaviour
     VELMO_FIELDS(managed::kFieldPublic, scale, x, y)
     VELMO_METHODS(Create, ClearFrames, AddFrames, Play, Stop, IsPlaying, GetScale, SetScale, GetPosition, SetPosition,
         GetHeight, GetWidth)
-    static void ScriptMembers(managed::ClassBuilder<TPAnimation>& c);
+    VELMO_METHOD_AS(FrameTimer, SpriteStrings::kFramePlayerRoutineName)
 
     using FrameList = managed::List<managed::Ref<TPAtlasTexture>>;
     using FrameArray = managed::Array<managed::Ref<TPAtlasTexture>>;

@@ -336,9 +336,4 @@ void TPTextureBase::OnDestroy()
     TPAtlasLoader::UnloadAll();
 }
 
-void TPTextureBase::ScriptMembers(managed::ClassBuilder<TPTextureBase>& c)
-{
-    GetSharedMeshes();
-}
-
 } // namespace Game

@@ -32,7 +32,6 @@ class TPTextureBase : public VelmoEngine::MonoBehaviour
     VELMO_METHODS(SetMesh, GetMesh, GetSourceMesh, SetAtlasName, GetAtlasName, GetAtlas, GetAtlasByName)
     VELMO_OVERLOADS(GetFrame, managed::Ref<TPAtlasTexture>(managed::Ref<managed::String>), managed::Ref<TPAtlasTexture>(int32_t))
     VELMO_METHODS(GetFrameIndex, PrepareMesh, SetBaseUVs, SetUVs, ApplyFrame, CloneMesh, LastFourChars)
-    static void ScriptMembers(managed::ClassBuilder<TPTextureBase>& c);
 
     using Vector2Array = managed::Array<VelmoEngine::Vector2>;
     using MeshList = managed::List<managed::Ref<VelmoEngine::Mesh>>;

@@ -287,13 +287,7 @@ void DeclareBMFont(managed::Image& image)
     managed::ClassBuilder<S>(image, kSpritesNamespace, SpriteStrings::kSymbolClassName,
                              managed::kClassSerializable).Members();
     managed::ClassBuilder<F>(image, kSpritesNamespace, SpriteStrings::kFontClassName,
-                             managed::kClassSerializable).Members()
-        .Method<static_cast<managed::Ref<sBMGlyph> (F::*)(int32_t, bool)>(&F::GetGlyph)>("GetGlyph")
-        .Method<static_cast<managed::Ref<sBMGlyph> (F::*)(int32_t)>(&F::GetGlyph)>("GetGlyph")
-        .Method<&F::GetSymbol>("GetSymbol")
-        .Method<&F::MatchSymbol>("MatchSymbol")
-        .Method<&F::Clear>("Clear")
-        .Method<&F::Trim>("Trim");
+                             managed::kClassSerializable).Members();
 }
 
 } // namespace Game

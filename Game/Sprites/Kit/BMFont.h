@@ -94,6 +94,8 @@ class sBMFont final : public managed::Object
     VELMO_FIELDS(managed::kFieldNotSerialized, glyphMap, mappedGlyphs)
     VELMO_GETTERS(isValid, glyphCount)
     VELMO_METHODS(ConvertLegacyGlyphs, GetCollectionSize)
+    VELMO_OVERLOADS(GetGlyph, managed::Ref<sBMGlyph>(int32_t, bool), managed::Ref<sBMGlyph>(int32_t))
+    VELMO_METHODS(GetSymbol, MatchSymbol, Clear, Trim)
 
 public:
     using GlyphList = managed::List<managed::Ref<sBMGlyph>>;

@@ -49,6 +49,12 @@ void DeclareBetterListDefinitions(managed::Image& image);
 template <class T>
 class BetterList final : public managed::Object
 {
+    VELMO_MEMBERS(BetterList)
+    VELMO_FIELDS(managed::kFieldPublic, items, count)
+    VELMO_METHODS(GetEnumerator)
+    VELMO_PROPERTIES(Item)
+    VELMO_METHODS(Grow, Trim, Clear, Release, Add, Insert, Contains, Remove, RemoveAt, Pop, ToArray, Sort)
+
 public:
     using ItemArray = managed::Array<T>;
     // "BetterList`1+CompareFunc": above 0 when left belongs after right.
@@ -248,6 +254,13 @@ private:
 template <class T>
 class BetterListEnumerator final : public managed::Object, public managed::generic::IEnumerator<T>
 {
+    VELMO_MEMBERS(BetterListEnumerator)
+    VELMO_INTERFACES(managed::generic::IEnumerator<T>)
+    VELMO_FIELDS(0, list, position, current, state)
+    VELMO_METHODS(MoveNext)
+    VELMO_PROPERTY_AS("Current", &VelmoListsOwner::GetCurrent, nullptr)
+    VELMO_METHODS(Dispose, Reset)
+
 public:
     BetterListEnumerator() = default;
     explicit BetterListEnumerator(managed::Ref<BetterList<T>> walked) : list(std::move(walked)) {}
@@ -320,36 +333,10 @@ managed::Class* DeclareBetterList(managed::Image& image)
     }
     {
         managed::Image::GenericInstanceScope scope(kSpritesNamespace, "BetterListEnumerator`1");
-        managed::ClassBuilder<E>(image, kSpritesNamespace, "BetterListEnumerator`1", managed::kClassSealed)
-            .template Interface<managed::generic::IEnumerator<T>>()
-            .template Field<&E::list>("list")
-            .template Field<&E::position>("position")
-            .template Field<&E::current>("current")
-            .template Field<&E::state>("state")
-            .template Method<&E::MoveNext>("MoveNext")
-            .template Property<&E::GetCurrent>("Current")
-            .template Method<&E::Dispose>("Dispose")
-            .template Method<&E::Reset>("Reset");
+        managed::ClassBuilder<E>(image, kSpritesNamespace, "BetterListEnumerator`1", managed::kClassSealed).Members();
     }
     managed::Image::GenericInstanceScope scope(kSpritesNamespace, "BetterList`1");
-    return managed::ClassBuilder<L>(image, kSpritesNamespace, "BetterList`1")
-        .template Field<&L::items>("items", managed::kFieldPublic)
-        .template Field<&L::count>("count", managed::kFieldPublic)
-        .template Method<&L::GetEnumerator>("GetEnumerator")
-        .template Property<&L::get_Item, &L::set_Item>("Item")
-        .template Method<&L::Grow>("Grow")
-        .template Method<&L::Trim>("Trim")
-        .template Method<&L::Clear>("Clear")
-        .template Method<&L::Release>("Release")
-        .template Method<&L::Add>("Add")
-        .template Method<&L::Insert>("Insert")
-        .template Method<&L::Contains>("Contains")
-        .template Method<&L::Remove>("Remove")
-        .template Method<&L::RemoveAt>("RemoveAt")
-        .template Method<&L::Pop>("Pop")
-        .template Method<&L::ToArray>("ToArray")
-        .template Method<&L::Sort>("Sort")
-        .GetClass();
+    return managed::ClassBuilder<L>(image, kSpritesNamespace, "BetterList`1").Members().GetClass();
 }
 
 } // namespace Game

@@ -501,20 +501,6 @@ void MeshTextFont::EmitGlyphs(managed::Ref<managed::String> text, Color color, m
     }
 }
 
-void MeshTextFont::ScriptMembers(managed::ClassBuilder<MeshTextFont>& c)
-{
-    using T = MeshTextFont;
-    c
-        .Method<static_cast<managed::Ref<managed::String> (T::*)(managed::Ref<managed::String>, float, bool, bool,
-                                                                 SymbolTint)>(&T::WrapText)>("WrapText")
-        .Method<static_cast<managed::Ref<managed::String> (T::*)(managed::Ref<managed::String>, float, bool, bool)>(
-            &T::WrapText)>("WrapText")
-        .Method<static_cast<managed::Ref<managed::String> (T::*)(managed::Ref<managed::String>, float, bool)>(
-            &T::WrapText)>("WrapText")
-        .Method<&T::TerminateLine>("TerminateLine")
-        .Method<&T::EmitGlyphs>("EmitGlyphs");
-}
-
 void DeclareMeshTextFont(managed::Image& image)
 {
     using I = IMeshTextFontUser;

@@ -57,7 +57,11 @@ class MeshTextFont : public VelmoEngine::MonoBehaviour
     VELMO_PROPERTIES(material, uvRect, spacingX, spacingY)
     VELMO_GETTERS(texture)
     VELMO_METHODS(LoadTexture, RefreshTextSprites, IsSameFont, FontsMatch, LogNotice, MeasureText)
-    static void ScriptMembers(managed::ClassBuilder<MeshTextFont>& c);
+    VELMO_OVERLOADS(WrapText,
+        managed::Ref<managed::String>(managed::Ref<managed::String>, float, bool, bool, SymbolTint),
+        managed::Ref<managed::String>(managed::Ref<managed::String>, float, bool, bool),
+        managed::Ref<managed::String>(managed::Ref<managed::String>, float, bool))
+    VELMO_METHODS(TerminateLine, EmitGlyphs)
 
     // "MeshTextFont+LineAlignment": the edge a text sprite anchors; the layout itself starts every line at 0.
     enum class LineAlignment : int32_t

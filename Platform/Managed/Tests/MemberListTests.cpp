@@ -1,6 +1,7 @@
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/Type.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,17 @@ struct IListed
     virtual int32_t Rank() const = 0;
 };
 
+struct ListedMark : Attribute
+{
+};
+
 class Listed : public Object, public IListed
 {
     VELMO_MEMBERS(Listed)
     VELMO_INTERFACES(IListed)
     VELMO_FIELDS(kFieldPublic, health, target)
     VELMO_FIELD_AS(kFieldSerializeField, m_frame, "frameName")
+    VELMO_FIELD_ATTRIBUTE(New<ListedMark>())
     VELMO_FIELDS(kFieldPublic | kFieldNotSerialized, cache)
     VELMO_STATIC_FIELDS(kFieldPublic, s_count)
     VELMO_METHODS(Heal, Rank)
@@ -33,6 +39,7 @@ class Listed : public Object, public IListed
     VELMO_SETTERS(secret)
     VELMO_PROPERTY_AS("name", &Listed::GetName, nullptr)
     VELMO_EVENTS(Died)
+    VELMO_CLASS_ATTRIBUTE(New<ListedMark>())
 
 public:
     int32_t Rank() const override { return 3; }
@@ -104,6 +111,7 @@ TEST(MemberListTests, ListsDeclareWhatTheBuilderRowsWouldInTheirOrder)
 {
     Image& image = Image::Register("MemberListTests");
     ClassBuilder<IListed>(image, "Tests", "IListed");
+    const Class* mark = ClassBuilder<ListedMark>(image, "Tests", "ListedMark").Parent<Attribute>().GetClass();
     Class* k = ClassBuilder<Listed>(image, "Tests", "Listed").Members().GetClass();
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(FieldNames(k), (std::vector<std::string>{"health", "target", "frameName", "cache"}));
@@ -124,6 +132,11 @@ TEST(MemberListTests, ListsDeclareWhatTheBuilderRowsWouldInTheirOrder)
     EXPECT_NE(k->FindEvent("Died"), nullptr);
     ASSERT_EQ(k->GetInterfaces().size(), 1u);
     EXPECT_EQ(k->GetInterfaces()[0], ClassOf<IListed>());
+    // An attribute list marks the class, or the field listed just before it.
+    EXPECT_TRUE(k->HasAttribute(mark));
+    EXPECT_TRUE(k->FindField("frameName")->HasAttribute(mark));
+    EXPECT_FALSE(k->FindField("target")->HasAttribute(mark));
+    EXPECT_FALSE(k->FindField("cache")->HasAttribute(mark));
 
     // Private members are reached, read and written through the class.
     Ref<Listed> listed = New<Listed>();

@@ -15,12 +15,9 @@ namespace
 class Enemy : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", Enemy, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Enemy>& c)
-    {
-        c.Field<&Enemy::m_OnDeath>("OnDeath", managed::kFieldNotSerialized)
-            .Event<&Enemy::add_OnDeath, &Enemy::remove_OnDeath>("OnDeath")
-            .Method<&Enemy::Die>("Die");
-    }
+    VELMO_FIELD_AS(managed::kFieldNotSerialized, m_OnDeath, "OnDeath")
+    VELMO_EVENTS(OnDeath)
+    VELMO_METHODS(Die)
     using DeathHandler = managed::Func<void(Ref<Enemy>)>;
     void add_OnDeath(Ref<DeathHandler> handler) { m_OnDeath.Add(handler); }
     void remove_OnDeath(Ref<DeathHandler> handler) { m_OnDeath.Remove(handler); }
@@ -33,13 +30,9 @@ class Enemy : public VelmoEngine::MonoBehaviour
 class Tower : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", Tower, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Tower>& c)
-    {
-        c.Field<&Tower::m_Target>("target", managed::kFieldPublic)
-            .Field<&Tower::m_Kills>("kills", managed::kFieldPublic)
-            .Method<&Tower::Aim>("Aim")
-            .Method<&Tower::OnEnemyDied>("OnEnemyDied");
-    }
+    VELMO_FIELD_AS(managed::kFieldPublic, m_Target, "target")
+    VELMO_FIELD_AS(managed::kFieldPublic, m_Kills, "kills")
+    VELMO_METHODS(Aim, OnEnemyDied)
     void Aim(Ref<Enemy> enemy)
     {
         m_Target = enemy;
@@ -54,7 +47,7 @@ class Tower : public VelmoEngine::MonoBehaviour
 struct Link : managed::Object
 {
     VELMO_SCRIPT("", Link, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<Link>& c) { c.Field<&Link::m_Next>("next"); }
+    VELMO_FIELD_AS(0, m_Next, "next")
     Ref<Link> m_Next;
 };
 
@@ -62,7 +55,7 @@ struct Link : managed::Object
 struct ArrayHolder : managed::Object
 {
     VELMO_SCRIPT("", ArrayHolder, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<ArrayHolder>& c) { c.Field<&ArrayHolder::m_Found>("found"); }
+    VELMO_FIELD_AS(0, m_Found, "found")
     Ref<VelmoEngine::ObjectArray> m_Found;
 };
 
@@ -70,7 +63,7 @@ struct ArrayHolder : managed::Object
 class Keeper : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", Keeper, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<Keeper>& c) { c.Method<&Keeper::HoldLinks>("HoldLinks"); }
+    VELMO_METHODS(HoldLinks)
     Ref<IEnumerator> HoldLinks()
     {
         Ref<Link> first = managed::New<Link>();

@@ -30,11 +30,8 @@ struct PlainThing : managed::Object
 class ShapeScript : public VelmoEngine::MonoBehaviour, public IShape
 {
     VELMO_SCRIPT("", ShapeScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<ShapeScript>& c)
-    {
-        c.Interface<IShape>()
-            .Method<&ShapeScript::TakeShape>("TakeShape");
-    }
+    VELMO_INTERFACES(IShape)
+    VELMO_METHODS(TakeShape)
     int32_t Sides() const override { return 3; }
     void TakeShape(Ref<IShape> shape) { Log("take " + std::to_string(shape ? shape->Sides() : -1)); }
 };

@@ -38,7 +38,7 @@ std::string ThreadTag()
 class LevelScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT(kNamespace, LevelScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<LevelScript>& c) { c.Method<&LevelScript::Construct>(".ctor"); }
+    VELMO_METHOD_AS(Construct, ".ctor")
     void Construct() { Log("ctor@" + ThreadTag()); }
     void Awake() { Log("Awake@" + ThreadTag()); }
     void OnEnable() { Log("OnEnable"); }

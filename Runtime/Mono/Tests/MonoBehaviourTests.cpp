@@ -110,14 +110,7 @@ class DerivedScript : public BaseScript
 class MessageScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", MessageScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<MessageScript>& c)
-    {
-        c.Method<&MessageScript::TakeInt>("TakeInt")
-            .Method<&MessageScript::TakeFloat>("TakeFloat")
-            .Method<&MessageScript::TakeString>("TakeString")
-            .Method<&MessageScript::NoArgument>("NoArgument")
-            .Method<&MessageScript::TwoArguments>("TwoArguments");
-    }
+    VELMO_METHODS(TakeInt, TakeFloat, TakeString, NoArgument, TwoArguments)
     void TakeInt(int value) { Log("int " + std::to_string(value)); }
     void TakeFloat(float value) { Log("float " + std::to_string(value)); }
     void TakeString(Ref<managed::String> value) { Log("string " + (value ? value->ToUtf8() : std::string("null"))); }
@@ -128,19 +121,8 @@ class MessageScript : public VelmoEngine::MonoBehaviour
 class CoroutineScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", CoroutineScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<CoroutineScript>& c)
-    {
-        c.Field<&CoroutineScript::m_Inner>("m_Inner", managed::kFieldNotSerialized)
-            .Method<&CoroutineScript::YieldNull>("YieldNull")
-            .Method<&CoroutineScript::Finishes>("Finishes")
-            .Method<&CoroutineScript::Forever>("Forever")
-            .Method<&CoroutineScript::WaitFixed>("WaitFixed")
-            .Method<&CoroutineScript::WaitEnd>("WaitEnd")
-            .Method<&CoroutineScript::WaitZero>("WaitZero")
-            .Method<&CoroutineScript::Inner>("Inner")
-            .Method<&CoroutineScript::Outer>("Outer")
-            .Method<&CoroutineScript::Throws>("Throws");
-    }
+    VELMO_FIELDS(managed::kFieldNotSerialized, m_Inner)
+    VELMO_METHODS(YieldNull, Finishes, Forever, WaitFixed, WaitEnd, WaitZero, Inner, Outer, Throws)
     Ref<IEnumerator> YieldNull()
     {
         Log("a");
@@ -250,10 +232,7 @@ public:
 class SelfDestroyingFieldScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", SelfDestroyingFieldScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<SelfDestroyingFieldScript>& c)
-    {
-        c.Method<&SelfDestroyingFieldScript::OnPing>("OnPing");
-    }
+    VELMO_METHODS(OnPing)
 
 public:
     ~SelfDestroyingFieldScript() override { s_Freed = true; }

@@ -10,7 +10,7 @@
 //   class Mover : public VelmoEngine::MonoBehaviour
 //   {
 //       VELMO_SCRIPT("", Mover, VelmoEngine::MonoBehaviour)
-//       static void ScriptMembers(managed::ClassBuilder<Mover>& c) { c.Field<&Mover::m_Count>("m_Count"); }
+//       VELMO_FIELDS(0, m_Count)
 //       void Update();
 //       int m_Count = 0;
 //   };

@@ -71,12 +71,7 @@ class SoundManagerScript : public Singleton<SoundManagerScript>
 class DamageScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", DamageScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<DamageScript>& c)
-    {
-        c.Method<&DamageScript::TakeDamage>("TakeDamage").Method<&DamageScript::Scale>("Scale");
-        c.Method<&DamageScript::Burn>("Burn");
-        c.Method<&DamageScript::MoveTo>("MoveTo").Method<&DamageScript::Letter>("Letter");
-    }
+    VELMO_METHODS(TakeDamage, Scale, Burn, MoveTo, Letter)
     void MoveTo(const VelmoEngine::Vector3& to) { Log("move " + to.ToString()->ToUtf8()); }
     void Letter(char16_t c) { Log(std::string("letter ") + static_cast<char>(c)); }
     void TakeDamage(int amount) { Log("damage " + std::to_string(amount)); }

@@ -102,37 +102,18 @@ public:
 class FilterScript : public MonoBehaviour
 {
     VELMO_SCRIPT("", FilterScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<FilterScript>& c)
-    {
-        c.Field<&FilterScript::m_Public>("m_Public", kPublic)
-            .Field<&FilterScript::m_Private>("m_Private")
-            .Field<&FilterScript::m_PrivateWithAttribute>("m_PrivateWithAttribute")
-            .FieldAttribute(managed::New<VelmoEngine::SerializeField>())
-            .Field<&FilterScript::m_PrivateWithFlag>("m_PrivateWithFlag", managed::kFieldSerializeField)
-            .Field<&FilterScript::m_ReadOnly>("m_ReadOnly", kPublic | managed::kFieldInitOnly)
-            .Field<&FilterScript::m_Constant>("m_Constant", kPublic | managed::kFieldLiteral)
-            .Field<&FilterScript::m_NotSerialized>("m_NotSerialized", kPublic | managed::kFieldNotSerialized)
-            .StaticField<&s_Static>("s_Static", kPublic)
-            .Field<&FilterScript::m_Delegate>("m_Delegate", kPublic)
-            .Field<&FilterScript::m_Event>("m_Event", kPublic)
-            .Field<&FilterScript::m_Dotted>("m_Dotted.Field", kPublic)
-            .Field<&FilterScript::m_Char>("m_Char", kPublic)
-            .Field<&FilterScript::m_SByte>("m_SByte", kPublic)
-            .Field<&FilterScript::m_Int16>("m_Int16", kPublic)
-            .Field<&FilterScript::m_UInt16>("m_UInt16", kPublic)
-            .Field<&FilterScript::m_UInt32>("m_UInt32", kPublic)
-            .Field<&FilterScript::m_Int64>("m_Int64", kPublic)
-            .Field<&FilterScript::m_UInt64>("m_UInt64", kPublic)
-            .Field<&FilterScript::m_Flag>("m_Flag", kPublic)
-            .Field<&FilterScript::m_Byte>("m_Byte", kPublic)
-            .Field<&FilterScript::m_IntMode>("m_IntMode", kPublic)
-            .Field<&FilterScript::m_ByteMode>("m_ByteMode", kPublic)
-            .Field<&FilterScript::m_Self>("m_Self", kPublic)
-            .Field<&FilterScript::m_SelfLink>("m_SelfLink", kPublic)
-            .Field<&FilterScript::m_NotSerializable>("m_NotSerializable", kPublic)
-            .Field<&FilterScript::m_AbstractSerializable>("m_AbstractSerializable", kPublic)
-            .Field<&FilterScript::m_Object>("m_Object", kPublic);
-    }
+    VELMO_FIELDS(kPublic, m_Public)
+    VELMO_FIELDS(0, m_Private, m_PrivateWithAttribute)
+    VELMO_FIELD_ATTRIBUTE(managed::New<VelmoEngine::SerializeField>())
+    VELMO_FIELDS(managed::kFieldSerializeField, m_PrivateWithFlag)
+    VELMO_FIELDS(kPublic | managed::kFieldInitOnly, m_ReadOnly)
+    VELMO_FIELDS(kPublic | managed::kFieldLiteral, m_Constant)
+    VELMO_FIELDS(kPublic | managed::kFieldNotSerialized, m_NotSerialized)
+    VELMO_STATIC_FIELDS(kPublic, s_Static)
+    VELMO_FIELDS(kPublic, m_Delegate, m_Event)
+    VELMO_FIELD_AS(kPublic, m_Dotted, "m_Dotted.Field")
+    VELMO_FIELDS(kPublic, m_Char, m_SByte, m_Int16, m_UInt16, m_UInt32, m_Int64, m_UInt64, m_Flag, m_Byte, m_IntMode,
+        m_ByteMode, m_Self, m_SelfLink, m_NotSerializable, m_AbstractSerializable, m_Object)
     static inline int32_t s_Static = 0;
     int32_t m_Public = 0, m_Private = 0, m_PrivateWithAttribute = 0, m_PrivateWithFlag = 0, m_ReadOnly = 0,
             m_Constant = 0, m_NotSerialized = 0;
@@ -160,12 +141,7 @@ class FilterScript : public MonoBehaviour
 class WideEnumScript : public MonoBehaviour
 {
     VELMO_SCRIPT("", WideEnumScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<WideEnumScript>& c)
-    {
-        c.Field<&WideEnumScript::m_Before>("m_Before", kPublic)
-            .Field<&WideEnumScript::m_Wide>("m_Wide", kPublic)
-            .Field<&WideEnumScript::m_After>("m_After", kPublic);
-    }
+    VELMO_FIELDS(kPublic, m_Before, m_Wide, m_After)
     int32_t m_Before = 0;
     WideMode m_Wide = WideMode::kA;
     int32_t m_After = 0;
@@ -175,69 +151,54 @@ class WideEnumScript : public MonoBehaviour
 class PrivateBase : public MonoBehaviour
 {
     VELMO_SCRIPT("", PrivateBase, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<PrivateBase>& c)
-    {
-        c.Attribute(managed::New<VelmoEngine::SerializePrivateVariables>())
-            .Field<&PrivateBase::m_BasePrivate>("m_BasePrivate")
-            .Field<&PrivateBase::m_BaseStatic>("m_BaseNotSerialized", managed::kFieldNotSerialized);
-    }
+    VELMO_CLASS_ATTRIBUTE(managed::New<VelmoEngine::SerializePrivateVariables>())
+    VELMO_FIELDS(0, m_BasePrivate)
+    VELMO_FIELD_AS(managed::kFieldNotSerialized, m_BaseStatic, "m_BaseNotSerialized")
     int32_t m_BasePrivate = 0;
     int32_t m_BaseStatic = 0;
 };
 class PrivateDerived : public PrivateBase
 {
     VELMO_SCRIPT("", PrivateDerived, PrivateBase)
-    static void ScriptMembers(managed::ClassBuilder<PrivateDerived>& c)
-    {
-        c.Field<&PrivateDerived::m_DerivedPrivate>("m_DerivedPrivate")
-            .Field<&PrivateDerived::m_DerivedPublic>("m_DerivedPublic", kPublic);
-    }
+    VELMO_FIELDS(0, m_DerivedPrivate)
+    VELMO_FIELDS(kPublic, m_DerivedPublic)
     int32_t m_DerivedPrivate = 0;
     int32_t m_DerivedPublic = 0;
 };
 class PlainBase : public MonoBehaviour
 {
     VELMO_SCRIPT("", PlainBase, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<PlainBase>& c) { c.Field<&PlainBase::m_BasePrivate>("m_BasePrivate"); }
+    VELMO_FIELDS(0, m_BasePrivate)
     int32_t m_BasePrivate = 0;
 };
 class MarkedDerived : public PlainBase
 {
     VELMO_SCRIPT("", MarkedDerived, PlainBase)
-    static void ScriptMembers(managed::ClassBuilder<MarkedDerived>& c)
-    {
-        c.Attribute(managed::New<VelmoEngine::SerializePrivateVariables>())
-            .Field<&MarkedDerived::m_DerivedPrivate>("m_DerivedPrivate");
-    }
+    VELMO_CLASS_ATTRIBUTE(managed::New<VelmoEngine::SerializePrivateVariables>())
+    VELMO_FIELDS(0, m_DerivedPrivate)
     int32_t m_DerivedPrivate = 0;
 };
 
 class DeepScript : public MonoBehaviour
 {
     VELMO_SCRIPT("", DeepScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<DeepScript>& c) { c.Field<&DeepScript::m_Link>("m_Link", kPublic); }
+    VELMO_FIELDS(kPublic, m_Link)
     Ref<LinkA> m_Link;
 };
 
 class EmptyScript : public MonoBehaviour
 {
     VELMO_SCRIPT("", EmptyScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<EmptyScript>& c) { c.Field<&EmptyScript::m_Hidden>("m_Hidden"); }
+    VELMO_FIELDS(0, m_Hidden)
     int32_t m_Hidden = 0;
 };
 
 class CallbackScript : public MonoBehaviour, public VelmoEngine::ISerializationCallbackReceiver
 {
     VELMO_SCRIPT("", CallbackScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<CallbackScript>& c)
-    {
-        c.Interface<VelmoEngine::ISerializationCallbackReceiver>()
-            .Field<&CallbackScript::m_Value>("m_Value", kPublic)
-            .Field<&CallbackScript::m_Target>("m_Target", kPublic)
-            .Field<&CallbackScript::m_Leaf>("m_Leaf", kPublic)
-            .Method<&CallbackScript::OnBeforeSerialize>("OnBeforeSerialize")
-            .Method<&CallbackScript::OnAfterDeserialize>("OnAfterDeserialize");
-    }
+    VELMO_INTERFACES(VelmoEngine::ISerializationCallbackReceiver)
+    VELMO_FIELDS(kPublic, m_Value, m_Target, m_Leaf)
+    VELMO_METHODS(OnBeforeSerialize, OnAfterDeserialize)
     void OnBeforeSerialize() override { ++before; }
     void OnAfterDeserialize() override { ++after; }
     int32_t m_Value = 0;
@@ -249,10 +210,7 @@ class CallbackScript : public MonoBehaviour, public VelmoEngine::ISerializationC
 class SilentCallbackScript : public MonoBehaviour, public VelmoEngine::ISerializationCallbackReceiver
 {
     VELMO_SCRIPT("", SilentCallbackScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<SilentCallbackScript>& c)
-    {
-        c.Interface<VelmoEngine::ISerializationCallbackReceiver>();
-    }
+    VELMO_INTERFACES(VelmoEngine::ISerializationCallbackReceiver)
     void OnBeforeSerialize() override {}
     void OnAfterDeserialize() override {}
 };
@@ -260,21 +218,8 @@ class SilentCallbackScript : public MonoBehaviour, public VelmoEngine::ISerializ
 class RemapScript : public MonoBehaviour
 {
     VELMO_SCRIPT("", RemapScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<RemapScript>& c)
-    {
-        c.Field<&RemapScript::m_Count>("m_Count", kPublic)
-            .Field<&RemapScript::m_Name>("m_Name", kPublic)
-            .Field<&RemapScript::m_Position>("m_Position", kPublic)
-            .Field<&RemapScript::m_Curve>("m_Curve", kPublic)
-            .Field<&RemapScript::m_Target>("m_Target", kPublic)
-            .Field<&RemapScript::m_Leaf>("m_Leaf", kPublic)
-            .Field<&RemapScript::m_Holder>("m_Holder", kPublic)
-            .Field<&RemapScript::m_Numbers>("m_Numbers", kPublic)
-            .Field<&RemapScript::m_Targets>("m_Targets", kPublic)
-            .Field<&RemapScript::m_Leaves>("m_Leaves", kPublic)
-            .Field<&RemapScript::m_Holders>("m_Holders", kPublic)
-            .Field<&RemapScript::m_TargetList>("m_TargetList", kPublic);
-    }
+    VELMO_FIELDS(kPublic, m_Count, m_Name, m_Position, m_Curve, m_Target, m_Leaf, m_Holder, m_Numbers, m_Targets,
+        m_Leaves, m_Holders, m_TargetList)
     int32_t m_Count = 0;
     Ref<managed::String> m_Name;
     VelmoEngine::Vector3 m_Position;
@@ -301,10 +246,7 @@ public:
 class ThrowingScript : public MonoBehaviour
 {
     VELMO_SCRIPT("", ThrowingScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<ThrowingScript>& c)
-    {
-        c.Field<&ThrowingScript::m_Leaf>("m_Leaf", kPublic).Field<&ThrowingScript::m_After>("m_After", kPublic);
-    }
+    VELMO_FIELDS(kPublic, m_Leaf, m_After)
     Ref<ThrowingLeaf> m_Leaf;
     int32_t m_After = 0;
 };
@@ -312,15 +254,7 @@ class ThrowingScript : public MonoBehaviour
 class CloneScript : public MonoBehaviour
 {
     VELMO_SCRIPT("", CloneScript, MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<CloneScript>& c)
-    {
-        c.Field<&CloneScript::m_Count>("m_Count", kPublic)
-            .Field<&CloneScript::m_Label>("m_Label", kPublic)
-            .Field<&CloneScript::m_Own>("m_Own", kPublic)
-            .Field<&CloneScript::m_Other>("m_Other", kPublic)
-            .Field<&CloneScript::m_Holder>("m_Holder", kPublic)
-            .Field<&CloneScript::m_Numbers>("m_Numbers", kPublic);
-    }
+    VELMO_FIELDS(kPublic, m_Count, m_Label, m_Own, m_Other, m_Holder, m_Numbers)
     int32_t m_Count = 0;
     Ref<managed::String> m_Label;
     Ref<VelmoEngine::Transform> m_Own;

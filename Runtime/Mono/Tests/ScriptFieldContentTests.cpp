@@ -46,38 +46,10 @@ public:
 class FieldsScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT(kNamespace, FieldsScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<FieldsScript>& c)
-    {
-        c.Method<&FieldsScript::Construct>(".ctor")
-            .Field<&FieldsScript::m_Int>("m_Int", kPublic)
-            .Field<&FieldsScript::m_Float>("m_Float", kPublic)
-            .Field<&FieldsScript::m_Flag>("m_Flag", kPublic)
-            .Field<&FieldsScript::m_Text>("m_Text", kPublic)
-            .Field<&FieldsScript::m_Mood>("m_Mood", kPublic)
-            .Field<&FieldsScript::m_Position>("m_Position", kPublic)
-            .Field<&FieldsScript::m_Tint>("m_Tint", kPublic)
-            .Field<&FieldsScript::m_Area>("m_Area", kPublic)
-            .Field<&FieldsScript::m_Target>("m_Target", kPublic)
-            .Field<&FieldsScript::m_Numbers>("m_Numbers", kPublic)
-            .Field<&FieldsScript::m_Names>("m_Names", kPublic)
-            .Field<&FieldsScript::m_Item>("m_Item", kPublic)
-            .Field<&FieldsScript::m_Items>("m_Items", kPublic)
-            .Field<&FieldsScript::m_Byte>("m_Byte", kPublic)
-            .Field<&FieldsScript::m_Mask>("m_Mask", kPublic)
-            .Field<&FieldsScript::m_Rotation>("m_Rotation", kPublic)
-            .Field<&FieldsScript::m_Bytes>("m_Bytes", kPublic)
-            .Field<&FieldsScript::m_Curve>("m_Curve", kPublic)
-            .Field<&FieldsScript::m_Double>("m_Double", kPublic)
-            .Field<&FieldsScript::m_Corner>("m_Corner", kPublic)
-            .Field<&FieldsScript::m_Matrix>("m_Matrix", kPublic)
-            .Field<&FieldsScript::m_Box>("m_Box", kPublic)
-            .Field<&FieldsScript::m_Shade>("m_Shade", kPublic)
-            .Field<&FieldsScript::m_Flags>("m_Flags", kPublic)
-            .Field<&FieldsScript::m_Texts>("m_Texts", kPublic)
-            .Field<&FieldsScript::m_Path>("m_Path", kPublic)
-            .Field<&FieldsScript::m_Gradient>("m_Gradient", kPublic)
-            .Field<&FieldsScript::m_Unnamed>("m_Unnamed", kPublic);
-    }
+    VELMO_METHOD_AS(Construct, ".ctor")
+    VELMO_FIELDS(kPublic, m_Int, m_Float, m_Flag, m_Text, m_Mood, m_Position, m_Tint, m_Area, m_Target, m_Numbers,
+        m_Names, m_Item, m_Items, m_Byte, m_Mask, m_Rotation, m_Bytes, m_Curve, m_Double, m_Corner, m_Matrix, m_Box,
+        m_Shade, m_Flags, m_Texts, m_Path, m_Gradient, m_Unnamed)
     void Construct() { m_Unnamed = 9; }
     int32_t m_Int = 0;
     float m_Float = 0;

@@ -150,41 +150,10 @@ public:
 class AllKindsScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", AllKindsScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<AllKindsScript>& c)
-    {
-        c.Field<&AllKindsScript::m_Bool>("m_Bool", kFieldPublic)
-            .Field<&AllKindsScript::m_Byte>("m_Byte", kFieldPublic)
-            .Field<&AllKindsScript::m_Int>("m_Int", kFieldPublic)
-            .Field<&AllKindsScript::m_Float>("m_Float", kFieldPublic)
-            .Field<&AllKindsScript::m_Double>("m_Double", kFieldPublic)
-            .Field<&AllKindsScript::m_String>("m_String", kFieldPublic)
-            .Field<&AllKindsScript::m_Enum>("m_Enum", kFieldPublic)
-            .Field<&AllKindsScript::m_Vector3>("m_Vector3", kFieldPublic)
-            .Field<&AllKindsScript::m_Vector2>("m_Vector2", kFieldPublic)
-            .Field<&AllKindsScript::m_Vector4>("m_Vector4", kFieldPublic)
-            .Field<&AllKindsScript::m_Rotation>("m_Rotation", kFieldPublic)
-            .Field<&AllKindsScript::m_Rect>("m_Rect", kFieldPublic)
-            .Field<&AllKindsScript::m_Bounds>("m_Bounds", kFieldPublic)
-            .Field<&AllKindsScript::m_Mask>("m_Mask", kFieldPublic)
-            .Field<&AllKindsScript::m_Color>("m_Color", kFieldPublic)
-            .Field<&AllKindsScript::m_Color32>("m_Color32", kFieldPublic)
-            .Field<&AllKindsScript::m_Matrix>("m_Matrix", kFieldPublic)
-            .Field<&AllKindsScript::m_Point>("m_Point", kFieldPublic)
-            .Field<&AllKindsScript::m_Item>("m_Item", kFieldPublic)
-            .Field<&AllKindsScript::m_Bytes>("m_Bytes", kFieldPublic)
-            .Field<&AllKindsScript::m_Names>("m_Names", kFieldPublic)
-            .Field<&AllKindsScript::m_Path>("m_Path", kFieldPublic)
-            .Field<&AllKindsScript::m_Matrices>("m_Matrices", kFieldPublic)
-            .Field<&AllKindsScript::m_Items>("m_Items", kFieldPublic)
-            .Field<&AllKindsScript::m_Points>("m_Points", kFieldPublic)
-            .Field<&AllKindsScript::m_Scores>("m_Scores", kFieldPublic)
-            .Field<&AllKindsScript::m_Target>("m_Target", kFieldPublic)
-            .Field<&AllKindsScript::m_Targets>("m_Targets", kFieldPublic)
-            .Field<&AllKindsScript::m_Curve>("m_Curve", kFieldPublic)
-            .Field<&AllKindsScript::m_Gradient>("m_Gradient", kFieldPublic)
-            .Field<&AllKindsScript::m_Padding>("m_Padding", kFieldPublic)
-            .Field<&AllKindsScript::m_Style>("m_Style", kFieldPublic);
-    }
+    VELMO_FIELDS(kFieldPublic, m_Bool, m_Byte, m_Int, m_Float, m_Double, m_String, m_Enum, m_Vector3, m_Vector2,
+        m_Vector4, m_Rotation, m_Rect, m_Bounds, m_Mask, m_Color, m_Color32, m_Matrix, m_Point, m_Item, m_Bytes,
+        m_Names, m_Path, m_Matrices, m_Items, m_Points, m_Scores, m_Target, m_Targets, m_Curve, m_Gradient, m_Padding,
+        m_Style)
 
 public:
     bool m_Bool = false;
@@ -225,16 +194,7 @@ public:
 class ReferenceScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", ReferenceScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<ReferenceScript>& c)
-    {
-        c.Field<&ReferenceScript::m_Component>("m_Component", kFieldPublic)
-            .Field<&ReferenceScript::m_Transform>("m_Transform", kFieldPublic)
-            .Field<&ReferenceScript::m_Behaviour>("m_Behaviour", kFieldPublic)
-            .Field<&ReferenceScript::m_Targets>("m_Targets", kFieldPublic)
-            .Field<&ReferenceScript::m_Items>("m_Items", kFieldPublic)
-            .Field<&ReferenceScript::m_Style>("m_Style", kFieldPublic)
-            .Field<&ReferenceScript::m_Styles>("m_Styles", kFieldPublic);
-    }
+    VELMO_FIELDS(kFieldPublic, m_Component, m_Transform, m_Behaviour, m_Targets, m_Items, m_Style, m_Styles)
 
 public:
     Ref<VelmoEngine::Component> m_Component;
@@ -249,15 +209,7 @@ public:
 class CountsScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", CountsScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<CountsScript>& c)
-    {
-        c.Field<&CountsScript::m_Ints>("m_Ints", kFieldPublic)
-            .Field<&CountsScript::m_Names>("m_Names", kFieldPublic)
-            .Field<&CountsScript::m_Targets>("m_Targets", kFieldPublic)
-            .Field<&CountsScript::m_Items>("m_Items", kFieldPublic)
-            .Field<&CountsScript::m_Offsets>("m_Offsets", kFieldPublic)
-            .Field<&CountsScript::m_After>("m_After", kFieldPublic);
-    }
+    VELMO_FIELDS(kFieldPublic, m_Ints, m_Names, m_Targets, m_Items, m_Offsets, m_After)
 
 public:
     Ref<Array<int32_t>> m_Ints;

@@ -39,42 +39,9 @@ struct TreeSpot
 class KindsScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", KindsScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<KindsScript>& c)
-    {
-        c.Field<&KindsScript::m_Flag>("m_Flag", kPublic)
-            .Field<&KindsScript::m_Byte>("m_Byte", kPublic)
-            .Field<&KindsScript::m_Int>("m_Int", kPublic)
-            .Field<&KindsScript::m_Float>("m_Float", kPublic)
-            .Field<&KindsScript::m_Double>("m_Double", kPublic)
-            .Field<&KindsScript::m_Text>("m_Text", kPublic)
-            .Field<&KindsScript::m_V3>("m_V3", kPublic)
-            .Field<&KindsScript::m_V2>("m_V2", kPublic)
-            .Field<&KindsScript::m_V4>("m_V4", kPublic)
-            .Field<&KindsScript::m_Rect>("m_Rect", kPublic)
-            .Field<&KindsScript::m_Rotation>("m_Rotation", kPublic)
-            .Field<&KindsScript::m_Matrix>("m_Matrix", kPublic)
-            .Field<&KindsScript::m_Bounds>("m_Bounds", kPublic)
-            .Field<&KindsScript::m_Color>("m_Color", kPublic)
-            .Field<&KindsScript::m_Color32>("m_Color32", kPublic)
-            .Field<&KindsScript::m_Mask>("m_Mask", kPublic)
-            .Field<&KindsScript::m_Curve>("m_Curve", kPublic)
-            .Field<&KindsScript::m_Gradient>("m_Gradient", kPublic)
-            .Field<&KindsScript::m_Target>("m_Target", kPublic)
-            .Field<&KindsScript::m_Item>("m_Item", kPublic)
-            .Field<&KindsScript::m_Spot>("m_Spot", kPublic)
-            .Field<&KindsScript::m_Bytes>("m_Bytes", kPublic)
-            .Field<&KindsScript::m_Flags>("m_Flags", kPublic)
-            .Field<&KindsScript::m_Names>("m_Names", kPublic)
-            .Field<&KindsScript::m_Ints>("m_Ints", kPublic)
-            .Field<&KindsScript::m_Points>("m_Points", kPublic)
-            .Field<&KindsScript::m_Colors>("m_Colors", kPublic)
-            .Field<&KindsScript::m_Curves>("m_Curves", kPublic)
-            .Field<&KindsScript::m_Targets>("m_Targets", kPublic)
-            .Field<&KindsScript::m_Items>("m_Items", kPublic)
-            .Field<&KindsScript::m_Offset>("m_Offset", kPublic)
-            .Field<&KindsScript::m_Style>("m_Style", kPublic)
-            .Field<&KindsScript::m_Styles>("m_Styles", kPublic);
-    }
+    VELMO_FIELDS(kPublic, m_Flag, m_Byte, m_Int, m_Float, m_Double, m_Text, m_V3, m_V2, m_V4, m_Rect, m_Rotation,
+        m_Matrix, m_Bounds, m_Color, m_Color32, m_Mask, m_Curve, m_Gradient, m_Target, m_Item, m_Spot, m_Bytes, m_Flags,
+        m_Names, m_Ints, m_Points, m_Colors, m_Curves, m_Targets, m_Items, m_Offset, m_Style, m_Styles)
     bool m_Flag = false;
     uint8_t m_Byte = 0;
     int32_t m_Int = 0;

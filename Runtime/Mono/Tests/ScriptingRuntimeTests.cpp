@@ -12,10 +12,7 @@ namespace
 class ConstructedScript : public managed::Object
 {
     VELMO_SCRIPT("RuntimeTests", ConstructedScript, managed::Object)
-    static void ScriptMembers(managed::ClassBuilder<ConstructedScript>& c)
-    {
-        c.Method<&ConstructedScript::Construct>(".ctor");
-    }
+    VELMO_METHOD_AS(Construct, ".ctor")
     void Construct() { ++constructed; }
     int constructed = 0;
 };

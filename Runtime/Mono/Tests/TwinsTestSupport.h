@@ -47,14 +47,8 @@ inline std::string JoinedCalls()
 class TwinsReceiver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", TwinsReceiver, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TwinsReceiver>& c)
-    {
-        c.Field<&TwinsReceiver::m_Label>("m_Label", managed::kFieldPublic)
-            .Method<&TwinsReceiver::OnPing>("OnPing")
-            .Method<&TwinsReceiver::OnValue>("OnValue")
-            .Method<&TwinsReceiver::DestroyOwner>("DestroyOwner")
-            .Method<&TwinsReceiver::Explode>("Explode");
-    }
+    VELMO_FIELDS(managed::kFieldPublic, m_Label)
+    VELMO_METHODS(OnPing, OnValue, DestroyOwner, Explode)
     void OnPing() { Calls().push_back("ping" + std::to_string(m_Label)); }
     void OnValue(managed::Ref<managed::Object> value) { Calls().push_back(value ? "value" : "null"); }
     void DestroyOwner()
@@ -72,7 +66,7 @@ class TwinsDerivedReceiver : public TwinsReceiver
 class TwinsOther : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", TwinsOther, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TwinsOther>& c) { c.Method<&TwinsOther::OnPing>("OnPing"); }
+    VELMO_METHODS(OnPing)
     void OnPing() { Calls().push_back("other"); }
 };
 // A script that shares an engine class's name.

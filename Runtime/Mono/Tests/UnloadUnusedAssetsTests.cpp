@@ -30,10 +30,7 @@ namespace
 class AssetHolder : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", AssetHolder, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<AssetHolder>& c)
-    {
-        c.Field<&AssetHolder::m_Asset>("m_Asset", managed::kFieldPublic);
-    }
+    VELMO_FIELDS(managed::kFieldPublic, m_Asset)
 
 public:
     Ref<managed::IEnumerator> HoldInFrame(Ref<VelmoEngine::Object> asset)
@@ -63,10 +60,7 @@ Ref<managed::Object> AssetStatics::s_Style;
 class DisabledData : public VelmoEngine::ScriptableObject
 {
     VELMO_SCRIPT("", DisabledData, VelmoEngine::ScriptableObject)
-    static void ScriptMembers(managed::ClassBuilder<DisabledData>& c)
-    {
-        c.Field<&DisabledData::m_Other>("m_Other", managed::kFieldPublic);
-    }
+    VELMO_FIELDS(managed::kFieldPublic, m_Other)
 
 public:
     void OnDisable() { Calls().push_back("disable"); }

@@ -67,10 +67,7 @@ std::vector<std::string>& Journal()
 class LevelWaiter : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("PlayerApplicationTests", LevelWaiter, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<LevelWaiter>& c)
-    {
-        c.Method<&LevelWaiter::WaitForLevel>("WaitForLevel");
-    }
+    VELMO_METHODS(WaitForLevel)
 
 public:
     managed::Ref<managed::IEnumerator> WaitForLevel()

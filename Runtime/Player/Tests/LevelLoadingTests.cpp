@@ -41,10 +41,7 @@ std::vector<std::string>& Events()
 class LevelWatcher : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT(kNamespace, LevelWatcher, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<LevelWatcher>& c)
-    {
-        c.Method<&LevelWatcher::OnLevelWasLoaded>("OnLevelWasLoaded");
-    }
+    VELMO_METHODS(OnLevelWasLoaded)
     void Awake() { Events().push_back("Awake"); }
     void OnLevelWasLoaded(int level) { Events().push_back("OnLevelWasLoaded " + std::to_string(level)); }
 };

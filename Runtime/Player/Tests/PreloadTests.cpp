@@ -106,10 +106,7 @@ void ReleaseWaiter(void* waiter) { static_cast<Waiter*>(waiter)->releases++; }
 class UnloadWaiter : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", UnloadWaiter, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<UnloadWaiter>& c)
-    {
-        c.Method<&UnloadWaiter::WaitForUnload>("WaitForUnload").Method<&UnloadWaiter::WaitTwice>("WaitTwice");
-    }
+    VELMO_METHODS(WaitForUnload, WaitTwice)
 
 public:
     managed::Ref<managed::IEnumerator> WaitForUnload()

@@ -241,10 +241,7 @@ std::vector<std::string> s_Journal;
 class DownloadWaiter : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", DownloadWaiter, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<DownloadWaiter>& c)
-    {
-        c.Method<&DownloadWaiter::WaitForDownload>("WaitForDownload");
-    }
+    VELMO_METHODS(WaitForDownload)
 
 public:
     managed::Ref<managed::IEnumerator> WaitForDownload()

@@ -34,13 +34,7 @@ constexpr const char* kImage = "ContentTestScripts";
 class StyledScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("ContentTests", StyledScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<StyledScript>& c)
-    {
-        c.Field<&StyledScript::m_Count>("m_Count", kPublic)
-            .Field<&StyledScript::m_Style>("m_Style", kPublic)
-            .Field<&StyledScript::m_Padding>("m_Padding", kPublic)
-            .Field<&StyledScript::m_Styles>("m_Styles", kPublic);
-    }
+    VELMO_FIELDS(kPublic, m_Count, m_Style, m_Padding, m_Styles)
     int32_t m_Count = 0;
     Ref<VelmoEngine::GUIStyle> m_Style;
     Ref<VelmoEngine::RectOffset> m_Padding;

@@ -28,23 +28,9 @@ inline Ref<VelmoEngine::Animation> s_Controlled;
 class EventScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", EventScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<EventScript>& c)
-    {
-        c.Field<&EventScript::m_Speed>("m_Speed", managed::kFieldPublic)
-            .Field<&EventScript::m_Flag>("m_Flag", managed::kFieldPublic)
-            .Method<&EventScript::Step>("Step")
-            .Method<&EventScript::TakeFloat>("TakeFloat")
-            .Method<&EventScript::TakeInt>("TakeInt")
-            .Method<&EventScript::TakeString>("TakeString")
-            .Method<&EventScript::TakeEvent>("TakeEvent")
-            .Method<&EventScript::TakeObject>("TakeObject")
-            .Method<&EventScript::TakeEnum>("TakeEnum")
-            .Method<&EventScript::TakeTwo>("TakeTwo")
-            .Method<&EventScript::TakeDouble>("TakeDouble")
-            .Method<&EventScript::Fail>("Fail")
-            .Method<&EventScript::Routine>("Routine")
-            .Method<&EventScript::RemoveClipNow>("RemoveClipNow");
-    }
+    VELMO_FIELDS(managed::kFieldPublic, m_Speed, m_Flag)
+    VELMO_METHODS(Step, TakeFloat, TakeInt, TakeString, TakeEvent, TakeObject, TakeEnum, TakeTwo, TakeDouble, Fail,
+        Routine, RemoveClipNow)
     void Step() { See("Step"); }
     void TakeFloat(float value) { See("float " + std::to_string(value)); }
     void TakeInt(int32_t value) { See("int " + std::to_string(value)); }
@@ -87,10 +73,7 @@ class EventScript : public VelmoEngine::MonoBehaviour
 class LaterScript : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", LaterScript, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<LaterScript>& c)
-    {
-        c.Method<&LaterScript::Step>("Step").Method<&LaterScript::Fail>("Fail").Method<&LaterScript::TakeTwo>("TakeTwo");
-    }
+    VELMO_METHODS(Step, Fail, TakeTwo)
     void Step() { See("later Step"); }
     void Fail() { See("later Fail"); }
     void TakeTwo() { See("later TakeTwo"); } // no parameters here: it is called

@@ -42,10 +42,7 @@ namespace Game {
 class ApiSceneFontHolder : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", ApiSceneFontHolder, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<ApiSceneFontHolder>& c)
-    {
-        c.Field<&ApiSceneFontHolder::font>("font", managed::kFieldPublic);
-    }
+    VELMO_FIELDS(managed::kFieldPublic, font)
 
     managed::Ref<sBMFont> font;
 };

@@ -44,10 +44,8 @@ using managed::String;
 class TextProbe : public VelmoEngine::MonoBehaviour, public Game::IMeshTextFontUser
 {
     VELMO_SCRIPT("Tests", TextProbe, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TextProbe>& c)
-    {
-        c.Interface<Game::IMeshTextFontUser>().Field<&TextProbe::font>("font", managed::kFieldPublic);
-    }
+    VELMO_INTERFACES(Game::IMeshTextFontUser)
+    VELMO_FIELDS(managed::kFieldPublic, font)
 
     int32_t GetLayoutLineHeight() override { return 10; }
     Ref<MeshTextFont> get_Font() override { return font; }

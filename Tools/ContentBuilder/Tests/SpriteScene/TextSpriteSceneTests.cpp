@@ -66,11 +66,8 @@ int32_t TextSpriteGeneration()
 class TextFilledCounter : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", TextFilledCounter, VelmoEngine::MonoBehaviour)
-    static void ScriptMembers(managed::ClassBuilder<TextFilledCounter>& c)
-    {
-        c.Field<&TextFilledCounter::fills>("fills", managed::kFieldPublic)
-            .Method<&TextFilledCounter::OnTextFilled>("OnTextFilled");
-    }
+    VELMO_FIELDS(managed::kFieldPublic, fills)
+    VELMO_METHODS(OnTextFilled)
     void OnTextFilled() { ++fills; }
     int32_t fills = 0;
 };

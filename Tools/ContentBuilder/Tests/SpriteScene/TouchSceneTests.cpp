@@ -70,6 +70,13 @@ std::string TouchNameOf(VE::Object* object)
     return name ? name->ToUtf8() : std::string();
 }
 
+#define TOUCH_RECEIVED(X)                                                                                          \
+    X(Play_Down) X(Play_Hold) X(Play_Up) X(Play_Hover) X(Play_Exit) X(Play_Drag) X(Shop_Down) X(Shop_Hold)         \
+    X(Shop_Up) X(Shop_Exit) X(Shop_Drag) X(Near_Down) X(Far_Down) X(Badge_Down) X(Badge_Hold)
+#define TOUCH_METHOD_NAME(name) inline constexpr char kTouchMethod_##name[] = #name;
+TOUCH_RECEIVED(TOUCH_METHOD_NAME)
+#undef TOUCH_METHOD_NAME
+
 // The screen script standing in: a method per button and event it listens to.
 class TouchReceiver : public VE::MonoBehaviour
 {
@@ -80,22 +87,22 @@ class TouchReceiver : public VE::MonoBehaviour
         TouchHeard().push_back(TouchNameOf(get_gameObject().Get()) + ": " + Method + "(" + TouchNameOf(target.Get()) +
                                ")");
     }
-    static void ScriptMembers(managed::ClassBuilder<TouchReceiver>& c);
+    VELMO_METHOD_AS(Heard<kTouchMethod_Play_Down>, kTouchMethod_Play_Down)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Play_Hold>, kTouchMethod_Play_Hold)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Play_Up>, kTouchMethod_Play_Up)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Play_Hover>, kTouchMethod_Play_Hover)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Play_Exit>, kTouchMethod_Play_Exit)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Play_Drag>, kTouchMethod_Play_Drag)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Shop_Down>, kTouchMethod_Shop_Down)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Shop_Hold>, kTouchMethod_Shop_Hold)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Shop_Up>, kTouchMethod_Shop_Up)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Shop_Exit>, kTouchMethod_Shop_Exit)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Shop_Drag>, kTouchMethod_Shop_Drag)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Near_Down>, kTouchMethod_Near_Down)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Far_Down>, kTouchMethod_Far_Down)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Badge_Down>, kTouchMethod_Badge_Down)
+    VELMO_METHOD_AS(Heard<kTouchMethod_Badge_Hold>, kTouchMethod_Badge_Hold)
 };
-
-#define TOUCH_RECEIVED(X)                                                                                          \
-    X(Play_Down) X(Play_Hold) X(Play_Up) X(Play_Hover) X(Play_Exit) X(Play_Drag) X(Shop_Down) X(Shop_Hold)         \
-    X(Shop_Up) X(Shop_Exit) X(Shop_Drag) X(Near_Down) X(Far_Down) X(Badge_Down) X(Badge_Hold)
-#define TOUCH_METHOD_NAME(name) inline constexpr char kTouchMethod_##name[] = #name;
-TOUCH_RECEIVED(TOUCH_METHOD_NAME)
-#undef TOUCH_METHOD_NAME
-
-void TouchReceiver::ScriptMembers(managed::ClassBuilder<TouchReceiver>& c)
-{
-#define TOUCH_METHOD_ROW(name) c.Method<&TouchReceiver::Heard<kTouchMethod_##name>>(#name);
-    TOUCH_RECEIVED(TOUCH_METHOD_ROW)
-#undef TOUCH_METHOD_ROW
-}
 
 monotest::ScriptImageRegistration s_TouchScripts("TouchSceneScripts", [](managed::Image& image) {
     managed::DeclareScriptClasses<TouchReceiver>(image);
