@@ -163,7 +163,7 @@ int32_t TPAtlasLoader::GetAtlasId(Ref<String> atlasName)
     int32_t slot = -1;
     if (atlases->TryGetValue(atlasName, atlas) && slots->TryGetValue(atlasName, slot))
     {
-        if (VelmoEngine::Object::op_Equality(atlas->get_texture().Get(), nullptr))
+        if (IsNone(atlas->get_texture()))
             atlas->set_texture(LoaderLoadAs<VelmoEngine::Texture>(atlasName));
         return slot;
     }
@@ -188,7 +188,7 @@ Ref<TPAtlas> TPAtlasLoader::GetAtlas(Ref<String> atlasName)
     Ref<TPAtlas> atlas;
     if (atlases->TryGetValue(atlasName, atlas))
     {
-        if (VelmoEngine::Object::op_Equality(atlas->get_texture().Get(), nullptr))
+        if (IsNone(atlas->get_texture()))
             atlas->set_texture(LoaderLoadAs<VelmoEngine::Texture>(atlasName));
         return atlas;
     }
