@@ -34,7 +34,7 @@ void DrawMeshSubset(const ChannelAssigns& channels, Mesh& mesh, int subMeshIndex
 }
 
 void DrawMeshWithMatrix(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex,
-                        int transformType)
+                        TransformType transformType)
 {
     GfxDevice& device = GetGfxDevice();
     float savedWorld[16];
@@ -45,7 +45,7 @@ void DrawMeshWithMatrix(const ChannelAssigns& channels, Mesh& mesh, const Matrix
     CameraServices& cameras = GetCameraServices();
     if (Object* camera = cameras.GetCurrentCamera())
         device.SetViewMatrix(cameras.GetWorldToCameraMatrix(*camera).GetPtr());
-    device.SetWorldMatrixAndType(matrix.GetPtr(), static_cast<TransformType>(transformType));
+    device.SetWorldMatrixAndType(matrix.GetPtr(), transformType);
 
     if (subMeshIndex == -1)
     {

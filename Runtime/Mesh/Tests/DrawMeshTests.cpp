@@ -55,7 +55,7 @@ TEST_F(DrawMeshTest, IndexPastTheLastDrawsTheLastAndMinusOneDrawsAll)
     EXPECT_EQ(Calls("VBO.DrawVBO")[0], "12, 3, 0, 3, 3");
 
     Device().ClearCalls();
-    DrawMeshWithMatrix(channels, mesh, Matrix4x4f(), -1, 0);
+    DrawMeshWithMatrix(channels, mesh, Matrix4x4f(), -1, kNoScaleTransform);
     EXPECT_EQ(Calls("VBO.DrawVBO"), (std::vector<std::string>{"0, 6, 0, 0, 6", "12, 3, 0, 3, 3"}));
     // Set once for the draws, once restored.
     EXPECT_EQ(Calls("SetWorldMatrix").size(), 2u);
