@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Mesh/Mesh.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 
 namespace
 {
@@ -42,9 +42,9 @@ void DrawMeshWithMatrix(const ChannelAssigns& channels, Mesh& mesh, const Matrix
     std::memcpy(savedWorld, device.GetWorldMatrix(), sizeof(savedWorld));
     std::memcpy(savedView, device.GetViewMatrix(), sizeof(savedView));
 
-    CameraServices& cameras = GetCameraServices();
-    if (Object* camera = cameras.GetCurrentCamera())
-        device.SetViewMatrix(cameras.GetWorldToCameraMatrix(*camera).GetPtr());
+    CameraView view;
+    if (GetCameraViews().GetCurrentView(view))
+        device.SetViewMatrix(view.worldToCamera.GetPtr());
     device.SetWorldMatrixAndType(matrix.GetPtr(), transformType);
 
     if (subMeshIndex == -1)
