@@ -142,7 +142,7 @@ void DirectFrame()
         for (MeshRenderer* renderer : s_Scene->renderers)
         {
             device.SetWorldMatrixAndType(renderer->GetWorldMatrix().GetPtr(),
-                                         TransformType(renderer->GetTransformType()));
+                                         renderer->GetTransformType());
             vbo->DrawVBO(*channels, sub.firstByte, sub.indexCount, kPrimitiveTriangles, sub.firstVertex,
                          sub.vertexCount);
         }

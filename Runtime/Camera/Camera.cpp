@@ -4,7 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include <cmath>
 #include "Runtime/Camera/CameraManager.h"
-#include "Runtime/Camera/CameraServicesInstall.h"
+#include "Runtime/Camera/CameraViewsInstall.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/RenderLoop.h"
@@ -20,6 +20,7 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
 IMPLEMENT_OBJECT_CLASS(Camera)
@@ -102,12 +103,12 @@ void Camera::InitializeClass()
     RegisterMessageHandler(kClassID, kOnTransformChanged, &cameraimpl::OnTransformChangedMessage,
                            kMessageParameterInt);
     RegisterRenamedField("Camera", "is ortho graphic", "orthographic");
-    InstallCameraServices();
+    InstallCameraViews();
 }
 
 void Camera::CleanupClass()
 {
-    UninstallCameraServices();
+    UninstallCameraViews();
 }
 
 void Camera::PostLoad(int mode)
@@ -347,6 +348,22 @@ RenderingPath Camera::GetRenderingPath() const
     if (path < kRenderPathVertexLit || path > kRenderPathDeferredLighting)
         path = kRenderPathForward;
     return static_cast<RenderingPath>(path);
+}
+
+void Camera::GetView(CameraView& view) const
+{
+    view.cameraID = GetInstanceID();
+    view.pixelRect = GetPixelRect(false);
+    view.windowPixelRect = GetPixelRect(true);
+    view.renderRect = GetRenderRectangle();
+    view.normalizedViewport = m_NormalizedViewPortRect;
+    view.worldToCamera = GetWorldToCameraMatrix();
+    view.projection = GetProjectionMatrix();
+    view.orthographic = m_Orthographic;
+    view.hdr = m_HDR && RenderTexture::IsUsable() && cameraimpl::IsHDRFormatSupported();
+    view.target = GetTargetTexture();
+    view.depthTexture = m_DepthTexture;
+    view.depthNormalsTexture = m_DepthNormalsTexture;
 }
 
 bool Camera::CalculateUsingHDR() const

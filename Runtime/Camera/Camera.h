@@ -30,6 +30,7 @@ class IntermediateRenderers;
 class Material;
 class Shader;
 struct CameraCullingResults;
+struct CameraView;
 struct RenderLoop;
 struct ImageFilter;
 struct CameraCullingRequest;
@@ -256,6 +257,10 @@ public:
     void SetImplicitMatrixFlags(bool implicitWorldToCamera, bool implicitProjection);
     // What the transform-changed message does.
     void MarkTransformDirty();
+
+    // What the lower modules read of it (CameraView.h): its rectangles,
+    // matrices, flags and textures as they stand now.
+    void GetView(CameraView& view) const;
 
     // Rectangles.
     Rectf GetPixelRect(bool zeroOrigin = true) const;

@@ -12,13 +12,6 @@ namespace cameramanager
 CameraManager* s_Manager = nullptr;
 CameraManager::RenderObjectFunction s_RenderObject = nullptr;
 
-void DefaultCull(Camera& camera, CameraCullingResults& results) { camera.Cull(results); }
-void DefaultRender(Camera& camera, CameraCullingResults& results) { camera.Render(results, kRenderFlagSetRenderTarget); }
-void DefaultStereoRender(Camera& camera) { camera.StereoRender(kRenderFlagSetRenderTarget); }
-
-const CameraManager::FrameSteps s_DefaultSteps = {&DefaultCull, &DefaultRender, &DefaultStereoRender};
-const CameraManager::FrameSteps* s_Steps = &s_DefaultSteps;
-
 void EraseAll(CameraManager::CameraList& list, SInt32 instanceID)
 {
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -50,11 +43,6 @@ CameraManager::~CameraManager()
     m_PendingRemoves.clear();
     m_Renderables.clear();
     m_RenderObjectBehaviours.Clear();
-}
-
-void CameraManager::SetFrameSteps(const FrameSteps* steps)
-{
-    cameramanager::s_Steps = steps != nullptr ? steps : &cameramanager::s_DefaultSteps;
 }
 
 void CameraManager::AddCamera(Camera& camera)
@@ -113,17 +101,17 @@ void CameraManager::RenderCameraEntry(PPtr<Camera> entry, bool onscreen)
     if (onscreen && camera->GetStereoEnabled())
     {
         if (camera->GetEnabled())
-            cameramanager::s_Steps->stereoRender(*camera);
+            camera->StereoRender(kRenderFlagSetRenderTarget);
         return;
     }
     CameraCullingResults results;
     if (!camera->GetEnabled())
         return;
-    cameramanager::s_Steps->cull(*camera, results);
+    camera->Cull(results);
     // A culling callback ("OnPreCull") may have disabled or destroyed it.
     camera = entry.Dereference();
     if (camera != nullptr && camera->GetEnabled())
-        cameramanager::s_Steps->render(*camera, results);
+        camera->Render(results, kRenderFlagSetRenderTarget);
 }
 
 void CameraManager::RenderOffscreenCameras()

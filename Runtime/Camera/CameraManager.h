@@ -37,18 +37,6 @@ public:
     // Calls a behaviour's "OnRenderObject" (the script code installs it).
     typedef void (*RenderObjectFunction)(Behaviour& behaviour);
 
-    // How the loop culls and renders one camera; the defaults are
-    // Camera::Cull, then Camera::Render with flags 2, and Camera::StereoRender
-    // for a stereoscopic on-screen camera. Tests put stand-ins here.
-    struct FrameSteps
-    {
-        void (*cull)(Camera& camera, CameraCullingResults& results);
-        void (*render)(Camera& camera, CameraCullingResults& results);
-        void (*stereoRender)(Camera& camera);
-    };
-    // Null restores the defaults; the caller keeps the table alive.
-    static void SetFrameSteps(const FrameSteps* steps);
-
     CameraManager();
     ~CameraManager();
     CameraManager(const CameraManager&) = delete;
@@ -60,7 +48,9 @@ public:
 
     // The frame: off-screen cameras (pixel rectangle saved and restored around
     // them), then on-screen ones with the occlusion rebuild before and the
-    // scene's pending removals after each.
+    // scene's pending removals after each. Each camera is culled (Camera::Cull)
+    // and then rendered (Camera::Render with flags 2), or rendered for both
+    // eyes (Camera::StereoRender) when it is on screen and stereoscopic.
     void RenderOffscreenCameras();
     void RenderCameras();
     bool IsInsideCameraLoop() const { return m_InsideCameraLoop; }

@@ -635,7 +635,7 @@ void DrawLightShape(LightPassContext& context, const ActiveLight& active, const 
                                              : BuiltinMesh(Resources().icosahedron, "icosahedron.fbx");
     }
     if (mesh != nullptr)
-        DrawMeshWithMatrix(channels, *mesh, matrix, -1, 0);
+        DrawMeshWithMatrix(channels, *mesh, matrix, -1, kNoScaleTransform);
 }
 
 RenderTexture* CollectMainLightShadows(LightPassContext& context, RenderTexture* shadowMap)
@@ -961,7 +961,7 @@ void RenderPrePass(RenderLoop& loop, RenderQueue& opaqueQueue, RenderQueue& forw
                         continue;
                     if (const ChannelAssigns* channels = record.material->SetPassWithShader(pass, record.shader, subShader))
                     {
-                        device.SetWorldMatrixAndType(node.worldMatrix.GetPtr(), TransformType(node.transformType));
+                        device.SetWorldMatrixAndType(node.worldMatrix.GetPtr(), node.transformType);
                         node.renderer->Render(record.subsetIndex, *channels);
                     }
                 }

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/Flares.h"
 #include <cmath>
 #include <cstring>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
@@ -16,7 +18,6 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Textures/CameraServices.h"
 #include "Runtime/Textures/Texture.h"
 
 IMPLEMENT_OBJECT_CLASS(FlareLayer)
@@ -64,13 +65,13 @@ Vector3f FlareView::WorldToViewportPoint(const Vector3f& world) const
 
 bool GetCurrentFlareView(Component*& camera, FlareView& view)
 {
-    CameraServices& services = GetCameraServices();
-    Object* current = services.GetCurrentCamera();
-    if (current == nullptr || current->GetClassID() != kCameraClassID)
+    CameraManager* manager = GetCameraManagerPtr();
+    Camera* current = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (current == nullptr)
         return false;
-    camera = static_cast<Component*>(current);
-    view.worldToCamera = services.GetWorldToCameraMatrix(*current);
-    view.projection = services.GetProjectionMatrix(*current);
+    camera = current;
+    view.worldToCamera = current->GetWorldToCameraMatrix();
+    view.projection = current->GetProjectionMatrix();
     Matrix4x4f cameraToWorld;
     InvertMatrix4x4Full(view.worldToCamera, cameraToWorld);
     view.position = cameraToWorld.GetPosition();

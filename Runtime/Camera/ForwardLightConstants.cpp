@@ -204,9 +204,9 @@ void RestoreScissor(bool wasEnabled, const int previousRect[4], GfxDevice& devic
         device.DisableScissor();
 }
 
-void ApplyWorldMatrixToDevice(const Matrix4x4f& matrix, int transformType)
+void ApplyWorldMatrixToDevice(const Matrix4x4f& matrix, TransformType transformType)
 {
-    GetGfxDevice().SetWorldMatrixAndType(matrix.m_Data, TransformType(transformType));
+    GetGfxDevice().SetWorldMatrixAndType(matrix.m_Data, transformType);
 }
 
 bool GetSoftVegetation() { return GetPlayerSettingsQueries().GetSoftVegetation(); }

@@ -4,6 +4,7 @@
 // light slots and the global keywords. Main thread, inside the render loops.
 #include "Runtime/Camera/LightSelection.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Math/TransformType.h"
 #include "Runtime/Core/Math/Rectf.h"
 
 class GfxDevice;
@@ -26,7 +27,7 @@ void SetSHConstants(const float sh[kSHCoefficientCount][3], BuiltinShaderParamVa
 void SetLightScissorRect(const Rectf& lightRect, const int viewport[4], bool skipOffset, GfxDevice& device);
 void RestoreScissor(bool wasEnabled, const int previousRect[4], GfxDevice& device);
 
-void ApplyWorldMatrixToDevice(const Matrix4x4f& matrix, int transformType);
+void ApplyWorldMatrixToDevice(const Matrix4x4f& matrix, TransformType transformType);
 
 bool GetSoftVegetation();
 bool IsPassAllowedBySoftVegetation(int passIndex, Material& material);

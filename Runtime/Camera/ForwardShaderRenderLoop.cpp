@@ -65,7 +65,7 @@ ForwardBatchKey MakeUnmatchableKey()
 {
     ForwardBatchKey key = {};
     key.rendererType = -1;
-    key.transformType = -1;
+    key.transformType = TransformType(0xFF); // no transform has every bit
     key.subshaderIndex = -1;
     key.passType = ShaderKit::kLightModeCount; // no light mode has this number
     key.passIndex = -1;

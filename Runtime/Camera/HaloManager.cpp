@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/Light.h"
@@ -13,7 +14,6 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Textures/CameraServices.h"
 
 IMPLEMENT_OBJECT_CLASS(HaloManager)
 
@@ -219,11 +219,12 @@ void HaloManager::RenderHalos(const HaloView& view)
 
 void HaloManager::RenderHalos(UInt32 cullingMask, bool hasReplacementShader)
 {
-    Object* camera = GetCameraServices().GetCurrentCamera();
+    CameraManager* manager = GetCameraManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     if (camera == nullptr)
         return;
     HaloView view;
-    view.worldToCamera = GetCameraServices().GetWorldToCameraMatrix(*camera);
+    view.worldToCamera = camera->GetWorldToCameraMatrix();
     view.cullingMask = cullingMask;
     view.hasReplacementShader = hasReplacementShader;
     RenderHalos(view);

@@ -62,7 +62,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& loca
     SetReceiveShadows(receiveShadows);
     m_TransformInfo.worldMatrix = matrix;
     float scale = 1.0f;
-    m_TransformInfo.transformType = ClassifyMatrixScale(matrix, scale, 1e-5f);
+    m_TransformInfo.transformType = TransformType(ClassifyMatrixScale(matrix, scale, 1e-5f));
     m_TransformInfo.invScale = scale != 0.0f ? 1.0f / scale : 1.0f;
     m_TransformInfo.localAABB = localBounds;
     TransformBoundsAffine(localBounds, matrix, m_TransformInfo.worldAABB);

@@ -23,17 +23,6 @@
 
 namespace
 {
-void DefaultForwardPath(RenderLoop& loop, RenderQueue& queue, bool opaque, bool afterDeferred,
-                        RenderTexture* mainLightShadowTexture, ActiveLights& activeLights, bool linear, bool clearFirst)
-{
-    // Records handed over by the deferred loop are drawn unbatched.
-    DoForwardShaderRenderLoop(loop, queue, opaque, afterDeferred, mainLightShadowTexture, activeLights, linear,
-                              clearFirst);
-}
-
-const RenderLoopPaths kDefaultPaths = {&DefaultForwardPath, &RenderVertexLitQueue, &RenderPrePass};
-const RenderLoopPaths* g_Paths = nullptr;
-
 void ReturnTempTexture(RenderTexture* texture)
 {
     if (texture == nullptr)
@@ -163,16 +152,6 @@ void DeleteRenderLoop(RenderLoop* loop)
     VELMO_DELETE(loop, kMemRenderer);
 }
 
-void SetRenderLoopPaths(const RenderLoopPaths* paths)
-{
-    g_Paths = paths;
-}
-
-const RenderLoopPaths& GetRenderLoopPaths()
-{
-    return g_Paths ? *g_Paths : kDefaultPaths;
-}
-
 void ApplyRendererCustomProperties(BaseRenderer& renderer, GfxDevice& device)
 {
     if (const MaterialPropertyBlock* block = renderer.GetCustomProperties())
@@ -202,7 +181,6 @@ void RenderLoop::PrepareForRendering(RenderLoop& loop, bool suppressQueueCallbac
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& cullResults, bool suppressQueueCallbacks)
 {
     GfxDevice& device = GetGfxDevice();
-    const RenderLoopPaths& paths = GetRenderLoopPaths();
     Camera& camera = *loop.camera;
 
     loop.currentCullResults = &cullResults;
@@ -225,24 +203,20 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& cul
     {
         RenderQueue forwardRecords(kMemTempAlloc);
         RenderTexture* mainShadowTexture = nullptr;
-        if (paths.deferred)
-            paths.deferred(loop, loop.opaqueQueue, forwardRecords, depthTexture, depthNormalsTexture,
-                           mainShadowTexture, lights, linear, depthHasOwnDepth);
+        RenderPrePass(loop, loop.opaqueQueue, forwardRecords, depthTexture, depthNormalsTexture, mainShadowTexture,
+                      lights, linear, depthHasOwnDepth);
         if (!forwardRecords.empty())
         {
-            if (paths.forward)
-                paths.forward(loop, forwardRecords, true, true, mainShadowTexture, lights, linear, false);
+            // Records handed over by the deferred loop are drawn unbatched.
+            DoForwardShaderRenderLoop(loop, forwardRecords, true, true, mainShadowTexture, lights, linear, false);
             RenderLoop::RenderCameraDepthTextures(camera, depthTexture, depthNormalsTexture, forwardRecords,
                                                   depthHasOwnDepth, true, false);
         }
     }
     else if (renderingPath == kRenderPathForward)
-    {
-        if (paths.forward)
-            paths.forward(loop, loop.opaqueQueue, true, false, nullptr, lights, linear, true);
-    }
-    else if (paths.vertexLit)
-        paths.vertexLit(loop, loop.opaqueQueue, true, lights, linear, true);
+        DoForwardShaderRenderLoop(loop, loop.opaqueQueue, true, false, nullptr, lights, linear, true);
+    else
+        RenderVertexLitQueue(loop, loop.opaqueQueue, true, lights, linear, true);
 
     device.SetSRGBWrite(linear);
     camera.RenderSkybox();
@@ -253,12 +227,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& cul
     loop.queueFirst = kTransparentQueueFirst;
     loop.queueEnd = kTransparentQueueEnd;
     if (renderingPath != kRenderPathVertexLit)
-    {
-        if (paths.forward)
-            paths.forward(loop, loop.transparentQueue, false, false, nullptr, lights, linear, false);
-    }
-    else if (paths.vertexLit)
-        paths.vertexLit(loop, loop.transparentQueue, false, lights, linear, false);
+        DoForwardShaderRenderLoop(loop, loop.transparentQueue, false, false, nullptr, lights, linear, false);
+    else
+        RenderVertexLitQueue(loop, loop.transparentQueue, false, lights, linear, false);
 
     RenderLoop::RenderCameraDepthTextures(camera, depthTexture, depthNormalsTexture, loop.transparentQueue,
                                           depthHasOwnDepth, false, false);

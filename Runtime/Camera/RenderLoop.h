@@ -97,23 +97,6 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullingResults& cul
 // record (toQueue = the range's end).
 void RunRenderQueueCallbacks(const RenderLoop& loop, int fromQueue, int toQueue);
 
-// The path loops DoRenderLoop calls. Each defaults to the path's own loop;
-// tests replace them to watch the dispatch (null puts the default back).
-struct RenderLoopPaths
-{
-    void (*forward)(RenderLoop& loop, RenderQueue& queue, bool opaque, bool afterDeferred,
-                    RenderTexture* mainLightShadowTexture, ActiveLights& activeLights, bool linear,
-                    bool clearFirst) = nullptr;
-    void (*vertexLit)(RenderLoop& loop, RenderQueue& queue, bool opaque, ActiveLights& activeLights, bool linear,
-                      bool clearFirst) = nullptr;
-    // Fills forwardRecords with the records that have no deferred base pass.
-    void (*deferred)(RenderLoop& loop, RenderQueue& opaqueQueue, RenderQueue& forwardRecords,
-                     RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
-                     RenderTexture*& mainShadowTexture, ActiveLights& activeLights, bool linear,
-                     bool& depthHasOwnDepth) = nullptr;
-};
-void SetRenderLoopPaths(const RenderLoopPaths* paths);
-const RenderLoopPaths& GetRenderLoopPaths();
 // The path loops' draws: hands the renderer's property block, when it has one, to the device.
 void ApplyRendererCustomProperties(BaseRenderer& renderer, GfxDevice& device);
 

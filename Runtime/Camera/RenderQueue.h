@@ -6,6 +6,7 @@
 // draws join one BatchRenderer batch, and the per-object scale and LOD-fade
 // set-up that precedes each draw. Main thread only.
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/TransformType.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 class GfxDevice;
@@ -73,7 +74,7 @@ bool DeferredBasePassBefore(const RenderQueueNode& a, const RenderQueueNode& b);
 struct ForwardBatchKey
 {
     int rendererType;
-    int transformType;
+    TransformType transformType;
     float inverseScale;
     float lodFade;
     const Material* material;
@@ -93,7 +94,7 @@ struct ForwardBatchKey
 struct VertexLitBatchKey
 {
     int rendererType;
-    int transformType;
+    TransformType transformType;
     float inverseScale;
     float lodFade;
     const Material* material;

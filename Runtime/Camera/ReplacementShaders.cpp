@@ -35,7 +35,7 @@ void DrawReplacements(ReplacementDraws& draws, const Matrix4x4f& worldToCamera)
             const ChannelAssigns* channels = draw.material->SetPassWithShader(pass, draw.shader, draw.subshaderIndex);
             if (channels == nullptr)
                 continue;
-            device.SetWorldMatrixAndType(node.worldMatrix.GetPtr(), TransformType(node.transformType));
+            device.SetWorldMatrixAndType(node.worldMatrix.GetPtr(), node.transformType);
             renderer->Render(renderer->GetSubsetIndex(draw.materialSlot), *channels);
         }
     }

@@ -10,9 +10,9 @@ BatchRenderer::BatchRenderer()
 }
 
 void BatchRenderer::RenderOne(BatchRenderable& renderer, int subsetIndex, const ChannelAssigns& channels,
-                              const Matrix4x4f& world, int transformType)
+                              const Matrix4x4f& world, TransformType transformType)
 {
-    GetGfxDevice().SetWorldMatrixAndType(world.GetPtr(), TransformType(transformType));
+    GetGfxDevice().SetWorldMatrixAndType(world.GetPtr(), transformType);
     renderer.Render(subsetIndex, channels);
 }
 
@@ -37,7 +37,7 @@ bool BatchesInItsMode(const BatchRenderable& renderer, UInt8 type)
 } // namespace
 
 void BatchRenderer::Add(BatchRenderable* renderer, int subsetIndex, const ChannelAssigns* channels,
-                        const Matrix4x4f& world, int transformType)
+                        const Matrix4x4f& world, TransformType transformType)
 {
     if (renderer == nullptr || channels == nullptr)
     {

@@ -5,6 +5,7 @@
 // channel assignments go away. Rendering thread only.
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
+#include "Runtime/Core/Math/TransformType.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 
 class BatchRenderable;
@@ -14,7 +15,7 @@ struct BatchInstanceData
     Matrix4x4f world;
     BatchRenderable* renderer;
     int subsetIndex;
-    int transformType;
+    TransformType transformType;
 };
 
 // Renderer type codes that batch.
@@ -53,7 +54,7 @@ public:
     BatchRenderer& operator=(const BatchRenderer&) = delete;
 
     void Add(BatchRenderable* renderer, int subsetIndex, const ChannelAssigns* channels, const Matrix4x4f& world,
-             int transformType);
+             TransformType transformType);
     // A run of draws of one renderer kind (the first entry's renderer is asked) with the same
     // channel assignments, such as a render loop's sprites of one material: as Add for each in
     // turn, with the device's state asked once for the run. A run that starts a collection is
@@ -70,7 +71,7 @@ private:
     // Copies a borrowed run into the collection, before anything joins it.
     void TakeBorrowed();
     void RenderOne(BatchRenderable& renderer, int subsetIndex, const ChannelAssigns& channels, const Matrix4x4f& world,
-                   int transformType);
+                   TransformType transformType);
 
     dynamic_array<BatchInstanceData> m_Instances = dynamic_array<BatchInstanceData>(kMemTempAlloc);
     const BatchInstanceData* m_Borrowed = nullptr; // the caller's run while it is all that is collected

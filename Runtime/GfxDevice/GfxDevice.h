@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/Skinning.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
-#include "Runtime/Scene/Transform.h"
+#include "Runtime/Core/Math/TransformType.h"
 
 class GpuProgram;
 struct CreateGpuProgramOutput;

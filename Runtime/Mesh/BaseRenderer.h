@@ -67,7 +67,7 @@ public:
     const AABB& GetWorldBounds();
     const AABB& GetLocalBounds() const { return m_TransformInfo.localAABB; }
     const Matrix4x4f& GetWorldMatrix() const { return m_TransformInfo.worldMatrix; }
-    int GetTransformType() const { return m_TransformInfo.transformType; }
+    TransformType GetTransformType() const { return m_TransformInfo.transformType; }
     float GetInverseScale() const { return m_TransformInfo.invScale; }
     bool IsVisibleInScene() const { return m_IsVisibleInScene; }
     bool IsTransformDirty() const { return m_TransformDirty; }
@@ -116,7 +116,7 @@ public:
         AABB worldAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         AABB localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         float invScale = 1.0f;
-        int transformType = 0;
+        TransformType transformType = kNoScaleTransform;
     };
     // The cached transform data as one record (read as is: no refresh).
     const TransformInfo& GetTransformInfo() const { return m_TransformInfo; }

@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Mesh/Mesh.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ void DrawMeshSubset(const ChannelAssigns& channels, Mesh& mesh, int subMeshIndex
 }
 
 void DrawMeshWithMatrix(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex,
-                        int transformType)
+                        TransformType transformType)
 {
     GfxDevice& device = GetGfxDevice();
     float savedWorld[16];
@@ -42,10 +42,10 @@ void DrawMeshWithMatrix(const ChannelAssigns& channels, Mesh& mesh, const Matrix
     std::memcpy(savedWorld, device.GetWorldMatrix(), sizeof(savedWorld));
     std::memcpy(savedView, device.GetViewMatrix(), sizeof(savedView));
 
-    CameraServices& cameras = GetCameraServices();
-    if (Object* camera = cameras.GetCurrentCamera())
-        device.SetViewMatrix(cameras.GetWorldToCameraMatrix(*camera).GetPtr());
-    device.SetWorldMatrixAndType(matrix.GetPtr(), static_cast<TransformType>(transformType));
+    CameraView view;
+    if (GetCameraViews().GetCurrentView(view))
+        device.SetViewMatrix(view.worldToCamera.GetPtr());
+    device.SetWorldMatrixAndType(matrix.GetPtr(), transformType);
 
     if (subMeshIndex == -1)
     {

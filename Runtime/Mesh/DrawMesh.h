@@ -6,6 +6,7 @@
 // channels draws nothing. Main thread, with the device.
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Core/Math/TransformType.h"
 #include "Runtime/Core/Math/Vector3f.h"
 
 class ChannelAssigns;
@@ -21,7 +22,7 @@ void DrawSubMeshWithVBO(VBO& vbo, Mesh& mesh, const ChannelAssigns& channels, in
 // rendering, its world-to-camera matrix as the view; the device's view and
 // world matrices are restored afterwards. subMeshIndex -1 draws every sub-mesh.
 void DrawMeshWithMatrix(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex,
-                        int transformType);
+                        TransformType transformType);
 // DrawMeshWithMatrix with transform type 1.
 void DrawMeshNow(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex);
 // DrawMeshWithMatrix with the rotation and position as the matrix, transform type 0.

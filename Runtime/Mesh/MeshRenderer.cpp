@@ -56,7 +56,7 @@ struct MeshRendererBatchEntry
     Mesh* mesh = nullptr;
     VBO* vbo = nullptr;
     UInt32 available = 0;
-    int transformType = 0;
+    TransformType transformType = kNoScaleTransform;
     int staticBatchIndex = 0;
     const SubMesh* subMesh = nullptr;
 };
@@ -310,7 +310,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count
             if (properties != nullptr)
                 device.SetMaterialProperties(*properties);
             device.SetInverseScale(savedInverseScale);
-            device.SetWorldMatrixAndType(entries[i].world.GetPtr(), static_cast<TransformType>(entries[i].transformType));
+            device.SetWorldMatrixAndType(entries[i].world.GetPtr(), entries[i].transformType);
             DrawSubMeshWithVBO(*entry.vbo, *entry.mesh, channels, entries[i].subsetIndex);
         }
     };
@@ -353,7 +353,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count
                     device.StaticBatchMesh(subMesh.firstVertex, subMesh.vertexCount, indices, subMesh.firstByte,
                                            subMesh.indexCount);
                 }
-                device.EndStaticBatching(*first.vbo, entries[i].world, static_cast<TransformType>(first.transformType));
+                device.EndStaticBatching(*first.vbo, entries[i].world, first.transformType);
             }
             else
                 drawEach(i, end);
@@ -413,10 +413,10 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count
             }
             device.SetInverseScale(1.0f);
             // The batched vertices are in world space: their normals need renormalising.
-            int type = first.transformType;
+            TransformType type = first.transformType;
             if (type & kUniformScaleTransform)
-                type = (type & ~kUniformScaleTransform) | kNonUniformScaleTransform;
-            device.EndDynamicBatching(static_cast<TransformType>(type));
+                type = TransformType(type & ~kUniformScaleTransform) | kNonUniformScaleTransform;
+            device.EndDynamicBatching(type);
             device.EndBufferWrites();
         }
         else

@@ -449,7 +449,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     if (boneSpace || s == 0)
     {
         info.worldMatrix.SetTR(p, r);
-        info.transformType = s & kOddNegativeScaleTransform;
+        info.transformType = TransformType(s & kOddNegativeScaleTransform);
         info.invScale = 1.0f;
         if (s != 0)
             rootMatrix = root->GetLocalToWorldMatrix();
@@ -460,7 +460,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
         float scale = 1.0f;
         const MatrixScaleKind kind = ClassifyMatrixScale(rootMatrix, scale, 1e-5f);
         info.worldMatrix = rootMatrix;
-        info.transformType = kind;
+        info.transformType = TransformType(kind);
         info.invScale = kind == kMatrixUniformScale ? 1.0f / scale : 1.0f;
         s = kind;
     }

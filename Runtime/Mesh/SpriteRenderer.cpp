@@ -139,9 +139,9 @@ void SpriteRenderer::UpdateTransformInfo()
     TransformInfo& info = m_TransformInfo;
     if (m_TransformDirty)
     {
-        int type = GetRenderTransform().CalculateTransformMatrix(info.worldMatrix);
+        const TransformType type = GetRenderTransform().CalculateTransformMatrix(info.worldMatrix);
         info.invScale = 1.0f;
-        info.transformType = (type & ~(kUniformScaleTransform | kNonUniformScaleTransform)) | kNonUniformScaleTransform;
+        info.transformType = (type & kOddNegativeScaleTransform) | kNonUniformScaleTransform;
     }
     if (m_BoundsDirty)
         UpdateLocalBounds();
@@ -260,7 +260,7 @@ void SpriteRenderer::RenderMultiple(const BatchInstanceData* entries, size_t cou
                                           UInt32(sprite.indexCount), renderer.ConvertSpriteColor());
             }
             device.SetInverseScale(1.0f);
-            device.EndDynamicBatching(TransformType(kNoScaleTransform));
+            device.EndDynamicBatching(kNoScaleTransform);
         }
         device.EndBufferWrites();
     };

@@ -206,7 +206,7 @@ void ClothRenderer::UpdateTransformInfo()
 {
     TransformInfo& info = m_TransformInfo;
     info.worldMatrix.SetIdentity();
-    info.transformType = 0;
+    info.transformType = kNoScaleTransform;
     info.invScale = 1.0f;
     FindCloth();
     m_Logic.UpdateTransformInfo();

@@ -13,22 +13,13 @@
 #include "Runtime/Core/Math/Matrix3x3f.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Core/Math/TransformType.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
 
 class Transform;
 class MessageIdentifier;
 struct MessageData;
-
-// Kind of scale a matrix carries (bit set). A world type never holds 1 and 2
-// together; bit 4 of a world type is the parity over the whole parent chain.
-enum TransformType : UInt8
-{
-    kNoScaleTransform = 0,
-    kUniformScaleTransform = 1,
-    kNonUniformScaleTransform = 2,
-    kOddNegativeScaleTransform = 4,
-};
 
 // Argument of every change notification ("OnTransformChanged" carries it).
 enum TransformChangeFlags : int

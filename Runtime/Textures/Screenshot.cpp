@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/Image/ImageCodecs.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/GUIModuleHooks.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -87,13 +87,14 @@ bool CaptureSuperSized(int x, int y, int width, int height, int n, Image& image)
     if (tile == nullptr)
         return false;
 
-    CameraServices& services = GetCameraServices();
+    CameraViews& views = GetCameraViews();
     dynamic_array<SInt32> cameraIDs;
-    services.GetOnScreenCameras(cameraIDs);
+    views.GetOnScreenCameras(cameraIDs);
     dynamic_array<RememberedCamera> cameras;
+    CameraView view;
     for (SInt32 id : cameraIDs)
-        if (Object* camera = Object::IDToPointer(id))
-            cameras.push_back({id, services.GetNormalizedViewportRect(*camera)});
+        if (views.GetView(id, view))
+            cameras.push_back({id, view.normalizedViewport});
 
     dynamic_array<Object*> textureObjects;
     FindAllDerivedObjectPointers(kTextureClassID, &textureObjects, false);
@@ -121,16 +122,16 @@ bool CaptureSuperSized(int x, int y, int width, int height, int n, Image& image)
         {
             for (const RememberedCamera& remembered : cameras)
             {
-                Object* camera = Object::IDToPointer(remembered.instanceID);
-                if (camera == nullptr)
+                // Each pass shifts the camera's own projection.
+                views.SetProjection(remembered.instanceID, nullptr);
+                if (!views.GetView(remembered.instanceID, view))
                     continue;
-                services.ResetProjectionMatrix(*camera);
-                const Rectf pixels = services.GetCameraPixelRect(*camera, false);
-                Matrix4x4f projection = services.GetProjectionMatrix(*camera);
+                const Rectf& pixels = view.pixelRect;
+                Matrix4x4f projection = view.projection;
                 // An empty viewport draws nothing: no shift (not an infinite one).
                 const float dx = pixels.width > 0.0f ? (static_cast<float>(j) / n - 0.5f) / (pixels.width * 0.5f) : 0.0f;
                 const float dy = pixels.height > 0.0f ? (static_cast<float>(i) / n - 0.5f) / (pixels.height * 0.5f) : 0.0f;
-                if (services.IsOrthographic(*camera))
+                if (view.orthographic)
                 {
                     projection.Get(0, 3) -= dx;
                     projection.Get(1, 3) -= dy;
@@ -140,7 +141,7 @@ bool CaptureSuperSized(int x, int y, int width, int height, int n, Image& image)
                     projection.Get(0, 2) += dx;
                     projection.Get(1, 2) += dy;
                 }
-                services.SetProjectionMatrix(*camera, projection);
+                views.SetProjection(remembered.instanceID, &projection);
             }
             GetCameraModuleHooks().RenderCameras();
             GetGUIModuleHooks().RepaintGUI();
@@ -170,11 +171,10 @@ bool CaptureSuperSized(int x, int y, int width, int height, int n, Image& image)
         texture.ApplySettings();
     }
     for (const RememberedCamera& remembered : cameras)
-        if (Object* camera = Object::IDToPointer(remembered.instanceID))
-        {
-            services.ResetProjectionMatrix(*camera);
-            services.SetNormalizedViewportRect(*camera, remembered.viewport);
-        }
+    {
+        views.SetProjection(remembered.instanceID, nullptr);
+        views.SetNormalizedViewport(remembered.instanceID, remembered.viewport);
+    }
     return read;
 }
 } // namespace

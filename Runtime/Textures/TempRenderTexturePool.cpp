@@ -8,7 +8,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Scene/ActiveColorSpace.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -68,10 +68,10 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(int width, int height, int d
     {
         if (cube)
             return nullptr;
-        Object* camera = GetCameraServices().GetCurrentCamera();
-        if (camera == nullptr)
+        CameraView view;
+        if (!GetCameraViews().GetCurrentView(view))
             return nullptr;
-        const Rectf rect = GetCameraServices().GetCameraPixelRect(*camera, false);
+        const Rectf& rect = view.pixelRect;
         const float left = std::floor(rect.x + 0.5f), bottom = std::floor(rect.y + 0.5f);
         const int rectWidth = int(std::floor(rect.GetXMax() + 0.5f) - left);
         const int rectHeight = int(std::floor(rect.GetYMax() + 0.5f) - bottom);

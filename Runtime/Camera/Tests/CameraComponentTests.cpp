@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "Runtime/Camera/CameraServicesInstall.h"
+#include "Runtime/Camera/CameraViewsInstall.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -18,7 +18,7 @@
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 using cameratest::CameraFixture;
@@ -571,10 +571,10 @@ TEST_F(CameraTest, EveryMessageByExactText)
     }
 }
 
-TEST_F(CameraTest, CameraServicesAnswerForRealCameras)
+TEST_F(CameraTest, CameraViewsAnswerForRealCameras)
 {
-    CameraServices& services = GetCameraServices();
-    ASSERT_EQ(&services, &GetCameraModuleServices());
+    CameraViews& views = GetCameraViews();
+    ASSERT_EQ(&views, &GetCameraModuleViews());
     Camera& camera = MakeCamera(Vector3f(0, 0, -5));
     camera.SetHDR(true);
     gGraphicsCaps.hasRenderToTexture = true;
@@ -582,31 +582,37 @@ TEST_F(CameraTest, CameraServicesAnswerForRealCameras)
         supported = true;
 
     GetCameraManager().SetCurrentCamera(&camera);
-    EXPECT_EQ(services.GetCurrentCamera(), &camera);
-    EXPECT_EQ(services.GetCameraPixelRect(camera, true), Rectf(0, 0, 480, 320));
-    EXPECT_EQ(services.GetCameraPixelRect(camera, false), Rectf(10, 20, 480, 320));
-    EXPECT_EQ(services.GetCameraRenderRect(camera), Rectf(10, 20, 480, 320));
-    EXPECT_TRUE(CompareApproximately(services.GetWorldToCameraMatrix(camera), camera.GetWorldToCameraMatrix(), 1e-9f));
-    EXPECT_TRUE(services.IsCameraHDR(camera));
-    EXPECT_FALSE(services.IsOrthographic(camera));
+    CameraView view;
+    ASSERT_TRUE(views.GetCurrentView(view));
+    EXPECT_EQ(view.cameraID, camera.GetInstanceID());
+    EXPECT_EQ(view.windowPixelRect, Rectf(0, 0, 480, 320));
+    EXPECT_EQ(view.pixelRect, Rectf(10, 20, 480, 320));
+    EXPECT_EQ(view.renderRect, Rectf(10, 20, 480, 320));
+    EXPECT_TRUE(CompareApproximately(view.worldToCamera, camera.GetWorldToCameraMatrix(), 1e-9f));
+    EXPECT_TRUE(view.hdr);
+    EXPECT_FALSE(view.orthographic);
 
     dynamic_array<SInt32> ids;
-    services.GetOnScreenCameras(ids);
+    views.GetOnScreenCameras(ids);
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(ids[0], camera.GetInstanceID());
 
+    const SInt32 id = camera.GetInstanceID();
     Matrix4x4f explicitProjection;
     explicitProjection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
-    services.SetProjectionMatrix(camera, explicitProjection);
+    views.SetProjection(id, &explicitProjection);
     camera.SetFieldOfView(30.0f);
-    EXPECT_TRUE(CompareApproximately(services.GetProjectionMatrix(camera), explicitProjection, 1e-9f));
-    services.ResetProjectionMatrix(camera);
+    ASSERT_TRUE(views.GetView(id, view));
+    EXPECT_TRUE(CompareApproximately(view.projection, explicitProjection, 1e-9f));
+    views.SetProjection(id, nullptr);
     Matrix4x4f own;
     own.SetPerspective(30.0f, 1.5f, 0.3f, 1000.0f);
-    EXPECT_TRUE(CompareApproximately(services.GetProjectionMatrix(camera), own, 1e-6f));
+    ASSERT_TRUE(views.GetView(id, view));
+    EXPECT_TRUE(CompareApproximately(view.projection, own, 1e-6f));
 
-    services.SetNormalizedViewportRect(camera, Rectf(0, 0, 0.5f, 1));
-    EXPECT_EQ(services.GetNormalizedViewportRect(camera), Rectf(0, 0, 0.5f, 1));
+    views.SetNormalizedViewport(id, Rectf(0, 0, 0.5f, 1));
+    ASSERT_TRUE(views.GetView(id, view));
+    EXPECT_EQ(view.normalizedViewport, Rectf(0, 0, 0.5f, 1));
     EXPECT_FLOAT_EQ(camera.GetAspect(), 0.75f);
 
     // The scene's fog mode is the render settings' effective one.
@@ -614,14 +620,15 @@ TEST_F(CameraTest, CameraServicesAnswerForRealCameras)
     settings.m_Fog = true;
     settings.m_FogMode = 2;
     settings.ApplyFog();
-    EXPECT_EQ(services.GetSceneFogMode(), 2);
+    EXPECT_EQ(views.GetSceneFogMode(), 2);
     settings.m_Fog = false;
     settings.ApplyFog();
-    EXPECT_EQ(services.GetSceneFogMode(), 0);
+    EXPECT_EQ(views.GetSceneFogMode(), 0);
 
     // Objects that are no cameras get the answers of no camera.
     RenderTexture& texture = MakeTexture(4, 4);
-    EXPECT_EQ(services.GetCameraPixelRect(texture, true), Rectf());
-    EXPECT_FALSE(services.IsCameraHDR(texture));
-    EXPECT_EQ(services.GetNormalizedViewportRect(texture), Rectf(0, 0, 1, 1));
+    EXPECT_FALSE(views.GetView(texture.GetInstanceID(), view));
+    EXPECT_EQ(view.windowPixelRect, Rectf());
+    EXPECT_FALSE(view.hdr);
+    EXPECT_EQ(view.normalizedViewport, Rectf(0, 0, 1, 1));
 }

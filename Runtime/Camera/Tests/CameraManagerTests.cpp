@@ -8,12 +8,14 @@
 #include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/Tests/SceneTestSupport.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Scene/Tests/SceneTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
 {
-// What the stand-in steps saw, in order: 'c' cull, 'r' render, with the camera's depth.
+// The steps of each camera, in order: 'c' cull, 'r' render, with the camera's depth.
 struct Step
 {
     char kind;
@@ -27,20 +29,35 @@ std::function<void(Camera&)> s_OnRender;
 std::vector<Behaviour*> s_RenderObjectCalls;
 std::function<void(Behaviour&)> s_OnRenderObject;
 
-void StandInCull(Camera& camera, CameraCullingResults&)
+// A camera's cull step sends "OnPreCull" to its game object, on which every test camera has this probe.
+class CullStepProbe : public Behaviour
 {
-    s_Steps.push_back({'c', camera.GetDepth()});
-    if (s_OnCull)
-        s_OnCull(camera);
-}
-void StandInRender(Camera& camera, CameraCullingResults&)
+    DECLARE_OBJECT_CLASS(CullStepProbe, Behaviour, 222)
+public:
+    CullStepProbe(MemLabelId label, int mode) : Behaviour(label, mode) {}
+    static void InitializeClass() { RegisterMessageHandler(kClassID, kOnPreCull, &PreCull, kMessageParameterNone); }
+    static void PreCull(Object& receiver, int, MessageData&)
+    {
+        Camera& camera = *static_cast<CullStepProbe&>(receiver).GetGameObject()->QueryComponent<Camera>();
+        s_Steps.push_back({'c', camera.GetDepth()});
+        if (s_OnCull)
+            s_OnCull(camera);
+    }
+};
+IMPLEMENT_OBJECT_CLASS_INLINE(CullStepProbe)
+scenetest::SceneTestClass<CullStepProbe> s_CullStepProbeClass;
+
+// A camera's render step sets its projection on the recording device (once,
+// without depth textures), the camera manager's current camera by then.
+void RecordRenderStep(const RecordedCall& call)
 {
+    if (call.name != "SetProjectionMatrix")
+        return;
+    Camera& camera = *GetCameraManager().GetCurrentCamera();
     s_Steps.push_back({'r', camera.GetDepth()});
     if (s_OnRender)
         s_OnRender(camera);
 }
-void StandInStereo(Camera& camera) { s_Steps.push_back({'s', camera.GetDepth()}); }
-const CameraManager::FrameSteps kStandInSteps = {&StandInCull, &StandInRender, &StandInStereo};
 
 void RecordRenderObject(Behaviour& behaviour)
 {
@@ -57,7 +74,7 @@ protected:
         SceneTest::SetUp();
         m_Manager = std::make_unique<CameraManager>();
         m_PreviousManager = ExchangeCameraManager(m_Manager.get());
-        CameraManager::SetFrameSteps(&kStandInSteps);
+        Device().onRecord = &RecordRenderStep;
         CameraManager::SetRenderObjectFunction(&RecordRenderObject);
         s_Steps.clear();
         s_OnCull = s_OnRender = nullptr;
@@ -68,8 +85,8 @@ protected:
     {
         s_OnCull = s_OnRender = nullptr;
         s_OnRenderObject = nullptr;
+        Device().onRecord = nullptr;
         SceneTest::TearDown();
-        CameraManager::SetFrameSteps(nullptr);
         CameraManager::SetRenderObjectFunction(nullptr);
         ExchangeCameraManager(m_PreviousManager);
         m_Manager.reset();
@@ -79,7 +96,7 @@ protected:
     // An enabled camera on an active game object (in the manager), at depth.
     Camera& MakeCamera(float depth, RenderTexture* target = nullptr)
     {
-        GameObject* go = CreateGameObject(EngineString("Camera"), "Transform", "Camera", nullptr);
+        GameObject* go = CreateGameObject(EngineString("Camera"), "Transform", "Camera", "CullStepProbe", nullptr);
         Track(*go);
         Camera* camera = static_cast<Camera*>(go->QueryComponentExactClassID(kCameraClassID));
         camera->SetDepth(depth);

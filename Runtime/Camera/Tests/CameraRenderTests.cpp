@@ -39,7 +39,9 @@
 
 namespace
 {
-// What the replaced forward path saw, and what it leaves for the render's end.
+// What the forward loop's opaque run saw, and what it leaves for the render's
+// end. The run begins with the camera's clear, which the recording device
+// sees as the one clear scissored to the camera's rectangle.
 struct RenderProbe
 {
     std::vector<float> eyeOffsets; // element 12 of the loop's view matrix per run
@@ -49,10 +51,8 @@ struct RenderProbe
 };
 RenderProbe g_RenderProbe;
 
-void ProbeForward(RenderLoop& loop, RenderQueue&, bool opaque, bool, RenderTexture*, ActiveLights&, bool, bool)
+void ProbeOpaqueRun(RenderLoop& loop)
 {
-    if (!opaque)
-        return;
     g_RenderProbe.eyeOffsets.push_back(loop.worldToCamera.m_Data[12]);
     if (g_RenderProbe.queueForError != nullptr)
         Shader::AddToErrorShaderQueue(g_RenderProbe.queueForError);
@@ -66,12 +66,6 @@ void ProbeForward(RenderLoop& loop, RenderQueue&, bool opaque, bool, RenderTextu
     if (g_RenderProbe.lend != nullptr)
         RenderLoop::AddTempRenderTexture(loop, g_RenderProbe.lend);
 }
-void ProbeVertexLit(RenderLoop&, RenderQueue&, bool, ActiveLights&, bool, bool) {}
-void ProbeDeferred(RenderLoop&, RenderQueue&, RenderQueue&, RenderTexture*&, RenderTexture*&, RenderTexture*&,
-                   ActiveLights&, bool, bool&)
-{
-}
-const RenderLoopPaths kProbePaths = {&ProbeForward, &ProbeVertexLit, &ProbeDeferred};
 
 // Runs the test's action on "OnPreRender" of its game object.
 class PreRenderProbe : public Behaviour
@@ -131,17 +125,20 @@ protected:
         CreateCameraManager();
         m_SavedWindow = GetCameraManager().GetWindowRect();
         GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 32.0f));
-        SetRenderLoopPaths(&kProbePaths);
         g_RenderProbe = RenderProbe();
         m_Device = std::make_unique<ScopedRecordingGfxDevice>();
         GameObject& go = MakeGameObject("Camera");
         m_Camera = &AddComponent<Camera>(go);
+        Device().onRecord = [this](const RecordedCall& call) {
+            if (call.name == "Clear" && Device().IsScissorEnabled())
+                ProbeOpaqueRun(m_Camera->GetRenderLoop());
+        };
         m_Camera->SetRenderingPathSetting(kRenderPathForward);
         CreateTempRenderTexturePool();
     }
     void TearDown() override
     {
-        SetRenderLoopPaths(nullptr);
+        Device().onRecord = nullptr;
         if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
             pool->ReleaseAll();
         DestroyTempRenderTexturePool();

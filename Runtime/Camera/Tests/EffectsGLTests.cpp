@@ -72,8 +72,8 @@ protected:
         m_Height = display.GetHeight();
         m_Camera.current = m_Mapper; // any object: the pool only asks its size
         m_Camera.size = Rectf(0.0f, 0.0f, float(m_Width), float(m_Height));
-        m_SavedServices = &GetCameraServices();
-        SetCameraServices(&m_Camera);
+        m_SavedViews = &GetCameraViews();
+        SetCameraViews(&m_Camera);
         // Binding the back buffer sets the window's viewport.
         m_Window.size[2] = m_Width;
         m_Window.size[3] = m_Height;
@@ -84,8 +84,8 @@ protected:
     {
         if (GetGfxTestLevel() == 0)
             return;
-        // The module's own services go back: later tests render through real cameras.
-        SetCameraServices(m_SavedServices);
+        // The module's own views go back: later tests render through real cameras.
+        SetCameraViews(m_SavedViews);
         SetCameraModuleHooks(m_SavedHooks);
         for (Object* object : m_Objects)
             DeleteObject(object);
@@ -121,12 +121,15 @@ protected:
                 << int(expected[c]);
     }
 
-    class SizedCamera final : public CameraServices
+    class SizedCamera final : public CameraViews
     {
     public:
-        Object* GetCurrentCamera() override { return current; }
-        Rectf GetCameraPixelRect(Object&, bool) override { return size; }
-        Rectf GetCameraRenderRect(Object&) override { return size; }
+        bool GetCurrentView(CameraView& view) override
+        {
+            view = CameraView();
+            view.pixelRect = view.renderRect = size;
+            return current != nullptr;
+        }
         Object* current = nullptr;
         Rectf size;
     };
@@ -134,7 +137,7 @@ protected:
     GraphicsCaps m_Caps;
     bool m_OwnSheet = false;
     SizedCamera m_Camera;
-    CameraServices* m_SavedServices = nullptr;
+    CameraViews* m_SavedViews = nullptr;
     GameManager* m_SavedMapper = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     std::vector<Object*> m_Objects;

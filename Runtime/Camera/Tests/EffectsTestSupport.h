@@ -1,12 +1,15 @@
 #pragma once
 // The effects tests' fixture: the camera runtime, the recording device, a
 // ScriptMapper in slot 4 with the shaders a test registers, and a camera
-// services stand-in whose current camera has a fixed pixel size (the
-// temporary texture pool sizes its textures by it).
+// views stand-in whose current camera has a fixed pixel size (the temporary
+// texture pool sizes its textures by it). The halos and flares read the
+// camera module's own current camera: MakeCurrentCamera gives them one.
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -16,7 +19,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 
 namespace effectstest
 {
@@ -29,14 +32,17 @@ inline std::string PassShader(const std::string& name, int passCount = 1)
     return text + "} }";
 }
 
-class StandInCameraServices final : public CameraServices
+class StandInCameraViews final : public CameraViews
 {
 public:
-    Object* GetCurrentCamera() override { return current; }
-    Rectf GetCameraPixelRect(Object&, bool) override { return Rectf(0.0f, 0.0f, 64.0f, 32.0f); }
-    Rectf GetCameraRenderRect(Object&) override { return Rectf(0.0f, 0.0f, 64.0f, 32.0f); }
-    Matrix4x4f GetWorldToCameraMatrix(Object&) override { return worldToCamera; }
-    Matrix4x4f GetProjectionMatrix(Object&) override { return projection; }
+    bool GetCurrentView(CameraView& view) override
+    {
+        view = CameraView();
+        view.pixelRect = view.renderRect = Rectf(0.0f, 0.0f, 64.0f, 32.0f);
+        view.worldToCamera = worldToCamera;
+        view.projection = projection;
+        return current != nullptr;
+    }
 
     Object* current = nullptr;
     Matrix4x4f worldToCamera;
@@ -60,13 +66,15 @@ protected:
         m_SavedMapper = GetManagerPtrFromContext(kScriptMapperSlot);
         m_Mapper = CreateObjectFromCode<ScriptMapper>();
         SetManagerPtrInContext(kScriptMapperSlot, m_Mapper);
-        m_SavedServices = &GetCameraServices();
-        SetCameraServices(&m_Camera);
+        m_SavedViews = &GetCameraViews();
+        SetCameraViews(&m_Camera);
+        if (CameraManager* manager = GetCameraManagerPtr())
+            manager->SetCurrentCamera(nullptr);
     }
     void TearDown() override
     {
-        // The module's own services go back: later tests render through real cameras.
-        SetCameraServices(m_SavedServices);
+        // The module's own views go back: later tests render through real cameras.
+        SetCameraViews(m_SavedViews);
         DestroyObjects();
         for (SInt32 id : m_Kept)
             if (Object* object = Object::IDToPointer(id))
@@ -80,6 +88,14 @@ protected:
         m_DeviceScope.reset();
     }
 
+    // A camera the camera manager renders now, seeing through the stand-in's view matrix.
+    Camera& MakeCurrentCamera()
+    {
+        Camera& camera = AddComponent<Camera>(MakeGameObject("Camera"));
+        camera.SetWorldToCameraMatrix(m_Camera.worldToCamera);
+        GetCameraManager().SetCurrentCamera(&camera);
+        return camera;
+    }
     // Registered under its name; destroyed with the test.
     Shader* MakeNamedShader(const std::string& text)
     {
@@ -99,8 +115,8 @@ protected:
     std::unique_ptr<ScopedRecordingGfxDevice> m_DeviceScope;
     RecordingGfxDevice* m_Device = nullptr;
     bool m_OwnSheet = false;
-    StandInCameraServices m_Camera;
-    CameraServices* m_SavedServices = nullptr;
+    StandInCameraViews m_Camera;
+    CameraViews* m_SavedViews = nullptr;
     GameManager* m_SavedMapper = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     std::vector<SInt32> m_Kept;

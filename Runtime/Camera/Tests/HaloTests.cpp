@@ -287,8 +287,7 @@ TEST_F(HaloTest, TheQueueCallbackDrawsForTheCurrentCameraWithItsCullingMask)
     renderable.RenderRenderable(results); // no current camera
     EXPECT_EQ(m_Device->CountCalls("DynamicVBO.GetChunk"), 0u);
 
-    GameObject& camera = MakeGameObject("Camera");
-    m_Camera.current = &camera;
+    MakeCurrentCamera();
     struct Case
     {
         UInt32 mask;

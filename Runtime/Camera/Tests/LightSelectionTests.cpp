@@ -318,7 +318,7 @@ TEST_F(LightSelectionTest, WorldMatrixAndSoftVegetation)
 {
     Matrix4x4f world;
     world.SetTranslate(Vector3f(1, 2, 3));
-    ApplyWorldMatrixToDevice(world, 2);
+    ApplyWorldMatrixToDevice(world, kNonUniformScaleTransform);
     EXPECT_EQ(device.GetWorldMatrix()[12], 1.0f);
     EXPECT_EQ(device.GetWorldMatrix()[14], 3.0f);
 

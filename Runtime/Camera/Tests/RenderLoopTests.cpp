@@ -1,8 +1,10 @@
 // The per-camera render loop on the recording device: building and splitting
-// the queues, the path each queue is drawn with, the render-queue callbacks of
-// each range, the temporary texture list and replacement-shader drawing.
+// the queues, the path loop each queue is drawn with, the render-queue
+// callbacks of each range, the temporary texture list and replacement-shader
+// drawing.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -30,11 +32,13 @@
 
 namespace
 {
+class PathTrace;
+
 class LoopTestRenderer final : public BaseRenderer
 {
 public:
     LoopTestRenderer() : BaseRenderer(kRendererMesh) {}
-    void Render(int subsetIndex, const ChannelAssigns&) override { draws.push_back(subsetIndex); }
+    void Render(int subsetIndex, const ChannelAssigns&) override;
     void UpdateTransformInfo() override {}
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return int(materials.size()); }
@@ -47,9 +51,10 @@ public:
     std::vector<int> draws;
     int subsetOffset = 0;
     float fudge = 0.0f;
+    PathTrace* trace = nullptr;
 };
 
-// What the replaced paths were asked to draw.
+// One run of a path loop over one queue range, as the trace saw it.
 struct PathCall
 {
     std::string path;
@@ -60,28 +65,78 @@ struct PathCall
     int queueFirst, queueEnd;
 };
 std::vector<PathCall> g_LoopPathCalls;
-size_t g_LoopDeferredHandOver = 0; // records the deferred stand-in hands to the forward loop
-bool g_LoopRunCallbacks = false;
 
-void LoopForward(RenderLoop& loop, RenderQueue& queue, bool opaque, bool afterDeferred, RenderTexture*,
-                 ActiveLights&, bool, bool clearFirst)
+// Every pass sets a red of its own, which names the loop that drew with it:
+// vertex-lit draws the Vertex pass, forward the ForwardBase pass, deferred its
+// PrePassBase and then PrePassFinal passes.
+const char* const kPathsShader = "Shader \"LoopTest/Paths\" { SubShader {"
+                                 " Pass { Tags { \"LightMode\"=\"Vertex\" } Color (0.25,0,0,1) }"
+                                 " Pass { Tags { \"LightMode\"=\"ForwardBase\" } Color (0.5,0,0,1) }"
+                                 " Pass { Tags { \"LightMode\"=\"PrePassBase\" } Color (0.75,0,0,1) }"
+                                 " Pass { Tags { \"LightMode\"=\"PrePassFinal\" } Color (0.875,0,0,1) } } }";
+// Without a deferred base pass: the deferred loop hands its records to the forward loop.
+const char* const kForwardOnlyShader =
+    "Shader \"LoopTest/ForwardOnly\" { SubShader { Pass { Tags { \"LightMode\"=\"ForwardBase\" } Color (0.5,0,0,1) } } }";
+
+// What the path loops leave on the recording device, as runs: the pass each
+// draw of the renderer sets (its colour), and the camera's own clear (scissored
+// to its rectangle) before a run's first draw. A run ends with the queue
+// callback at the last queue of its range, which the forward and vertex-lit
+// loops run by their end (the deferred loop runs none: its draws close with
+// the next run's).
+class PathTrace final : public Renderable
 {
-    g_LoopPathCalls.push_back({"forward", opaque, afterDeferred, clearFirst, queue.size(), loop.queueFirst, loop.queueEnd});
-    if (g_LoopRunCallbacks)
-        RunRenderQueueCallbacks(loop, 0, 5000);
-}
-void LoopVertexLit(RenderLoop& loop, RenderQueue& queue, bool opaque, ActiveLights&, bool, bool clearFirst)
+public:
+    explicit PathTrace(const RenderLoop& loop) : m_Loop(loop) {}
+
+    void OnCall(const RecordedCall& call, const RecordingGfxDevice& device)
+    {
+        if (call.name == "SetColor")
+            m_PassColor = std::atof(call.arguments.c_str() + 1); // "[r, g, b, a]"
+        else if (call.name == "Clear" && device.IsScissorEnabled())
+            m_CameraCleared = true;
+    }
+    void OnDraw()
+    {
+        const char* path = m_PassColor == 0.25  ? "vertexlit"
+                           : m_PassColor == 0.5 ? "forward"
+                           : m_PassColor >= 0.75 && m_PassColor <= 0.875 ? "deferred"
+                                                                          : "?";
+        if (m_Open.empty() || m_Open.back().path != path || m_Open.back().queueFirst != m_Loop.queueFirst)
+        {
+            const bool afterDeferred = !m_Open.empty() && m_Open.back().path == "deferred" &&
+                                       m_Open.back().queueFirst == m_Loop.queueFirst;
+            m_Open.push_back({path, m_Loop.queueFirst == kOpaqueQueueFirst, afterDeferred, m_CameraCleared, 0,
+                              m_Loop.queueFirst, m_Loop.queueEnd});
+            m_CameraCleared = false;
+        }
+        if (m_PassColor != 0.875) // the final deferred pass draws a record its base pass counted
+            ++m_Open.back().records;
+    }
+    void RenderRenderable(const CameraCullingResults&) override
+    {
+        // The loop whose callback this is drew nothing: an empty run.
+        if (m_Open.empty() || m_Open.back().path == "deferred")
+            m_Open.push_back({"", m_Loop.queueFirst == kOpaqueQueueFirst, false, m_CameraCleared, 0,
+                              m_Loop.queueFirst, m_Loop.queueEnd});
+        g_LoopPathCalls.insert(g_LoopPathCalls.end(), m_Open.begin(), m_Open.end());
+        m_Open.clear();
+        m_CameraCleared = false;
+    }
+
+private:
+    const RenderLoop& m_Loop;
+    std::vector<PathCall> m_Open;
+    double m_PassColor = 0.0;
+    bool m_CameraCleared = false;
+};
+
+void LoopTestRenderer::Render(int subsetIndex, const ChannelAssigns&)
 {
-    g_LoopPathCalls.push_back({"vertexlit", opaque, false, clearFirst, queue.size(), loop.queueFirst, loop.queueEnd});
+    draws.push_back(subsetIndex);
+    if (trace != nullptr)
+        trace->OnDraw();
 }
-void LoopDeferred(RenderLoop& loop, RenderQueue& opaque, RenderQueue& forwardRecords, RenderTexture*&, RenderTexture*&,
-                  RenderTexture*&, ActiveLights&, bool, bool&)
-{
-    g_LoopPathCalls.push_back({"deferred", true, false, false, opaque.size(), loop.queueFirst, loop.queueEnd});
-    for (size_t i = 0; i < g_LoopDeferredHandOver && i < opaque.size(); ++i)
-        forwardRecords.push_back(opaque[i]);
-}
-const RenderLoopPaths kLoopTestPaths = {&LoopForward, &LoopVertexLit, &LoopDeferred};
 
 class CountingRenderable final : public Renderable
 {
@@ -103,19 +158,26 @@ protected:
     {
         cameratest::EnsureCameraRuntime();
         CreateCameraManager();
-        SetRenderLoopPaths(&kLoopTestPaths);
         g_LoopPathCalls.clear();
-        g_LoopDeferredHandOver = 0;
-        g_LoopRunCallbacks = false;
         m_Device = std::make_unique<ScopedRecordingGfxDevice>();
         GameObject& go = MakeGameObject("Camera");
         m_Camera = &AddComponent<Camera>(go);
         m_Results.isValid = true;
         CreateTempRenderTexturePool();
+        // The recording device makes no surfaces: without render textures the
+        // deferred loop draws its passes with no buffers of its own.
+        m_SavedCaps = gGraphicsCaps;
+        gGraphicsCaps.hasRenderToTexture = false;
+        m_Trace = std::make_unique<PathTrace>(Loop());
+        (*m_Device)->onRecord = [this](const RecordedCall& call) { m_Trace->OnCall(call, **m_Device); };
+        GetCameraManager().AddRenderable(kLastOpaqueRenderQueue, m_Trace.get());
+        GetCameraManager().AddRenderable(kTransparentQueueEnd - 1, m_Trace.get());
     }
     void TearDown() override
     {
-        SetRenderLoopPaths(nullptr);
+        GetCameraManager().RemoveRenderable(m_Trace.get());
+        (*m_Device)->onRecord = nullptr;
+        gGraphicsCaps = m_SavedCaps;
         if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
             pool->ReleaseAll();
         DestroyTempRenderTexturePool();
@@ -128,11 +190,11 @@ protected:
     }
     void RunFrame() override {}
 
-    // A material of shader, or of a plain one-pass shader.
+    // A material of shader, or of the paths shader.
     Material* MakeMaterial(Shader* shader = nullptr, int customQueue = -1)
     {
         if (shader == nullptr)
-            shader = MakeShader("Shader \"LoopTest/Plain\" { SubShader { Pass { Color (1,1,1,1) } } }");
+            shader = MakeShader(kPathsShader);
         Material* material = Material::CreateForShader(shader, 0);
         material->SetCustomRenderQueue(customQueue);
         m_Materials.push_back(material);
@@ -151,6 +213,7 @@ protected:
         m_Renderers.push_back(std::make_unique<LoopTestRenderer>());
         LoopTestRenderer& renderer = *m_Renderers.back();
         renderer.materials = materials;
+        renderer.trace = m_Trace.get();
         VisibleNode node;
         node.renderer = &renderer;
         node.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));
@@ -164,6 +227,8 @@ protected:
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
     Camera* m_Camera = nullptr;
     CameraCullingResults m_Results;
+    GraphicsCaps m_SavedCaps;
+    std::unique_ptr<PathTrace> m_Trace;
     std::vector<std::unique_ptr<LoopTestRenderer>> m_Renderers;
     std::vector<Material*> m_Materials;
     std::vector<Shader*> m_Shaders;
@@ -258,8 +323,7 @@ TEST_F(RenderLoopTest, EachPathDrawsItsQueuesInOrder)
 
 TEST_F(RenderLoopTest, DeferredHandsObjectsWithoutABasePassToTheForwardLoop)
 {
-    AddRenderer(Vector3f(0, 0, 5), {MakeMaterial(nullptr, 2000), MakeMaterial(nullptr, 2000)});
-    g_LoopDeferredHandOver = 1;
+    AddRenderer(Vector3f(0, 0, 5), {MakeMaterial(nullptr, 2000), MakeMaterial(MakeShader(kForwardOnlyShader), 2000)});
     Run(kRenderPathDeferredLighting);
     ASSERT_EQ(g_LoopPathCalls.size(), 3u);
     EXPECT_EQ(g_LoopPathCalls[1].path, "forward");
@@ -286,7 +350,6 @@ TEST_F(RenderLoopTest, QueueCallbacksRunOnlyInsideTheQueueRange)
     GetCameraManager().AddRenderable(1000, &background);
     GetCameraManager().AddRenderable(2000, &once);
     GetCameraManager().AddRenderable(3000, &halo);
-    g_LoopRunCallbacks = true;
     Run(kRenderPathForward);
     EXPECT_EQ(background.calls, 1); // the opaque range only
     EXPECT_EQ(halo.calls, 1);       // the transparent range only
@@ -348,6 +411,9 @@ TEST_F(RenderLoopTest, ReplacementPicksTheSubshaderWhoseTagMatches)
     EXPECT_EQ(Loop().opaqueQueue[0].subshaderIndex, 0);
     EXPECT_EQ(Loop().opaqueQueue[1].subshaderIndex, 1);
     EXPECT_EQ(Loop().opaqueQueue[0].shader, replacement);
+    rendererA.draws.clear(); // the loop drew them too
+    rendererB.draws.clear();
+    rendererPlain.draws.clear();
 
     // Drawn directly: every pass of the matching subshader, nothing for the untagged object.
     RenderNodesWithReplacement(m_Results.visibleNodes.data(), m_Results.visibleNodes.size(),

@@ -251,7 +251,7 @@ TEST_F(RenderQueueTest, ForwardBatchTestsAndTolerances)
         {"inverse scale 1.0000005", [](ForwardBatchKey& k) { k.inverseScale = 1.0000005f; }, true},
         {"inverse scale 1.000002", [](ForwardBatchKey& k) { k.inverseScale = 1.000002f; }, false},
         {"renderer type", [](ForwardBatchKey& k) { k.rendererType = 4; }, false},
-        {"transform type", [](ForwardBatchKey& k) { k.transformType = 2; }, false},
+        {"transform type", [](ForwardBatchKey& k) { k.transformType = kNonUniformScaleTransform; }, false},
         {"pass index", [](ForwardBatchKey& k) { k.passIndex = 1; }, false},
         {"pass type", [](ForwardBatchKey& k) { k.passType = 5; }, false},
         {"subshader", [](ForwardBatchKey& k) { k.subshaderIndex = 1; }, false},

@@ -92,7 +92,7 @@ TEST(BatchRendererTest, WhatIsBatchedAndWhatIsDrawnAlone)
         ScopedRecordingGfxDevice device;
         BatchRenderer batch;
         for (const Draw& draw : c.draws)
-            batch.Add(draw.renderer, 0, draw.channels, world, 0);
+            batch.Add(draw.renderer, 0, draw.channels, world, kNoScaleTransform);
         batch.Flush();
         EXPECT_EQ(c.expected, BatchDraws(*device)) << c.what;
         EXPECT_EQ(0u, batch.GetCollectedCount());
@@ -111,7 +111,7 @@ TEST(BatchRendererTest, TexGenFromNormalsOrPositionsDrawsEverythingAtOnce)
         Matrix4x4f world;
         world.SetTranslate(Vector3f(0, 0, 7));
         batch.Add(&mesh1, 1, &channels, world, kUniformScaleTransform);
-        batch.Add(&mesh2, 2, &channels, world, 0);
+        batch.Add(&mesh2, 2, &channels, world, kNoScaleTransform);
         batch.Flush();
         EXPECT_EQ("Render(m1 1); Render(m2 2)", BatchDraws(*device));
         EXPECT_EQ("SetWorldMatrix|SetNormalizationBackface|Render|SetWorldMatrix|SetNormalizationBackface|Render",
@@ -160,11 +160,11 @@ TEST(BatchRendererTest, ARunIsBatchedAsItsDrawsOneByOne)
             const Step& step = c.steps[i];
             if (step.run.size() == 1)
             {
-                batch.Add(step.run[0], 0, step.channels, world, 0);
+                batch.Add(step.run[0], 0, step.channels, world, kNoScaleTransform);
                 continue;
             }
             for (FakeBatchRenderer* renderer : step.run)
-                runs[i].push_back(BatchInstanceData{world, renderer, 0, 0});
+                runs[i].push_back(BatchInstanceData{world, renderer, 0, kNoScaleTransform});
             batch.Add(runs[i].data(), runs[i].size(), step.channels);
         }
         batch.Flush();
@@ -183,7 +183,7 @@ TEST(BatchRendererTest, ARunAsksTheDeviceStateAndRefusesMissingRenderers)
         ScopedRecordingGfxDevice device;
         device->positionRequiredForTexGen = true;
         BatchRenderer batch;
-        const BatchInstanceData run[2] = {{world, &s1, 1, 0}, {world, &s2, 2, 0}};
+        const BatchInstanceData run[2] = {{world, &s1, 1, kNoScaleTransform}, {world, &s2, 2, kNoScaleTransform}};
         batch.Add(run, 2, &channels);
         batch.Flush();
         EXPECT_EQ("Render(s1 1); Render(s2 2)", BatchDraws(*device)) << "texgen from positions: each draws alone";
@@ -191,7 +191,7 @@ TEST(BatchRendererTest, ARunAsksTheDeviceStateAndRefusesMissingRenderers)
     }
     ScopedRecordingGfxDevice device;
     BatchRenderer batch;
-    const BatchInstanceData run[2] = {{world, &s1, 0, 0}, {world, nullptr, 0, 0}};
+    const BatchInstanceData run[2] = {{world, &s1, 0, kNoScaleTransform}, {world, nullptr, 0, kNoScaleTransform}};
     LogCapture log;
     batch.Add(run, 2, &channels);
     batch.Add(run, 1, nullptr);

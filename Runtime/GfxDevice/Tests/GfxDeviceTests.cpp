@@ -221,7 +221,7 @@ TEST(GfxDeviceTest, WorldMatrixAndTypeAndInverseScale)
     RecordingGfxDevice device;
     Matrix4x4f world;
     world.SetTranslate(Vector3f(1, 2, 3));
-    device.SetWorldMatrixAndType(world.GetPtr(), TransformType(kNonUniformScaleTransform | kOddNegativeScaleTransform));
+    device.SetWorldMatrixAndType(world.GetPtr(), kNonUniformScaleTransform | kOddNegativeScaleTransform);
     EXPECT_EQ("SetWorldMatrix|SetNormalizationBackface", device.GetCallNames());
     EXPECT_EQ("2, true", device.GetCalls()[1].arguments);
     EXPECT_EQ(3.0f, device.GetWorldMatrix()[14]);

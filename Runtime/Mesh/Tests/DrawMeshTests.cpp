@@ -5,7 +5,7 @@
 #include <cstring>
 #include "Runtime/Mesh/DrawMesh.h"
 #include "Runtime/Mesh/Tests/RendererTestSupport.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 
 using renderertest::MakeChannels;
 using renderertest::RendererTest;
@@ -35,11 +35,15 @@ protected:
     bool ViewIs(const Matrix4x4f& m) { return std::memcmp(Device().GetViewMatrix(), m.GetPtr(), sizeof(float) * 16) == 0; }
 };
 
-class DrawMeshCamera final : public CameraServices
+class DrawMeshCamera final : public CameraViews
 {
 public:
-    Object* GetCurrentCamera() override { return camera; }
-    Matrix4x4f GetWorldToCameraMatrix(Object&) override { return view; }
+    bool GetCurrentView(CameraView& out) override
+    {
+        out = CameraView();
+        out.worldToCamera = view;
+        return camera != nullptr;
+    }
     Object* camera = nullptr;
     Matrix4x4f view;
 };
@@ -55,7 +59,7 @@ TEST_F(DrawMeshTest, IndexPastTheLastDrawsTheLastAndMinusOneDrawsAll)
     EXPECT_EQ(Calls("VBO.DrawVBO")[0], "12, 3, 0, 3, 3");
 
     Device().ClearCalls();
-    DrawMeshWithMatrix(channels, mesh, Matrix4x4f(), -1, 0);
+    DrawMeshWithMatrix(channels, mesh, Matrix4x4f(), -1, kNoScaleTransform);
     EXPECT_EQ(Calls("VBO.DrawVBO"), (std::vector<std::string>{"0, 6, 0, 0, 6", "12, 3, 0, 3, 3"}));
     // Set once for the draws, once restored.
     EXPECT_EQ(Calls("SetWorldMatrix").size(), 2u);
@@ -76,10 +80,10 @@ TEST_F(DrawMeshTest, TheCurrentCamerasViewOnlyWhileDrawing)
     GameObject& cameraObject = MakeGameObject();
     cameras.camera = &cameraObject;
     cameras.view.SetTranslate(Vector3f(0.0f, 0.0f, -9.0f));
-    SetCameraServices(&cameras);
+    SetCameraViews(&cameras);
     Device().ClearCalls();
     DrawMeshAtPosition(channels, mesh, Vector3f(1.0f, 2.0f, 3.0f), Quaternionf::identity(), 0);
-    SetCameraServices(nullptr);
+    SetCameraViews(nullptr);
     const std::vector<std::string> views = Calls("SetViewMatrix");
     ASSERT_EQ(views.size(), 2u);
     EXPECT_NE(views[0], views[1]);

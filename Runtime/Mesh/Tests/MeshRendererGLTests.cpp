@@ -75,7 +75,7 @@ TEST_F(MeshRendererGLTest, ScaledCopyAndDynamicBatchDrawWhereTheirTransformsSay)
     const ChannelAssigns* channels = m_Material->SetPass(0);
     ASSERT_NE(channels, nullptr);
     scaled.GetWorldBounds();
-    Device().SetWorldMatrixAndType(scaled.GetWorldMatrix().GetPtr(), TransformType(scaled.GetTransformType()));
+    Device().SetWorldMatrixAndType(scaled.GetWorldMatrix().GetPtr(), scaled.GetTransformType());
     scaled.Render(0, *channels);
     std::vector<UInt8> pixels = ReadDisplay();
     ExpectAt(pixels, 0.125f, red, "scaled copy, outer half");

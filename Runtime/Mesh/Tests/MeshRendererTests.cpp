@@ -31,7 +31,7 @@ protected:
             *outGo = &go;
         return Get<MeshRenderer>(go);
     }
-    static BatchInstanceData Entry(MeshRenderer& renderer, int transformType = 0)
+    static BatchInstanceData Entry(MeshRenderer& renderer, TransformType transformType = kNoScaleTransform)
     {
         BatchInstanceData entry;
         entry.renderer = static_cast<BaseRenderer*>(&renderer);
@@ -328,7 +328,7 @@ TEST_F(MeshRendererTest, DifferentTransformTypesAndLineStripsDrawAlone)
 {
     Mesh& mesh = MakeMeshWithVertices(30);
     MeshRenderer& renderer = MakeRendererWith(mesh);
-    BatchInstanceData mixed[2] = {Entry(renderer, 0), Entry(renderer, kUniformScaleTransform)};
+    BatchInstanceData mixed[2] = {Entry(renderer, kNoScaleTransform), Entry(renderer, kUniformScaleTransform)};
     Device().ClearCalls();
     renderer.RenderMultiple(mixed, 2, MakeChannels(kMeshChannelMaskVertex));
     EXPECT_EQ(Calls("DynamicVBO.GetChunk").size(), 0u);
@@ -354,8 +354,8 @@ TEST_F(MeshRendererTest, BatchRendererFlushesTwoEntriesThroughTheBatchFunction)
     const ChannelAssigns channels = MakeChannels(kMeshChannelMaskVertex);
     BatchRenderer batch;
     Matrix4x4f world;
-    batch.Add(static_cast<BaseRenderer*>(&renderer), 0, &channels, world, 0);
-    batch.Add(static_cast<BaseRenderer*>(&renderer), 0, &channels, world, 0);
+    batch.Add(static_cast<BaseRenderer*>(&renderer), 0, &channels, world, kNoScaleTransform);
+    batch.Add(static_cast<BaseRenderer*>(&renderer), 0, &channels, world, kNoScaleTransform);
     Device().ClearCalls();
     batch.Flush();
     EXPECT_EQ(Calls("DynamicVBO.GetChunk").size(), 1u);

@@ -142,7 +142,7 @@ TEST_F(SpriteRendererGLTest, OneSpriteDrawsTexelsTimesTheTint)
     const ColorRGBAf tint(0.8f, 0.5f, 1.0f, 1.0f);
     SpriteRenderer& renderer = MakeRenderer(MakeSprite(), -0.5f, -0.5f, 1.0f, tint);
     const ChannelAssigns& channels = Begin();
-    Device().SetWorldMatrixAndType(renderer.GetWorldMatrix().GetPtr(), TransformType(renderer.GetTransformType()));
+    Device().SetWorldMatrixAndType(renderer.GetWorldMatrix().GetPtr(), renderer.GetTransformType());
     renderer.Render(0, channels);
     const std::vector<UInt8> pixels = ReadDisplay();
     ExpectSprite(pixels, -0.5f, -0.5f, 1.0f, tint, "the sprite");

@@ -152,7 +152,7 @@ TEST_F(SpriteRendererTest, BatchesHoldAtMost2048Indices)
             BatchInstanceData entry;
             entry.renderer = &renderer;
             entry.subsetIndex = 0;
-            entry.transformType = 0;
+            entry.transformType = kNoScaleTransform;
             entries.push_back(entry);
         }
         Device().ClearCalls();

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"
 #include "Runtime/Shaders/ShaderKit/Program.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
@@ -215,7 +215,7 @@ const ChannelAssigns* Pass::ApplyNormalPass(UInt32 stateKey, const PropertySheet
 {
     GfxDevice& device = GetGfxDevice();
 
-    const int fog = state.fogMode == -1 ? GetCameraServices().GetSceneFogMode() : state.fogMode;
+    const int fog = state.fogMode == -1 ? GetCameraViews().GetSceneFogMode() : state.fogMode;
     if (fog != kFogDisabled)
         ApplyFogWithProperties(fog, state.fogStart, state.fogEnd, state.fogDensity, state.fogColor, &sheet);
     else
@@ -267,9 +267,8 @@ const ChannelAssigns* Pass::ApplyNormalPass(UInt32 stateKey, const PropertySheet
 
 void Pass::ApplyGrabPass()
 {
-    CameraServices& cameras = GetCameraServices();
-    Object* camera = cameras.GetCurrentCamera();
-    if (camera == nullptr)
+    CameraView view;
+    if (!GetCameraViews().GetCurrentView(view))
         return;
 
     int width, height;
@@ -280,11 +279,10 @@ void Pass::ApplyGrabPass()
     }
     else
     {
-        const Rectf rect = cameras.GetCameraPixelRect(*camera, false);
-        width = passdetail::RoundPassPixel(rect.width);
-        height = passdetail::RoundPassPixel(rect.height);
+        width = passdetail::RoundPassPixel(view.pixelRect.width);
+        height = passdetail::RoundPassPixel(view.pixelRect.height);
     }
-    const bool hdr = cameras.IsCameraHDR(*camera);
+    const bool hdr = view.hdr;
 
     RenderTexture* texture = nullptr;
     bool grabbed = false;
@@ -312,7 +310,7 @@ void Pass::ApplyGrabPass()
 
     if (grabbed)
     {
-        const Rectf rect = cameras.GetCameraRenderRect(*camera);
+        const Rectf& rect = view.renderRect;
         const int x = passdetail::RoundPassPixel(rect.x), y = passdetail::RoundPassPixel(rect.y);
         const int right = passdetail::RoundPassPixel(rect.x + rect.width);
         const int top = passdetail::RoundPassPixel(rect.y + rect.height);
@@ -338,7 +336,7 @@ void Pass::ApplyGrabPass()
     toTexture.Get(2, 2) = 0.5f;
     toTexture.Get(2, 3) = 0.5f;
     toTexture.Get(3, 3) = 1.0f;
-    const Matrix4x4f matrix = toTexture * cameras.GetProjectionMatrix(*camera);
+    const Matrix4x4f matrix = toTexture * view.projection;
     texEnv->SetMatrix(matrix.GetPtr());
     texEnv->SetTexGenMode(kTexGenEyeLinear);
 }

@@ -34,7 +34,7 @@
 #include "Runtime/Shaders/ShaderKit/Program.h"
 #include "Runtime/Shaders/ShaderKit/ShaderTags.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
@@ -110,14 +110,18 @@ inline ShaderKit::Program* MakeProgram(int shaderType, const std::vector<Variant
 }
 
 // The camera rendering now, as a test describes it.
-class TestCameras : public CameraServices
+class TestCameras : public CameraViews
 {
 public:
-    Object* GetCurrentCamera() override { return camera; }
-    Rectf GetCameraPixelRect(Object&, bool) override { return pixelRect; }
-    Rectf GetCameraRenderRect(Object&) override { return renderRect; }
-    Matrix4x4f GetProjectionMatrix(Object&) override { return projection; }
-    bool IsCameraHDR(Object&) override { return hdr; }
+    bool GetCurrentView(CameraView& view) override
+    {
+        view = CameraView();
+        view.pixelRect = pixelRect;
+        view.renderRect = renderRect;
+        view.projection = projection;
+        view.hdr = hdr;
+        return camera != nullptr;
+    }
     int GetSceneFogMode() override { return sceneFog; }
 
     Object* camera = nullptr;
@@ -202,7 +206,7 @@ protected:
             pool->ReleaseAll();
         DestroyTempRenderTexturePool();
         m_Log.reset();
-        SetCameraServices(nullptr);
+        SetCameraViews(nullptr);
         SetGlobalStencilSwitch(true);
         ShaderKit::SetErrorShaderHooks(ShaderKit::ErrorShaderHooks());
         g_ShaderKeywords = ShaderKeywordSet();

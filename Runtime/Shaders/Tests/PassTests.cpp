@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         PassTest::SetUp();
-        SetCameraServices(&cameras);
+        SetCameraViews(&cameras);
         s_PassTestErrorShader = nullptr;
         s_PassTestQueued.clear();
     }
@@ -38,7 +38,7 @@ protected:
         cameraObject = nullptr;
         PassTest::TearDown();
     }
-    // A camera renders from here on (its object is any engine object: the services only pass it back).
+    // A camera renders from here on (its object is any engine object: it only marks that one renders).
     void StartCamera(float width, float height)
     {
         if (cameraObject == nullptr)

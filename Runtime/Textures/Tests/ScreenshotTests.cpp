@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/Image/ImageCodecs.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/ScreenshotHooks.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/Screenshot.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
@@ -263,7 +263,7 @@ TEST_F(ScreenshotTest, UnwritableFileIsReported)
 // Two on-screen cameras (perspective, orthographic) get the pass's shift
 // from their automatic projection; textures with mip maps sample sharper
 // during the passes; everything is put back afterwards.
-class ShotCameras final : public CameraServices
+class ShotCameras final : public CameraViews
 {
 public:
     struct Camera
@@ -275,10 +275,10 @@ public:
         Rectf viewport{0.25f, 0.0f, 0.5f, 1.0f};
         Rectf pixels{0.0f, 0.0f, 4.0f, 2.0f};
     };
-    Camera* Find(Object& object)
+    Camera* Find(SInt32 id)
     {
         for (Camera& camera : cameras)
-            if (camera.id == object.GetInstanceID())
+            if (camera.id == id)
                 return &camera;
         return nullptr;
     }
@@ -287,21 +287,25 @@ public:
         for (const Camera& camera : cameras)
             ids.push_back(camera.id);
     }
-    bool IsOrthographic(Object& object) override { return Find(object)->orthographic; }
-    Rectf GetCameraPixelRect(Object& object, bool) override { return Find(object)->pixels; }
-    Matrix4x4f GetProjectionMatrix(Object& object) override { return Find(object)->projection; }
-    void SetProjectionMatrix(Object& object, const Matrix4x4f& matrix) override
+    bool GetView(SInt32 id, CameraView& view) override
     {
-        Find(object)->projection = matrix;
-        Find(object)->custom = true;
+        view = CameraView();
+        const Camera* camera = Find(id);
+        if (camera == nullptr)
+            return false;
+        view.cameraID = id;
+        view.orthographic = camera->orthographic;
+        view.pixelRect = camera->pixels;
+        view.projection = camera->projection;
+        view.normalizedViewport = camera->viewport;
+        return true;
     }
-    void ResetProjectionMatrix(Object& object) override
+    void SetProjection(SInt32 id, const Matrix4x4f* projection) override
     {
-        Find(object)->projection = Matrix4x4f();
-        Find(object)->custom = false;
+        Find(id)->projection = projection != nullptr ? *projection : Matrix4x4f();
+        Find(id)->custom = projection != nullptr;
     }
-    Rectf GetNormalizedViewportRect(Object& object) override { return Find(object)->viewport; }
-    void SetNormalizedViewportRect(Object& object, const Rectf& rect) override { Find(object)->viewport = rect; }
+    void SetNormalizedViewport(SInt32 id, const Rectf& rect) override { Find(id)->viewport = rect; }
     std::vector<Camera> cameras;
 };
 
@@ -321,8 +325,8 @@ TEST_F(ScreenshotTest, SuperSizeShiftsCamerasAndSharpensMipMappedTextures)
                         {emptyObject.GetInstanceID(), false, Matrix4x4f()}};
     // A camera with an empty viewport gets no shift (and no infinite one).
     services.cameras[2].pixels = Rectf();
-    CameraServices* previous = &GetCameraServices();
-    SetCameraServices(&services);
+    CameraViews* previous = &GetCameraViews();
+    SetCameraViews(&services);
     Texture::SetAnisoLimits(1, 8);
 
     struct Seen
@@ -341,7 +345,7 @@ TEST_F(ScreenshotTest, SuperSizeShiftsCamerasAndSharpensMipMappedTextures)
                         mipmapped.GetMipBias(), plain.GetMipBias(), minAniso, maxAniso});
     };
     Capture("cameras", 2);
-    SetCameraServices(previous);
+    SetCameraViews(previous);
 
     // dx = (j / 2 - 0.5) / (4 × 0.5), dy = (i / 2 - 0.5) / (2 × 0.5); passes row by row.
     const float dx[2] = {-0.25f, 0.0f};

@@ -1,16 +1,20 @@
 #include "Runtime/Core/Containers/IntrusiveList.h"
-#include "Runtime/Textures/CameraServices.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 
 namespace
 {
 // A current camera of a fixed pixel rectangle (any object stands for it).
-class FixedCamera : public CameraServices
+class FixedCamera : public CameraViews
 {
 public:
-    Object* GetCurrentCamera() override { return camera; }
-    Rectf GetCameraPixelRect(Object&, bool) override { return rect; }
+    bool GetCurrentView(CameraView& view) override
+    {
+        view = CameraView();
+        view.pixelRect = rect;
+        return camera != nullptr;
+    }
 
     Object* camera = nullptr;
     Rectf rect;
@@ -21,7 +25,7 @@ class TempRenderTexturePoolTest : public RenderTextureDeviceTest
 protected:
     void TearDown() override
     {
-        SetCameraServices(nullptr);
+        SetCameraViews(nullptr);
         pool.ReleaseAll();
         RenderTextureDeviceTest::TearDown();
     }
@@ -146,7 +150,7 @@ TEST_F(TempRenderTexturePoolTest, CameraRelativeSizes)
     FixedCamera camera;
     camera.camera = &stand;
     camera.rect = Rectf(0.0f, 0.0f, 1024.0f, 768.0f);
-    SetCameraServices(&camera);
+    SetCameraViews(&camera);
     struct SizeCase
     {
         int width, height, expectWidth, expectHeight;
