@@ -20,19 +20,12 @@
 namespace VelmoEngine {
 
 // Gone: a null reference, or an engine object whose native object is destroyed; exactly what
-// Object::op_Equality(object, nullptr) answers. A handle with its native pointer is alive and one never bound is
-// dead without asking; only a handle that has an identifier but no pointer needs the engine. Its errors (no engine
-// to ask) come out as op_Equality's do, where a Ref's bool swallows them. Argument lookup finds both from any
-// namespace: a call on an engine class needs no using.
+// Object::op_Equality(object, nullptr) answers, asking the engine only when the handle cannot tell, and with its
+// errors (no engine to ask) coming out as op_Equality's do, where a Ref's bool swallows them. Argument lookup finds
+// both from any namespace: a call on an engine class needs no using.
 inline bool IsNone(const Object* object)
 {
-    if (!object)
-        return true;
-    if (object->m_CachedPtr)
-        return false;
-    if (object->m_InstanceID == 0)
-        return true;
-    return Object::op_Equality(const_cast<Object*>(object), nullptr);
+    return !object || !object->IsAliveOrRaise();
 }
 template <class T>
 bool IsNone(const T* object)

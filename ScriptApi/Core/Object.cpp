@@ -20,15 +20,9 @@ namespace ec = EngineCall;
 
 bool Object::IsAlive() const
 {
-    // The engine clears the cached pointer when it destroys the native object, so a set pointer means alive
-    // without asking; a handle never bound is dead. Only an identifier without a pointer needs the engine.
-    if (m_CachedPtr)
-        return true;
-    if (m_InstanceID == 0)
-        return false;
     try
     {
-        return !CompareBaseObjects(const_cast<Object*>(this), nullptr);
+        return IsAliveOrRaise();
     }
     catch (...)
     {

@@ -59,6 +59,17 @@ public:
 
     // The null rule: a handle whose native object is gone tests false and equals null, for Ref too.
     bool IsAlive() const override;
+    // IsAlive without swallowing the engine's errors: the engine clears the cached pointer when it destroys the
+    // native object, so a set pointer is alive and a handle never bound is dead without asking; only an identifier
+    // without a pointer needs the engine.
+    bool IsAliveOrRaise() const
+    {
+        if (m_CachedPtr)
+            return true;
+        if (m_InstanceID == 0)
+            return false;
+        return !CompareBaseObjects(const_cast<Object*>(this), nullptr);
+    }
 
     // Engine comparison "VelmoEngine.Object::CompareBaseObjectsInternal": null and dead handles equal each other,
     // two live handles are equal when their instance identifiers are.
