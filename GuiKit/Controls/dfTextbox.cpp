@@ -1,3 +1,13 @@
+// The text box. Sections, in order (each but the first opens with a "// ---- name" line):
+//   (top)                 word tests, construction, length and characters
+//   Properties            font, text, limits, password, colours, padding, selection
+//   Notifications         text changed, cancelled, submitted; password and read-only changes
+//   Editing               cursor and selection moves, deletions, words, insertion, clipboard
+//   Keys                  Tab and key handling
+//   Pointer               the character under the pointer, mouse down/move, clicks
+//   Focus and keyboard    the on-screen keyboard, focus enter and leave, the caret blink
+//   Engine messages       Update, OnEnable, Awake
+//   Rendering             text scale, password text, render buffers, text, selection, caret
 #include "GuiKit/Controls/dfTextbox.h"
 
 #include "GuiKit/Controls/dfLabelCommon.h"
