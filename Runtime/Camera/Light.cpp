@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Textures/BuiltinTextures.h"

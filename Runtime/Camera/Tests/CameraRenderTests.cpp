@@ -24,7 +24,7 @@
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/TimeManager.h"
