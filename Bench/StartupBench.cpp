@@ -30,6 +30,7 @@
 #include <vector>
 #include "Bench/BenchMain.h"
 #include "Bench/QuietConsole.h"
+#include "Classes/ModuleSettings.h"
 #include "Classes/PlayerLifeCycle.h"
 #include "Classes/RegistrationLists.h"
 #include "Classes/Velmo/DisplayManager.h"
@@ -191,6 +192,7 @@ public:
         QualitySettings* quality = GetQualitySettingsPtr();
         if (samples >= 0 && quality != nullptr && !quality->GetLevels().empty())
             quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = samples;
+        PushPlayerSettingsToModules(); // the camera module reads the count from its record
         return true;
     }
     void PresentMainDisplay() override

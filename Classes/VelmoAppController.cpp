@@ -1,4 +1,5 @@
 // The application delegate and the engine's life-cycle entry points.
+#include "Classes/ModuleSettings.h"
 #include "Classes/VelmoAppController.h"
 #include <cctype>
 #include <cstdio>
@@ -188,6 +189,7 @@ bool EngineLifeCycle::StartScriptingRuntime(const std::string& managedFolder)
 
 bool EngineLifeCycle::InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
 {
+    InstallModuleSettingsPush();
     return PlayerInitEngineNoGraphics(EngineString(dataFolder.c_str()), EngineString(bundleFolder.c_str()));
 }
 

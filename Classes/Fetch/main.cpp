@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include "Classes/ModuleSettings.h"
 #include "Classes/Velmo/WWWConnection.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Player/AssetBundle.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv)
     }
     InitializeMainThreadRuntime();
     InitPersistentManager();
+    InstallModuleSettingsPush();
     InitializeEngineNoGraphics();
     InstallWWWConnectionFactory();
     const int result = Fetch(argv[1], cached);

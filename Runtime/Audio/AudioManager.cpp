@@ -6,13 +6,13 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Audio/AudioSettings.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/CommandLine.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 
 IMPLEMENT_OBJECT_CLASS(AudioManager)
@@ -236,10 +236,10 @@ bool AudioManager::SetUpDriverAndSpeakers()
     }
 
     const bool profiling = HasCommandLineSwitch("fmodprofiler");
-    PlayerSettingsQueries& settings = GetPlayerSettingsQueries();
-    const bool overrideMusic = settings.GetOverrideIPodMusic();
+    const AudioSettings& settings = GetAudioSettings();
+    const bool overrideMusic = settings.overrideIPodMusic;
     m_SessionRecord = AudioSessionRecord();
-    m_SessionRecord.category = settings.GetPrepareIOSForRecording() ? 4 : overrideMusic ? 2 : 1;
+    m_SessionRecord.category = settings.prepareIOSForRecording ? 4 : overrideMusic ? 2 : 1;
     m_SessionRecord.forceSpeakerOutput = false;
     m_SessionRecord.mixWithOtherAudio = !overrideMusic;
 

@@ -2,6 +2,7 @@
 // Its matrices and conversions are in CameraMatrices.cpp, culling in
 // CameraCulling.cpp, the render entry in CameraRender.cpp.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include <cmath>
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraViewsInstall.h"
@@ -15,7 +16,6 @@
 #include "Runtime/GfxDevice/GLES/RenderSurface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
@@ -68,7 +68,7 @@ bool IsHDRFormatSupported()
     return format >= 0 && format < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[format];
 }
 
-int QualityAntiAliasing() { return GetPlayerSettingsQueries().GetAntiAliasing(); }
+int QualityAntiAliasing() { return GetCameraSettings().antiAliasing; }
 } // namespace
 } // namespace cameraimpl
 
@@ -334,7 +334,7 @@ RenderingPath Camera::GetRenderingPath() const
 {
     int path = m_RenderingPath;
     if (path == kRenderPathUsePlayerSettings)
-        path = GetPlayerSettingsQueries().GetRenderingPath();
+        path = GetCameraSettings().renderingPath;
     if (path == kRenderPathDeferredLighting)
     {
         if (gGraphicsCaps.hasDeferredLighting && !m_Orthographic && RenderTexture::IsUsable())

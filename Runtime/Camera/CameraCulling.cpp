@@ -15,7 +15,7 @@
 #include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Mesh/LODGroupManager.h"
 #include "Runtime/Mesh/Renderer.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/TerrainInterface.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -26,7 +27,6 @@
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -340,7 +340,7 @@ void Camera::UpdateDepthTextures(CameraCullingResults& results)
 {
     const int softParticlesKeyword = GlobalKeyword("SOFTPARTICLES_ON");
     g_ShaderKeywords.Disable(softParticlesKeyword);
-    const bool soft = GetPlayerSettingsQueries().GetSoftParticles();
+    const bool soft = GetCameraSettings().softParticles;
     const RenderingPath path = GetRenderingPath();
     if (soft && path == kRenderPathDeferredLighting)
         g_ShaderKeywords.Enable(softParticlesKeyword);

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/RaycastInterface.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"

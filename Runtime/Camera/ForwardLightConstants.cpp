@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ForwardLightConstants.h"
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -7,7 +8,6 @@
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -209,7 +209,7 @@ void ApplyWorldMatrixToDevice(const Matrix4x4f& matrix, TransformType transformT
     GetGfxDevice().SetWorldMatrixAndType(matrix.m_Data, transformType);
 }
 
-bool GetSoftVegetation() { return GetPlayerSettingsQueries().GetSoftVegetation(); }
+bool GetSoftVegetation() { return GetCameraSettings().softVegetation; }
 
 bool IsPassAllowedBySoftVegetation(int passIndex, Material& material)
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLightConstants.h"
 #include "Runtime/Camera/Light.h"
@@ -17,7 +18,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/Mesh/BaseRenderer.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"
@@ -126,7 +126,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaque, const ActiveLights& activeLig
     const ShadowCullData* cullData = m_Context.shadowCullData;
     const bool shadowsOn = opaque && cullData != nullptr && IsShadowRenderingSupported() && quality.shadows != 0 &&
                            shadowDistance > 0.0f;
-    const bool localShadowsOn = shadowsOn && GetPlayerSettingsQueries().GetBuildHasLocalLightShadows();
+    const bool localShadowsOn = shadowsOn && GetCameraSettings().buildHasLocalLightShadows;
 
     const GraphicsCaps& caps = gGraphicsCaps;
     const bool rgbmLightmaps = caps.maxTexImageUnits >= 3 && caps.hasRGBMLightmaps;
@@ -144,7 +144,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaque, const ActiveLights& activeLig
 
     ForwardLightsSettings lightSettings;
     lightSettings.dualLightmaps = lightmapsDual;
-    lightSettings.pixelLightBudget = GetPlayerSettingsQueries().GetPixelLightCount();
+    lightSettings.pixelLightBudget = GetCameraSettings().pixelLightCount;
     lightSettings.ambient = ambient;
     lightSettings.deviceMaxLights = caps.maxLights;
     lightSettings.linearColorSpace = linearLighting;

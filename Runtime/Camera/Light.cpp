@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -595,4 +595,4 @@ Texture* RenderSettingsLightServices::GetDefaultSpotCookie()
     return settings != nullptr ? static_cast<Texture*>(settings->GetDefaultSpotCookie()) : nullptr;
 }
 
-int RenderSettingsLightServices::GetQualityShadowResolution() { return GetPlayerSettingsQueries().GetShadowResolution(); }
+int RenderSettingsLightServices::GetQualityShadowResolution() { return GetCameraSettings().shadowResolution; }

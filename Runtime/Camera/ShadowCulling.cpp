@@ -1,12 +1,12 @@
 #include "Runtime/Camera/ShadowCulling.h"
 #include <cmath>
 #include <limits>
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Core/Geometry/FrustumGeometry.h"
 #include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Mesh/IRendererScene.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"
@@ -81,13 +81,13 @@ Vector3f TransformDirection(const Matrix4x4f& m, const Vector3f& v) { return m.M
 
 ShadowQuality GetCurrentShadowQuality()
 {
-    PlayerSettingsQueries& q = GetPlayerSettingsQueries();
+    const CameraSettings& settings = GetCameraSettings();
     ShadowQuality quality;
-    quality.shadows = q.GetShadows();
-    quality.shadowResolution = q.GetShadowResolution();
-    quality.shadowProjection = q.GetShadowProjection();
-    quality.shadowCascades = q.GetShadowCascades();
-    quality.shadowDistance = q.GetShadowDistance();
+    quality.shadows = settings.shadows;
+    quality.shadowResolution = settings.shadowResolution;
+    quality.shadowProjection = settings.shadowProjection;
+    quality.shadowCascades = settings.shadowCascades;
+    quality.shadowDistance = settings.shadowDistance;
     return quality;
 }
 

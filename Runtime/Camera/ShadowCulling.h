@@ -71,7 +71,7 @@ struct ShadowQuality
     int shadowCascades = 1;   // 1, 2 or 4
     float shadowDistance = 15.0f;
 };
-// The current quality level's (through GetPlayerSettingsQueries).
+// The current quality level's (CameraSettings).
 ShadowQuality GetCurrentShadowQuality();
 
 struct ShadowCullData

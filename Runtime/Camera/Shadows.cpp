@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -19,7 +20,6 @@
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Mesh/IRendererScene.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -281,7 +281,7 @@ void SetShadowKeywords(int lightType, int shadowType, bool screenSpace, bool sof
     SetKeyword(kShadowKeywordNative, false);
     SetKeyword(kShadowKeywordSoft, shadowType == kShadowSoft && softShadowsAllowed);
     SetKeyword(kShadowKeywordSplitSpheres, shadowType != kShadowNone && lightType == kLightDirectional &&
-                                               GetPlayerSettingsQueries().GetShadowProjection() == 1);
+                                               GetCameraSettings().shadowProjection == 1);
     if (screenSpace)
     {
         SetKeyword(kShadowKeywordScreen, true);
@@ -330,9 +330,9 @@ void SetCascadedShadowConstants(const Matrix4x4f matrices[kMaxShadowCascades], c
 
 bool SoftShadowsEnabled()
 {
-    PlayerSettingsQueries& q = GetPlayerSettingsQueries();
-    return q.GetBuildHasShadows() && q.GetBuildHasSoftShadows() && !gGraphicsCaps.disableSoftShadows &&
-           q.GetShadows() >= 2 && q.GetShadowDistance() > 0.0f;
+    const CameraSettings& settings = GetCameraSettings();
+    return settings.buildHasShadows && settings.buildHasSoftShadows && !gGraphicsCaps.disableSoftShadows &&
+           settings.shadows >= 2 && settings.shadowDistance > 0.0f;
 }
 
 bool ScreenSpaceShadowsSupported()
@@ -344,7 +344,7 @@ bool ScreenSpaceShadowsSupported()
 
 bool IsShadowRenderingSupported()
 {
-    return GetPlayerSettingsQueries().GetBuildHasShadows() && ScreenSpaceShadowsSupported();
+    return GetCameraSettings().buildHasShadows && ScreenSpaceShadowsSupported();
 }
 
 float CalculateShadowBlurSpread(float screenWidth, float screenHeight, float softness)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 
 float GammaToLinearSpace(float value)
 {

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Mesh/DrawMesh.h"
 #include "Runtime/Mesh/Mesh.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
+#include "Runtime/Mesh/MeshSettings.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scene/UnloadUnusedAssets.h"
 
@@ -297,7 +297,7 @@ void MeshRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count
     if (properties != nullptr)
         device.SetMaterialProperties(*properties);
     const UInt32 channelMask = channels.GetSourceMap();
-    const bool dynamicBatching = GetPlayerSettingsQueries().GetEnableDynamicBatching();
+    const bool dynamicBatching = GetMeshSettings().enableDynamicBatching;
     const UInt32 staticLimit = static_cast<UInt32>(GetStaticBatchIndexLimit());
 
     // Draws entries [begin, end) one by one.

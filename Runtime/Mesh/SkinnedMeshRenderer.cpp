@@ -18,9 +18,9 @@
 #include "Runtime/Mesh/BlendShapeBinding.h"
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshDeformation.h"
+#include "Runtime/Mesh/MeshSettings.h"
 #include "Runtime/Mesh/SkinningPass.h"
 #include "Runtime/Scene/AnimationInterface.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
@@ -403,7 +403,7 @@ void SkinnedMeshRenderer::AnimatorEvent(void* userData, Object*, int eventType)
 
 int SkinnedMeshRenderer::GetBonesPerVertex() const
 {
-    return m_Quality != 0 ? m_Quality : GetPlayerSettingsQueries().GetBlendWeights();
+    return m_Quality != 0 ? m_Quality : GetMeshSettings().blendWeights;
 }
 
 void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)

@@ -8,10 +8,10 @@
 #include "Runtime/GfxDevice/GLES/TransformFeedbackSkinning.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Mesh/MeshSettings.h"
 #include "Runtime/Mesh/MeshSkinning.h"
 #include "Runtime/Scene/AnimationInterface.h"
 #include "Runtime/Scene/PhysicsInterface.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 
 namespace skinpass
@@ -215,12 +215,12 @@ bool PrepareSkinJob(SkinPassRenderer& renderer, UInt32 requiredChannels, int fla
     {
         bonesPerVertex = renderer.GetSkinQuality();
         if (bonesPerVertex == 0)
-            bonesPerVertex = GetPlayerSettingsQueries().GetBlendWeights();
+            bonesPerVertex = GetMeshSettings().blendWeights;
         if (bonesPerVertex != 1 && bonesPerVertex != 2 && bonesPerVertex != 4)
             return false; // no kernel skins that many
     }
     const bool onDevice = renderer.m_AttachedCloth == nullptr && renderer.m_GPUSkinningInfo != nullptr &&
-                          GetPlayerSettingsQueries().GetGPUSkinning() && (flags & kSkinOnDeviceAllowed) != 0 &&
+                          GetMeshSettings().gpuSkinning && (flags & kSkinOnDeviceAllowed) != 0 &&
                           skinning && !blendShapes;
     // A shader that reads colours gets white ones in a mesh without them.
     if ((requiredChannels & kMeshChannelMaskColor) != 0 && !mesh->HasChannel(kMeshChannelColor) &&

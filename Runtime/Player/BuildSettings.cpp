@@ -4,6 +4,7 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Core/Utilities/VersionUtilities.h"
+#include "Runtime/Player/ModuleSettingsPush.h"
 
 IMPLEMENT_OBJECT_CLASS(BuildSettings)
 
@@ -12,7 +13,7 @@ BuildSettings::BuildSettings(MemLabelId label, int mode)
 {
 }
 
-BuildSettings::~BuildSettings() {}
+BuildSettings::~BuildSettings() { PushModuleSettingsWithout(kBuildSettingsSlot, *this); }
 
 void BuildSettings::PostLoad(int mode)
 {
@@ -30,6 +31,7 @@ void BuildSettings::PostLoad(int mode)
             m_LevelFileNames[i] = FormatString("level%d", static_cast<int>(i) - 1);
     }
     m_NumericVersion = VersionStringToNumber(std::string_view(m_Version.c_str(), m_Version.size()));
+    PushModuleSettings();
 }
 
 EngineString BuildSettings::GetLevelFileName(int index) const

@@ -21,6 +21,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResources.h"
+#include "Runtime/Player/ModuleSettingsPush.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/PreloadManager.h"
@@ -441,6 +442,7 @@ void IntegrateLevelSingle(int levelIndex, const EngineString& levelPath, ObjectA
     awakeQueue.RegisterAll();
     awakeQueue.CheckConsistencyAll();
     SetupLevelManagers(awakeQueue);
+    PushModuleSettings();
     FinishLevelIntegration(levelPath, awakeQueue, awakeSeconds);
     AfterLevelLoadCleanup();
 
@@ -497,6 +499,7 @@ void IntegrateFirstLevel(ObjectAwakeQueue& awakeQueue, double* awakeSeconds)
     awakeQueue.RegisterAll();
     awakeQueue.CheckConsistencyAll();
     SetupLevelManagers(awakeQueue);
+    PushModuleSettings();
     FinishLevelIntegration(kMainDataFile, awakeQueue, awakeSeconds);
     FinishLoadedManagers();
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Player/ModuleSettingsPush.h"
 #include "Runtime/Scene/Cursor.h"
 #include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
@@ -41,7 +42,7 @@ PlayerSettings::PlayerSettings(MemLabelId label, int mode)
 {
 }
 
-PlayerSettings::~PlayerSettings() {}
+PlayerSettings::~PlayerSettings() { PushModuleSettingsWithout(kPlayerSettingsSlot, *this); }
 
 int PlayerSettings::ConvertTargetResolution(int value)
 {
@@ -62,6 +63,7 @@ void PlayerSettings::PostLoad(int mode)
 {
     if ((mode == 1 || mode == 2) && IsGfxDevicePresent())
         ApplyDefaultCursor(*this);
+    PushModuleSettings();
 }
 
 void PlayerSettings::InitializeClass()

@@ -25,10 +25,10 @@
 #include "Runtime/Player/BuiltinResources.h"
 #include "Runtime/Player/EngineVersion.h"
 #include "Runtime/Player/LevelLoading.h"
+#include "Runtime/Player/ModuleSettingsPush.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PlayerScriptBindingHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerSettingsAnswers.h"
 #include "Runtime/Player/PlayerShell.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -135,6 +135,7 @@ bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineStri
         return false;
     }
     const EngineString error = LoadEarlyGlobalManagers(kMainData);
+    PushModuleSettings();
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -155,7 +156,7 @@ bool InitializeEngineNoGraphics()
     // The player's answers to the folders below it.
     InstallPlayerScriptBindingHooks();
     InstallPlayerColorSpaceHooks();
-    InstallPlayerSettingsQueries();
+    PushModuleSettings();
     return true;
 }
 
@@ -174,6 +175,7 @@ bool PlayerInitEngineGraphics()
     }
     GetPlayerShell().StartHardwareStatsReport();
     const EngineString error = PlayerLoadGlobalManagers(kMainData);
+    PushModuleSettings();
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
@@ -209,6 +211,7 @@ void LoadFirstLevel()
     ResetLevelState(0);
     ObjectAwakeQueue awakeQueue(kMemTempAlloc);
     SetupLevelManagers(awakeQueue);
+    PushModuleSettings();
     PreloadManager& preloadManager = GetPreloadManager(); // the queue the operation joins
     PreloadLevelOperation* operation =
         CreatePreloadLevelOperation(kMainData, "sharedassets0.assets", 0, kLoadFirstLevel, true);
@@ -338,6 +341,7 @@ void CleanupAllObjects()
         DeleteObject(manager);
         SetManagerPtrInContext(slot, nullptr);
     }
+    PushModuleSettings();
     DeleteObjectsWhere([](const Object&) { return true; });
     GetShaderModuleHooks().ReleaseMaterialsSharedProperties();
     GetScreenshotHooks().WaitForScreenshotWriter();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Player/ModuleSettingsPush.h"
 #include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
 
@@ -49,7 +50,7 @@ void QualitySetting::CheckConsistency()
 
 QualitySettings::QualitySettings(MemLabelId label, int mode) : GlobalGameManager(label, mode) {}
 
-QualitySettings::~QualitySettings() {}
+QualitySettings::~QualitySettings() { PushModuleSettingsWithout(kQualitySettingsSlot, *this); }
 
 QualitySettings::Levels QualitySettings::MakeDefaultLevels()
 {
@@ -122,6 +123,7 @@ void QualitySettings::PostLoad(int mode)
     const int stored = store != nullptr ? store->GetInt(kPreferenceKey, m_CurrentQuality) : m_CurrentQuality;
     m_CurrentQuality = stored < 0 ? 0 : std::min(stored, static_cast<int>(m_QualitySettings.size()) - 1);
     ApplySettings();
+    PushModuleSettings();
 }
 
 void QualitySettings::ApplySettings()

@@ -3,9 +3,6 @@
 // headers of the classes its references name, when that one does not include
 // them: a reference's class name checks what it may name). A module registers
 // its own classes through its content hook (RegisterModuleContentClasses).
-#include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/HaloManager.h"
-#include "Runtime/Camera/SceneSettings.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -22,7 +19,6 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Tools/ContentBuilder/ContentClass.h"
-#include "Tools/ContentBuilder/Internal/ContentCameraClasses.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
 #include "Tools/ContentBuilder/Internal/ContentTagManager.h"
 
@@ -40,10 +36,6 @@ void RegisterEngineContentClasses()
     RegisterContentClass<PlayerSettings>();
     RegisterContentClass<QualitySettings>();
     RegisterContentClass<MasterServerInterface>();
-    RegisterContentClass<GraphicsSettings>();
-    RegisterContentClass<HaloManager>();
-    RegisterContentCameraClasses();
-    RegisterContentClass<SceneSettings>();
     RegisterContentClass<BuildSettings>();
     RegisterContentClass<PreloadData>();
     RegisterContentClass<ResourceManager>();

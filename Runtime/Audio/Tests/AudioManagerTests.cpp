@@ -2,8 +2,8 @@
 #include <limits>
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioScriptingHooks.h"
+#include "Runtime/Audio/AudioSettings.h"
 #include "Runtime/Core/Memory/MemLabel.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 
 namespace audiotest
 {
@@ -164,15 +164,6 @@ TEST_F(AudioManagerTest, ADeviceChangeTheKitCannotFollowLogsTheText)
     EXPECT_TRUE(Messages(*m_Log, kLogTypeError).empty());
 }
 
-class SessionSettings final : public PlayerSettingsQueries
-{
-public:
-    bool GetOverrideIPodMusic() override { return overrideMusic; }
-    bool GetPrepareIOSForRecording() override { return prepareRecording; }
-    bool overrideMusic = false;
-    bool prepareRecording = false;
-};
-
 TEST_F(AudioManagerTest, TheSessionRecordFollowsThePlayersTwoSwitches)
 {
     const struct
@@ -187,20 +178,17 @@ TEST_F(AudioManagerTest, TheSessionRecordFollowsThePlayersTwoSwitches)
         {true, true, 4, false},
     };
     AudioManager& manager = GetAudioManager();
-    SessionSettings settings;
-    SetPlayerSettingsQueries(&settings);
     for (const auto& entry : cases)
     {
         SCOPED_TRACE(entry.category);
-        settings.overrideMusic = entry.overrideMusic;
-        settings.prepareRecording = entry.prepareRecording;
+        SetAudioSettings({.overrideIPodMusic = entry.overrideMusic, .prepareIOSForRecording = entry.prepareRecording});
         manager.CloseAudioSystem();
         ASSERT_TRUE(manager.InitializeAudioSystem());
         EXPECT_EQ(manager.GetSessionRecord().category, entry.category);
         EXPECT_EQ(manager.GetSessionRecord().mixWithOtherAudio, entry.mixWithOthers);
         EXPECT_FALSE(manager.GetSessionRecord().forceSpeakerOutput);
     }
-    SetPlayerSettingsQueries(nullptr);
+    SetAudioSettings(AudioSettings());
 }
 
 TEST_F(AudioManagerTest, KitMemoryGoesUnderItsLabels)

@@ -436,6 +436,7 @@ TEST_F(CameraTest, RenderingPathFollowsSettingsCapsAndProjection)
         camera.SetRenderingPathSetting(c.setting);
         camera.SetOrthographic(c.ortho);
         queries.renderingPath = c.player;
+        SetCameraSettings(queries);
         gGraphicsCaps.hasDeferredLighting = c.deferredCaps;
         gGraphicsCaps.hasRenderToTexture = c.renderTextures;
         gGraphicsCaps.shaderLevel = c.shaderLevel;
@@ -456,6 +457,7 @@ TEST_F(CameraTest, HDRIntermediateTargetsAndDirectRendering)
     camera.SetHDR(true);
     EXPECT_TRUE(camera.CalculateUsingHDR());
     queries.antiAliasing = 4;
+    SetCameraSettings(queries);
     EXPECT_FALSE(camera.CalculateUsingHDR()); // forward with multisampling
     camera.SetRenderingPathSetting(2);
     EXPECT_TRUE(camera.CalculateUsingHDR());
@@ -465,6 +467,7 @@ TEST_F(CameraTest, HDRIntermediateTargetsAndDirectRendering)
 
     camera.SetRenderingPathSetting(1);
     queries.antiAliasing = 0;
+    SetCameraSettings(queries);
     EXPECT_FALSE(camera.NeedsIntermediateTarget());
     // On the back buffer: direct unless it clears to a skybox or colour.
     EXPECT_FALSE(camera.RendersToBackBufferDirectly(false));
@@ -474,6 +477,7 @@ TEST_F(CameraTest, HDRIntermediateTargetsAndDirectRendering)
     camera.SetClearFlags(2);
     gGraphicsCaps.hasMultiSample = true;
     queries.antiAliasing = 2;
+    SetCameraSettings(queries);
     EXPECT_TRUE(camera.RendersToBackBufferDirectly(false));
 
     RenderTexture& texture = MakeTexture(16, 16);
@@ -558,6 +562,7 @@ TEST_F(CameraTest, EveryMessageByExactText)
         for (bool& supported : gGraphicsCaps.supportsRenderTextureFormat)
             supported = c.formatSupported;
         queries.antiAliasing = c.antiAliasing;
+        SetCameraSettings(queries);
         Camera& camera = MakeCamera();
         camera.SetRenderingPathSetting(c.path);
         camera.SetHDR(c.hdr);

@@ -13,7 +13,7 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRenderer.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/TerrainInterface.h"
 #include "Runtime/Scene/Tests/SceneTestSupport.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"

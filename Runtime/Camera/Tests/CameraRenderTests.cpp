@@ -8,6 +8,7 @@
 #include <vector>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Flares.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -24,8 +25,7 @@
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
@@ -477,18 +477,11 @@ TEST_F(CameraRenderTest, StereoRendersBothEyesAndRestoresTheMatrices)
 
 namespace
 {
-class SoftParticleSettings final : public PlayerSettingsQueries
-{
-public:
-    bool GetSoftParticles() override { return true; }
-};
-
 TEST_F(CameraRenderTest, DeferredCamerasWithSoftParticlesSwitchTheKeywordOn)
 {
     const GraphicsCaps savedCaps = gGraphicsCaps;
     gGraphicsCaps.hasDeferredLighting = true;
-    SoftParticleSettings soft;
-    SetPlayerSettingsQueries(&soft);
+    SetCameraSettings({.softParticles = true});
     const int keyword = ShaderKeywordRegistry::GetKeywordIndex("SOFTPARTICLES_ON");
     const struct
     {
@@ -505,7 +498,7 @@ TEST_F(CameraRenderTest, DeferredCamerasWithSoftParticlesSwitchTheKeywordOn)
         EXPECT_EQ(g_ShaderKeywords.IsEnabled(keyword), c.on) << c.path;
     }
     g_ShaderKeywords.Disable(keyword);
-    SetPlayerSettingsQueries(nullptr);
+    SetCameraSettings(CameraSettings());
     gGraphicsCaps = savedCaps;
 }
 

@@ -7,26 +7,16 @@
 #include <memory>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 
 namespace cameratest
 {
-// Answers the two settings the camera reads; set them per test.
-class CameraSettingsQueries final : public PlayerSettingsQueries
-{
-public:
-    int GetRenderingPath() override { return renderingPath; }
-    int GetAntiAliasing() override { return antiAliasing; }
-    int renderingPath = 1;
-    int antiAliasing = 0;
-};
-
 // A screen with a chosen display count and stereo flag.
 class TestScreenManager final : public ScreenManager
 {
@@ -50,7 +40,7 @@ protected:
         gGraphicsCaps.shaderLevel = 30;
         m_PreviousDevice = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(&device);
-        SetPlayerSettingsQueries(&queries);
+        SetCameraSettings(queries);
         if (GetCameraManagerPtr() == nullptr)
         {
             CreateCameraManager();
@@ -65,7 +55,7 @@ protected:
             DestroyCameraManager();
         if (m_ReplacedScreen)
             InitScreenManager(nullptr);
-        SetPlayerSettingsQueries(nullptr);
+        SetCameraSettings(CameraSettings());
         SetGfxDevice(m_PreviousDevice);
         gGraphicsCaps = m_SavedCaps;
     }
@@ -85,7 +75,9 @@ protected:
     }
 
     SurfaceRecordingDevice device;
-    CameraSettingsQueries queries;
+    // The camera module's settings (the rendering path and anti-aliasing the
+    // camera reads); a test sets them again after a change.
+    CameraSettings queries;
 
 private:
     GraphicsCaps m_SavedCaps;

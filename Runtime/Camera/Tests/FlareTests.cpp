@@ -8,7 +8,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Tests/EffectsTestSupport.h"
 #include "Runtime/Core/Math/Ray.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/RaycastInterface.h"
 
 namespace
 {

@@ -209,6 +209,7 @@ TEST_F(ForwardGLTest, DirectionalLightLightsThePlane)
 TEST_F(ForwardGLTest, CubeCastsAHardShadowOnTheLitPlane)
 {
     m_Queries.shadows = 1;
+    SetCameraSettings(m_Queries);
     Fill(1.0f, 0.0f, 0.0f);
     Camera& camera = MakeCamera(Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(kQuarterTurn, 0, 0)),
                                 kCameraClearSolidColor, ColorRGBAf(0, 0, 0, 1));
@@ -236,6 +237,7 @@ TEST_F(ForwardGLTest, CubeCastsAHardShadowOnTheLitPlane)
 TEST_F(ForwardGLTest, TheSunLeavesASelfShadowingGroundEvenlyLit)
 {
     m_Queries.shadows = 1;
+    SetCameraSettings(m_Queries);
     Fill(1.0f, 0.0f, 0.0f);
     Camera& camera = MakeCamera(Vector3f(0, 3, -10), Quaternionf(), kCameraClearSolidColor, ColorRGBAf(0, 0, 0, 1));
     MeshRenderer& ground = MakePlane(Vector3f(0, 0, 5), MakeLitMaterial(ColorRGBAf(1, 1, 1, 1)));

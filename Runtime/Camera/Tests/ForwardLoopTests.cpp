@@ -8,6 +8,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/Light.h"
@@ -24,7 +25,6 @@
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -100,16 +100,6 @@ private:
     std::string m_Name;
 };
 
-class ForwardQueries final : public PlayerSettingsQueries
-{
-public:
-    int GetPixelLightCount() override { return pixelLights; }
-    int GetShadows() override { return shadows; }
-    float GetShadowDistance() override { return 50.0f; }
-    int pixelLights = 4;
-    int shadows = 0;
-};
-
 struct PassSeen
 {
     int object;
@@ -138,7 +128,7 @@ protected:
         CreateTempRenderTexturePool();
         m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
         ShaderKit::CreateGlobalProperties();
-        SetPlayerSettingsQueries(&m_Queries);
+        SetCameraSettings(m_Queries);
         GameObject* go = CreateGameObject(EngineString("Camera"), "Transform", "Camera", nullptr);
         m_Objects.push_back(go->GetInstanceID());
         m_Camera = static_cast<Camera*>(go->QueryComponentExactClassID(kCameraClassID));
@@ -161,7 +151,7 @@ protected:
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             if (Object* object = Object::IDToPointer(*it))
                 DestroyObjectChecked(object);
-        SetPlayerSettingsQueries(nullptr);
+        SetCameraSettings(CameraSettings());
         if (m_OwnPool)
         {
             GetTempRenderTexturePool()->ReleaseAll();
@@ -262,6 +252,7 @@ protected:
     void TurnShadowsOn()
     {
         m_Queries.shadows = 1;
+        SetCameraSettings(m_Queries);
         m_CullData.useSphereCulling = true;
         m_CullData.shadowCullRadius = 100.0f;
         m_CullData.shadowCullSquareRadius = 10000.0f;
@@ -303,7 +294,8 @@ protected:
     bool m_OwnPool = false;
     bool m_OwnSheet = false;
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
-    ForwardQueries m_Queries;
+    // Four pixel lights, shadows (as the test sets them) out to 50.
+    CameraSettings m_Queries{.shadows = 0, .shadowDistance = 50.0f, .pixelLightCount = 4};
     Camera* m_Camera = nullptr;
     std::unique_ptr<CameraCullingResults> m_Results;
     std::vector<std::unique_ptr<RecordingRenderer>> m_Renderers;

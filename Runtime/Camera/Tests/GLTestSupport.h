@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraModuleHooksInstall.h"
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -23,7 +24,6 @@
 #include "Runtime/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -112,18 +112,6 @@ protected:
     int m_Width = 0, m_Height = 0;
 };
 
-// The quality answers a frame reads: forward rendering, one pixel light,
-// shadows as the test sets them.
-class FrameQueries final : public PlayerSettingsQueries
-{
-public:
-    int GetRenderingPath() override { return 1; }
-    int GetShadows() override { return shadows; }
-    int GetPixelLightCount() override { return 1; }
-    float GetShadowDistance() override { return 50.0f; }
-    int shadows = 0;
-};
-
 class GLFrameTest : public GLTest
 {
 protected:
@@ -132,7 +120,7 @@ protected:
         GLTest::SetUp();
         if (IsSkipped())
             return;
-        SetPlayerSettingsQueries(&m_Queries);
+        SetCameraSettings(m_Queries);
         // As the shell does once its surface exists.
         InstallCameraModuleHooks();
         m_SavedWindow = GetCameraManager().GetWindowRect();
@@ -145,7 +133,7 @@ protected:
         RenderTexture::SetActive(nullptr);
         DestroyAll();
         GetCameraManager().SetWindowRect(m_SavedWindow);
-        SetPlayerSettingsQueries(nullptr);
+        SetCameraSettings(CameraSettings());
         GLTest::TearDown();
     }
 
@@ -177,7 +165,9 @@ protected:
         camera.Render(results, kRenderFlagSetRenderTarget);
     }
 
-    FrameQueries m_Queries;
+    // The settings a frame reads: forward rendering, one pixel light, shadows
+    // out to 50 as the test sets them (then set again).
+    CameraSettings m_Queries{.renderingPath = 1, .shadows = 0, .shadowDistance = 50.0f, .pixelLightCount = 1};
     Rectf m_SavedWindow;
 };
 } // namespace cameratest

@@ -329,15 +329,11 @@ TEST_F(LightSelectionTest, WorldMatrixAndSoftVegetation)
     sub.passes[1]->lightModeAndOptions |= 1; // the pass asks for soft vegetation
     EXPECT_TRUE(IsPassAllowedBySoftVegetation(0, material));
     EXPECT_FALSE(IsPassAllowedBySoftVegetation(1, material));
-    struct SoftQueries final : PlayerSettingsQueries
-    {
-        bool GetSoftVegetation() override { return true; }
-    } soft;
-    SetPlayerSettingsQueries(&soft);
+    SetCameraSettings({.softVegetation = true});
     EXPECT_TRUE(GetSoftVegetation());
     EXPECT_TRUE(IsPassAllowedBySoftVegetation(1, material));
     EXPECT_TRUE(IsPassAllowedBySoftVegetation(5, material)) << "no such pass: nothing forbids it";
-    SetPlayerSettingsQueries(&queries);
+    SetCameraSettings(queries);
 }
 
 TEST_F(LightSelectionTest, ADirectionalPixelFadeLeavesTheVertexLightsAlone)

@@ -23,7 +23,7 @@
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/DestroyObject.h"
-#include "Runtime/Scene/ModuleInterfaces.h"
+#include "Runtime/Scene/ActiveColorSpace.h"
 #include "Runtime/Serialize/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 #include "Runtime/Textures/BuiltinTextures.h"

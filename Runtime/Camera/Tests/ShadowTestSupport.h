@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
@@ -16,7 +17,6 @@
 #include "Runtime/GfxDevice/ShaderProperties/ShaderKeywords.h"
 #include "Runtime/Mesh/BaseRenderer.h"
 #include "Runtime/Mesh/IRendererScene.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -24,21 +24,6 @@
 
 namespace shadowtest
 {
-class TestSettingsQueries final : public PlayerSettingsQueries
-{
-public:
-    int GetShadows() override { return shadows; }
-    int GetShadowResolution() override { return resolution; }
-    int GetShadowProjection() override { return projection; }
-    int GetShadowCascades() override { return cascades; }
-    float GetShadowDistance() override { return distance; }
-    bool GetBuildHasShadows() override { return buildShadows; }
-    bool GetBuildHasSoftShadows() override { return buildSoft; }
-    int shadows = 2, resolution = 3, projection = 0, cascades = 1;
-    float distance = 50.0f;
-    bool buildShadows = true, buildSoft = true;
-};
-
 // A renderer with a box, a layer and materials; counts its draws.
 class TestRenderer final : public BaseRenderer
 {
@@ -90,7 +75,7 @@ protected:
             supported = true;
         m_Previous = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
         SetGfxDevice(&device);
-        SetPlayerSettingsQueries(&queries);
+        SetCameraSettings(queries);
         m_OwnPool = GetTempRenderTexturePool() == nullptr;
         CreateTempRenderTexturePool();
         // The sheet's texel-size companions point into this device's values: it goes with the device.
@@ -108,7 +93,7 @@ protected:
         m_Renderers.clear();
         if (m_OwnSheet)
             ShaderKit::DestroyGlobalProperties();
-        SetPlayerSettingsQueries(nullptr);
+        SetCameraSettings(CameraSettings());
         SetGfxDevice(m_Previous);
         gGraphicsCaps = m_Caps;
         g_ShaderKeywords = m_Keywords;
@@ -170,7 +155,9 @@ protected:
     }
 
     SurfaceRecordingDevice device;
-    TestSettingsQueries queries;
+    // Hard and soft shadows out to 50, resolution 3, no split spheres; a test
+    // sets them again after a change.
+    CameraSettings queries{.shadows = 2, .shadowResolution = 3, .shadowProjection = 0, .shadowDistance = 50.0f};
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
     ShadowCandidateLists candidates;

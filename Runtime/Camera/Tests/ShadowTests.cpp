@@ -413,7 +413,8 @@ TEST_F(ShadowTest, KeywordsByLightShadowAndDevice)
         gGraphicsCaps.hasNativeShadowMaps = c.native;
         gGraphicsCaps.hasNativeShadowMapFiltering = c.nativeFiltering;
         gGraphicsCaps.noNativeShadowMapsForSpot = c.noSpot;
-        queries.projection = c.projection;
+        queries.shadowProjection = c.projection;
+        SetCameraSettings(queries);
         SetNoShadowKeywords();
         EXPECT_TRUE(g_ShaderKeywords.IsEnabled(GetShadowKeywordIndex(kShadowKeywordOff)));
         SetShadowKeywords(c.type, c.shadow, c.screen, c.soft);
@@ -445,8 +446,9 @@ TEST_F(ShadowTest, SoftAndScreenSpaceSupport)
     for (const Case& c : cases)
     {
         queries.shadows = c.shadows;
-        queries.distance = c.distance;
-        queries.buildSoft = c.buildSoft;
+        queries.shadowDistance = c.distance;
+        queries.buildHasSoftShadows = c.buildSoft;
+        SetCameraSettings(queries);
         gGraphicsCaps.disableSoftShadows = c.deviceDisables;
         EXPECT_EQ(SoftShadowsEnabled(), c.expected) << c.shadows << " " << c.distance << c.buildSoft << c.deviceDisables;
     }
@@ -454,7 +456,8 @@ TEST_F(ShadowTest, SoftAndScreenSpaceSupport)
     gGraphicsCaps.hasRenderToCubemap = false;
     EXPECT_FALSE(ScreenSpaceShadowsSupported());
     gGraphicsCaps.hasRenderToCubemap = true;
-    queries.buildShadows = false;
+    queries.buildHasShadows = false;
+    SetCameraSettings(queries);
     EXPECT_FALSE(IsShadowRenderingSupported());
 
     GraphicsCaps caps;
@@ -495,7 +498,8 @@ TEST_F(ShadowTest, DirectionalMapDrawsItsCasters)
     const MinMaxAABB receivers(Vector3f(-10, -3, -20), Vector3f(10, -1, 0));
     for (int projection : {0, 1}) // close fit, stable fit
     {
-        queries.projection = projection;
+        queries.shadowProjection = projection;
+        SetCameraSettings(queries);
         cube.draws.clear();
         ShadowCullData data = MakeCullData(projection, 50.0f);
         Matrix4x4f matrices[4];

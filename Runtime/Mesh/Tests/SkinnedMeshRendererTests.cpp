@@ -113,6 +113,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeOnlyMeshesKeepTheRootScale)
     SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(&mesh, {}, Vector3f(1, 0, 0));
     TransformOf(*renderer.GetGameObject()).SetLocalScale(Vector3f(2, 2, 2));
     queries.blendWeights = 1;
+    SetMeshSettings(queries);
     ExpectBox(WorldBounds(renderer), Vector3f(2, 1, 0), Vector3f(1, 1, 0));
     EXPECT_EQ(renderer.GetTransformType(), kUniformScaleTransform);
     EXPECT_FLOAT_EQ(renderer.GetInverseScale(), 0.5f);
@@ -134,6 +135,7 @@ TEST_F(SkinnedMeshRendererTest, BonesPerVertexOtherThanOneMarkNonUniformScale)
         SCOPED_TRACE(row.quality * 10 + row.blendWeights);
         renderer.SetQuality(row.quality);
         queries.blendWeights = row.blendWeights;
+        SetMeshSettings(queries);
         WorldBounds(renderer);
         EXPECT_EQ((renderer.GetTransformType() & kNonUniformScaleTransform) != 0, row.nonUniformBit);
         EXPECT_EQ(renderer.GetWorldMatrix().Get(0, 0), 1.0f);

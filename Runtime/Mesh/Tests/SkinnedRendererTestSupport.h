@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Mesh/MeshSettings.h"
 #include "Runtime/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Mesh/Tests/MeshTestSupport.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/Transform.h"
 
 namespace skinnedtest
@@ -21,28 +21,18 @@ inline UInt32 NameHash(const std::string& name)
     return CRC32Final(ComputeCRC32(CRC32Init, name.data(), name.size()));
 }
 
-// Answers a fixed bones-per-vertex setting.
-class BlendWeightsQueries final : public PlayerSettingsQueries
-{
-public:
-    int GetBlendWeights() override { return blendWeights; }
-    bool GetGPUSkinning() override { return gpuSkinning; }
-    int blendWeights = 4;
-    bool gpuSkinning = false;
-};
-
 class SkinnedRendererTest : public meshtest::MeshTest
 {
 protected:
     void SetUp() override
     {
         MeshTest::SetUp();
-        SetPlayerSettingsQueries(&queries);
+        SetMeshSettings(queries);
     }
     void TearDown() override
     {
         MeshTest::TearDown();
-        SetPlayerSettingsQueries(nullptr);
+        SetMeshSettings(MeshSettings());
     }
 
     GameObject& MakeSkinGameObject(const char* name, const Vector3f& position = Vector3f(0, 0, 0),
@@ -134,6 +124,7 @@ protected:
         return renderer;
     }
 
-    BlendWeightsQueries queries;
+    // The mesh module's settings for the test; set again after a change.
+    MeshSettings queries;
 };
 } // namespace skinnedtest

@@ -8,10 +8,10 @@
 #include "Runtime/Core/Jobs/ScopedJobScheduler.h"
 #include "Runtime/GfxDevice/GLES/TransformFeedbackSkinning.h"
 #include "Runtime/Mesh/MeshDeformation.h"
+#include "Runtime/Mesh/MeshSettings.h"
 #include "Runtime/Mesh/SkinningPass.h"
 #include "Runtime/Mesh/Tests/MeshTestSupport.h"
 #include "Runtime/Scene/PhysicsInterface.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 // The fake's Animator class is defined inline and needs the transfer backends.
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Scene/Tests/FakeAnimation.h"
@@ -81,14 +81,6 @@ public:
     void SkinMesh(bool) override {}
 };
 
-class PassTestSettings final : public PlayerSettingsQueries
-{
-public:
-    bool GetGPUSkinning() override { return gpuSkinning; }
-    int GetBlendWeights() override { return 2; }
-    bool gpuSkinning = false;
-};
-
 class PassTestPhysics final : public IPhysics
 {
 public:
@@ -123,13 +115,13 @@ protected:
     void SetUp() override
     {
         MeshTest::SetUp();
-        SetPlayerSettingsQueries(&m_Settings);
+        SetMeshSettings(m_Settings);
     }
     void TearDown() override
     {
         ClearSkinList();
         m_Renderers.clear(); // their buffers go while the device is there
-        SetPlayerSettingsQueries(nullptr);
+        SetMeshSettings(MeshSettings());
         MeshTest::TearDown();
     }
 
@@ -196,7 +188,7 @@ protected:
         return renderer;
     }
 
-    PassTestSettings m_Settings;
+    MeshSettings m_Settings{.blendWeights = 2};
     std::vector<std::unique_ptr<PassTestRenderer>> m_Renderers;
 };
 
@@ -341,6 +333,7 @@ TEST_F(SkinningPassTest, BindPosesWithoutWeightsOrShapesPrepareNoJob)
 TEST_F(SkinningPassTest, TheDevicePathOnceTheLastBlendWeightDrops)
 {
     m_Settings.gpuSkinning = true;
+    SetMeshSettings(m_Settings);
     PassTestGPUSkinning record;
     PassTestRenderer& renderer = MakeRenderer(MakeSkinnedMesh(6, true, 2));
     renderer.m_GPUSkinningInfo = &record;
@@ -449,6 +442,7 @@ TEST_F(SkinningPassTest, ACallerBufferLeavesTheRenderersBufferAlone)
 
     // A device-skinned renderer baked on the CPU keeps its static buffer.
     m_Settings.gpuSkinning = true;
+    SetMeshSettings(m_Settings);
     PassTestGPUSkinning record;
     renderer.m_GPUSkinningInfo = &record;
     renderer.Show();

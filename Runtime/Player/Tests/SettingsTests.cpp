@@ -15,13 +15,11 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/MasterServerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerSettingsAnswers.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Tests/SettingsTestSupport.h"
 #include "Runtime/Scene/Cursor.h"
 #include "Runtime/Scene/MeshModuleHooks.h"
 #include "Runtime/Scene/ActiveColorSpace.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/TextureModuleHooks.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
@@ -224,53 +222,6 @@ TEST_F(PlayerSettingsTest, ReloadsSetTheDefaultCursorOnlyWithADevice)
         EXPECT_EQ(GetCursorRecord().defaultTexture, row.sets ? texture->GetInstanceID() : 0) << row.mode;
     }
     GetCursorRecord() = before;
-}
-
-TEST_F(PlayerSettingsTest, ModulesReadTheSettingsThroughTheQueries)
-{
-    InstallPlayerSettingsQueries();
-    SetManagerPtrInContext(kPlayerSettingsSlot, nullptr);
-    EXPECT_FALSE(GetPlayerSettingsQueries().GetGPUSkinning()); // no player settings yet
-    PlayerSettings* settings = InstallFreshSettings();
-    ASSERT_NE(settings, nullptr);
-    settings->gpuSkinning = true;
-    EXPECT_TRUE(GetPlayerSettingsQueries().GetGPUSkinning());
-    // The audio session's two switches.
-    EXPECT_FALSE(GetPlayerSettingsQueries().GetOverrideIPodMusic());
-    settings->overrideIPodMusic = true;
-    settings->prepareIOSForRecording = true;
-    EXPECT_TRUE(GetPlayerSettingsQueries().GetOverrideIPodMusic());
-    EXPECT_TRUE(GetPlayerSettingsQueries().GetPrepareIOSForRecording());
-    if (BuildSettings* build = GetBuildSettingsPtr())
-    {
-        const bool saved = build->m_EnableDynamicBatching;
-        build->m_EnableDynamicBatching = false;
-        EXPECT_FALSE(GetPlayerSettingsQueries().GetEnableDynamicBatching());
-        build->m_EnableDynamicBatching = saved;
-    }
-    if (BuildSettings* build = GetBuildSettingsPtr())
-    {
-        const bool saved = build->m_HasLocalLightShadows;
-        build->m_HasLocalLightShadows = false;
-        EXPECT_FALSE(GetPlayerSettingsQueries().GetBuildHasLocalLightShadows());
-        build->m_HasLocalLightShadows = saved;
-    }
-    if (QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->GetLevels().empty())
-    {
-        EXPECT_EQ(GetPlayerSettingsQueries().GetBlendWeights(), quality->GetCurrent().blendWeights);
-        // The camera module's shadow and light answers follow the current level.
-        QualitySetting& level = quality->GetLevels()[quality->GetCurrentIndex()];
-        const QualitySetting saved = level;
-        level.shadows = 1;
-        level.shadowDistance = 50.0f;
-        level.pixelLightCount = 3;
-        EXPECT_EQ(GetPlayerSettingsQueries().GetShadows(), 1);
-        EXPECT_EQ(GetPlayerSettingsQueries().GetShadowDistance(), 50.0f);
-        EXPECT_EQ(GetPlayerSettingsQueries().GetPixelLightCount(), 3);
-        level = saved;
-    }
-    UninstallPlayerSettingsQueries();
-    EXPECT_EQ(GetPlayerSettingsQueries().GetBlendWeights(), 4);
 }
 
 TEST_F(PlayerSettingsTest, ColorSpaceIsLinearOnlyWithSettingsAndAnSRGBDevice)

@@ -1,7 +1,11 @@
-#include "Tools/ContentBuilder/Internal/ContentCameraClasses.h"
+#include "Runtime/Camera/Content/CameraContentClasses.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneSettings.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 
 namespace
@@ -38,9 +42,12 @@ void WriteRenderSettings(Object& object, JsonTransferWriter& writer)
 }
 } // namespace
 
-void RegisterContentCameraClasses()
+void RegisterCameraContentClasses()
 {
+    RegisterContentClass<GraphicsSettings>();
+    RegisterContentClass<HaloManager>();
     RegisterContentClassFunctions(Camera::kClassID, &ReadCamera, &WriteCamera);
     RegisterContentClass<Light>();
     RegisterContentClassFunctions(RenderSettings::kClassID, &ReadRenderSettings, &WriteRenderSettings);
+    RegisterContentClass<SceneSettings>();
 }

@@ -33,10 +33,10 @@
 #include "Runtime/Mesh/MeshFilter.h"
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mesh/MeshRenderer.h"
+#include "Runtime/Mesh/MeshSettings.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
-#include "Runtime/Scene/PlayerSettingsQueries.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
@@ -49,16 +49,8 @@ namespace
 {
 constexpr int kFrameBenchCubes = 1000;
 
-// Dynamic batching off: every cube is its own draw on both sides.
-class NoBatchingSettings final : public PlayerSettingsQueries
-{
-public:
-    bool GetEnableDynamicBatching() override { return false; }
-};
-
 struct FrameBenchScene
 {
-    NoBatchingSettings settings;
     std::unique_ptr<GfxDeviceGLES30> device;
     std::vector<SInt32> objects;
     Camera* camera = nullptr;
@@ -160,7 +152,8 @@ bool SetUp()
     s_Scene->display = RegisterGfxTestDisplay(*s_Scene->device);
     s_Scene->device->PrepareForPluginEvent();
     StartEngineClasses(&DeclareFrameBenchModules);
-    SetPlayerSettingsQueries(&s_Scene->settings);
+    // Dynamic batching off: every cube is its own draw on both sides.
+    SetMeshSettings({.enableDynamicBatching = false});
     InstallCameraModuleHooks();
     s_Scene->ownManager = GetCameraManagerPtr() == nullptr;
     CreateCameraManager();
@@ -284,7 +277,7 @@ void TearDown()
         pool->ReleaseAll();
     if (s_Scene->ownManager)
         DestroyCameraManager();
-    SetPlayerSettingsQueries(nullptr);
+    SetMeshSettings(MeshSettings());
     if (s_Scene->device != nullptr)
     {
         SetGfxDevice(nullptr);
