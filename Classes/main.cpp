@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -104,11 +105,14 @@ void PrintUsage(FILE* out)
                  "  --script FILE     events: lines 'at <refresh> <event>' (touch, accel, rotate, resign,\n"
                  "                    activate, background, foreground, memwarn, kbd-text, kbd-done,\n"
                  "                    kbd-cancel, screen-connect, screen-disconnect, dump, quit)\n"
-                 "  --dump DIR        where 'dump <name>' writes <name>.png (default: the working folder)\n"
+                 "  --dump DIR        where 'dump <name>' writes <name>.png, made when missing (default: the\n"
+                 "                    working folder)\n"
                  "  --window          show the frames in an X11 window, in real time\n"
                  "  --audio-out FILE  mix the sound into FILE (16-bit WAV) and say how many frames went there;\n"
                  "                    else no sound is written\n"
-                 "  --help            this text\n",
+                 "  --help            this text\n"
+                 "Exits with 0 after the frames or a quit, 1 after a failed start or when a frame could not be\n"
+                 "dumped (at the run's end), 2 for a bad option or script line.\n",
                  DefaultHome());
 }
 
@@ -296,15 +300,37 @@ public:
     {
         ++m_Presented;
         DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
-        if (!m_PendingDump.empty() && main->surface.layer != nullptr)
+        apple::GLLayer* layer = m_PendingDump.empty() ? nullptr : main->surface.layer;
+        const std::string folder = m_Options.dump.empty() ? std::string(".") : m_Options.dump;
+        const std::string path = folder + "/" + m_PendingDump + ".png";
+        std::string error;
+        if (layer != nullptr)
         {
-            const std::string path = (m_Options.dump.empty() ? std::string(".") : m_Options.dump) + "/" + m_PendingDump + ".png";
-            main->surface.layer->RequestPNG(path);
-            PrintConsole("Dumped frame %d to %s\n", m_Frames, path.c_str());
-            ++m_Dumps;
-            m_PendingDump.clear();
+            std::error_code made;
+            std::filesystem::create_directories(folder, made);
+            if (made)
+                error = "cannot make the folder " + folder + ": " + made.message();
+            else
+                layer->RequestPNG(path);
         }
         EngineLifeCycle::PresentMainDisplay();
+        // A frame not presented leaves the request to the next present.
+        if (layer == nullptr || (error.empty() && layer->IsPNGPending()))
+            return;
+        if (error.empty())
+            error = layer->GetPNGError();
+        if (error.empty())
+        {
+            PrintConsole("Dumped frame %d to %s\n", m_Frames, path.c_str());
+            ++m_Dumps;
+        }
+        else
+        {
+            std::fflush(stdout);
+            std::fprintf(stderr, "velmo: frame %d not dumped to %s (%s)\n", m_Frames, path.c_str(), error.c_str());
+            ++m_FailedDumps;
+        }
+        m_PendingDump.clear();
     }
 
     bool WindowClosed()
@@ -317,13 +343,15 @@ public:
     {
         PrintSummary(code == 0 ? "the scripts quit" : "a failed start");
         StopGraphics();
-        EngineLifeCycle::Exit(code);
+        EngineLifeCycle::Exit(code == 0 ? GetExitCode() : code);
     }
 
     void RequestDump(const std::string& name) { m_PendingDump = name; }
     int GetFrames() const { return m_Frames; }
     int GetPresented() const { return m_Presented; }
     int GetDumps() const { return m_Dumps; }
+    // 1 once a frame could not be dumped, else 0.
+    int GetExitCode() const { return m_FailedDumps > 0 ? 1 : 0; }
 
     void PrintSummary(const char* why)
     {
@@ -338,6 +366,7 @@ private:
     int m_Frames = 0;
     int m_Presented = 0;
     int m_Dumps = 0;
+    int m_FailedDumps = 0;
 };
 
 double s_VirtualClock = 0.0;
@@ -561,5 +590,5 @@ int main(int argc, char** argv)
         else
             std::printf("Audio: %lld frames written to %s\n", frames, options.audioOut.c_str());
     }
-    return 0;
+    return program.GetExitCode();
 }

@@ -15,7 +15,9 @@
 // The message methods (the common script methods and the engine messages of ScriptMessages.h) are found by name on
 // the class itself, whatever their access or signature: a wrong signature is then reported by the bridge, never
 // silently missing. A method inherited from the parent is the parent's (declared there); so the parent named must
-// be the class's direct C++ base (a static assertion), and a base in between is declared as a script class too.
+// be the class's direct C++ base (a static assertion), and a base in between is declared as a script class too. A
+// message method of another C++ base (a mix-in beside the parent) belongs to no managed class and does not compile:
+// declare it in the script class.
 // An overloaded message name cannot be found this way: list the overload (VELMO_OVERLOADS). Fields are listed:
 // their flags are what the serializer's field filter reads (public, serialize-field, not-serialized,
 // hide-in-inspector), and reference fields go through ClassBuilder::Field like every other so that they are traced.
@@ -138,6 +140,17 @@ concept MethodOfBaseBetween = requires { typename FunctionTraits<M>::Self; } &&
                               std::is_base_of_v<typename T::ScriptParent, typename FunctionTraits<M>::Self> &&
                               !std::is_same_v<typename T::ScriptParent, typename FunctionTraits<M>::Self>;
 
+// A member function of a C++ base outside the managed chain (neither T, its script parent nor a base of the
+// parent): a mix-in's, of no managed class.
+template <class T, class M>
+concept MethodOfUnmanagedBase = requires { typename FunctionTraits<M>::Self; } &&
+                                !std::is_same_v<typename FunctionTraits<M>::Self, T> &&
+                                !std::is_base_of_v<typename FunctionTraits<M>::Self, typename T::ScriptParent>;
+
+// The instantiation that refuses such a method names the class and the base in the compiler's message.
+template <class T, class Base>
+constexpr bool kManagedMessageBase = false;
+
 // One member of each message name: a class derived from it and from a script class finds the name ambiguous
 // exactly when the script class has a member of that name, overloaded or not.
 #define VELMO_SCRIPT_METHOD_NAME_MEMBER(name) int name;
@@ -166,6 +179,11 @@ constexpr bool kDependentFalse = false;
         else if constexpr (MethodOfBaseBetween<T, decltype(&T::name)>)                                             \
             static_assert(kDependentFalse<T>, "the message method " #name " belongs to a C++ base between the "    \
                                               "class and its script parent: " VELMO_SCRIPT_PARENT_MESSAGE);        \
+        else if constexpr (MethodOfUnmanagedBase<T, decltype(&T::name)>)                                           \
+            static_assert(kManagedMessageBase<T, typename FunctionTraits<decltype(&T::name)>::Self>,               \
+                          "the message method " #name " comes from a C++ base that is not a managed class (not "   \
+                          "the script parent or a base of it), so it would never be called; declare it in the "    \
+                          "script class");                                                                         \
     }                                                                                                              \
     else if constexpr (!std::is_final_v<T> && !requires { &ScriptMessageNameProbe<T>::name; })                     \
         static_assert(kDependentFalse<T>, "the message method " #name " is overloaded: give it one signature");

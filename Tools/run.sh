@@ -50,8 +50,14 @@ VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$de
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
 # PNGs (Content/Scripts/sprites.txt).
 if [ "$#" -eq 0 ]; then
-  # The player does not make its dump folder.
-  mkdir -p "$VELMO_ROOT/build/sprites"
-  "$VELMO_ROOT/build/Classes/velmo" --script "$VELMO_ROOT/Content/Scripts/sprites.txt" --dump "$VELMO_ROOT/build/sprites"
-  echo "run.sh: the sprite level's frames are in $VELMO_ROOT/build/sprites (sprites.png, sprites-pressed.png, sprites-tapped.png)"
+  sprites="$VELMO_ROOT/build/sprites"
+  rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
+  "$VELMO_ROOT/build/Classes/velmo" --script "$VELMO_ROOT/Content/Scripts/sprites.txt" --dump "$sprites"
+  for frame in sprites.png sprites-pressed.png sprites-tapped.png; do
+    if [ ! -s "$sprites/$frame" ]; then
+      echo "run.sh: the sprite level's frame $sprites/$frame was not written" >&2
+      exit 1
+    fi
+  done
+  echo "run.sh: the sprite level's frames are in $sprites (sprites.png, sprites-pressed.png, sprites-tapped.png)"
 fi

@@ -661,3 +661,51 @@ TEST(PlayerCommand, TheSpriteLevelsButtonIsTappedOnceAndItsFramesShowTheSprites)
     EXPECT_LT(titlePixels[2], titlePixels[0]);
     std::system(("rm -rf " + folder).c_str());
 }
+
+// The dump folder is made with its parents. A frame that cannot be written is an error naming its file instead
+// of "Dumped frame", counts as no dump and fails the run: a folder that cannot be made (under /proc), a file name
+// taken by a folder.
+TEST(PlayerCommand, DumpsMakeTheirFolderAndAFrameNotWrittenFailsTheRun)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string script = WriteFile(folder, "dumps.txt", "at 5 dump first\nat 6 dump second\nat 8 quit\n");
+    ASSERT_EQ(mkdir((folder + "/taken").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder + "/taken/first.png").c_str(), 0755), 0);
+    const struct
+    {
+        std::string dump;
+        int code;
+        bool written[2];
+    } cases[] = {
+        {folder + "/made/for/dumps", 0, {true, true}},
+        {"/proc/velmo-none/dumps", 1, {false, false}},
+        {folder + "/taken", 1, {false, true}},
+    };
+    for (const auto& c : cases)
+    {
+        const CommandRun run = RunCommand("--home " + folder + "/home --script " + script + " --dump " + c.dump);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        const int dumps = int(c.written[0]) + int(c.written[1]);
+        EXPECT_NE(Find(run.out, (", " + std::to_string(dumps) + " dumps, ").c_str()), std::string::npos) << run.out;
+        const char* const names[] = {"first", "second"};
+        for (int n = 0; n < 2; ++n)
+        {
+            const std::string file = c.dump + "/" + names[n] + ".png";
+            const size_t named = Find(run.out, (" to " + file).c_str());
+            ASSERT_NE(named, std::string::npos) << file << ": " << run.out;
+            const size_t line = run.out.rfind('\n', named) + 1;
+            const std::string head = run.out.substr(line, named - line);
+            PNGPixels image;
+            if (c.written[n])
+            {
+                EXPECT_EQ(head.rfind("Dumped frame ", 0), 0u) << head;
+                EXPECT_TRUE(ReadPNGPixels(file, image)) << file;
+            }
+            else
+                EXPECT_EQ(head.rfind("velmo: frame ", 0), 0u) << head;
+        }
+        EXPECT_EQ(Find(run.out, "Presenting failed"), std::string::npos) << run.out;
+    }
+    std::system(("rm -rf " + folder).c_str());
+}

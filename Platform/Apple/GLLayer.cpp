@@ -124,26 +124,22 @@ bool GLLayer::Present(uint32_t renderbuffer)
         return false;
     }
     ++m_Presents;
-    bool ok = true;
     if (!m_PendingPNG.empty())
     {
         const std::string path = m_PendingPNG;
         m_PendingPNG.clear();
         std::vector<uint8_t> pixels;
         if (!ReadPixels(pixels))
-        {
-            m_Error = "could not read the presented frame";
-            ok = false;
-        }
-        else if (!WritePNG(path, pixels.data(), m_StorageWidth, m_StorageHeight, m_Error))
-            ok = false;
+            m_PNGError = "could not read the presented frame";
+        else
+            WritePNG(path, pixels.data(), m_StorageWidth, m_StorageHeight, m_PNGError);
     }
     if (m_Window != 0)
     {
         ReadFramebuffer framebuffer(m_Renderbuffer);
-        ok = framebuffer.IsComplete() && BlitToWindow(framebuffer.Get()) && ok;
+        return framebuffer.IsComplete() && BlitToWindow(framebuffer.Get());
     }
-    return ok;
+    return true;
 }
 
 bool WritePNG(const std::string& path, const uint8_t* rgba, uint32_t width, uint32_t height, std::string& error)

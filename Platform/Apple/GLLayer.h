@@ -43,12 +43,20 @@ public:
     uint32_t GetStorageHeight() const { return m_StorageHeight; }
 
     // Shows the renderbuffer (current context): counts, writes the pending
-    // PNG, blits to the window.
+    // PNG, blits to the window. A PNG not written does not fail the present.
     bool Present(uint32_t renderbuffer);
     unsigned long GetPresentCount() const { return m_Presents; }
 
     // The next present's pixels go to path as an RGBA PNG (top row first).
-    void RequestPNG(const std::string& path) { m_PendingPNG = path; }
+    void RequestPNG(const std::string& path)
+    {
+        m_PendingPNG = path;
+        m_PNGError.clear();
+    }
+    // Until a present takes the request.
+    bool IsPNGPending() const { return !m_PendingPNG.empty(); }
+    // Why the last requested PNG was not written; empty when it was.
+    const std::string& GetPNGError() const { return m_PNGError; }
     // Reads the bound renderbuffer's pixels now (RGBA, top row first).
     bool ReadPixels(std::vector<uint8_t>& rgba) const;
     const std::string& GetLastError() const { return m_Error; }
@@ -68,6 +76,7 @@ private:
     uint32_t m_StorageWidth = 0, m_StorageHeight = 0;
     unsigned long m_Presents = 0;
     std::string m_PendingPNG;
+    std::string m_PNGError;
     std::string m_Error;
     unsigned long m_Window = 0;
     void* m_WindowSurface = nullptr;

@@ -69,4 +69,44 @@ TEST(ScriptClassListTests, TheReadmeExampleDeclaresItsListsThenItsMessageMethods
     EXPECT_NE(k->FindEvent("Died"), nullptr);
 }
 
+// A parent with a message method, and a helper base beside it without any: nothing of the helper is declared.
+class Minion : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("Game", Minion, VelmoEngine::MonoBehaviour)
+
+public:
+    void Update() {}
+};
+
+struct Loot
+{
+    int32_t Drop() const { return 3; }
+};
+
+class Boss : public Minion, public Loot
+{
+    VELMO_SCRIPT("Game", Boss, Minion)
+
+public:
+    void OnDestroy() {}
+};
+
+TEST(ScriptClassListTests, AMessageMethodOfTheParentChainStaysTheParentsBesideAHelperBase)
+{
+    VelmoEngine::RegisterEngineApiImage();
+    managed::Image& image = managed::Image::Register("ScriptClassListTests.Boss");
+    managed::DeclareScriptClasses<Minion, Boss>(image);
+    const managed::Class* boss = managed::ClassOf<Boss>();
+    const managed::Class* minion = managed::ClassOf<Minion>();
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->GetParent(), minion);
+    std::vector<std::string> methods;
+    for (const managed::Method& m : boss->GetMethods())
+        methods.push_back(m.GetName());
+    EXPECT_EQ(methods, (std::vector<std::string>{"OnDestroy"}));
+    // Update is the parent's, found through it.
+    EXPECT_NE(boss->FindMethod("Update"), nullptr);
+    EXPECT_EQ(boss->FindMethod("Update"), minion->FindMethod("Update", -1, managed::kMethodThisClassOnly));
+}
+
 } // namespace

@@ -60,7 +60,7 @@ protected:
         ec::RegisterEngineCall(ec::Time_get_time, [] { return Engine().time; });
         ec::RegisterEngineCall(ec::Time_get_deltaTime, [] { return Engine().deltaTime; });
         ec::RegisterEngineCall(ec::Time_get_realtimeSinceStartup, [] { return Engine().realtime; });
-        ec::RegisterEngineCall(ec::Random_RandomRangeInt, [](int32_t, int32_t) { return Engine().nextRandom++; });
+        ec::RegisterEngineCall(ec::Random_RandomRangeInt, &CountedRange);
         ec::RegisterEngineCall(ec::Object_CompareBaseObjectsInternal,
                                [](managed::Object* a, managed::Object* b) { return a == b; });
         ec::RegisterEngineCall(ec::Object_Destroy,
@@ -110,6 +110,17 @@ protected:
     {
         Tweener::tweenList->Clear();
         Engine() = LifeCycleEngine();
+    }
+
+    // Random.Range's draws counted from nextRandom, wrapped into the real call's range: min..max-1 (max+1..min
+    // when max is below min), so that the kit's index draws stay inside their tables however many come.
+    static int32_t CountedRange(int32_t min, int32_t max)
+    {
+        const int64_t draw = Engine().nextRandom++;
+        const int64_t span = int64_t(max) - min;
+        if (span == 0)
+            return min;
+        return static_cast<int32_t>(span > 0 ? min + draw % span : min - draw % -span);
     }
 
     // What the engine does when the kit adds its component: a new Tweener on self, awake.

@@ -442,6 +442,22 @@ TEST_F(LifeCycleTest, LaunchRefusesANullTargetOrTable)
     EXPECT_TRUE(Engine().added.empty());
 }
 
+// Each launch draws two id characters: past thirty launches in one fixture they still come from the alphabet.
+TEST_F(LifeCycleTest, ManyLaunchesDrawTheirIdsFromTheAlphabet)
+{
+    const std::string alphabet = Tweener::kIdAlphabet;
+    for (int launch = 0; launch < 40; ++launch)
+    {
+        Ref<Tweener> tween = LaunchOn(host, ValueTable(0.0f, 1.0f, 1.0f));
+        ASSERT_TRUE(tween);
+        const std::string id = tween->tweenId->ToUtf8();
+        ASSERT_EQ(id.size(), 4u) << launch;
+        EXPECT_EQ(id.compare(0, 2, "42"), 0) << id;
+        EXPECT_NE(alphabet.find(id[2]), std::string::npos) << launch;
+        EXPECT_NE(alphabet.find(id[3]), std::string::npos) << launch;
+    }
+}
+
 Ref<managed::Hashtable> MoveTable(const char* variant, float duration)
 {
     Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();

@@ -226,7 +226,6 @@ TEST_F(TweenerEventTest, PlayLaunchesTheSlotOfTheEventsKind)
     for (int32_t kind = 0; kind < TweenerEvent::kTweenTypeCount; ++kind)
     {
         LaunchedTweens().clear();
-        Engine().nextRandom = 0;  // the id draws stay inside the alphabet
         event->type = static_cast<TweenType>(kind);
         event->Play();
         ASSERT_EQ(LaunchedTweens().size(), 1u) << kind;

@@ -131,6 +131,27 @@ TEST_F(GLLayerTest, ALayerGoneLeavesItsRenderbufferUnpresentable)
     GLCall<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers")(1, &renderbuffer);
 }
 
+// The frame is shown either way: the requester reads whether its file was written.
+TEST_F(GLLayerTest, APNGNotWrittenFailsItsRequestNotThePresent)
+{
+    GLView view(MakeRect(0, 0, 2, 2));
+    GLLayer* layer = view.GetGLLayer();
+    GLuint renderbuffer = 0;
+    GLCall<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers")(1, &renderbuffer);
+    GLCall<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer")(GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(m_Context->RenderbufferStorageFromDrawable(layer)) << GetEAGLError();
+    layer->RequestPNG("/nonexistent-folder/frame.png");
+    EXPECT_TRUE(layer->IsPNGPending());
+    EXPECT_TRUE(m_Context->PresentRenderbuffer()) << GetEAGLError();
+    EXPECT_FALSE(layer->IsPNGPending());
+    EXPECT_EQ(layer->GetPNGError(), "cannot open /nonexistent-folder/frame.png");
+    // A new request starts without the old one's error.
+    layer->RequestPNG("/nonexistent-folder/next.png");
+    EXPECT_EQ(layer->GetPNGError(), "");
+    ASSERT_TRUE(m_Context->RenderbufferStorageFromDrawable(nullptr));
+    GLCall<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers")(1, &renderbuffer);
+}
+
 TEST_F(GLLayerTest, AnUnwritablePNGIsReported)
 {
     std::string error;
