@@ -92,8 +92,9 @@ function(velmo_compile_fail_test name file expected)
   if(NOT VELMO_BUILD_TESTS)
     return()
   endif()
+  # LC_ALL=C: g++ quotes names with plain quotes only in the C locale.
   add_test(NAME ${name}
-           COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR}
+           COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR}
                    ${CMAKE_CURRENT_SOURCE_DIR}/Tests/CompileFail/${file})
   set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
 endfunction()
