@@ -208,8 +208,7 @@ bool ParseContentDescription(const char* text, size_t length, ContentDescription
     const size_t errorsBefore = errors.size();
     out.externals.clear();
     out.objects.clear();
-    out.document.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag | rapidjson::kParseNanAndInfFlag |
-                        rapidjson::kParseFullPrecisionFlag>(text, length);
+    out.document.Parse<kContentJsonParseFlags>(text, length);
     if (out.document.HasParseError())
     {
         const size_t offset = out.document.GetErrorOffset();

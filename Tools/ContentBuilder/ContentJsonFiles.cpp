@@ -36,8 +36,7 @@ void ExpandJsonFileValue(rapidjson::Value& value, rapidjson::Document& document,
             return;
         }
         rapidjson::Document included;
-        included.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag |
-                       rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
+        included.Parse<kContentJsonParseFlags>(text.c_str(), text.size());
         if (included.HasParseError())
         {
             errors.push_back(where + ": \"" + full + "\" is not JSON (" +

@@ -158,6 +158,9 @@ void PackFloats(PackedFloatVector& vector, const float* source, int itemsPerVert
 
     const UInt32 maxValue = packedbits::MaxValue(bitSize);
     const float scale = (float)maxValue;
+    // Times the reciprocal, as the unpacker has it: dividing differs by an ulp
+    // often enough for truncation to land on the next step.
+    const float reciprocal = 1.0f / vector.m_Range;
     packedbits::BitWriter writer(vector.m_Data.data());
     for (int v = 0; v < n; ++v)
         for (int i = 0; i < k; ++i)
@@ -166,7 +169,7 @@ void PackFloats(PackedFloatVector& vector, const float* source, int itemsPerVert
             if (vector.m_Range != 0.0f)
             {
                 // Clamp01 lets NaN through; the saturating conversion makes it 0.
-                const float unit = Clamp01((value(v, i) - vector.m_Start) / vector.m_Range);
+                const float unit = Clamp01((value(v, i) - vector.m_Start) * reciprocal);
                 q = FloatToUIntSaturated(unit * scale);
                 q = q > maxValue ? maxValue : q;
             }

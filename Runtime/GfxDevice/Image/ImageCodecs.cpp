@@ -81,6 +81,25 @@ void PngRead(png_structp png, png_bytep out, png_size_t count)
 
 void PngIgnoreWarning(png_structp, png_const_charp) {}
 
+// Whether a gAMA chunk comes before the image data. libpng reports the gamma
+// an sRGB chunk (or an ICC profile it takes for sRGB) implies as the file's
+// gamma too, and those files must not be corrected.
+bool HasGammaChunk(const UInt8* data, size_t size)
+{
+    for (size_t at = 8; size - at >= 8;)
+    {
+        const png_uint_32 length = png_get_uint_32(data + at);
+        const UInt8* type = data + at + 4;
+        if (memcmp(type, "gAMA", 4) == 0)
+            return true;
+        // Past the header chunks, or a chunk (with its CRC) running off the end.
+        if (memcmp(type, "IDAT", 4) == 0 || length > size - at - 8 || size - at - 8 - length < 4)
+            return false;
+        at += 12 + (size_t)length;
+    }
+    return false;
+}
+
 // No texture is larger than this per side (InitTexture's limit); a header
 // asking for more is refused before anything is allocated for it.
 constexpr unsigned kMaxDecodedSide = 10000;
@@ -358,7 +377,7 @@ bool ReadPNG(const void* data, size_t size, Image& image)
     else
         png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
     double fileGamma = 0;
-    if (png_get_gAMA(png, info, &fileGamma))
+    if (HasGammaChunk((const UInt8*)data, size) && png_get_gAMA(png, info, &fileGamma))
         png_set_gamma(png, 2.0, fileGamma);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);

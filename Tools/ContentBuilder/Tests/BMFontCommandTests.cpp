@@ -306,6 +306,24 @@ TEST_F(BMFontCommandTest, ThePageBuildsIntoATextureFromTheGeneratedFolder)
     EXPECT_FALSE(BuildSerializedFileInMemory(description, bytes, &errors));
 }
 
+// Long mantissas with exponents far below the smallest double, in the description and in a file it names: read
+// as 0, not overrun (the JSON reader's full-precision path reads past its digits on them; seen with a sanitizer).
+TEST_F(BMFontCommandTest, LongMantissasWithTinyExponentsAreRead)
+{
+    WriteText(InFolder("tiny.json"), R"({"x": 6.9999999999949999932E-333, "y": 6.999800000000999949993399999999})");
+    SetContentSourceFolder(s_Folder->Path());
+    const char* description = R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {
+        "m_Float": 6.99999999999499999999999999999999999999999999333333333932E-339,
+        "m_Double": 6.9999999999949999932E-333, "m_Point": {"jsonFile": "tiny.json"}}}]})";
+    const char* plain = R"({"objects": [{"class": "ContentTestThing", "id": 1, "fields": {
+        "m_Float": 0, "m_Double": 0, "m_Point": {"x": 0, "y": 6.9998}}}]})";
+    std::vector<UInt8> bytes, plainBytes;
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(BuildSerializedFileInMemory(description, bytes, &errors)) << errors[0];
+    ASSERT_TRUE(BuildSerializedFileInMemory(plain, plainBytes, &errors)) << errors[0];
+    EXPECT_EQ(bytes, plainBytes);
+}
+
 TEST_F(BMFontCommandTest, JsonFileProblemsAreReportedWithTheirPlace)
 {
     WriteText(InFolder("broken.json"), "{\"x\": ");

@@ -11,6 +11,18 @@ std::vector<UInt8> PackedBytes(const dynamic_array<UInt8>& data)
 {
     return std::vector<UInt8>(data.begin(), data.end());
 }
+
+// The steps a float vector stores, read as the integer form.
+std::vector<UInt32> StoredSteps(const PackedFloatVector& vector)
+{
+    PackedBitVector asInts;
+    asInts.m_NumItems = vector.m_NumItems;
+    asInts.m_BitSize = vector.m_BitSize;
+    asInts.m_Data = vector.m_Data;
+    std::vector<UInt32> steps(vector.m_NumItems);
+    EXPECT_TRUE(UnpackInts(asInts, steps.data()));
+    return steps;
+}
 } // namespace
 
 TEST(PackedBitVector, IntsUseTheFewestBitsThatHoldTheLargestValue)
@@ -120,6 +132,29 @@ TEST(PackedBitVector, QuantisationIsTruncationOverTheRange)
     EXPECT_EQ(0.0f, back[0]);
     EXPECT_EQ(1.0f, back[1]);
     EXPECT_EQ(7.0f / (15.0f * (1.0f / 1.0f)), back[2]);
+}
+
+// A value's place in the range is found times the reciprocal of the range,
+// in single precision: dividing instead rounds up to 1 for the first case.
+TEST(PackedBitVector, FloatsAreScaledByTheReciprocalOfTheRange)
+{
+    struct Case
+    {
+        std::vector<float> values;
+        int bits;
+        std::vector<UInt32> steps;
+    };
+    const Case cases[] = {
+        {{-3.8361311f, 3.76056814f}, 6, {0, 62}}, // (v - start) * (1 / range) = 0.99999994
+        {{0.0f, 3.0f, 1.5f}, 6, {0, 63, 31}},     // 3 * (1 / 3) rounds to 1
+        {{3.76056814f, -3.8361311f, 0.0f}, 10, {1022, 0, 516}},
+    };
+    for (const Case& c : cases)
+    {
+        PackedFloatVector vector;
+        PackFloats(vector, c.values.data(), 1, sizeof(float), (int)c.values.size(), c.bits, false);
+        EXPECT_EQ(c.steps, StoredSteps(vector)) << c.values[0] << " .. " << c.values[1] << " in " << c.bits << " bits";
+    }
 }
 
 TEST(PackedBitVector, BitsScaledByTheRange)

@@ -38,7 +38,8 @@ struct PngLayout
     int bitDepth;
     bool interlaced = false;
     bool transparency = false;
-    bool gamma = false;
+    bool gamma = false; // a gAMA chunk of 1/2.2
+    bool srgb = false;  // an sRGB chunk
 };
 
 namespace detail
@@ -60,9 +61,10 @@ inline void ReadFromMemory(png_structp png, png_bytep out, png_size_t n)
 } // namespace detail
 
 // libpng's own reading. With expand: palette, low bit depths and transparency
-// expanded, 16 bits stripped, grey made RGB, and the gamma the engine asks for;
-// without: the file's samples as they stand.
-inline LibraryImage ReadPNGReference(const Bytes& bytes, bool expand = true)
+// expanded, 16 bits stripped, grey made RGB, and gamma corrected for the
+// screen gamma 2.0 with fileGamma (0: not corrected; negative: the gamma
+// libpng reports); without: the file's samples as they stand.
+inline LibraryImage ReadPNGReference(const Bytes& bytes, bool expand = true, double fileGamma = -1)
 {
     LibraryImage d;
     detail::MemoryReader reader{&bytes, 0};
@@ -82,8 +84,10 @@ inline LibraryImage ReadPNGReference(const Bytes& bytes, bool expand = true)
         png_set_expand(png);
         png_set_strip_16(png);
         png_set_gray_to_rgb(png);
-        double gamma;
-        if (png_get_gAMA(png, info, &gamma))
+        double gamma = fileGamma;
+        if (gamma < 0 && !png_get_gAMA(png, info, &gamma))
+            gamma = 0;
+        if (gamma > 0)
             png_set_gamma(png, 2.0, gamma);
     }
     png_set_interlace_handling(png);
@@ -190,9 +194,9 @@ inline ::testing::AssertionResult HoldsReferencePixels(const UInt8* argb, size_t
         {
             const UInt8* p = reference.At(x, reference.height - 1 - y);
             const UInt8* q = argb + y * rowBytes + x * 4;
-            const int a = reference.channels == 4 ? p[3] : 255;
-            const int want = a << 24 | p[0] << 16 | p[1] << 8 | p[2];
-            const int got = q[0] << 24 | q[1] << 16 | q[2] << 8 | q[3];
+            const UInt32 a = reference.channels == 4 ? p[3] : 255;
+            const UInt32 want = a << 24 | UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2];
+            const UInt32 got = UInt32(q[0]) << 24 | UInt32(q[1]) << 16 | UInt32(q[2]) << 8 | q[3];
             if (want != got)
                 return ::testing::AssertionFailure() << "at " << x << "," << y << ": 0x" << std::hex << got
                                                      << " for 0x" << want;
@@ -239,6 +243,8 @@ inline Bytes WritePNGFixture(const PngLayout& f, int width, int height, bool zer
     }
     if (f.gamma)
         png_set_gAMA(png, info, 1.0 / 2.2);
+    if (f.srgb)
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(png, info);
     const int channels = png_get_channels(png, info);
     const size_t rowBytes = ((size_t)width * channels * f.bitDepth + 7) / 8;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -179,6 +180,39 @@ TEST(ImageCodecs, PNGDecodesAsLibpngReadsIt)
     const LibraryImage raw = ReadPNGReference(plain, false);
     EXPECT_EQ(raw.At(4, 6)[0], a.GetData()[4 * 4 + 1]);
     EXPECT_NE(0, memcmp(a.GetData(), b.GetData(), 11 * 7 * 4));
+}
+
+// Only a file's own gAMA chunk asks for correction: libpng also reports the
+// gamma an sRGB chunk implies, and such a file must read back as written.
+TEST(ImageCodecs, PNGIsGammaCorrectedForItsGammaChunkOnly)
+{
+    const double kChunkGamma = 1.0 / 2.2;
+    struct Case
+    {
+        PngLayout layout;
+        double correctedWith; // 0: not corrected
+    };
+    const Case cases[] = {
+        {{"grey 8, sRGB", PNG_COLOR_TYPE_GRAY, 8, false, false, false, true}, 0},
+        {{"rgb 8, sRGB", PNG_COLOR_TYPE_RGB, 8, false, false, false, true}, 0},
+        {{"palette 8 with tRNS, sRGB", PNG_COLOR_TYPE_PALETTE, 8, false, true, false, true}, 0},
+        {{"grey 8, gAMA", PNG_COLOR_TYPE_GRAY, 8, false, false, true, false}, kChunkGamma},
+        {{"rgb 8, gAMA and sRGB", PNG_COLOR_TYPE_RGB, 8, false, false, true, true}, kChunkGamma},
+        {{"grey 8, neither", PNG_COLOR_TYPE_GRAY, 8, false, false, false, false}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.layout.name);
+        const Bytes file = WritePNGFixture(c.layout, 11, 7);
+        // The fixture holds the chunks the case names and no others.
+        auto holds = [&](const char* type) { return std::search(file.begin(), file.end(), type, type + 4) != file.end(); };
+        ASSERT_EQ(c.layout.gamma, holds("gAMA"));
+        ASSERT_EQ(c.layout.srgb, holds("sRGB"));
+        Image image;
+        ASSERT_TRUE(DecodePNGToImage(file.data(), file.size(), image));
+        EXPECT_TRUE(HoldsReferencePixels(image.GetData(), image.GetRowBytes(),
+                                         ReadPNGReference(file, true, c.correctedWith)));
+    }
 }
 
 TEST(ImageCodecs, JPEGDecodesColourAndGreyAndSurvivesTruncation)
