@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 namespace
@@ -178,6 +179,7 @@ RecordingGfxDevice::RecordingGfxDevice() : m_DynamicVBO(*this)
     m_IsThreadable = true;
     m_UsesOpenGLTextureCoords = true;
     m_Renderer = kGfxRendererOpenGLES30;
+    SetGpuProgramFactory(&GetGLESProgramFactory());
 }
 
 RecordingGfxDevice::~RecordingGfxDevice() = default;

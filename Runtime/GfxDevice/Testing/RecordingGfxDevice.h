@@ -105,6 +105,11 @@ public:
 
     RecordingDynamicVBO& GetRecordingDynamicVBO() { return m_DynamicVBO; }
 
+    // Programs come from the GLES dispatch to begin with (its refusals and its
+    // programs of empty texts reach no GL). Another factory can be installed
+    // (kept, not owned; null: none).
+    using GfxDevice::SetGpuProgramFactory;
+
     void InvalidateState() override;
     void Clear(UInt32 clearFlags, const float color[4], float depth, int stencil) override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;

@@ -103,6 +103,48 @@ TEST(GpuProgramTextKinds, DeviceCreatesByItsRenderer)
     EXPECT_EQ(nullptr, device->CreateGpuProgram("!!GLES", output));
 }
 
+class MarkerProgram final : public GpuProgram
+{
+};
+
+// Answers a marker program and keeps what it was asked.
+class MarkerFactory final : public GpuProgramFactory
+{
+public:
+    GpuProgram* CreateGpuProgram(int rendererType, const char* text, CreateGpuProgramOutput& output) override
+    {
+        renderer = rendererType;
+        asked = text;
+        return new MarkerProgram();
+    }
+    int renderer = 0;
+    std::string asked;
+};
+
+TEST(GpuProgramFactories, DeviceAsksTheInstalledFactoryForItsRenderer)
+{
+    ScopedRecordingGfxDevice device;
+    device->SetRenderer(8);
+    MarkerFactory factory;
+    device->SetGpuProgramFactory(&factory);
+    CreateGpuProgramOutput output;
+    std::unique_ptr<GpuProgram> program(device->CreateGpuProgram("!!GLES3 any", output));
+    EXPECT_NE(nullptr, dynamic_cast<MarkerProgram*>(program.get())) << "not a program of the GLES dispatch";
+    EXPECT_EQ(8, factory.renderer);
+    EXPECT_EQ("!!GLES3 any", factory.asked);
+}
+
+TEST(GpuProgramFactories, DeviceWithoutAFactoryMakesNoProgramAndSaysSo)
+{
+    ScopedRecordingGfxDevice device;
+    device->SetGpuProgramFactory(nullptr);
+    LogCapture log;
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(nullptr, device->CreateGpuProgram("!!GLES3", output));
+    EXPECT_TRUE(LogHas(log, "no GPU program factory"));
+    EXPECT_FALSE(output.errors);
+}
+
 class GlslPrograms : public GpuProgramsTest
 {
 };
