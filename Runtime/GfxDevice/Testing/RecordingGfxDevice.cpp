@@ -6,6 +6,7 @@
 #include <type_traits>
 #include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Testing/StandInGpuPrograms.h"
 
 namespace
 {
@@ -183,6 +184,12 @@ RecordingGfxDevice::RecordingGfxDevice() : m_DynamicVBO(*this)
 }
 
 RecordingGfxDevice::~RecordingGfxDevice() = default;
+
+void RecordingGfxDevice::UseStandInPrograms(bool recordCreations)
+{
+    m_StandInPrograms = std::make_unique<StandInGpuProgramFactory>(recordCreations ? this : nullptr);
+    SetGpuProgramFactory(m_StandInPrograms.get());
+}
 
 size_t RecordingGfxDevice::CountCalls(const char* name) const
 {
