@@ -4,7 +4,6 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
-#include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
@@ -152,7 +151,12 @@ void GfxDevice::SetMaterialProperties(const MaterialPropertyBlock& block)
 
 GpuProgram* GfxDevice::CreateGpuProgram(const char* source, CreateGpuProgramOutput& output)
 {
-    return ::CreateGpuProgram(m_Renderer, source, output);
+    if (m_ProgramFactory == nullptr)
+    {
+        ErrorString("GfxDevice has no GPU program factory installed; no program made");
+        return nullptr;
+    }
+    return m_ProgramFactory->CreateGpuProgram(m_Renderer, source, output);
 }
 
 void GfxDevice::DeleteGpuProgram(GpuProgram* program)

@@ -20,6 +20,7 @@
 #include "Runtime/Core/Math/TransformType.h"
 
 class GpuProgram;
+class GpuProgramFactory;
 struct CreateGpuProgramOutput;
 struct TextureCombiners;
 class GPUSkinningInfo;
@@ -154,7 +155,8 @@ public:
     // Copies the block; the next draw sets it on its program and empties it (fixed function drops it).
     virtual void SetMaterialProperties(const MaterialPropertyBlock& block);
 
-    // The program of a text by its kind (GpuProgramsGLES.h), or null. The program is the
+    // The program of a text, made for the device's renderer by its installed program factory
+    // (the device kind's), or null; without a factory an error and null. The program is the
     // caller's; DeleteGpuProgram frees it.
     virtual GpuProgram* CreateGpuProgram(const char* source, CreateGpuProgramOutput& output);
     // For devices that are not threadable; the GLES kinds refuse it with an error and take
@@ -409,6 +411,9 @@ protected:
     // Links a VBO a device kind made into the registry (CreateVBO) / unlinks it (DeleteVBO).
     void RegisterVBO(VBO& vbo) { m_VBOList.PushFront(vbo.GetRegistryNode()); }
     void UnregisterVBO(VBO& vbo) { vbo.GetRegistryNode().RemoveFromList(); }
+    // The factory CreateGpuProgram asks, installed by each device kind at construction;
+    // kept, not owned (null: none), so it must outlive the device's use of it.
+    void SetGpuProgramFactory(GpuProgramFactory* factory) { m_ProgramFactory = factory; }
 
     BuiltinShaderParamValues m_BuiltinParamValues;
     GfxFogParams m_FogParams;
@@ -429,6 +434,7 @@ protected:
     RenderSurfaceHandle m_BackBufferColor;
     RenderSurfaceHandle m_BackBufferDepth;
     IntrusiveList<VBO> m_VBOList;
+    GpuProgramFactory* m_ProgramFactory = nullptr;
 
 private:
     struct StaticBatch

@@ -1,8 +1,9 @@
 #pragma once
 // A compiled GPU program; the program kinds derive from it and are made with
 // new (the device's DeleteGpuProgram deletes them). Also the records program
-// creation fills for its caller, and the shader runtime's compiled variant
-// (ShaderKit::SubProgram), which the device creates parameters for and destroys.
+// creation fills for its caller, the factory a device makes programs with, and
+// the shader runtime's compiled variant (ShaderKit::SubProgram), which the
+// device creates parameters for and destroys.
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,16 @@ struct CreateGpuProgramOutput
             errors = std::make_unique<ShaderErrors>();
         return *errors;
     }
+};
+
+// Makes the program kinds of one device family from program texts; each device
+// kind installs its own in the device (the GLES one: GetGLESProgramFactory).
+class GpuProgramFactory
+{
+public:
+    virtual ~GpuProgramFactory() = default;
+    // The program of text for the renderer type, or null; the program is the caller's.
+    virtual GpuProgram* CreateGpuProgram(int renderer, const char* text, CreateGpuProgramOutput& output) = 0;
 };
 
 // Whether the device kind of renderer takes a program text (4 takes everything,

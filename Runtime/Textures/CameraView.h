@@ -19,7 +19,10 @@ class RenderTexture;
 // One camera's view as it stands when asked: a copy, filled on each request.
 // The textures are the camera's (its target, and the depth textures it
 // borrows from the temporary pool for the length of its render); the reader
-// keeps no pointer past the request.
+// keeps no pointer past the request. Grab-pass textures are not listed: the
+// shaders' grab registry takes them per grab pass (per name for named ones)
+// and publishes them as global properties; the camera only has them returned
+// when its render ends (ShaderKit::ReleaseGrabTextures).
 struct CameraView
 {
     SInt32 cameraID = 0; // the camera's instance ID, 0 for no camera

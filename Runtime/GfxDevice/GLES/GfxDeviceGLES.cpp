@@ -22,6 +22,7 @@ GfxDeviceGLES::GfxDeviceGLES(int level, GfxDeviceRenderer renderer, const char* 
     // No device is registered yet, so the level-2 target step binds nothing.
     InvalidateState();
     m_Renderer = renderer;
+    SetGpuProgramFactory(&GetGLESProgramFactory());
     m_IsThreadable = true;
     m_UsesOpenGLTextureCoords = true;
     m_UsesHalfTexelOffset = false;

@@ -297,6 +297,24 @@ GpuProgram* CreateGpuProgram(int renderer, const char* text, CreateGpuProgramOut
     return nullptr;
 }
 
+namespace
+{
+class GLESProgramFactory final : public GpuProgramFactory
+{
+public:
+    GpuProgram* CreateGpuProgram(int renderer, const char* text, CreateGpuProgramOutput& output) override
+    {
+        return ::CreateGpuProgram(renderer, text, output);
+    }
+};
+} // namespace
+
+GpuProgramFactory& GetGLESProgramFactory()
+{
+    static GLESProgramFactory s_Factory;
+    return s_Factory;
+}
+
 bool CompileGLSLShader(GLuint shader, GlslObjectKind kind, const char* text)
 {
     gGL.ShaderSource(shader, 1, &text, nullptr);

@@ -3,7 +3,7 @@
 // vertex attributes at fixed locations, their uniforms discovered into a
 // GpuProgramParameters, a per-location cache of uniform values, lazily built
 // fog variants and the on-disk cache of linked binaries. Also the program
-// text dispatch of the device's CreateGpuProgram, and the pieces the
+// text dispatch and the factory the GLES devices install, and the pieces the
 // generated fixed-function programs share (compiling, error logs, uniform
 // discovery, the uniform cache). Main (rendering) thread only.
 #include <string>
@@ -24,6 +24,8 @@ struct TexEnvData;
 // other platforms' formats, a GLES kind of the other level); "!!error",
 // empty and unrecognised texts with a message or an entry in output's errors.
 GpuProgram* CreateGpuProgram(int renderer, const char* text, CreateGpuProgramOutput& output);
+// The factory of that dispatch, which the GLES device kinds install; one for the process.
+GpuProgramFactory& GetGLESProgramFactory();
 
 // Shader kinds of the messages: 0 vertex, 1 fragment, 2 program.
 enum GlslObjectKind : int

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Testing/StandInGpuPrograms.h"
 
 namespace
 {
@@ -178,9 +180,16 @@ RecordingGfxDevice::RecordingGfxDevice() : m_DynamicVBO(*this)
     m_IsThreadable = true;
     m_UsesOpenGLTextureCoords = true;
     m_Renderer = kGfxRendererOpenGLES30;
+    SetGpuProgramFactory(&GetGLESProgramFactory());
 }
 
 RecordingGfxDevice::~RecordingGfxDevice() = default;
+
+void RecordingGfxDevice::UseStandInPrograms(bool recordCreations)
+{
+    m_StandInPrograms = std::make_unique<StandInGpuProgramFactory>(recordCreations ? this : nullptr);
+    SetGpuProgramFactory(m_StandInPrograms.get());
+}
 
 size_t RecordingGfxDevice::CountCalls(const char* name) const
 {

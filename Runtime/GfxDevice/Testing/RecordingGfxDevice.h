@@ -18,6 +18,7 @@ struct RecordedCall
 };
 
 class RecordingGfxDevice;
+class StandInGpuProgramFactory;
 
 class RecordingVBO : public VBO
 {
@@ -104,6 +105,14 @@ public:
     void SetRecordingFlag(bool recording) { m_IsRecording = recording; }
 
     RecordingDynamicVBO& GetRecordingDynamicVBO() { return m_DynamicVBO; }
+
+    // Programs come from the GLES dispatch to begin with (its refusals and its
+    // programs of empty texts reach no GL). Another factory can be installed
+    // (kept, not owned; null: none), or the device's own stand-ins
+    // (StandInGpuPrograms.h); recordCreations records each creation as a
+    // "CreateGpuProgram" call with its text.
+    using GfxDevice::SetGpuProgramFactory;
+    void UseStandInPrograms(bool recordCreations = false);
 
     void InvalidateState() override;
     void Clear(UInt32 clearFlags, const float color[4], float depth, int stencil) override;
@@ -231,6 +240,7 @@ private:
     std::deque<DeviceRasterState> m_RasterStates;
     std::vector<std::unique_ptr<RecordingVBO>> m_VBOs;
     RecordingDynamicVBO m_DynamicVBO;
+    std::unique_ptr<StandInGpuProgramFactory> m_StandInPrograms;
 };
 
 // Makes a recording device the one GetGfxDevice answers for its lifetime and

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GLES/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/GLES/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
@@ -127,6 +129,18 @@ TEST_F(GfxDeviceGLESTest, ConstructionPrintsItsLevelAndLeavesEveryCacheUnset)
     calls.Reset();
     Device().SetStencilState(Device().CreateStencilState(GlesStencilWithCompare(0)), 0);
     EXPECT_GT(calls.Total(), 0u);
+}
+
+TEST_F(GfxDeviceGLESTest, ProgramsAreTheGLSLProgramsOfTheDevicesLevel)
+{
+    // Empty bodies: programs without GL objects, so only the dispatch is seen.
+    CreateGpuProgramOutput output;
+    std::unique_ptr<GpuProgram> gles3(Device().CreateGpuProgram("!!GLES3", output));
+    std::unique_ptr<GpuProgram> gles2(Device().CreateGpuProgram("!!GLES", output));
+    GpuProgram* made = Level() == 3 ? gles3.get() : gles2.get();
+    ASSERT_NE(nullptr, made);
+    EXPECT_NE(nullptr, dynamic_cast<GlslGpuProgramGLES*>(made));
+    EXPECT_EQ(nullptr, Level() == 3 ? gles2.get() : gles3.get());
 }
 
 TEST_F(GfxDeviceGLESTest, StartUpMakesTheLevelsDeviceThroughTheChooser)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Testing/GLDebugErrors.h"
 #include "Runtime/GfxDevice/Testing/GLFunctionsWrapper.h"
 #include "Runtime/GfxDevice/Testing/HeadlessDisplay.h"
+#include "Runtime/GfxDevice/Testing/StandInGpuPrograms.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/Tests/GpuProgramsGLESTestSupport.h"
 
@@ -101,6 +102,111 @@ TEST(GpuProgramTextKinds, DeviceCreatesByItsRenderer)
     std::unique_ptr<GpuProgram> gles3(device->CreateGpuProgram("!!GLES3", output));
     EXPECT_NE(nullptr, gles3);
     EXPECT_EQ(nullptr, device->CreateGpuProgram("!!GLES", output));
+}
+
+class MarkerProgram final : public GpuProgram
+{
+};
+
+// Answers a marker program and keeps what it was asked.
+class MarkerFactory final : public GpuProgramFactory
+{
+public:
+    GpuProgram* CreateGpuProgram(int rendererType, const char* text, CreateGpuProgramOutput& output) override
+    {
+        renderer = rendererType;
+        asked = text;
+        return new MarkerProgram();
+    }
+    int renderer = 0;
+    std::string asked;
+};
+
+TEST(GpuProgramFactories, DeviceAsksTheInstalledFactoryForItsRenderer)
+{
+    ScopedRecordingGfxDevice device;
+    device->SetRenderer(8);
+    MarkerFactory factory;
+    device->SetGpuProgramFactory(&factory);
+    CreateGpuProgramOutput output;
+    std::unique_ptr<GpuProgram> program(device->CreateGpuProgram("!!GLES3 any", output));
+    EXPECT_NE(nullptr, dynamic_cast<MarkerProgram*>(program.get())) << "not a program of the GLES dispatch";
+    EXPECT_EQ(8, factory.renderer);
+    EXPECT_EQ("!!GLES3 any", factory.asked);
+}
+
+TEST(GpuProgramFactories, DeviceWithoutAFactoryMakesNoProgramAndSaysSo)
+{
+    ScopedRecordingGfxDevice device;
+    device->SetGpuProgramFactory(nullptr);
+    LogCapture log;
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(nullptr, device->CreateGpuProgram("!!GLES3", output));
+    EXPECT_TRUE(LogHas(log, "no GPU program factory"));
+    EXPECT_FALSE(output.errors);
+}
+
+// The recording device's stand-ins: the GLSL texts of its renderer, shaped by their words.
+TEST(GpuProgramFactories, StandInsForTheRenderersGlslTexts)
+{
+    struct Case
+    {
+        const char* text;
+        int renderer;
+        bool created;
+        bool supported;
+        int textures;
+        bool channels;
+        int perFogMode;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"!!GLES3 body", 11, true, true, 0, true, 0, nullptr},
+        {"!!GLES body", 10, true, true, 0, true, 0, nullptr},
+        {"!!GLES3 body", 8, false, false, 0, false, 0, nullptr}, // refused by the GLES dispatch
+        {"!!GLES #fail #nochannels #fog", 8, true, false, 0, false, 1, nullptr},
+        {"!!GLES #textures=3 #error", 8, true, true, 3, true, 0, "stand-in error"},
+        {"!!GLES #textures=100", 8, true, true, 64, true, 0, nullptr},
+        {"!!GLES #textures=-2", 8, true, true, 0, true, 0, nullptr},
+        {"abcd", 8, false, false, 0, false, 0, "Unrecognized program string: abcd ..."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ScopedRecordingGfxDevice device;
+        device->SetRenderer(c.renderer);
+        device->UseStandInPrograms(true);
+        CreateGpuProgramOutput output;
+        std::unique_ptr<GpuProgram> program(device->CreateGpuProgram(c.text, output));
+        EXPECT_EQ("CreateGpuProgram", device->GetCallNames());
+        EXPECT_EQ(c.text, device->GetCalls()[0].arguments);
+        ASSERT_EQ(c.created, program != nullptr);
+        if (c.error != nullptr)
+        {
+            ASSERT_TRUE(output.errors);
+            EXPECT_EQ(c.error, output.errors->begin()->message);
+        }
+        else
+            EXPECT_FALSE(output.errors);
+        if (!c.created)
+            continue;
+        EXPECT_EQ(kGpuProgramGLSLES, program->GetType());
+        EXPECT_EQ(c.supported, program->IsSupported());
+        ASSERT_TRUE(output.parameters);
+        EXPECT_EQ(size_t(c.textures), output.parameters->GetTextureParams().size());
+        EXPECT_EQ(c.channels, output.channels != nullptr);
+        EXPECT_EQ(c.perFogMode, output.perFogModeParameters);
+    }
+}
+
+TEST(GpuProgramFactories, StandInsRecordOnlyWhenAsked)
+{
+    ScopedRecordingGfxDevice device;
+    device->UseStandInPrograms();
+    CreateGpuProgramOutput output;
+    std::unique_ptr<GpuProgram> program(device->CreateGpuProgram("!!GLES3 body", output));
+    EXPECT_NE(nullptr, program);
+    EXPECT_EQ("", device->GetCallNames());
 }
 
 class GlslPrograms : public GpuProgramsTest

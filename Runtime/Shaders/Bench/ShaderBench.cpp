@@ -7,7 +7,6 @@
 // build is measured, not the GL driver's compiler.
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +15,6 @@
 #include "Bench/BenchMain.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Shaders/ShaderKit/ParsedShader.h"
@@ -229,32 +227,7 @@ void main() { _glesFragColor = texture(_DetailTex, texcoordMainTexture); }
 )shader";
 constexpr size_t kShaderLength = sizeof(kShaderText) - 1;
 
-// A GLSL program without GL.
-class StandInGlslProgram : public GpuProgram
-{
-public:
-    StandInGlslProgram() { m_Type = kGpuProgramGLSLES; }
-};
-
-// A GLES 3 recording device: "!!GLES3" texts become stand-in programs with an
-// empty parameter set and the position channel; other texts go to the
-// device's own dispatch, which refuses them without GL.
-class BenchShaderDevice : public RecordingGfxDevice
-{
-public:
-    BenchShaderDevice() { SetRenderer(11); }
-    GpuProgram* CreateGpuProgram(const char* source, CreateGpuProgramOutput& output) override
-    {
-        if (source == nullptr || std::strncmp(source, "!!GLES3", 7) != 0)
-            return RecordingGfxDevice::CreateGpuProgram(source, output);
-        output.parameters = std::make_unique<GpuProgramParameters>();
-        output.channels = std::make_unique<ChannelAssigns>();
-        output.channels->Bind(kShaderChannelVertex, 1);
-        return new StandInGlslProgram();
-    }
-};
-
-std::unique_ptr<BenchShaderDevice> s_Device;
+std::unique_ptr<RecordingGfxDevice> s_Device;
 GfxDevice* s_PreviousDevice = nullptr;
 EngineString s_Path;
 
@@ -307,7 +280,10 @@ BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMicrosecond);
 
 bool SetUp()
 {
-    s_Device = std::make_unique<BenchShaderDevice>();
+    // GLES 3 with stand-in programs: the build's own work, no GL.
+    s_Device = std::make_unique<RecordingGfxDevice>();
+    s_Device->SetRenderer(11);
+    s_Device->UseStandInPrograms();
     s_PreviousDevice = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
     SetGfxDevice(s_Device.get());
     ShaderKit::InitShaderKit();

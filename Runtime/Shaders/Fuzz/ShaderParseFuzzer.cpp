@@ -1,7 +1,8 @@
 // libFuzzer target: the input is a shader text for the scanner, the grammar
-// and the build, on a recording device whose GLSL programs are stand-ins (no
-// GL), for a renderer its length picks (OpenGL ES 2.0, 3.0 or the one that
-// takes every program). Half the inputs are built directly
+// and the build, on a recording device whose GLSL programs are its stand-ins
+// (no GL; words in a text shape them, StandInGpuPrograms.h), for a renderer
+// its length picks (OpenGL ES 2.0, 3.0 or the one that takes every
+// program). Half the inputs are built directly
 // (ShaderKit::ParseShader) and their tree dumped; the others become the text
 // of a shader asset registered as "Fuzz/Self" beside "Fuzz/Base" (two named
 // passes, falling back to "Fuzz/Self") and an error shader, so UsePass,
@@ -19,10 +20,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderErrors.h"
-#include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
-#include "Runtime/GfxDevice/ShaderProperties/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -44,36 +42,6 @@ int SwallowConsole(int, const char*, va_list)
     return 0;
 }
 
-class FuzzStandInProgram : public GpuProgram
-{
-public:
-    FuzzStandInProgram() { m_Type = kGpuProgramGLSLES; }
-};
-
-// GLSL texts the renderer takes become stand-in programs (an empty parameter
-// set, position and normal channels); the device's own dispatch gets the
-// rest, which it refuses or makes without GL.
-class FuzzBuildDevice : public RecordingGfxDevice
-{
-public:
-    void UseRenderer(int renderer) { m_Renderer = GfxDeviceRenderer(renderer); }
-    GpuProgram* CreateGpuProgram(const char* source, CreateGpuProgramOutput& output) override
-    {
-        const int renderer = GetRenderer();
-        const bool gles3 = source != nullptr && std::strncmp(source, "!!GLES3", 7) == 0;
-        const bool gles = source != nullptr && !gles3 && std::strncmp(source, "!!GLES", 6) == 0;
-        const bool taken = (gles3 && renderer == 11) || (gles && (renderer == 8 || renderer == 10));
-        // An empty text after the prefix makes a program without GL objects anyway.
-        if (!taken || source[gles3 ? 7 : 6] == '\0')
-            return RecordingGfxDevice::CreateGpuProgram(source, output);
-        output.parameters = std::make_unique<GpuProgramParameters>();
-        output.channels = std::make_unique<ChannelAssigns>();
-        output.channels->Bind(kShaderChannelVertex, 1);
-        output.channels->Bind(kShaderChannelNormal, 3);
-        return new FuzzStandInProgram();
-    }
-};
-
 const char* const kFuzzErrorShader =
     "Shader \"Hidden/InternalErrorShader\" { SubShader { Pass { Color (1,0,1,1) } } Fallback Off }";
 const char* const kFuzzBaseShader = "Shader \"Fuzz/Base\" { SubShader { Pass { Name \"BASE\" Color (1,1,1,1) } "
@@ -93,7 +61,7 @@ public:
 
 struct FuzzRuntime
 {
-    FuzzBuildDevice* device = nullptr;
+    RecordingGfxDevice* device = nullptr;
     FuzzErrorShaderResources resources;
     ScriptMapper* mapper = nullptr;
     Shader* self = nullptr; // takes the texts of the asset inputs
@@ -147,8 +115,9 @@ FuzzRuntime& StartFuzzRuntime()
     RuntimeInitialize();
     SetConsolePrintHook(&SwallowConsole);
     static FuzzRuntime runtime;
-    runtime.device = new FuzzBuildDevice();
-    runtime.device->UseRenderer(8);
+    runtime.device = new RecordingGfxDevice();
+    runtime.device->UseStandInPrograms();
+    runtime.device->SetRenderer(8);
     SetGfxDevice(runtime.device);
     StartEngineClasses(&DeclareFuzzClasses);
     SetBuiltinResourceHooks(&runtime.resources);
@@ -160,19 +129,19 @@ FuzzRuntime& StartFuzzRuntime()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzRuntime& runtime = StartFuzzRuntime();
-    FuzzBuildDevice& device = *runtime.device;
+    RecordingGfxDevice& device = *runtime.device;
     // Every new name and tag is interned for good: start the shaders and the
     // registries afresh now and then so that a long run does not grow without end.
     static unsigned runs = 0;
     if (++runs % 4096 == 0)
     {
-        device.UseRenderer(8);
+        device.SetRenderer(8);
         StopFuzzShaders(runtime);
         StartFuzzShaders(runtime);
     }
 
     static const int kRenderers[] = {8, 11, 4};
-    device.UseRenderer(kRenderers[size % 3]);
+    device.SetRenderer(kRenderers[size % 3]);
     const char* text = reinterpret_cast<const char*>(data);
     if ((size / 3) % 2 == 0)
     {
