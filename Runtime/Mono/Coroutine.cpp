@@ -39,6 +39,9 @@ void Schedule(Coroutine* coroutine, MonoBehaviour* behaviour, float delay, int m
         Coroutine::Release(coroutine);
         return;
     }
+    // A step run by its own continuation keeps that record for the next one.
+    if (delayed->CallRunningAgain(&Coroutine::Continue, coroutine, delay, mode))
+        return;
     delayed->CallDelayed(&Coroutine::Continue, behaviour, delay, coroutine, 0.0f, &Coroutine::Release, mode,
                          &Coroutine::ResolveOwner);
 }

@@ -107,16 +107,36 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* function, Object* obje
     const SInt32 frame = (mode & kWaitForNextFrame) != 0 ? (inPass ? m_PassFrame : FrameCount()) + 1 : -1;
     SInt32 instanceID;
     ObjectCalls& entry = EntryFor(object, &instanceID);
-    void* memory = m_SpareRecord;
-    if (memory != nullptr)
-        m_SpareRecord = nullptr;
-    else
-        memory = AllocateRecordMemory(sizeof(DelayedCall));
-    DelayedCall* call = new (memory) DelayedCall{time, frame, repeatRate, repeatRate != 0.0f, userData, function, cleanup,
-                                                 resolve, instanceID, mode, m_PassCount, &entry, m_Times.end()};
+    void* memory = AllocateRecordMemory(sizeof(DelayedCall));
+    DelayedCall* call = new (memory) DelayedCall{time,    frame,    repeatRate, repeatRate != 0.0f, false,
+                                                 userData, function, cleanup,    resolve,            instanceID,
+                                                 mode,    m_PassCount, &entry,  m_Times.end()};
     LinkByTime(*call);
     entry.calls.PushBack(call->objectNode);
     ++m_CallCount;
+}
+
+bool DelayedCallManager::CallRunningAgain(DelayedCallFunction* function, void* userData, float delay, int mode)
+{
+    DelayedCall* call = m_RunningCall;
+    if (call == nullptr || call->function != function || call->userData != userData || std::isnan(delay))
+        return false;
+    // What CallDelayed makes of the same arguments inside a pass, in the
+    // record that is already there.
+    const double effectiveDelay = delay == 0.0f ? -1.0 : static_cast<double>(delay);
+    call->time = static_cast<float>(m_PassTime + effectiveDelay);
+    call->frame = (mode & kWaitForNextFrame) != 0 ? m_PassFrame + 1 : -1;
+    call->mode = mode;
+    call->pass = m_PassCount;
+    call->running = false;
+    LinkByTime(*call);
+    // Behind the object's other calls, as a new call would be; the address
+    // test leaves the index entry untouched when it is the only one.
+    if (call->calls->calls.Next(call->objectNode) != nullptr)
+        call->calls->calls.PushBack(call->objectNode);
+    ++m_CallCount;
+    m_RunningCall = nullptr;
+    return true;
 }
 
 DelayedCallManager::DelayedCall* DelayedCallManager::First() const
@@ -165,9 +185,14 @@ void DelayedCallManager::Detach(DelayedCall& call)
             *walk->next = next != nullptr ? next->GetOwner() : nullptr;
         }
     const SInt32 instanceID = call.object;
-    UnlinkByTime(call);
+    if (call.running)
+        call.running = false;  // already out of the time order and the count
+    else
+    {
+        UnlinkByTime(call);
+        --m_CallCount;
+    }
     call.~DelayedCall();  // the record's node leaves the object's list
-    --m_CallCount;
     ReleaseEntryIfUnused(instanceID, entry);
 }
 
@@ -203,7 +228,7 @@ void DelayedCallManager::CancelMatching(SInt32 instanceID, Match match)
         DelayedCall* current = next;
         const IntrusiveListNode<DelayedCall>* following = entry.calls.Next(current->objectNode);
         next = following != nullptr ? following->GetOwner() : nullptr;
-        if (match(*current))
+        if (!current->running && match(*current))
             EraseAndCleanup(*current);
     }
     m_Walks = walk.outer;
@@ -239,7 +264,7 @@ void DelayedCallManager::Update(int modeMask)
     Object* const outerObjectPointer = m_RunningObjectPointer;
     const double outerTime = m_PassTime;
     const SInt32 outerFrame = m_PassFrame;
-    void* const outerSpare = m_SpareRecord;
+    DelayedCall* const outerRunningCall = m_RunningCall;
     if (m_PassDepth++ == 0)
         m_RepeatRelinked = false;
     m_PassTime = activeTime;
@@ -252,6 +277,14 @@ void DelayedCallManager::Update(int modeMask)
         if (!(it->time <= now))
             break;
         m_Cursor = Next(*it);
+        // The next call's function most likely reads its user data (a
+        // coroutine's record): ask for it while this call runs.
+        if (m_Cursor != nullptr && m_Cursor->userData != nullptr)
+        {
+            const char* data = static_cast<const char*>(m_Cursor->userData);
+            __builtin_prefetch(data);
+            __builtin_prefetch(data + 64);
+        }
 
         DelayedCall& call = *it;
         if (call.pass == m_PassCount && !m_RepeatRelinked)
@@ -275,48 +308,56 @@ void DelayedCallManager::Update(int modeMask)
                 // schedules for the same object finds it without hashing.
                 const SInt32 instanceID = call.object;
                 ObjectCalls& entry = *call.calls;
-                ++entry.pins;
                 m_RunningEntry = &entry;
                 m_RunningObject = instanceID;
                 m_RunningObjectPointer = object;
                 DelayedCallFunction* const function = call.function;
                 CleanupFunction* const cleanup = call.cleanup;
                 void* const userData = call.userData;
-                const float repeatTime = static_cast<float>(static_cast<double>(call.time) + call.repeatRate);
-                if (call.repeat && std::isnan(repeatTime))
+                if (call.repeat)
                 {
-                    // An infinite rate that met an infinite time: the call can never be ordered again.
-                    EraseAndCleanup(call);
-                }
-                else if (call.repeat)
-                {
-                    // The record itself moves to its new place, keeping its pass number.
-                    UnlinkByTime(call);
-                    call.time = repeatTime;
-                    if ((call.mode & kWaitForNextFrame) != 0)
-                        call.frame = frame + 1;
-                    LinkByTime(call);
-                    m_RepeatRelinked = true;
-                    function(object, userData);
+                    // A repeating call stays listed, and its function may cancel it.
+                    ++entry.pins;
+                    const float repeatTime = static_cast<float>(static_cast<double>(call.time) + call.repeatRate);
+                    if (std::isnan(repeatTime))
+                    {
+                        // An infinite rate that met an infinite time: the call can never be ordered again.
+                        EraseAndCleanup(call);
+                    }
+                    else
+                    {
+                        // The record itself moves to its new place, keeping its pass number.
+                        UnlinkByTime(call);
+                        call.time = repeatTime;
+                        if ((call.mode & kWaitForNextFrame) != 0)
+                            call.frame = frame + 1;
+                        LinkByTime(call);
+                        m_RepeatRelinked = true;
+                        function(object, userData);
+                    }
+                    RestoreRunning(outerEntry, outerObject, outerObjectPointer);
+                    --entry.pins;
+                    ReleaseEntryIfUnused(instanceID, entry);
                 }
                 else
                 {
-                    // The finished record's memory goes to the next call scheduled
-                    // while the function runs, else back to the pool.
-                    Detach(call);
-                    m_SpareRecord = &call;
+                    // Finished: out of the time order and hidden from
+                    // cancellation, but still in its object's list, which
+                    // keeps the entry. Unless the function schedules the
+                    // same call again (CallRunningAgain), the record goes
+                    // once it returns.
+                    UnlinkByTime(call);
+                    call.running = true;
+                    --m_CallCount;
+                    m_RunningCall = &call;
                     function(object, userData);
-                    if (m_SpareRecord == &call)
-                        FreeRecordMemory(&call, sizeof(DelayedCall));
-                    m_SpareRecord = outerSpare;
+                    if (m_RunningCall == &call)
+                        Erase(call);
+                    m_RunningCall = outerRunningCall;
+                    RestoreRunning(outerEntry, outerObject, outerObjectPointer);
                     if (cleanup != nullptr && userData != nullptr)
                         cleanup(userData);
                 }
-                m_RunningEntry = outerEntry;
-                m_RunningObject = outerObject;
-                m_RunningObjectPointer = outerObjectPointer;
-                --entry.pins;
-                ReleaseEntryIfUnused(instanceID, entry);
             }
         }
         it = m_Cursor;

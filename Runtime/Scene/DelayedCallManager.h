@@ -58,6 +58,12 @@ public:
                            ShouldCancelCallFunction* predicate, void* predicateArgument);
     // The same for every call of the object whose function is either one.
     void CancelCallDelayed2(Object* object, DelayedCallFunction* function, DelayedCallFunction* otherFunction);
+    // From inside a one-shot call's function: schedules that same call
+    // again (its function, object, user data, clean-up and resolver) with a
+    // new delay and mode, as CallDelayed would, moving its record in place.
+    // False, with nothing scheduled, when the pass is not running such a
+    // call with this function and user data, or it was scheduled again already.
+    bool CallRunningAgain(DelayedCallFunction* function, void* userData, float delay, int mode);
 
     // One pass: runs, in due-time order, the due calls whose mode meets
     // modeMask and that were not scheduled during this very pass.
@@ -96,6 +102,7 @@ private:
         SInt32 frame;        // not before this frame count; -1 any
         float repeatRate;
         bool repeat;
+        bool running;        // its function runs: out of the time order, hidden from cancellation
         void* userData;
         DelayedCallFunction* function;
         CleanupFunction* cleanup;
@@ -146,6 +153,13 @@ private:
     void Erase(DelayedCall& call);
     // Erase, then the clean-up with the user data when both are set.
     void EraseAndCleanup(DelayedCall& call);
+    // Puts back what the running call's object was before a pass ran it.
+    void RestoreRunning(ObjectCalls* entry, SInt32 object, Object* pointer)
+    {
+        m_RunningEntry = entry;
+        m_RunningObject = object;
+        m_RunningObjectPointer = pointer;
+    }
     // The shared walk of both cancellations.
     template<class Match> void CancelMatching(SInt32 instanceID, Match match);
 
@@ -162,15 +176,15 @@ private:
     WalkCursor* m_Walks = nullptr;
     SInt32 m_PassCount = 0;
     // While a pass runs: its time and frame (what a call scheduled by its
-    // functions is due against), the memory of the finished one-shot call
-    // whose function is running (the next call scheduled takes it: a step
-    // that reschedules itself keeps its record), and whether a repeating
-    // call was put back behind calls of the pass (a bucket then no longer
-    // holds the pass's calls last).
+    // functions is due against), the one-shot call whose function is
+    // running (its record stays in its object's list until the function
+    // returns, so CallRunningAgain can move it without touching the index),
+    // and whether a repeating call was put back behind calls of the pass (a
+    // bucket then no longer holds the pass's calls last).
     int m_PassDepth = 0;
     double m_PassTime = 0.0;
     SInt32 m_PassFrame = 0;
-    void* m_SpareRecord = nullptr;
+    DelayedCall* m_RunningCall = nullptr;
     bool m_RepeatRelinked = false;
 };
 

@@ -473,6 +473,57 @@ TEST_F(DelayedCallTest, OneShotsSchedulingFromTheirFunctionRunOncePerPass)
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
+namespace
+{
+bool JournalAndMatch(void* userData, void*)
+{
+    s_Journal.push_back("cancel " + static_cast<Probe*>(userData)->label);
+    return true;
+}
+} // namespace
+
+// Scheduling the running call again keeps its record: it must act as a new
+// CallDelayed of the same call would.
+TEST_F(DelayedCallTest, TheRunningCallScheduledAgain)
+{
+    Probe self{"self"}, other{"other"};
+    bool first = false, second = false, wrongData = true, wrongFunction = true;
+    size_t countAfter = 0;
+    self.action = [&] {
+        // Its own earlier cancellation does not reach the running call.
+        m_Manager->CancelCallDelayed(m_Object, &RecordCall, &LabelEquals, const_cast<char*>("self"));
+        wrongData = m_Manager->CallRunningAgain(&RecordCall, &other, 0.0f, DCM::kRunDynamicFrameRate);
+        wrongFunction = m_Manager->CallRunningAgain(&OtherCall, &self, 0.0f, DCM::kRunDynamicFrameRate);
+        first = m_Manager->CallRunningAgain(&RecordCall, &self, 0.0f, DCM::kRunDynamicFrameRate);
+        second = m_Manager->CallRunningAgain(&RecordCall, &self, 0.0f, DCM::kRunDynamicFrameRate);
+        countAfter = m_Manager->GetCallCount();
+    };
+    EXPECT_FALSE(m_Manager->CallRunningAgain(&RecordCall, &self, 0.0f, DCM::kRunDynamicFrameRate));  // no pass
+    EXPECT_EQ(0u, m_Manager->GetCallCount());
+    Schedule(self, 0.0f, DCM::kRunDynamicFrameRate);
+    Schedule(other, 5.0f, DCM::kRunDynamicFrameRate);
+    m_Manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(wrongData);
+    EXPECT_FALSE(wrongFunction);
+    EXPECT_EQ(2u, countAfter);
+    EXPECT_EQ(1, self.cleanups);  // the finished call's, as for a new call
+    EXPECT_EQ(Names{"self"}, s_Journal);  // not again in the same pass
+
+    // It now sits behind the object's other call and runs at the next pass;
+    // scheduled again there, it is an ordinary call, cancelled after that one.
+    s_Journal.clear();
+    self.action = [&] { m_Manager->CallRunningAgain(&RecordCall, &self, 0.0f, DCM::kRunDynamicFrameRate); };
+    m_Manager->Update(DCM::kRunDynamicFrameRate);
+    EXPECT_EQ(2, self.cleanups);
+    m_Manager->CancelCallDelayed(m_Object, &RecordCall, &JournalAndMatch, nullptr);
+    EXPECT_EQ((Names{"self", "cancel other", "cancel self"}), s_Journal);
+    EXPECT_EQ(3, self.cleanups);
+    EXPECT_EQ(1, other.cleanups);
+    EXPECT_EQ(0u, m_Manager->GetCallCount());
+}
+
 // A pass steps over the rest of a due time's calls once it meets one made
 // during the pass, unless a repeating call was put back behind them.
 TEST_F(DelayedCallTest, RepeatingCallPutBehindACallOfThePassStillRunsAgain)
