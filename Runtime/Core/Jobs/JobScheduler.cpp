@@ -13,9 +13,14 @@ JobScheduler::JobScheduler(SInt32 workerCount)
     if (workerCount > kMaxWorkers)
         workerCount = kMaxWorkers;
     m_WorkerCount = workerCount;
+}
+
+// The threads (their stacks and first pages) are paid for by the first group,
+// not by the start of every process that makes a scheduler.
+void JobScheduler::StartWorkers()
+{
     if (m_WorkerCount == 0)
         return;
-
     m_Workers = static_cast<Thread*>(MallocWithLabel(sizeof(Thread) * m_WorkerCount, alignof(Thread), kMemThread, 0, __FILE__, __LINE__));
     if (m_Workers == nullptr)
     {
@@ -32,6 +37,8 @@ JobScheduler::JobScheduler(SInt32 workerCount)
 
 JobScheduler::~JobScheduler()
 {
+    if (m_Workers == nullptr)
+        return;
     m_Quit.store(true, std::memory_order_seq_cst);
     for (SInt32 i = 0; i < m_WorkerCount; ++i)
         m_WakeSemaphore.Signal();
@@ -126,6 +133,8 @@ SInt32 JobScheduler::BeginGroup(SInt32 jobCount)
 {
     if (jobCount < 0)
         jobCount = 0;
+    // Every thread that begins a group sees the workers started (and the final worker count).
+    std::call_once(m_WorkersStarted, [this] { StartWorkers(); });
     m_GroupLock.Lock();
     SInt32 found = -1;
     for (SInt32 i = 0; i < kGroupCount && found == -1; ++i)
