@@ -15,8 +15,9 @@ JobScheduler::JobScheduler(SInt32 workerCount)
     m_WorkerCount = workerCount;
 }
 
-// The threads (their stacks and first pages) are paid for by the first group,
-// not by the start of every process that makes a scheduler.
+// The threads (their stacks and first pages) are paid for by the first job,
+// not by every process that makes a scheduler: a frame without cloth opens an
+// empty group.
 void JobScheduler::StartWorkers()
 {
     if (m_WorkerCount == 0)
@@ -133,8 +134,6 @@ SInt32 JobScheduler::BeginGroup(SInt32 jobCount)
 {
     if (jobCount < 0)
         jobCount = 0;
-    // Every thread that begins a group sees the workers started (and the final worker count).
-    std::call_once(m_WorkersStarted, [this] { StartWorkers(); });
     m_GroupLock.Lock();
     SInt32 found = -1;
     for (SInt32 i = 0; i < kGroupCount && found == -1; ++i)
@@ -182,6 +181,8 @@ bool JobScheduler::SubmitJob(SInt32 group, JobFunction function, void* userData,
         ErrorString("JobScheduler: job without a function");
         return false;
     }
+    // Every submitting thread sees the workers started (and the final worker count).
+    std::call_once(m_WorkersStarted, [this] { StartWorkers(); });
     if (m_WorkerCount == 0)
     {
         SInt32 result = function(userData);

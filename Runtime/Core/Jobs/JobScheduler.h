@@ -26,7 +26,7 @@ public:
         kMaxWorkers = 128,
     };
 
-    // workerCount is clamped to 0..128; the workers start with the first BeginGroup.
+    // workerCount is clamped to 0..128; the workers start with the first SubmitJob.
     explicit JobScheduler(SInt32 workerCount);
     // Stops and joins the workers. No group may be in use.
     ~JobScheduler();
