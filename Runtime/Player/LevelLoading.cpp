@@ -351,13 +351,12 @@ void DestroyWorld()
 {
     const UInt64 start = GetAbsoluteTime();
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    FindAllDerivedObjectPointers(kGameObjectClassID, &gameObjects, false);
+    // In instance ID order, as the destruction callbacks see it.
+    FindAllDerivedObjectPointers(kGameObjectClassID, &gameObjects, true);
     dynamic_array<SInt32> doomed(kMemTempAlloc);
     for (Object* object : gameObjects)
         if ((object->GetHideFlags() & kDontSaveHideFlag) == 0 && !object->IsPersistent())
             doomed.push_back(object->GetInstanceID());
-    // In instance ID order, as the destruction callbacks see it.
-    SortInt32(doomed.data(), doomed.size());
     // Roots first, so each hierarchy goes as a whole; then whatever is left.
     for (SInt32 id : doomed)
         if (GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointer(id)))
@@ -366,7 +365,21 @@ void DestroyWorld()
             if (transform == nullptr || transform->GetParent() == nullptr)
                 DestroyObjectChecked(gameObject);
         }
-    for (SInt32 id : doomed)
+    // Only doomed game objects still registered can be destroyed here: intersect
+    // the two sorted lists instead of looking every doomed ID up.
+    gameObjects.clear();
+    FindAllDerivedObjectPointers(kGameObjectClassID, &gameObjects, true);
+    dynamic_array<SInt32> left(kMemTempAlloc);
+    size_t next = 0;
+    for (Object* object : gameObjects)
+    {
+        const SInt32 id = object->GetInstanceID();
+        while (next < doomed.size() && doomed[next] < id)
+            ++next;
+        if (next < doomed.size() && doomed[next] == id)
+            left.push_back(id);
+    }
+    for (SInt32 id : left)
         if (Object* object = Object::IDToPointer(id))
             DestroyObjectChecked(object);
     DestroyLevelManagers();
