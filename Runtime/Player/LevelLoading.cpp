@@ -351,12 +351,13 @@ void DestroyWorld()
 {
     const UInt64 start = GetAbsoluteTime();
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    // In instance ID order, as the destruction callbacks see it.
-    FindAllDerivedObjectPointers(kGameObjectClassID, &gameObjects, true);
+    CollectDerivedObjectPointers(kGameObjectClassID, gameObjects);
     dynamic_array<SInt32> doomed(kMemTempAlloc);
     for (Object* object : gameObjects)
         if ((object->GetHideFlags() & kDontSaveHideFlag) == 0 && !object->IsPersistent())
             doomed.push_back(object->GetInstanceID());
+    // In instance ID order, as the destruction callbacks see it.
+    SortInt32(doomed.data(), doomed.size());
     // Roots first, so each hierarchy goes as a whole; then whatever is left.
     for (SInt32 id : doomed)
         if (GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointer(id)))
@@ -367,13 +368,12 @@ void DestroyWorld()
         }
     // Only doomed game objects still registered can be destroyed here: intersect
     // the two sorted lists instead of looking every doomed ID up.
-    gameObjects.clear();
-    FindAllDerivedObjectPointers(kGameObjectClassID, &gameObjects, true);
+    dynamic_array<SInt32> registered(kMemTempAlloc);
+    FindAllDerivedObjects(kGameObjectClassID, &registered, true);
     dynamic_array<SInt32> left(kMemTempAlloc);
     size_t next = 0;
-    for (Object* object : gameObjects)
+    for (SInt32 id : registered)
     {
-        const SInt32 id = object->GetInstanceID();
         while (next < doomed.size() && doomed[next] < id)
             ++next;
         if (next < doomed.size() && doomed[next] == id)
