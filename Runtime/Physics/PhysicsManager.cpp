@@ -69,6 +69,14 @@ void PhysicsClothHook()
 }
 void RecreateSceneIfEmptyCallback() { PhysicsManager::RecreateSceneIfEmpty(); }
 
+// In the instance-ID map's order, which gives the materials their new kit
+// indices; the count comes first, so a level without materials walks no map.
+void FindLoadedPhysicMaterials(dynamic_array<Object*>& materials)
+{
+    if (FindAllDerivedObjectPointers(kPhysicMaterialClassID, nullptr, false) != 0)
+        FindAllDerivedObjectPointers(kPhysicMaterialClassID, &materials, false);
+}
+
 void ReleaseClothScenes()
 {
     for (int slot = 0; slot < s_Kit.clothSlotCount; ++slot)
@@ -354,7 +362,7 @@ void PhysicsManager::ProcessReports()
 void PhysicsManager::DetachPhysicMaterials(dynamic_array<physics3d::MaterialDesc>* saved)
 {
     dynamic_array<Object*> materials;
-    FindAllDerivedObjectPointers(kPhysicMaterialClassID, &materials, false);
+    FindLoadedPhysicMaterials(materials);
     physics3d::Scene* scene = GetPhysicsScene();
     for (Object* object : materials)
     {
@@ -375,7 +383,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
     if (GetPhysicsSDK() == nullptr || old == nullptr || !old->getActors().empty() || old->getNbJoints() != 0)
         return;
     dynamic_array<Object*> materials;
-    FindAllDerivedObjectPointers(kPhysicMaterialClassID, &materials, false);
+    FindLoadedPhysicMaterials(materials);
     dynamic_array<physics3d::MaterialDesc> saved;
     DetachPhysicMaterials(&saved);
     PhysicsManager* manager = GetPhysicsManagerPtr();

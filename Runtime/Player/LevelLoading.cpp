@@ -352,7 +352,7 @@ void DestroyWorld()
 {
     const UInt64 start = GetAbsoluteTime();
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    FindAllDerivedObjectPointers(kGameObjectClassID, &gameObjects, false);
+    CollectDerivedObjectPointers(kGameObjectClassID, gameObjects);
     dynamic_array<SInt32> doomed(kMemTempAlloc);
     for (Object* object : gameObjects)
         if ((object->GetHideFlags() & kDontSaveHideFlag) == 0 && !object->IsPersistent())
@@ -367,7 +367,20 @@ void DestroyWorld()
             if (transform == nullptr || transform->GetParent() == nullptr)
                 DestroyObjectChecked(gameObject);
         }
-    for (SInt32 id : doomed)
+    // Only doomed game objects still registered can be destroyed here: intersect
+    // the two sorted lists instead of looking every doomed ID up.
+    dynamic_array<SInt32> registered(kMemTempAlloc);
+    FindAllDerivedObjects(kGameObjectClassID, &registered, true);
+    dynamic_array<SInt32> left(kMemTempAlloc);
+    size_t next = 0;
+    for (SInt32 id : registered)
+    {
+        while (next < doomed.size() && doomed[next] < id)
+            ++next;
+        if (next < doomed.size() && doomed[next] == id)
+            left.push_back(id);
+    }
+    for (SInt32 id : left)
         if (Object* object = Object::IDToPointer(id))
             DestroyObjectChecked(object);
     DestroyLevelManagers();

@@ -209,7 +209,7 @@ GameObject* CreatePrimitive(int type)
 void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
 {
     dynamic_array<Object*> candidates(kMemTempAlloc);
-    FindAllDerivedObjectPointers(GameObject::kClassID, &candidates, false);
+    CollectDerivedObjectPointers(GameObject::kClassID, candidates);
     dynamic_array<SInt32> active(kMemTempAlloc);
     for (Object* object : candidates)
         if (static_cast<GameObject*>(object)->IsActive())

@@ -35,7 +35,8 @@ GameManager* LoadManagerFromFileList(const FileManagerList& managers, int classI
 
 void FindLoadedManagers(dynamic_array<Object*>& managers)
 {
-    FindAllDerivedObjectPointers(GameManager::kClassID, &managers, false);
+    // Both users look at the managers by class, so their order does not matter.
+    CollectDerivedObjectPointers(GameManager::kClassID, managers);
 }
 } // namespace
 

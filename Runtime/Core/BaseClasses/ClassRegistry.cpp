@@ -45,6 +45,8 @@ typedef std::map<const char*, int, ClassNameLess, stl_allocator<std::pair<const 
 constexpr size_t kMatrixBits = size_t(kClassIDCount) * kClassIDCount;
 
 ClassTable* s_ClassTable = nullptr;
+// The table's records by ID: every produced object looks its class up.
+const ClassInfo* s_ClassInfoByID[kClassIDCount] = {};
 NameTable* s_NameTable = nullptr;
 dynamic_array<ClassIDCallbacks>* s_Callbacks = nullptr;
 std::bitset<kClassIDCount> s_RegisteredBits;
@@ -79,6 +81,7 @@ void StaticDestroyClassRegistry()
     s_NameTable = nullptr;
     VELMO_DELETE(s_ClassTable, kMemBaseObject);
     s_ClassTable = nullptr;
+    std::fill(std::begin(s_ClassInfoByID), std::end(s_ClassInfoByID), nullptr);
     VELMO_DELETE(s_Callbacks, kMemBaseObject);
     s_Callbacks = nullptr;
     s_RegisteredBits.reset();
@@ -127,6 +130,7 @@ void RegisterClassInfo(int classID, int baseClassID, const char* name, int insta
     if (s_ClassTable->find(classID) != s_ClassTable->end())
         return;
     ClassInfo& info = (*s_ClassTable)[classID];
+    s_ClassInfoByID[classID] = &info;
     info.base = nullptr;
     if (baseClassID >= 0)
     {
@@ -157,10 +161,7 @@ void RegisterClassInfoWithBase(int classID, int baseClassID, ClassCallbackFuncti
 
 const ClassInfo* FindClassInfo(int classID)
 {
-    if (s_ClassTable == nullptr)
-        return nullptr;
-    auto found = s_ClassTable->find(classID);
-    return found != s_ClassTable->end() ? &found->second : nullptr;
+    return IsValidClassID(classID) ? s_ClassInfoByID[classID] : nullptr;
 }
 
 bool IsDerivedFromClassID(int derivedClassID, int baseClassID)
@@ -206,10 +207,38 @@ int ForEachDerivedObject(int baseClassID, Visit visit)
     }
     return count;
 }
+
+// The same from the registry's lists by class: visits only the family's
+// objects, in no defined order (for counts and sorted results).
+template<class Visit>
+int ForEachRegisteredDerivedObject(int baseClassID, Visit visit)
+{
+    int count = 0;
+    for (int classID = 0; classID < kClassIDCount; ++classID)
+    {
+        const Object::ObjectSpan objects = Object::GetRegisteredObjectsOfClass(classID);
+        if (objects.size == 0 || !IsDerivedFromClassID(classID, baseClassID))
+            continue;
+        for (size_t i = 0; i < objects.size; ++i)
+            visit(objects.data[i]);
+        count += static_cast<int>(objects.size);
+    }
+    return count;
+}
 } // namespace
 
 int FindAllDerivedObjects(int baseClassID, dynamic_array<SInt32>* instanceIDs, bool sort)
 {
+    if (instanceIDs == nullptr || sort)
+    {
+        const int count = ForEachRegisteredDerivedObject(baseClassID, [instanceIDs](Object* object) {
+            if (instanceIDs != nullptr)
+                instanceIDs->push_back(object->GetInstanceID());
+        });
+        if (instanceIDs != nullptr && count > 0)
+            SortInt32(instanceIDs->data(), instanceIDs->size());
+        return count;
+    }
     const int count = ForEachDerivedObject(baseClassID, [instanceIDs](SInt32 id, Object*) {
         if (instanceIDs != nullptr)
             instanceIDs->push_back(id);
@@ -221,6 +250,17 @@ int FindAllDerivedObjects(int baseClassID, dynamic_array<SInt32>* instanceIDs, b
 
 int FindAllDerivedObjectPointers(int baseClassID, dynamic_array<Object*>* objects, bool sort)
 {
+    if (objects == nullptr || sort)
+    {
+        const int count = ForEachRegisteredDerivedObject(baseClassID, [objects](Object* object) {
+            if (objects != nullptr)
+                objects->push_back(object);
+        });
+        if (objects != nullptr && count > 0)
+            std::sort(objects->begin(), objects->end(),
+                      [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+        return count;
+    }
     const int count = ForEachDerivedObject(baseClassID, [objects](SInt32, Object* object) {
         if (objects != nullptr)
             objects->push_back(object);
@@ -229,6 +269,11 @@ int FindAllDerivedObjectPointers(int baseClassID, dynamic_array<Object*>* object
         std::sort(objects->begin(), objects->end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
     return count;
+}
+
+int CollectDerivedObjectPointers(int baseClassID, dynamic_array<Object*>& objects)
+{
+    return ForEachRegisteredDerivedObject(baseClassID, [&objects](Object* object) { objects.push_back(object); });
 }
 
 const EngineString& ClassIDToString(int classID)

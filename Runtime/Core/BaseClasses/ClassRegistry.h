@@ -60,10 +60,14 @@ int GetSuperClassID(int classID);
 void FindAllDerivedClasses(int baseClassID, dynamic_array<SInt32>& classIDs, bool onlyConcrete);
 // Main thread: number of live objects of base or a derived class; their IDs
 // (or pointers) are appended when a vector is given, sorted ascending by
-// instance ID with sort. Walks the InstanceIDMap in bucket order without
-// the lock. Without a vector nothing is allocated.
+// instance ID with sort. Unsorted, they come in the InstanceIDMap's bucket
+// order; a count or a sorted result visits only the class family's objects.
+// No lock is taken. Without a vector nothing is allocated.
 int FindAllDerivedObjects(int baseClassID, dynamic_array<SInt32>* instanceIDs, bool sort);
 int FindAllDerivedObjectPointers(int baseClassID, dynamic_array<Object*>* objects, bool sort);
+// Main thread: appends the live objects of base or a derived class in no
+// defined order, visiting only the family's objects; their number.
+int CollectDerivedObjectPointers(int baseClassID, dynamic_array<Object*>& objects);
 
 // The registered name; a shared empty string for an unknown ID.
 const EngineString& ClassIDToString(int classID);

@@ -1,5 +1,6 @@
 #include "Runtime/Core/BaseClasses/Object.h"
 #include <atomic>
+#include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/STLAllocator.h"
 #include "Runtime/Core/Misc/HookSlot.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
@@ -34,6 +36,15 @@ constexpr size_t kInitialInstanceIDMapBuckets = 0x20000;
 constexpr int kEventPoolBubbleSize = 4096;
 
 InstanceIDMap* s_InstanceIDMap = nullptr;
+// The map's objects again, by cached class ID: a query for one class family
+// (the level unload's game objects, a broadcast) then visits only its own
+// objects instead of every bucket of the map. Guarded like the map.
+typedef std::vector<Object*, stl_allocator<Object*, kMemBaseObject>> ClassObjectList;
+struct ObjectsByClass
+{
+    ClassObjectList lists[kClassIDCount];
+};
+ObjectsByClass* s_ObjectsByClass = nullptr;
 MemoryPool* s_EventPool = nullptr;
 SInt32 s_RuntimeInstanceIDCounter = Object::kInitialRuntimeInstanceID;
 bool s_DisableImmediateDestruction = false;
@@ -50,6 +61,8 @@ Mutex& ObjectRegistryMutex()
 
 RegisterRuntimeInitializeAndCleanup s_RegisterObjectRegistry(Object::StaticInitialize, Object::StaticDestroy, 0);
 
+}
+
 void InsertIntoMap(Object* object)
 {
     if (s_InstanceIDMap == nullptr)
@@ -62,8 +75,8 @@ void InsertIntoMap(Object* object)
         ErrorStringObject("An object without instance ID cannot be registered", object);
         return;
     }
-    s_InstanceIDMap->Insert(object->GetInstanceID(), object);
-}
+    if (s_InstanceIDMap->Insert(object->GetInstanceID(), object))
+        Object::AddToClassList(object);
 }
 
 // ---------------------------------------------------------------------------
@@ -304,7 +317,8 @@ void Object::UnregisterObject(Object* object)
     if (s_InstanceIDMap != nullptr && object->m_InstanceID != 0)
     {
         // Only the entry of this very object leaves the map.
-        s_InstanceIDMap->EraseIfValue(object->m_InstanceID, object);
+        if (s_InstanceIDMap->EraseIfValue(object->m_InstanceID, object))
+            RemoveFromClassList(object);
     }
     object->m_InstanceID = 0;
 }
@@ -342,12 +356,62 @@ Object* Object::IDToPointerThreadSafe(SInt32 instanceID)
 
 InstanceIDMap* Object::GetInstanceIDMap() { return s_InstanceIDMap; }
 
+void Object::AddToClassList(Object* object)
+{
+    const int classID = object->GetCachedClassID();
+    if (s_ObjectsByClass == nullptr || classID >= kClassIDCount)
+        return; // no class query can name it
+    ClassObjectList& list = s_ObjectsByClass->lists[classID];
+    object->m_ClassListIndex = static_cast<UInt32>(list.size());
+    list.push_back(object);
+}
+
+void Object::RemoveFromClassList(Object* object)
+{
+    if (s_ObjectsByClass == nullptr)
+        return;
+    const int classID = object->GetCachedClassID();
+    ClassObjectList* list = classID < kClassIDCount ? &s_ObjectsByClass->lists[classID] : nullptr;
+    size_t index = object->m_ClassListIndex;
+    if (list == nullptr || index >= list->size() || (*list)[index] != object)
+    {
+        // The cached class ID changed after registration: look in every list.
+        list = nullptr;
+        for (int c = 0; c < kClassIDCount && list == nullptr; ++c)
+        {
+            ClassObjectList& candidate = s_ObjectsByClass->lists[c];
+            for (size_t i = 0; i < candidate.size(); ++i)
+                if (candidate[i] == object)
+                {
+                    list = &candidate;
+                    index = i;
+                    break;
+                }
+        }
+        if (list == nullptr)
+            return;
+    }
+    Object* last = list->back();
+    (*list)[index] = last;
+    last->m_ClassListIndex = static_cast<UInt32>(index);
+    list->pop_back();
+}
+
+Object::ObjectSpan Object::GetRegisteredObjectsOfClass(int classID)
+{
+    if (s_ObjectsByClass == nullptr || classID < 0 || classID >= kClassIDCount)
+        return ObjectSpan{nullptr, 0};
+    const ClassObjectList& list = s_ObjectsByClass->lists[classID];
+    return ObjectSpan{list.data(), list.size()};
+}
+
 void Object::StaticInitialize()
 {
     if (s_InstanceIDMap != nullptr)
         return;
     ObjectRegistryLock lock;
     s_InstanceIDMap = VELMO_NEW(InstanceIDMap, kMemBaseObject)(kInitialInstanceIDMapBuckets);
+    s_ObjectsByClass = VELMO_NEW(ObjectsByClass, kMemBaseObject)();
     s_EventPool = VELMO_NEW(MemoryPool, kMemManager)(false, "EventManager", static_cast<int>(sizeof(EventEntry)),
                                                      kEventPoolBubbleSize, kMemPoolAlloc);
     StaticInitializeClassRegistry();
@@ -361,6 +425,8 @@ void Object::StaticDestroy()
     s_EventPool = nullptr;
     VELMO_DELETE(s_InstanceIDMap, kMemBaseObject);
     s_InstanceIDMap = nullptr;
+    VELMO_DELETE(s_ObjectsByClass, kMemBaseObject);
+    s_ObjectsByClass = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -155,6 +155,15 @@ public:
     // The process-wide map (null before the runtime initialisation). Walks
     // and direct use require the registry lock or the main thread.
     static InstanceIDMap* GetInstanceIDMap();
+    // Main thread: the registered objects whose cached class ID is classID
+    // (below kClassIDCount), in no defined order; valid until the next
+    // registration or removal.
+    struct ObjectSpan
+    {
+        Object* const* data;
+        size_t size;
+    };
+    static ObjectSpan GetRegisteredObjectsOfClass(int classID);
 
     // Runtime initialise / clean-up of the map, the event pool and the class
     // registry tables (registered with order 0).
@@ -177,7 +186,13 @@ private:
     UInt32 m_Header = 0;
     EventEntry* m_EventIndex = nullptr;
     UInt32 m_ScriptingObjectHandle = 0;
+    // Where the object sits in its class's list of registered objects (in what was padding).
+    UInt32 m_ClassListIndex = 0;
     managed::Object* m_CachedScriptingObject = nullptr;
+
+    friend void InsertIntoMap(Object* object);
+    static void AddToClassList(Object* object);
+    static void RemoveFromClassList(Object* object);
 };
 
 // The one recursive registry lock: guards the InstanceIDMap, the run-time

@@ -13,9 +13,15 @@ JobScheduler::JobScheduler(SInt32 workerCount)
     if (workerCount > kMaxWorkers)
         workerCount = kMaxWorkers;
     m_WorkerCount = workerCount;
+}
+
+// The threads (their stacks and first pages) are paid for by the first job,
+// not by every process that makes a scheduler: a frame without cloth opens an
+// empty group.
+void JobScheduler::StartWorkers()
+{
     if (m_WorkerCount == 0)
         return;
-
     m_Workers = static_cast<Thread*>(MallocWithLabel(sizeof(Thread) * m_WorkerCount, alignof(Thread), kMemThread, 0, __FILE__, __LINE__));
     if (m_Workers == nullptr)
     {
@@ -32,6 +38,8 @@ JobScheduler::JobScheduler(SInt32 workerCount)
 
 JobScheduler::~JobScheduler()
 {
+    if (m_Workers == nullptr)
+        return;
     m_Quit.store(true, std::memory_order_seq_cst);
     for (SInt32 i = 0; i < m_WorkerCount; ++i)
         m_WakeSemaphore.Signal();
@@ -173,6 +181,8 @@ bool JobScheduler::SubmitJob(SInt32 group, JobFunction function, void* userData,
         ErrorString("JobScheduler: job without a function");
         return false;
     }
+    // Every submitting thread sees the workers started (and the final worker count).
+    std::call_once(m_WorkersStarted, [this] { StartWorkers(); });
     if (m_WorkerCount == 0)
     {
         SInt32 result = function(userData);

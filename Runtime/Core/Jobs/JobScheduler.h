@@ -7,6 +7,7 @@
 // another job of its own group. Without workers every job runs at once in
 // the submitting thread.
 #include <atomic>
+#include <mutex>
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Core/Threads/LightweightLock.h"
@@ -25,7 +26,7 @@ public:
         kMaxWorkers = 128,
     };
 
-    // workerCount is clamped to 0..128; the workers start at once.
+    // workerCount is clamped to 0..128; the workers start with the first SubmitJob.
     explicit JobScheduler(SInt32 workerCount);
     // Stops and joins the workers. No group may be in use.
     ~JobScheduler();
@@ -60,6 +61,7 @@ private:
         Semaphore done;
     };
 
+    void StartWorkers();
     static SInt32 WorkerLoop(void* scheduler);
     bool FetchJob(SInt32& currentGroup, JobInfo& job, SInt32& jobGroup);
     bool TakeJob(SInt32 group, JobInfo& job);
@@ -70,6 +72,7 @@ private:
     SInt32 m_GroupCount = kGroupCount;
     SInt32 m_WorkerCount = 0;
     Thread* m_Workers = nullptr;
+    std::once_flag m_WorkersStarted;
     std::atomic<bool> m_Quit{false};
     LightweightLock m_GroupLock;
     Semaphore m_WakeSemaphore;

@@ -224,6 +224,35 @@ TEST_F(ClassRegistryTest, FindAllDerivedObjects)
     DeleteObject(unregistered);
 }
 
+// Counts and sorted results come from the per-class lists, unsorted ones from
+// the map: after deletions from the middle, the front and the back of a
+// class's list both must still name exactly the live objects.
+TEST_F(ClassRegistryTest, ClassListsFollowTheMapThroughDeletions)
+{
+    std::vector<Object*> made;
+    for (int i = 0; i < 6; ++i)
+        made.push_back(i % 3 == 2 ? static_cast<Object*>(Make<ObjectTestLeaf>()) : Make<ObjectTestConcrete>());
+    for (size_t doomed : {size_t(1), size_t(0), size_t(5)})
+    {
+        DeleteObject(made[doomed]);
+        made[doomed] = nullptr;
+    }
+    // And one made after the deletions.
+    made.push_back(Make<ObjectTestConcrete>());
+    for (int base : {7, 10, 12})
+    {
+        dynamic_array<SInt32> fromMap, fromLists;
+        FindAllDerivedObjects(base, &fromMap, false);
+        EXPECT_EQ(FindAllDerivedObjects(base, &fromLists, true), static_cast<int>(fromMap.size())) << base;
+        std::sort(fromMap.begin(), fromMap.end());
+        EXPECT_EQ(ToVector(fromLists), ToVector(fromMap)) << base;
+        dynamic_array<Object*> collected;
+        EXPECT_EQ(CollectDerivedObjectPointers(base, collected), static_cast<int>(fromMap.size())) << base;
+        for (Object* object : collected)
+            EXPECT_TRUE(Contains(fromMap, object->GetInstanceID())) << base;
+    }
+}
+
 // Phases touch every class in the process, so they run in a process of their own.
 namespace
 {
