@@ -515,6 +515,30 @@ class Tweener : public VelmoEngine::MonoBehaviour
     // Set by Dispose: the engine destroys the component at the end of the frame, and nothing may step it before.
     bool disposed = false;
 
+    // What the per-frame steps ask of the table, kept with the table's address and stamp: while both match, the
+    // table holds the same keys, so the answers stand (a script may change the table at any time). While no table
+    // at all was made or changed since (the newest stamp), the table itself is not read.
+    struct TableProbe
+    {
+        const managed::Hashtable* table = nullptr;
+        uint64_t stamp = 0;
+        uint64_t newestStamp = 0;
+        bool hasOnStep = false;
+        bool hasWatchPoint = false;
+    };
+    const TableProbe& ProbeTable();
+    TableProbe tableProbe;
+
+    // The component's transform: kept while the component stays bound to the native component it was asked for
+    // (a component's transform never changes); an unbound one asks the engine every time, which raises as it
+    // always did. Null for a dead transform.
+    VelmoEngine::Transform* OwnTransform();
+    managed::Ref<VelmoEngine::Transform> ownTransform;
+    const void* ownTransformOf = nullptr;
+    // The first count slots of a work array, checked once: a shorter array raises at its first missing slot, as
+    // indexing them in order would.
+    static VelmoEngine::Vector3* WorkSlots(Vector3Array& work, int32_t count);
+
     // Control of launched tweens: stop, pause, resume, count, and tables from argument lists (TweenerControl.cpp).
     // filter matches the start of kind + variant without regard to case; name matches tweenName exactly. A null
     // target, filter or name is an error; a destroyed target has no tweens. With includeChildren, the whole

@@ -86,7 +86,7 @@ void Tweener::StepFaceTo()
 // After every move of the frame: a moving, shaking or recoiling tween with a point to watch turns toward it.
 void Tweener::LateUpdate()
 {
-    if (!running || !Table::Has(arguments, Params::kWatchPoint))
+    if (!running || !ProbeTable().hasWatchPoint)
         return;
     if (Table::IsText(kindName, Kinds::kMotion) || Table::IsText(kindName, Kinds::kJitter) ||
         Table::IsText(kindName, Kinds::kRecoil))

@@ -251,8 +251,47 @@ void Tweener::StepTween()
 {
     if (applyStep)
         (this->*applyStep)();
-    InvokeCallback(Table::KeyString(Params::kOnStep));
+    // Without the key the callback would return at once.
+    if (ProbeTable().hasOnStep)
+        InvokeCallback(Table::KeyString(Params::kOnStep));
     AdvanceProgress();
+}
+
+const Tweener::TableProbe& Tweener::ProbeTable()
+{
+    const Hashtable* table = arguments.Get();
+    const uint64_t newest = Hashtable::LastStamp();
+    if (table == tableProbe.table && newest == tableProbe.newestStamp)
+        return tableProbe;
+    tableProbe.newestStamp = newest;
+    if (table != tableProbe.table || (table && table->GetStamp() != tableProbe.stamp))
+    {
+        tableProbe.table = table;
+        tableProbe.stamp = table ? table->GetStamp() : 0;
+        tableProbe.hasOnStep = Table::Has(arguments, Params::kOnStep);
+        tableProbe.hasWatchPoint = Table::Has(arguments, Params::kWatchPoint);
+    }
+    return tableProbe;
+}
+
+VelmoEngine::Transform* Tweener::OwnTransform()
+{
+    if (m_InstanceID == 0 || m_CachedPtr == nullptr || m_CachedPtr != ownTransformOf || !ownTransform.Get())
+    {
+        ownTransform = get_transform();
+        ownTransformOf = m_CachedPtr;
+    }
+    // A set native pointer is alive without the virtual test (as Object::IsAlive answers it).
+    VelmoEngine::Transform* transform = ownTransform.Get();
+    return transform && (transform->m_CachedPtr || transform->IsAlive()) ? transform : nullptr;
+}
+
+VelmoEngine::Vector3* Tweener::WorkSlots(Vector3Array& work, int32_t count)
+{
+    if (work.GetLength() < count)
+        for (int32_t i = 0; i < count; ++i)
+            (void)work[i];
+    return work.begin();
 }
 
 void Tweener::HandOverMove(VelmoEngine::Transform& transform)

@@ -77,11 +77,12 @@ void Tweener::PrepareMoveTo()
 
 void Tweener::StepMoveTo()
 {
-    Ref<Transform> transform = get_transform();
+    Transform* transform = OwnTransform();
     if (!transform)
         return;
-    Vector3Array& work = *vectorValues;
+    Vector3Array& slots = *vectorValues;
     positionBefore = transform->get_position();
+    Vector3* work = WorkSlots(slots, 3);
     work[2].x = (this->*easeFunction)(work[0].x, work[1].x, fraction);
     work[2].y = (this->*easeFunction)(work[0].y, work[1].y, fraction);
     work[2].z = (this->*easeFunction)(work[0].z, work[1].z, fraction);
@@ -124,7 +125,7 @@ void Tweener::PrepareMoveBy()
 // that reaches 1 there.
 void Tweener::StepMoveBy()
 {
-    Ref<Transform> transform = get_transform();
+    Transform* transform = OwnTransform();
     if (!transform)
         return;
     Vector3Array& work = *vectorValues;

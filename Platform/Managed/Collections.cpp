@@ -57,7 +57,7 @@ Ref<Hashtable> Hashtable::Clone() const
 {
     Ref<Hashtable> copy = New<Hashtable>();
     for (const Entry& entry : m_Table)
-        copy->m_Table.Add(entry.key, entry.value);
+        copy->Add(entry.key, entry.value);
     return copy;
 }
 

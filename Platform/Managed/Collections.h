@@ -9,6 +9,7 @@
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -479,7 +480,11 @@ public:
 
     int32_t GetCount() const { return m_Table.GetCount(); }
     // Raises ArgumentNullException for a null key, ArgumentException when the key is present.
-    void Add(Ref<Object> key, Ref<Object> value) { m_Table.Add(std::move(key), std::move(value)); }
+    void Add(Ref<Object> key, Ref<Object> value)
+    {
+        m_Stamp = NextStamp();
+        m_Table.Add(std::move(key), std::move(value));
+    }
     // The indexer: Get gives null for a missing key; Set adds or replaces.
     Ref<Object> Get(const Ref<Object>& key) const
     {
@@ -487,22 +492,50 @@ public:
         m_Table.TryGetValue(key, value);
         return value;
     }
-    void Set(Ref<Object> key, Ref<Object> value) { m_Table.Set(std::move(key), std::move(value)); }
+    void Set(Ref<Object> key, Ref<Object> value)
+    {
+        m_Stamp = NextStamp();
+        m_Table.Set(std::move(key), std::move(value));
+    }
     bool ContainsKey(const Ref<Object>& key) const { return m_Table.ContainsKey(key); }
     bool Contains(const Ref<Object>& key) const { return m_Table.ContainsKey(key); }
     bool ContainsValue(const Ref<Object>& value) const { return m_Table.ContainsValue(value); }
     // Removing a missing key does nothing.
-    void Remove(const Ref<Object>& key) { m_Table.Remove(key); }
-    void Clear() { m_Table.Clear(); }
+    void Remove(const Ref<Object>& key)
+    {
+        m_Stamp = NextStamp();
+        m_Table.Remove(key);
+    }
+    void Clear()
+    {
+        m_Stamp = NextStamp();
+        m_Table.Clear();
+    }
     // A shallow copy: the same keys and values, in the same order.
     Ref<Hashtable> Clone() const;
     auto begin() const { return m_Table.begin(); }
     auto end() const { return m_Table.end(); }
 
-    void TraceReferences(Tracer& tracer) { m_Table.TraceReferences(tracer); }
+    // Renewed by every change (and set when the table is made), unique over all tables of the process: a reader
+    // that kept what it found together with the table's address and stamp may reuse it while both still match.
+    uint64_t GetStamp() const { return m_Stamp; }
+    // The newest stamp of any table: while it is unchanged, no table was made or changed.
+    static uint64_t LastStamp() { return s_LastStamp.load(std::memory_order_relaxed); }
+
+    void TraceReferences(Tracer& tracer)
+    {
+        if (tracer.IsBreaking())
+            m_Stamp = NextStamp();
+        m_Table.TraceReferences(tracer);
+    }
 
 private:
+    // Tables are made and changed on any thread.
+    static uint64_t NextStamp() { return s_LastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+    static inline std::atomic<uint64_t> s_LastStamp{0};
+
     Dictionary<Ref<Object>, Ref<Object>> m_Table;  // a plain member, not a managed reference
+    uint64_t m_Stamp = NextStamp();
 };
 
 namespace detail {

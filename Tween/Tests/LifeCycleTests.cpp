@@ -414,6 +414,31 @@ TEST_F(LifeCycleTest, AnUnknownKindRunsWithoutAStep)
     EXPECT_TRUE(Destroyed(*tween));
 }
 
+// The step callback is read from the table as it is at each step: a key added to or taken from a running tween's
+// table, or another table put in its place, counts from the next step. (No step here writes the table.)
+TEST_F(LifeCycleTest, AStepCallbackAddedOrRemovedWhileRunningCountsFromTheNextStep)
+{
+    Ref<managed::Hashtable> table = ValueTable(0.0f, 1.0f, 10.0f);
+    table->Set(Key(Params::kKind), Text("wobble"));
+    table->Remove(Key(Params::kOnStep));
+    Ref<Tweener> tween = LaunchOn(host, table);
+    RunStart(*tween);
+    Frame(*tween, 0.25f);
+    EXPECT_TRUE(MethodsSent().empty());
+    table->Set(Key(Params::kOnStep), Text("Stepped"));
+    Frame(*tween, 0.25f);
+    Frame(*tween, 0.25f);
+    EXPECT_EQ(MethodsSent(), (std::vector<std::string>{"Stepped", "Stepped"}));
+    table->Remove(Key(Params::kOnStep));
+    Frame(*tween, 0.25f);
+    EXPECT_EQ(MethodsSent().size(), 2u);
+    Ref<managed::Hashtable> other = table->Clone();
+    other->Set(Key(Params::kOnStep), Text("Other"));
+    tween->arguments = other;
+    Frame(*tween, 0.25f);
+    EXPECT_EQ(MethodsSent(), (std::vector<std::string>{"Stepped", "Stepped", "Other"}));
+}
+
 TEST_F(LifeCycleTest, ATableValueOfAnotherTypeIsRaisedToTheCaller)
 {
     struct Case

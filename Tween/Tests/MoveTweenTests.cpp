@@ -285,6 +285,34 @@ TEST_F(MoveTweenTest, MoveByFacesWhereItsTranslationsLead)
     }
 }
 
+// The late facing reads the table as it is each frame: a point to watch added to or taken from a running tween's
+// table, or another table put in its place, counts from the next frame.
+TEST_F(MoveTweenTest, AWatchPointAddedOrRemovedWhileRunningCountsFromTheNextFrame)
+{
+    FollowFakeObject& o = AddObject();
+    Host(o);
+    tween->arguments = Motion(Kinds::kToward, {{Params::kPlace, V(Vector3(0, 0, 10))}});
+    tween->easeFunction = &Tweener::Linear;
+    tween->PrepareMoveTo();
+    tween->running = true;
+    tween->kindName = managed::String::FromUtf8(Kinds::kMotion);
+    StepAt(0.25f, false);
+    tween->LateUpdate();
+    EXPECT_NEAR(EulerOf(o).y, 0.0f, 1e-3f);
+    tween->arguments->Set(K(Params::kWatchPoint), V(Vector3(100, 0, 0)));
+    tween->LateUpdate();
+    const float turned = EulerOf(o).y;
+    EXPECT_GT(turned, 1.0f);
+    tween->arguments->Remove(K(Params::kWatchPoint));
+    tween->LateUpdate();
+    EXPECT_EQ(EulerOf(o).y, turned);
+    Ref<Hashtable> other = tween->arguments->Clone();
+    other->Set(K(Params::kWatchPoint), V(Vector3(100, 0, 0)));
+    tween->arguments = other;
+    tween->LateUpdate();
+    EXPECT_GT(EulerOf(o).y, turned);
+}
+
 // The step moves the transform, reads the result, then puts the transform back and hands the result to the body.
 TEST_F(MoveTweenTest, ARigidBodyIsMovedInTheFixedUpdateAndTheTransformKept)
 {

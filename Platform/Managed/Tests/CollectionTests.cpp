@@ -5,6 +5,7 @@
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Tests/ExceptionTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -228,6 +229,41 @@ TEST(ManagedHashtable, CloneIsAShallowCopyInOrder)
     EXPECT_EQ(copy->Get(S("b")).Get(), shared.Get()); // the same value object
     EXPECT_EQ(table->GetCount(), 1);
     EXPECT_NE(table->GetClass()->FindMethod("Clone", 0), nullptr);
+}
+
+// Readers keep what they found while the table's stamp and the newest stamp stay: every change renews both, reads
+// renew nothing, and no two tables share a stamp.
+TEST(ManagedHashtable, EveryChangeRenewsTheStamp)
+{
+    Ref<Hashtable> table = New<Hashtable>();
+    Ref<Hashtable> other = New<Hashtable>();
+    EXPECT_NE(table->GetStamp(), other->GetStamp());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"Add", [&] { table->Add(S("a"), S("1")); }},
+        {"Set of a new key", [&] { table->Set(S("b"), S("2")); }},
+        {"Set of a present key", [&] { table->Set(S("b"), S("3")); }},
+        {"Remove", [&] { table->Remove(S("a")); }},
+        {"Clear", [&] { table->Clear(); }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        const uint64_t before = table->GetStamp();
+        change();
+        EXPECT_NE(table->GetStamp(), before) << name;
+        EXPECT_EQ(Hashtable::LastStamp(), table->GetStamp()) << name;
+        EXPECT_NE(table->GetStamp(), other->GetStamp()) << name;
+    }
+    table->Set(S("c"), S("4"));
+    const uint64_t stamp = table->GetStamp();
+    (void)table->Get(S("c"));
+    (void)table->ContainsKey(S("c"));
+    (void)table->ContainsValue(S("4"));
+    for (const Hashtable::Entry& entry : *table)
+        (void)entry;
+    EXPECT_EQ(table->GetStamp(), stamp);
+    EXPECT_EQ(Hashtable::LastStamp(), stamp);
+    // A copy is another table.
+    EXPECT_NE(table->Clone()->GetStamp(), stamp);
 }
 
 TEST(ManagedHashtable, ReadsMissingKeysAsNull)
