@@ -96,7 +96,9 @@ function(velmo_compile_fail_test name file expected)
   add_test(NAME ${name}
            COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR}
                    ${CMAKE_CURRENT_SOURCE_DIR}/Tests/CompileFail/${file})
-  set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+  # The C locale keeps the diagnostics' quotes plain: under a UTF-8 one GCC prints
+  # curly quotes of three bytes each, which the expected texts do not match.
+  set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}" ENVIRONMENT "LC_ALL=C")
 endfunction()
 
 function(velmo_tests name)

@@ -21,6 +21,9 @@
 
 namespace surfacetest
 {
+// The main screen the surfaces are made for, in points at scale 1.
+inline constexpr float kMainScreenWidth = 64, kMainScreenHeight = 48;
+
 inline int RequestedLevel()
 {
     const auto& arguments = testing::internal::GetArgvs();
@@ -68,7 +71,7 @@ private:
         PrepareGfxTestProcess();
         if (!apple::IsEAGLAvailable())
             return;
-        apple::Screen::ConfigureMainScreen(64, 48, 1);
+        apple::Screen::ConfigureMainScreen(kMainScreenWidth, kMainScreenHeight, 1);
         DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
         main->CreateView(true);
         // The process's level whatever the settings would choose.
@@ -97,6 +100,9 @@ protected:
         m_Main = ShellGraphics::Main();
         if (m_Main == nullptr)
             GTEST_SKIP() << "no OpenGL ES context";
+        // Other fixtures set the main screen for their own tests; the surfaces'
+        // sizes follow its scale.
+        apple::Screen::ConfigureMainScreen(kMainScreenWidth, kMainScreenHeight, 1);
         apple::EAGLContext::SetCurrentContext(m_Main->surface.context);
     }
     DisplayConnection* m_Main = nullptr;

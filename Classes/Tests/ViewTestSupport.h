@@ -97,6 +97,9 @@ protected:
         // surface tests lives for the whole process.
         while (apple::Screen* external = apple::Screen::LastExternalScreen())
             apple::Screen::Disconnect(external);
+        apple::Screen* main = apple::Screen::MainScreen();
+        m_MainPoints = main->GetBounds().size;
+        m_MainScale = main->GetScale();
         apple::Screen::ConfigureMainScreen(320, 480, 2);
         apple::Device::Current().Reset();
         apple::ComputeSystemVersionFlags("8.0");
@@ -120,6 +123,8 @@ protected:
         ResetScreenState();
         apple::RunLoop::Main().Clear();
         apple::SetAnimationsEnabled(true);
+        // The main screen is the process's: the next fixture finds it as this one did.
+        apple::Screen::ConfigureMainScreen(m_MainPoints.width, m_MainPoints.height, m_MainScale);
     }
     // The controller's views: the game view, the hierarchy with the splash
     // screen in the window.
@@ -139,6 +144,8 @@ protected:
         host.log.clear();
     }
 
+    apple::Size m_MainPoints;
+    float m_MainScale = 1;
     RecordingViewHost host;
     std::unique_ptr<apple::Window> window;
     std::unique_ptr<VelmoViewHierarchy> hierarchy;

@@ -239,6 +239,10 @@ void CallCacheCommitStepHook(int step)
         hook(step);
 }
 
+static std::atomic<CacheScanHook> g_ScanHook{nullptr};
+
+void SetCacheScanHook(CacheScanHook hook) { g_ScanHook.store(hook); }
+
 // ---------------------------------------------------------------------------
 
 DownloadCache::DownloadCache()
@@ -296,14 +300,21 @@ void DownloadCache::Scan()
     {
         if (m_ScanComplete.load() || m_ScanThread.IsQuitRequested())
             break;
+        // Measured and registered in one hold of the lock: an eviction or a
+        // commit's registration in between would leave a record of a deleted
+        // folder or of a replaced copy's size.
+        MutexLock lock(m_Mutex);
         if (!IsDirectoryCreated(item))
             continue;
         // An entry's "__lock" is held only while its commit moves it in; one
         // no longer held was left by a kill.
-        const EngineString lock = AppendPathName(item, kCacheLockName);
-        if (IsFileCreated(lock) && !IsFileOrFolderInUse(lock))
-            unlink(PathToAbsolutePath(lock).c_str());
-        AddEntry(item, GetDirectorySize(item));
+        const EngineString lockFile = AppendPathName(item, kCacheLockName);
+        if (IsFileCreated(lockFile) && !IsFileOrFolderInUse(lockFile))
+            unlink(PathToAbsolutePath(lockFile).c_str());
+        const UInt64 size = GetDirectorySize(item);
+        if (CacheScanHook hook = g_ScanHook.load())
+            hook(item);
+        AddEntry(item, size);
     }
     MutexLock lock(m_Mutex);
     WriteInfo(false);

@@ -175,3 +175,8 @@ typedef void (*CacheCommitStepHook)(int step);
 // Null removes it. Tests only.
 void SetCacheCommitStepHook(CacheCommitStepHook hook);
 void CallCacheCommitStepHook(int step);
+
+// Called by the scan with each entry folder it has measured, before it is
+// registered. Null removes it. Tests only.
+typedef void (*CacheScanHook)(const EngineString& folder);
+void SetCacheScanHook(CacheScanHook hook);

@@ -36,6 +36,7 @@ protected:
     {
         DestroyCachingManager();
         SetCacheCommitStepHook(nullptr);
+        SetCacheScanHook(nullptr);
         RemoveTemporaryFolder(m_Library);
         if (m_OldLibrary.empty())
             unsetenv(kLibraryVariable);

@@ -1,4 +1,7 @@
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -226,5 +229,71 @@ TEST_F(DownloadCacheTest, EvictionMakesRoomForNewDownloadsUnderASmallLimit)
     EXPECT_EQ(CommitRawPayload("http://h/file9", 0, payloadOf(9), 1000), "Not enough space in cache to write file.");
     EXPECT_EQ(cache.GetEntries().size(), 3u);
     EXPECT_TRUE(FolderNames(Temp()).empty());
+}
+
+// Holds the scan on the entry it has just measured until the test lets it go.
+// Bounded: a scan that holds the cache's lock meanwhile keeps the test's own
+// calls waiting, and must go on by itself.
+struct ScanPause
+{
+    static ScanPause& Get()
+    {
+        static ScanPause pause;
+        return pause;
+    }
+    static void Hook(const EngineString&)
+    {
+        ScanPause& pause = Get();
+        std::unique_lock<std::mutex> lock(pause.mutex);
+        pause.paused = true;
+        pause.changed.notify_all();
+        pause.changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return pause.resumed; });
+    }
+    bool WaitUntilPaused()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return paused; });
+    }
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        paused = resumed = false;
+    }
+    void Resume()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        resumed = true;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool paused = false;
+    bool resumed = false;
+};
+
+TEST_F(DownloadCacheTest, AnEntryReplacedAndEvictedWhileTheScanMeasuresItIsNotCounted)
+{
+    const std::string url = "http://host/bundles/level.unity3d";
+    ASSERT_EQ(CommitRawPayload(url, 0, BuildPayload({{"a", PatternBytes(7, 5000)}}), 4096), "");
+    ScannedCache();
+    DestroyCachingManager();
+
+    // The next start-up's scan has measured the old copy when a download
+    // replaces it and the cache evicts it.
+    ScanPause& pause = ScanPause::Get();
+    pause.Reset();
+    SetCacheScanHook(&ScanPause::Hook);
+    DownloadCache& cache = GetCachingManager().GetCurrentCache();
+    ASSERT_TRUE(pause.WaitUntilPaused());
+    EXPECT_EQ(CommitRawPayload(url, 0, BuildPayload({{"a", PatternBytes(9, 7000)}}), 4096), "");
+    cache.SetMaximumBytes(cache.GetUsedBytes());
+    EXPECT_TRUE(cache.FreeSpace(1));
+    pause.Resume();
+    cache.WaitForScan();
+
+    EXPECT_FALSE(IsDirectoryCreated(EntryFolder(url).c_str()));
+    EXPECT_TRUE(cache.GetEntries().empty());
+    EXPECT_EQ(cache.GetUsedBytes(), 0);
 }
 } // namespace DownloadCacheTests
