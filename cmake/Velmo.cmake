@@ -92,9 +92,8 @@ function(velmo_compile_fail_test name file expected)
   if(NOT VELMO_BUILD_TESTS)
     return()
   endif()
-  # LC_ALL=C: g++ quotes names with plain quotes only in the C locale.
   add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR}
+           COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR}
                    ${CMAKE_CURRENT_SOURCE_DIR}/Tests/CompileFail/${file})
   # The C locale keeps the diagnostics' quotes plain: under a UTF-8 one GCC prints
   # curly quotes of three bytes each, which the expected texts do not match.
