@@ -117,10 +117,13 @@ void BM_EngineFixedUpdate(benchmark::State& state)
             manager.FixedUpdate();
         state.PauseTiming();
         DestroyEngineScene();
+        // A fresh scene, as the anchor's fresh world: in the old one the next pass's
+        // proxies get new ids, the pairs another order, and the pile falls otherwise.
+        PhysicsManager::RecreateSceneIfEmpty();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_EngineFixedUpdate)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EngineFixedUpdate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RawBullet(benchmark::State& state)
 {
@@ -143,7 +146,7 @@ void BM_RawBullet(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RawBullet)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RawBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -157,7 +160,10 @@ const bool s_Registered = bench::Register({
     .report = [](const RatioReporter& reporter) {
         std::printf("Ratios:\n");
         bench::PrintRatio(reporter, "PhysicsManager::FixedUpdate / Bullet step (goal <= 1.2)",
-                          "BM_EngineFixedUpdate/iterations:2", "BM_RawBullet/iterations:2");
+                          "BM_EngineFixedUpdate/iterations:1", "BM_RawBullet/iterations:1");
     },
     .tearDown = [] { CleanupPhysics(); },
+    // Medians of interleaved passes: on a shared machine one pass of a side
+    // alone ranges by a quarter, and a fixed order gives each side its own bursts.
+    .options = {"--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true"},
 });
