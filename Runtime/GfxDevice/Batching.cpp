@@ -313,14 +313,19 @@ int GfxDevice::DynamicBatchSprites(const SpriteBatchInstance* sprites, size_t co
     }
     if (!IsDynamicBatchWritable())
         return int(batch.meshCount);
-    // The usual run: every sprite whole and all fitting, so the indices and then the
-    // vertices are written in one pass each.
+    // The usual run: every sprite whole and all fitting, so indices and vertices are written
+    // in one pass. A run's sprites mostly share their mesh, which is checked once.
     UInt64 vertexTotal = 0, indexTotal = 0;
     bool whole = true;
+    const SpriteRenderData* checked = nullptr;
     for (size_t i = 0; i < count && whole; ++i)
     {
         const SpriteBatchInstance& s = sprites[i];
-        whole = IsWholeInstance(s);
+        if (s.sprite != checked || s.sprite == nullptr || s.world == nullptr)
+        {
+            whole = IsWholeInstance(s);
+            checked = s.sprite;
+        }
         if (whole)
         {
             vertexTotal += UInt32(s.sprite->vertexCount);
@@ -329,17 +334,9 @@ int GfxDevice::DynamicBatchSprites(const SpriteBatchInstance* sprites, size_t co
     }
     if (whole && FitsDynamic(vertexTotal, indexTotal))
     {
-        UInt16* out = batch.indexWrite;
-        UInt32 rebase = batch.vertexCount;
-        for (size_t i = 0; i < count; ++i)
-        {
-            const SpriteRenderData& sprite = *sprites[i].sprite;
-            out = WriteSpriteIndices(out, sprite.indices, UInt32(sprite.indexCount), rebase);
-            rebase += UInt32(sprite.vertexCount);
-        }
-        batch.indexWrite = out;
+        batch.vertexWrite = TransformSpriteRun(sprites, count, batch.channelsPresent, batch.vertexWrite,
+                                               batch.indexWrite, batch.vertexCount);
         batch.indexCount += UInt32(indexTotal);
-        batch.vertexWrite = TransformSpriteRunVertices(sprites, count, batch.channelsPresent, batch.vertexWrite);
         batch.vertexCount += UInt32(vertexTotal);
         batch.meshCount += UInt32(count);
         return int(batch.meshCount);

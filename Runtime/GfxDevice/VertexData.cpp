@@ -276,6 +276,47 @@ UInt8* TransformSpriteRunVertices(const SpriteBatchInstance* sprites, size_t cou
     }
 }
 
+UInt8* TransformSpriteRun(const SpriteBatchInstance* sprites, size_t count, UInt32 channelMask, UInt8* out,
+                          UInt16*& indexOut, UInt32 firstVertex)
+{
+    const int kernel = FindSpriteKernel(channelMask);
+    if (kernel < 0)
+    {
+        // The general loops: indices in their own pass.
+        UInt16* indices = indexOut;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const SpriteRenderData& sprite = *sprites[i].sprite;
+            for (int k = 0; k < sprite.indexCount; ++k)
+                indices[k] = UInt16(int(sprite.indices[k]) + int(firstVertex));
+            indices += sprite.indexCount;
+            firstVertex += UInt32(sprite.vertexCount);
+        }
+        indexOut = indices;
+        return TransformSpriteRunVertices(sprites, count, channelMask, out);
+    }
+    const TransformSpriteVerticesFunc transform = TransformSpriteKernelTable[kernel];
+    const size_t stride = size_t(GetTransformSpriteStride(kernel));
+    UInt16* indices = indexOut;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SpriteBatchInstance& s = sprites[i];
+        const SpriteRenderData& sprite = *s.sprite;
+        const UInt16* source = sprite.indices;
+        for (int k = 0; k < sprite.indexCount; ++k)
+            indices[k] = UInt16(int(source[k]) + int(firstVertex));
+        indices += sprite.indexCount;
+        const UInt8* vertices = reinterpret_cast<const UInt8*>(sprite.vertices);
+        const size_t n = size_t(sprite.vertexCount);
+        if (n != 0)
+            transform(vertices, vertices + n * sizeof(SpriteVertex), *s.world, out, s.color.GetUInt32());
+        out += n * stride;
+        firstVertex += UInt32(n);
+    }
+    indexOut = indices;
+    return out;
+}
+
 void TransferSpriteToChunk(UInt8* vertexOut, UInt16* indexOut, UInt32 channelMask, const Matrix4x4f& world,
                            const SpriteVertex* vertices, int vertexCount, const UInt16* indices, int indexCount,
                            UInt32 color, int vertexOffset)

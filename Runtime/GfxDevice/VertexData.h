@@ -104,6 +104,12 @@ UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& 
 // vertices; the mask is tested once for the run.
 UInt8* TransformSpriteRunVertices(const SpriteBatchInstance* sprites, size_t count, UInt32 channelMask, UInt8* out);
 
+// A whole run into a dynamic chunk in one pass: for each sprite its indices,
+// each plus the vertices written before it (from firstVertex), to indexOut, which
+// is advanced, and its vertices as TransformSpriteRunVertices writes them.
+UInt8* TransformSpriteRun(const SpriteBatchInstance* sprites, size_t count, UInt32 channelMask, UInt8* out,
+                          UInt16*& indexOut, UInt32 firstVertex);
+
 // One sprite into a dynamic chunk: its vertices into vertexOut as
 // TransformSpriteVertices writes them for channelMask (position by world,
 // colour from the packed color, uv0, the constant normal and tangent when the

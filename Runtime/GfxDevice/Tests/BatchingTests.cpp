@@ -516,6 +516,8 @@ TEST(DynamicBatchingTest, ASpriteRunThatDoesNotFitOrHasBadSpritesGoesSpriteBySpr
          "is not batched"},
         {"a sprite without a world matrix or mesh", {{nullptr, &sprite, {}}, {&world, nullptr, {}}, {&world, &small, {}}},
          8, 1, 3, "is not batched"},
+        {"a later sprite of the same mesh without a world matrix",
+         {{&world, &small, {}}, {nullptr, &small, {}}}, 8, 1, 3, "is not batched"},
     };
     for (const Case& c : cases)
     {
