@@ -92,12 +92,13 @@ void BaseBehaviourManager::CommonUpdate()
         walk.runs = m_RunCount;
         if (lists.recordsValid && lists.recordedAt == walk.changes && !lists.records.empty())
         {
-            walk.recorded = lists.records.data();
-            walk.recordedCount = lists.records.size();
-            while (walk.recorded != nullptr)
+            walk.recordBegin = lists.records.data();
+            walk.recordEnd = walk.recordBegin + lists.records.size();
+            const Recorded* at = walk.recordBegin;
+            while (true)
             {
-                const BehaviourRunFunction run = walk.recorded[walk.step].run;
-                Behaviour* owner = walk.EnterRecorded();
+                const BehaviourRunFunction run = at->run;
+                Behaviour* owner = walk.EnterRecorded(at);
                 walk.run = run;
                 BehaviourRun handle;
                 handle.m_Walk = &walk;
@@ -105,9 +106,17 @@ void BaseBehaviourManager::CommonUpdate()
                 if (walk.recorded == nullptr)
                     break;  // the run went on by the list
                 if (ChangeCount() != walk.changes)
+                {
                     walk.LeaveRecord();
-                else if (++walk.step == walk.recordedCount)
+                    break;
+                }
+                at = walk.recorded + 1;
+                if (at == walk.recordEnd)
+                {
+                    walk.step = lists.records.size();
                     walk.recorded = nullptr;
+                    break;
+                }
             }
             walk.Leave();
         }

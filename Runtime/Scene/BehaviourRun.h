@@ -2,6 +2,7 @@
 // The state of an update list's walk, shared by the manager's loop and the
 // run functions' BehaviourRun::Next (inline: it sits between every two calls
 // of a run). Only the behaviour managers and run functions include it.
+#include <cstdint>
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/BehaviourManager.h"
 
@@ -38,31 +39,36 @@ struct BaseBehaviourManager::Walk
     unsigned runs = 0;
     BehaviourRunFunction run = nullptr;  // of the run function in progress
     // The change count the walk started at. While it holds, a recorded walk
-    // (recorded non-null) goes on from its record and a list walk records.
+    // goes on from its record and a list walk records.
     unsigned changes = 0;
+    // A recorded walk: its step in the record (null once it goes by the list)
+    // and the record's bounds.
     const Recorded* recorded = nullptr;
-    size_t recordedCount = 0;
+    const Recorded* recordBegin = nullptr;
+    const Recorded* recordEnd = nullptr;
     bool recording = false;
     BehaviourList::Node* current = nullptr;  // of a list walk's step
 
     // A recorded walk: the step's bookkeeping without reading the node; what
     // the list walk would hold next is the record's next node.
-    [[gnu::always_inline]] Behaviour* EnterRecorded()
+    [[gnu::always_inline]] Behaviour* EnterRecorded(const Recorded* at)
     {
-        const size_t next = step + 1;
-        pass.next = next < recordedCount ? recorded[next].node : nullptr;
+        recorded = at;
+        pass.next = at + 1 != recordEnd ? at[1].node : nullptr;
         // The entries lie in order; what they point at does not.
-        if (step + kBehaviourPrefetchDistance < recordedCount)
-            __builtin_prefetch(recorded[step + kBehaviourPrefetchDistance].entry.object);
-        return recorded[step].owner;
+        if (recordEnd - at > static_cast<ptrdiff_t>(kBehaviourPrefetchDistance))
+            __builtin_prefetch(at[kBehaviourPrefetchDistance].entry.object);
+        return at->owner;
     }
 
     // A change since the walk started: from here on it goes by the list, from
     // the node it would visit next.
     void LeaveRecord()
     {
+        // Only the distance: a nested run may have recorded anew meanwhile.
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(recorded) - reinterpret_cast<uintptr_t>(recordBegin);
+        step = offset / sizeof(Recorded) + 1;
         recorded = nullptr;
-        ++step;
     }
 
     // The bookkeeping before the call on node's owner (returned).
@@ -131,11 +137,10 @@ struct BaseBehaviourManager::Walk
     {
         if (BaseBehaviourManager::ChangeCount() == walk.changes) [[likely]]
         {
-            const size_t next = walk.step + 1;
-            if (next == walk.recordedCount || walk.recorded[next].run != walk.run)
+            const BaseBehaviourManager::Recorded* next = walk.recorded + 1;
+            if (next == walk.recordEnd || next->run != walk.run)
                 return nullptr;
-            walk.step = next;
-            return walk.EnterRecorded();
+            return walk.EnterRecorded(next);
         }
         walk.LeaveRecord();
     }
@@ -149,7 +154,7 @@ struct BaseBehaviourManager::Walk
 inline const BehaviourRun::Entry* BehaviourRun::GetRecorded() const
 {
     auto& walk = *static_cast<const BaseBehaviourManager::Walk*>(m_Walk);
-    return walk.recorded != nullptr ? &walk.recorded[walk.step].entry : nullptr;
+    return walk.recorded != nullptr ? &walk.recorded->entry : nullptr;
 }
 
 inline void BehaviourRun::Record(const Entry& entry) { static_cast<BaseBehaviourManager::Walk*>(m_Walk)->Record(entry); }
