@@ -316,7 +316,9 @@ void MonoBehaviour::CallDelayedStart(Object* object, void*)
 // A run of behaviours in an update list: one call scope for the run (an
 // instance freed in it is released once the run is over) and one managed
 // frame, renamed per call, for the steady-state calls through the bare entry.
-// Anything else takes the full path, with the frame popped first.
+// Anything else takes the full path, with the frame popped first. A
+// steady-state call is recorded (instance and method), so that while nothing
+// changes the walk hands it back without the behaviour being read.
 template<int Index>
 void MonoBehaviour::RunUpdateMethods(Behaviour& first, BehaviourRun& run)
 {
@@ -324,15 +326,26 @@ void MonoBehaviour::RunUpdateMethods(Behaviour& first, BehaviourRun& run)
     managed::RunFrameScope frame;
     for (Behaviour* behaviour = &first; behaviour != nullptr; behaviour = run.Next())
     {
-        MonoBehaviour& self = static_cast<MonoBehaviour&>(*behaviour);
-        ScriptingObjectPtr instance = self.GetInstance();
-        ScriptingMethodPtr method = self.m_Methods != nullptr ? self.m_Methods[Index] : nullptr;
-        if (instance == nullptr || !self.m_DidStart || !self.IsAddedToManager() || method == nullptr ||
-            method->bareEntry == nullptr) [[unlikely]]
+        ScriptingObjectPtr instance;
+        ScriptingMethodPtr method;
+        if (const BehaviourRun::Entry* recorded = run.GetRecorded()) [[likely]]
         {
-            frame.Leave();
-            self.CallUpdateMethod(Index);
-            continue;
+            instance = static_cast<ScriptingObjectPtr>(recorded->object);
+            method = const_cast<ScriptingMethodPtr>(static_cast<const ScriptingMethod*>(recorded->method));
+        }
+        else
+        {
+            MonoBehaviour& self = static_cast<MonoBehaviour&>(*behaviour);
+            instance = self.GetInstance();
+            method = self.m_Methods != nullptr ? self.m_Methods[Index] : nullptr;
+            if (instance == nullptr || !self.m_DidStart || !self.IsAddedToManager() || method == nullptr ||
+                method->bareEntry == nullptr) [[unlikely]]
+            {
+                frame.Leave();
+                self.CallUpdateMethod(Index);
+                continue;
+            }
+            run.Record({instance, method});
         }
         ScriptingExceptionRef exception;
         frame.Enter(method->frameMethod);

@@ -6,6 +6,7 @@
 // --- Runs in progress ------------------------------------------------------
 
 BehaviourListNode::Pass* BehaviourListNode::s_RunningPasses = nullptr;
+unsigned BehaviourListNode::s_Changes = 0;
 
 void BehaviourListNode::StepRunsPast()
 {
@@ -26,7 +27,12 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOr
 void BaseBehaviourManager::IntegrateLists()
 {
     for (auto& entry : m_Lists)
+    {
+        if (entry.second.pending.IsEmpty())
+            continue;
         entry.second.active.SpliceBack(entry.second.pending);
+        NoteChange();
+    }
 }
 
 int BaseBehaviourManager::CountActive() const
@@ -48,14 +54,18 @@ int BaseBehaviourManager::CountPending() const
 template<void (Behaviour::*Operation)()>
 void BaseBehaviourManager::CommonUpdate()
 {
+    // Nested in a run: the walks further out park nodes and resume, so none
+    // of them may go on by its record.
+    if (BehaviourListNode::s_RunningPasses != nullptr)
+        NoteChange();
     ++m_RunCount;
     IntegrateLists();
     // The live iterator also visits an order that a callback creates with a
     // larger key; map iterators survive insertions.
     for (auto it = m_Lists.begin(); it != m_Lists.end(); ++it)
     {
-        BehaviourList& active = it->second.active;
-        auto& visited = it->second.visited;
+        Lists& lists = it->second;
+        BehaviourList& active = lists.active;
         // A run of this order further out (a callback runs this manager
         // again): its unvisited nodes wait aside, as if not reached yet, and
         // it resumes on them once this run returns.
@@ -77,7 +87,45 @@ void BaseBehaviourManager::CommonUpdate()
             BehaviourListNode::Pass& pass;
             ~Pop() { BehaviourListNode::s_RunningPasses = pass.outer; }
         } pop{pass};
-        Walk walk{*this, active, visited, pass};
+        Walk walk{*this, active, lists, pass};
+        walk.changes = ChangeCount();
+        walk.runs = m_RunCount;
+        if (lists.recordsValid && lists.recordedAt == walk.changes && !lists.records.empty())
+        {
+            walk.recordBegin = lists.records.data();
+            walk.recordEnd = walk.recordBegin + lists.records.size();
+            const Recorded* at = walk.recordBegin;
+            while (true)
+            {
+                const BehaviourRunFunction run = at->run;
+                Behaviour* owner = walk.EnterRecorded(at);
+                walk.run = run;
+                BehaviourRun handle;
+                handle.m_Walk = &walk;
+                run(*owner, handle);
+                if (walk.recorded == nullptr)
+                    break;  // the run went on by the list
+                if (ChangeCount() != walk.changes)
+                {
+                    walk.LeaveRecord();
+                    break;
+                }
+                at = walk.recorded + 1;
+                if (at == walk.recordEnd)
+                {
+                    walk.step = lists.records.size();
+                    walk.recorded = nullptr;
+                    break;
+                }
+            }
+            walk.Leave();
+        }
+        else
+        {
+            lists.records.clear();
+            lists.recordsValid = false;
+            walk.recording = true;
+        }
         while (BehaviourList::Node* node = pass.next)
         {
             const BehaviourRunFunction run = static_cast<BehaviourListNode*>(node)->run;
@@ -94,9 +142,14 @@ void BaseBehaviourManager::CommonUpdate()
                 (owner->*Operation)();
             walk.Leave();
         }
+        if (walk.recording)
+        {
+            lists.recordsValid = lists.records.size() == walk.step && ChangeCount() == walk.changes;
+            lists.recordedAt = walk.changes;
+        }
         // A nested run of this manager may have shrunk it meanwhile.
-        if (walk.step < visited.size())
-            visited.resize(walk.step);
+        if (walk.step < lists.visited.size())
+            lists.visited.resize(walk.step);
     }
 }
 

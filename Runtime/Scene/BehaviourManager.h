@@ -33,9 +33,12 @@ struct BehaviourListNode : IntrusiveListNode<Behaviour>
     ~BehaviourListNode() { RemoveFromList(); }
     void RemoveFromList()
     {
+        if (!IsInList())
+            return;
         if (s_RunningPasses != nullptr) [[unlikely]]
             StepRunsPast();
         IntrusiveListNode<Behaviour>::RemoveFromList();
+        ++s_Changes;
     }
     // Null: the manager calls the behaviour's virtual operation.
     BehaviourRunFunction run;
@@ -47,6 +50,8 @@ private:
     void StepRunsPast();
     // The runs in progress, innermost first (main thread only).
     static Pass* s_RunningPasses;
+    // Goes up at every change of the lists' links (main thread only).
+    static unsigned s_Changes;
 };
 typedef IntrusiveList<Behaviour> BehaviourList;
 
@@ -59,6 +64,21 @@ public:
     // it only once the previous behaviour's call has returned; a behaviour
     // that left the list meanwhile (destroyed, disabled) is not handed out.
     inline Behaviour* Next();  // BehaviourRun.h
+
+    // What a run function keeps of a behaviour's step (its to interpret) so
+    // that later walks make the call without reading the behaviour.
+    struct Entry
+    {
+        void* object;
+        const void* method;
+    };
+    // The current behaviour's entry when the walk goes by its record (nothing
+    // changed since it was recorded), else null: read the behaviour.
+    inline const Entry* GetRecorded() const;
+    // Keeps the entry for the current behaviour, before its call: a walk all
+    // of whose steps were recorded, with nothing changed meanwhile, is
+    // trusted by the next walks until something changes.
+    inline void Record(const Entry& entry);
 
 private:
     friend class BaseBehaviourManager;
@@ -102,11 +122,27 @@ protected:
     // outer walk's remainder and it resumes at the list's end afterwards.
     // The nodes ahead are prefetched from the order the previous run saw.
     // A node with a run function gets that instead (see BehaviourRunFunction).
+    // A walk whose every step a run function recorded is replayed from its
+    // record while nothing changes: the steady state then reads no
+    // behaviour; at the first change it goes on by the list.
     template<void (Behaviour::*Operation)()> void CommonUpdate();
 
 private:
     friend class BehaviourRun;
     struct Walk;
+    // A recorded walk is trusted while this is unchanged: the lists' links
+    // and the objects' twins (a behaviour's method table changes only with
+    // a new twin, and a started behaviour stays started).
+    static inline unsigned ChangeCount();  // BehaviourRun.h
+    static void NoteChange() { ++BehaviourListNode::s_Changes; }
+    // One step of a recorded walk.
+    struct Recorded
+    {
+        BehaviourList::Node* node;
+        Behaviour* owner;
+        BehaviourRunFunction run;
+        BehaviourRun::Entry entry;
+    };
     // What the last run visited, in its order (node, behaviour, managed
     // twin): the next run prefetches a few steps ahead from it, since the
     // list alone offers only the next node. Only ever prefetched, never
@@ -122,6 +158,10 @@ private:
         BehaviourList active;
         BehaviourList pending;
         std::vector<Visited, stl_allocator<Visited, kMemManager>> visited;
+        // The last walk's steps, trusted while the change count is recordedAt.
+        std::vector<Recorded, stl_allocator<Recorded, kMemManager>> records;
+        unsigned recordedAt = 0;
+        bool recordsValid = false;
     };
     typedef std::map<int, Lists, std::less<int>, stl_allocator<std::pair<const int, Lists>, kMemManager>> ListMap;
     ListMap m_Lists;

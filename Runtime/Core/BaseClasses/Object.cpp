@@ -153,6 +153,8 @@ const char* Object::GetClassName() const
     return ClassIDToString(GetCachedClassID()).c_str();
 }
 
+std::atomic<UInt32> Object::s_TwinReleases{0};
+
 void Object::SetCachedScriptingObject(managed::Object* twin)
 {
     ScriptingObjectHooks& hooks = s_ScriptingHooks.Get();
@@ -164,6 +166,7 @@ void Object::SetCachedScriptingObject(managed::Object* twin)
             hooks.ReleaseHandle(m_ScriptingObjectHandle);
         m_ScriptingObjectHandle = 0;
         m_CachedScriptingObject = nullptr;
+        s_TwinReleases.fetch_add(1, std::memory_order_relaxed);
     }
     if (twin == nullptr)
         return;

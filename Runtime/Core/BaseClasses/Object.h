@@ -5,6 +5,7 @@
 // persistent manager), and is found through the one process-wide
 // InstanceIDMap. Objects are made by their class's factory (ProduceObject,
 // ClassRegistry.h) and destroyed by DeleteObject, never by delete.
+#include <atomic>
 #include "Runtime/Core/Memory/MemLabel.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
@@ -122,6 +123,10 @@ public:
     // native object is gone, releases the handle and clears both.
     void SetCachedScriptingObject(managed::Object* twin);
     managed::Object* GetCachedScriptingObject() const { return m_CachedScriptingObject; }
+    // Goes up whenever any object's twin is released or replaced: whoever
+    // keeps twins beside their objects (the update lists' records) tells
+    // by it that they may be stale.
+    static UInt32 GetTwinReleaseCount() { return s_TwinReleases.load(std::memory_order_relaxed); }
     UInt32 GetScriptingObjectHandle() const { return m_ScriptingObjectHandle; }
 
     // Events (main thread). AddEvent prepends, so InvokeEvent calls newest
@@ -189,6 +194,7 @@ private:
     // Where the object sits in its class's list of registered objects (in what was padding).
     UInt32 m_ClassListIndex = 0;
     managed::Object* m_CachedScriptingObject = nullptr;
+    static std::atomic<UInt32> s_TwinReleases;
 
     friend void InsertIntoMap(Object* object);
     static void AddToClassList(Object* object);

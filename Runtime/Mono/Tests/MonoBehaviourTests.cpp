@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include <utility>
 #include <thread>
 #include "Platform/Managed/Runtime.h"
 #include "Platform/Managed/Routine.h"
@@ -258,11 +260,42 @@ private:
     int m_Calls = 0;
 };
 
+// The updates a walk makes once the lists have been recorded: from its
+// Update, MeddleScript does s_Meddle once (then clears it).
+class MeddleScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", MeddleScript, VelmoEngine::MonoBehaviour)
+    void Update()
+    {
+        Log("Meddle");
+        if (s_Meddle)
+            std::exchange(s_Meddle, nullptr)();
+    }
+
+public:
+    static inline std::function<void()> s_Meddle;
+};
+
+class TargetScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", TargetScript, VelmoEngine::MonoBehaviour)
+    void Update() { Log("Target"); }
+    void OnEnable() { Log("TargetOn"); }
+    void OnDisable() { Log("TargetOff"); }
+};
+
+class ReplacementScript : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", ReplacementScript, VelmoEngine::MonoBehaviour)
+    void Update() { Log("Replacement"); }
+};
+
 monotest::ScriptImageRegistration s_MonoBehaviourScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
     managed::DeclareScriptClasses<LifeScript, MainStartScript, ThrowingAwakeScript, ThrowingUpdateScript,
                                   CoroutineStartScript, BadSignatureScript, BaseScript, DerivedScript, MessageScript,
                                   CoroutineScript, SelfDestroyScript, SelfDestroyingFieldScript,
-                                  DestroyOtherScript, RunScript, ThrowInRunScript>(image);
+                                  DestroyOtherScript, RunScript, ThrowInRunScript, MeddleScript, TargetScript,
+                                  ReplacementScript>(image);
 });
 
 class MonoBehaviourTest : public monotest::MonoTest
@@ -445,6 +478,74 @@ TEST_F(MonoBehaviourTest, BehaviourDestroyedByAnEarlierOneInTheRunIsSkipped)
     Events().clear();
     RunFrame();
     EXPECT_EQ(Joined(), "Destroy,Run");
+}
+
+// Once a walk has been recorded the next ones go by the record: a change an
+// update makes to a behaviour after it must be seen in the same walk and in
+// the next. Order: the meddler, the target, one more.
+TEST_F(MonoBehaviourTest, ChangesDuringARecordedWalkAreSeen)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MonoBehaviour& target, GameObject& targetObject)> meddle;
+        const char* thisFrame;
+        const char* nextFrame;
+    };
+    const Case cases[] = {
+        {"disabled", [](MonoBehaviour& target, GameObject&) { target.SetEnabled(false); },
+         "Meddle,TargetOff,Run", "Meddle,Run"},
+        {"game object deactivated",
+         [](MonoBehaviour&, GameObject& targetObject) { targetObject.Deactivate(0); },
+         "Meddle,TargetOff,Run", "Meddle,Run"},
+        {"removed", [](MonoBehaviour& target, GameObject&) { DestroyObjectChecked(&target); },
+         "Meddle,TargetOff,Run", "Meddle,Run"},
+        {"destroyed",
+         [](MonoBehaviour&, GameObject& targetObject) { DestroyObjectChecked(&targetObject); },
+         "Meddle,TargetOff,Run", "Meddle,Run"},
+        {"disabled and enabled again: to the end",
+         [](MonoBehaviour& target, GameObject&) {
+             target.SetEnabled(false);
+             target.SetEnabled(true);
+         },
+         "Meddle,TargetOff,TargetOn,Run", "Meddle,Run,Target"},
+        {"one added",
+         [this](MonoBehaviour&, GameObject&) { AddScript(*Make(), "TargetScript"); },
+         "Meddle,TargetOn,Target,Run", "Meddle,Target,Run,Target"},
+        {"the manager run again: the rest waits for it",
+         [](MonoBehaviour&, GameObject&) { GetBehaviourManager().Update(); }, "Meddle,Meddle,Target,Run",
+         "Meddle,Target,Run"},
+        {"twin released", [](MonoBehaviour& target, GameObject&) {
+             target.SetCachedScriptingObject(nullptr);
+         },
+         "Meddle,Run", "Meddle,Run"},
+        {"script replaced",
+         [](MonoBehaviour& target, GameObject&) {
+             target.SetScriptClass(ToScriptingClass(monotest::FindScriptClass("ReplacementScript")));
+         },
+         "Meddle,TargetOff,Run", "Meddle,Run,Replacement"},
+    };
+    DirectEntriesOn direct;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AddScript(*Make(), "MeddleScript");
+        GameObject* targetObject = Make();
+        MonoBehaviour* target = AddScript(*targetObject, "TargetScript");
+        AddScript(*Make(), "RunScript");
+        ASSERT_NE(nullptr, target->GetMethod(kMethodUpdate)->bareEntry) << "the run's path";
+        RunFrame();  // Start
+        RunFrame();  // recorded
+        Events().clear();
+        MeddleScript::s_Meddle = [&] { c.meddle(*target, *targetObject); };
+        RunFrame();
+        EXPECT_EQ(Joined(), c.thisFrame);
+        Events().clear();
+        RunFrame();
+        RunFrame();  // recorded again, and replayed
+        EXPECT_EQ(Joined(), std::string(c.nextFrame) + "," + c.nextFrame);
+        TearDown();
+    }
 }
 
 TEST_F(MonoBehaviourTest, UpdateFromTheListStopsWhenTheInstanceIsReleasedOrTheBehaviourLeaves)
