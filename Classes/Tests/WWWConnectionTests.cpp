@@ -405,6 +405,7 @@ VelmoWWWConnectionDelegate* MakeCountingDelegate(const std::string& url, WWWConn
 
 TEST_F(WWWConnectionTest, TheDelegateClassIsLookedUpByName)
 {
+    s_CustomDelegates = 0; // a repeated run starts counting again
     RegisterWWWDelegateClass("CountingDelegate", &MakeCountingDelegate);
     const char* previous = WWWDelegateClassName;
     WWWDelegateClassName = "CountingDelegate";
