@@ -101,10 +101,9 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* function, Object* obje
         return;
     }
 
-    const double effectiveDelay = delay == 0.0f ? -1.0 : static_cast<double>(delay);
-    const bool inPass = m_PassDepth > 0;
-    const float time = static_cast<float>((inPass ? m_PassTime : ActiveTime()) + effectiveDelay);
-    const SInt32 frame = (mode & kWaitForNextFrame) != 0 ? (inPass ? m_PassFrame : FrameCount()) + 1 : -1;
+    float time;
+    SInt32 frame;
+    DueAt(delay, mode, time, frame);
     SInt32 instanceID;
     ObjectCalls& entry = EntryFor(object, &instanceID);
     void* memory = AllocateRecordMemory(sizeof(DelayedCall));
@@ -116,16 +115,22 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction* function, Object* obje
     ++m_CallCount;
 }
 
+void DelayedCallManager::DueAt(float delay, int mode, float& time, SInt32& frame) const
+{
+    const double effectiveDelay = delay == 0.0f ? -1.0 : static_cast<double>(delay);
+    const bool inPass = m_PassDepth > 0;
+    time = static_cast<float>((inPass ? m_PassTime : ActiveTime()) + effectiveDelay);
+    frame = (mode & kWaitForNextFrame) != 0 ? (inPass ? m_PassFrame : FrameCount()) + 1 : -1;
+}
+
 bool DelayedCallManager::CallRunningAgain(DelayedCallFunction* function, void* userData, float delay, int mode)
 {
     DelayedCall* call = m_RunningCall;
     if (call == nullptr || call->function != function || call->userData != userData || std::isnan(delay))
         return false;
-    // What CallDelayed makes of the same arguments inside a pass, in the
-    // record that is already there.
-    const double effectiveDelay = delay == 0.0f ? -1.0 : static_cast<double>(delay);
-    call->time = static_cast<float>(m_PassTime + effectiveDelay);
-    call->frame = (mode & kWaitForNextFrame) != 0 ? m_PassFrame + 1 : -1;
+    // What CallDelayed makes of the same arguments, in the record that is
+    // already there.
+    DueAt(delay, mode, call->time, call->frame);
     call->mode = mode;
     call->pass = m_PassCount;
     call->running = false;

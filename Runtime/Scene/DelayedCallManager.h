@@ -153,6 +153,9 @@ private:
     void Erase(DelayedCall& call);
     // Erase, then the clean-up with the user data when both are set.
     void EraseAndCleanup(DelayedCall& call);
+    // When a call scheduled now with this delay and mode is due: inside a
+    // pass against the pass's time and frame.
+    void DueAt(float delay, int mode, float& time, SInt32& frame) const;
     // Puts back what the running call's object was before a pass ran it.
     void RestoreRunning(ObjectCalls* entry, SInt32 object, Object* pointer)
     {
