@@ -256,14 +256,6 @@ bool IsWholeSprite(const SpriteRenderData& sprite, UInt32 vertexCount, const UIn
            vertexCount <= UInt32(std::max(sprite.vertexCount, 0));
 }
 
-// A sprite's indices are a plain list: rebased and copied, without the mesh topologies' cases.
-inline UInt16* WriteSpriteIndices(UInt16* out, const UInt16* indices, UInt32 count, UInt32 rebase)
-{
-    for (UInt32 i = 0; i < count; ++i)
-        out[i] = UInt16(int(indices[i]) + int(rebase));
-    return out + count;
-}
-
 // An instance with its matrix and mesh, whose sprite holds every vertex and index it counts.
 bool IsWholeInstance(const SpriteBatchInstance& s)
 {

@@ -287,9 +287,7 @@ UInt8* TransformSpriteRun(const SpriteBatchInstance* sprites, size_t count, UInt
         for (size_t i = 0; i < count; ++i)
         {
             const SpriteRenderData& sprite = *sprites[i].sprite;
-            for (int k = 0; k < sprite.indexCount; ++k)
-                indices[k] = UInt16(int(sprite.indices[k]) + int(firstVertex));
-            indices += sprite.indexCount;
+            indices = WriteSpriteIndices(indices, sprite.indices, UInt32(sprite.indexCount), firstVertex);
             firstVertex += UInt32(sprite.vertexCount);
         }
         indexOut = indices;
@@ -302,10 +300,7 @@ UInt8* TransformSpriteRun(const SpriteBatchInstance* sprites, size_t count, UInt
     {
         const SpriteBatchInstance& s = sprites[i];
         const SpriteRenderData& sprite = *s.sprite;
-        const UInt16* source = sprite.indices;
-        for (int k = 0; k < sprite.indexCount; ++k)
-            indices[k] = UInt16(int(source[k]) + int(firstVertex));
-        indices += sprite.indexCount;
+        indices = WriteSpriteIndices(indices, sprite.indices, UInt32(sprite.indexCount), firstVertex);
         const UInt8* vertices = reinterpret_cast<const UInt8*>(sprite.vertices);
         const size_t n = size_t(sprite.vertexCount);
         if (n != 0)

@@ -104,6 +104,14 @@ UInt8* TransformSpriteVertices(const Matrix4x4f& world, const SpriteRenderData& 
 // vertices; the mask is tested once for the run.
 UInt8* TransformSpriteRunVertices(const SpriteBatchInstance* sprites, size_t count, UInt32 channelMask, UInt8* out);
 
+// A sprite's indices are a plain list: rebased and copied, without the mesh topologies' cases.
+inline UInt16* WriteSpriteIndices(UInt16* out, const UInt16* indices, UInt32 count, UInt32 rebase)
+{
+    for (UInt32 i = 0; i < count; ++i)
+        out[i] = UInt16(int(indices[i]) + int(rebase));
+    return out + count;
+}
+
 // A whole run into a dynamic chunk in one pass: for each sprite its indices,
 // each plus the vertices written before it (from firstVertex), to indexOut, which
 // is advanced, and its vertices as TransformSpriteRunVertices writes them.
