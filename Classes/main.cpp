@@ -301,21 +301,23 @@ public:
         ++m_Presented;
         DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
         apple::GLLayer* layer = m_PendingDump.empty() ? nullptr : main->surface.layer;
+        if (layer == nullptr)
+        {
+            EngineLifeCycle::PresentMainDisplay();
+            return;
+        }
         const std::string folder = m_Options.dump.empty() ? std::string(".") : m_Options.dump;
         const std::string path = folder + "/" + m_PendingDump + ".png";
         std::string error;
-        if (layer != nullptr)
-        {
-            std::error_code made;
-            std::filesystem::create_directories(folder, made);
-            if (made)
-                error = "cannot make the folder " + folder + ": " + made.message();
-            else
-                layer->RequestPNG(path);
-        }
+        std::error_code made;
+        std::filesystem::create_directories(folder, made);
+        if (made)
+            error = "cannot make the folder " + folder + ": " + made.message();
+        else
+            layer->RequestPNG(path);
         EngineLifeCycle::PresentMainDisplay();
         // A frame not presented leaves the request to the next present.
-        if (layer == nullptr || (error.empty() && layer->IsPNGPending()))
+        if (error.empty() && layer->IsPNGPending())
             return;
         if (error.empty())
             error = layer->GetPNGError();
