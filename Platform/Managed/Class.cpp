@@ -475,28 +475,54 @@ const Method* Class::FindMethod(std::string_view name, int paramCount, uint32_t 
     return nullptr;
 }
 
-const Method* Class::FindMethodForArguments(std::string_view name, std::span<const Value> args, uint32_t flags) const
+// The first method named name with count parameters that matches the search flags and fits (fits(method)),
+// searching klass, then its parents (unless kMethodThisClassOnly).
+template <class Fits>
+static const Method* FindFittingMethod(const Class* klass, std::string_view name, size_t count, uint32_t flags,
+                                       Fits&& fits)
 {
-    const int count = static_cast<int>(args.size());
-    const bool nullFitsAny = (flags & kMethodNullFitsAnyReference) != 0;
-    for (const Class* k = this; k; k = k->m_Parent)
+    for (const Class* k = klass; k; k = k->GetParent())
     {
-        for (const Method& method : k->m_Methods)
+        for (const Method& method : k->GetMethods())
         {
-            if (method.GetName() != name || method.GetParameterCount() != count)
+            if (method.GetName() != name || static_cast<size_t>(method.GetParameterCount()) != count)
                 continue;
             if (((flags & kMethodInstanceOnly) && method.IsStatic()) || ((flags & kMethodStaticOnly) && !method.IsStatic()))
                 continue;
-            bool fits = true;
-            for (int i = 0; i < count && fits; ++i)
-                fits = ParameterTakes(method, i, args[static_cast<size_t>(i)], nullFitsAny);
-            if (fits)
+            if (fits(method))
                 return &method;
         }
         if (flags & kMethodThisClassOnly)
             break;
     }
     return nullptr;
+}
+
+const Method* Class::FindMethodForArguments(std::string_view name, std::span<const Value> args, uint32_t flags) const
+{
+    const bool nullFitsAny = (flags & kMethodNullFitsAnyReference) != 0;
+    return FindFittingMethod(this, name, args.size(), flags, [&](const Method& method) {
+        for (size_t i = 0; i < args.size(); ++i)
+            if (!ParameterTakes(method, static_cast<int>(i), args[i], nullFitsAny))
+                return false;
+        return true;
+    });
+}
+
+const Method* Class::FindMethodByParameterClasses(std::string_view name, std::span<const Class* const> parameterClasses,
+                                                  uint32_t flags) const
+{
+    return FindFittingMethod(this, name, parameterClasses.size(), flags, [&](const Method& method) {
+        for (size_t i = 0; i < parameterClasses.size(); ++i)
+        {
+            const int index = static_cast<int>(i);
+            // A by-reference parameter's type is not its variable's class, so no class in the list names it.
+            if (method.IsParameterByRef(index) || method.GetParameterClass(index) != parameterClasses[i] ||
+                !parameterClasses[i])
+                return false;
+        }
+        return true;
+    });
 }
 
 Ref<Object> Class::CreateInstance() const

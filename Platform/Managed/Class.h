@@ -397,6 +397,11 @@ public:
     // kMethodThisClassOnly). Null when none. Reflection by name finds observer methods so.
     const Method* FindMethodForArguments(std::string_view name, std::span<const Value> args,
                                          uint32_t flags = kMethodInstanceOnly) const;
+    // First method named name whose parameters are of exactly these classes, in order (none by reference), matching
+    // the search flags, searching this class, then its parents (unless kMethodThisClassOnly). Null when none, also
+    // for a null class in the list. Reflection asks for a method by its signature so.
+    const Method* FindMethodByParameterClasses(std::string_view name, std::span<const Class* const> parameterClasses,
+                                               uint32_t flags = kMethodInstanceOnly) const;
 
     const std::vector<Property>& GetProperties() const { return m_Properties; }
     const std::vector<Event>& GetEvents() const { return m_Events; }

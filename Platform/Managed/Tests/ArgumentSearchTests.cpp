@@ -223,3 +223,46 @@ TEST_F(ManagedArgumentSearch, InvokeOrRaiseRaisesArgumentExceptionForUnfitArgume
         EXPECT_EQ(e.GetException()->GetMessageUtf8(), "observer failed");
     }
 }
+
+TEST_F(ManagedArgumentSearch, ParameterClassesMatchExactlyNotByWhatTheyAccept)
+{
+    const Declared& d = Declare();
+    Class* base = ClassOf<Base>();
+    Class* derived = ClassOf<Derived>();
+    Class* object = ClassOf<Object>();
+    Class* int32 = ClassOf<int32_t>();
+    struct Case
+    {
+        const char* name;
+        std::vector<const Class*> classes;
+        uint32_t flags;
+        const char* found;
+    } cases[] = {
+        // The class first, then its parents.
+        {"Take", {derived}, kMethodInstanceOnly, "SubObserver.Take(Derived)"},
+        {"Take", {base}, kMethodInstanceOnly, "Observer.Take(Base)"},
+        {"Take", {object, int32}, kMethodInstanceOnly, "Observer.Take(Object, Int32)"},
+        {"Take", {derived, int32}, kMethodInstanceOnly, "none"},  // a subclass of Object is not Object
+        {"TakeAny", {base}, kMethodInstanceOnly, "none"},
+        {"TakeAny", {object}, kMethodInstanceOnly, "Observer.TakeAny(Object)"},
+        {"TakeMark", {derived}, kMethodInstanceOnly, "none"},      // implementing the interface is not enough
+        {"TakeMark", {ClassOf<IMark>()}, kMethodInstanceOnly, "Observer.TakeMark(IMark)"},
+        {"Num", {int32}, kMethodInstanceOnly, "Observer.Num(Int32)"},
+        {"Num", {ClassOf<double>()}, kMethodInstanceOnly, "Observer.Num(Double)"},
+        {"Switch", {int32}, kMethodInstanceOnly, "none"},          // an enumeration is not its storage
+        {"Switch", {ClassOf<Mode>()}, kMethodInstanceOnly, "Observer.Switch(Mode)"},
+        {"Place", {ClassOf<Spot>()}, kMethodInstanceOnly, "Observer.Place(Spot)"},
+        {"Count", {int32}, kMethodInstanceOnly, "none"},           // by reference
+        {"Take", {nullptr}, kMethodInstanceOnly, "none"},
+        {"Shared", {base}, kMethodInstanceOnly, "none"},
+        {"Shared", {base}, 0, "Observer.Shared(Base)"},
+        {"Take", {base}, kMethodInstanceOnly | kMethodThisClassOnly, "none"},
+        {"TakeAny", {}, kMethodInstanceOnly, "none"},
+        {"Missing", {base}, kMethodInstanceOnly, "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Signature(d.sub->FindMethodByParameterClasses(c.name, c.classes, c.flags)), c.found)
+            << c.name << " with " << c.classes.size() << " classes, flags " << c.flags;
+    EXPECT_EQ(g_Calls, 0);
+    EXPECT_TRUE(managedtest::g_Errors.empty());
+}
