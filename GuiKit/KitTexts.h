@@ -243,5 +243,14 @@ constexpr std::string_view kTabButtonPrefix = "Tab_";
 static_assert(Length(kTabButtonPrefix) == 4);
 
 
+// ---- Language table, string helpers -------------------------------------------------------------------------
+
+// A system-language value outside the engine's table; the value follows.
+inline constexpr std::string_view kUnknownSystemLanguage = "Unknown system language: ";
+static_assert(Length(kUnknownSystemLanguage) == 25);
+// dfStringExtensions.SubstringFromMarker answers the text from this marker on (case ignored).
+inline constexpr std::u16string_view kSubstringMarker = u"assets/";
+static_assert(kSubstringMarker.size() == 7);
+
 
 } // namespace GuiKit::KitTexts

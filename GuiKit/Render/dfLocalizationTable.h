@@ -1,7 +1,7 @@
 #pragma once
 // The UI root's language table: the texts of one language by key, which localized controls ask for. Managed
-// "dfLocalizationTable", parent VelmoEngine.MonoBehaviour, on the root's game object. Reading the data file into
-// the table comes later; for now the table holds what is put in strings.
+// "dfLocalizationTable", parent VelmoEngine.MonoBehaviour, on the root's game object. The table is read from a
+// comma-separated text asset whose first record names the languages (dfLanguageId's member names).
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Core/TextAsset.h"
@@ -11,6 +11,7 @@
 #include "Platform/Managed/String.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace GuiKit {
 
@@ -68,17 +69,29 @@ class dfLocalizationTable : public VelmoEngine::MonoBehaviour
     VELMO_FIELDS(managed::kFieldSerializeField, CurrentLanguage)
     VELMO_PROPERTIES(DataFile)
     VELMO_GETTERS(CurrentLanguage)
-    VELMO_METHODS(GetValue)
+    VELMO_METHODS(Awake, GetValue, LoadLanguage)
 
     using StringTable = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<managed::String>>;
 
     dfLocalizationTable();
 
+    // Start-up: the chosen language, else the device's.
+    void Awake();
     // The text stored for the key; the key itself when there is none (a null key too).
     managed::Ref<managed::String> GetValue(managed::Ref<managed::String> key);
+    // Makes language current, reads its column of the data file (an empty table without one or without the
+    // column) and has every control of this object and its active descendants localize itself.
+    void LoadLanguage(dfLanguageId language);
+
+    // The language of an engine system-language value (0 to 40, 40 unknown: English); ArgumentException for
+    // any other value.
+    static dfLanguageId FromSystemLanguage(int32_t systemLanguage);
+    // Reads text's records into table: the column titled language (none: nothing read).
+    static void ParseTable(managed::Ref<managed::String> text, std::u16string_view language, StringTable& table);
 
     managed::Ref<VelmoEngine::TextAsset> get_DataFile() { return DataFile; }
-    void set_DataFile(managed::Ref<VelmoEngine::TextAsset> value) { DataFile = value; }
+    // Another asset (engine object inequality) is stored and the current language read from it again.
+    void set_DataFile(managed::Ref<VelmoEngine::TextAsset> value);
     dfLanguageId get_CurrentLanguage() const { return CurrentLanguage; }
 
     // In this order: the data file and the language serialized, the table runtime state.
