@@ -11,6 +11,7 @@
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
 #include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Render/dfStringExtensions.h"
 #include "GuiKit/Render/dfVectorExtensions.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
@@ -39,6 +40,7 @@ void DeclareRenderClasses(managed::Image& image)
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
+    managed::DeclareScriptClasses<dfStringExtensions>(image);
 }
 
 } // namespace GuiKit
