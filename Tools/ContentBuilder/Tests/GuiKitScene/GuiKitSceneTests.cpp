@@ -6,6 +6,8 @@
 // Adding a control is one row of kComponents: its class and the fields it stores, as the description writes them.
 
 #include "GuiKit/GuiKitImage.h"
+#include "GuiKit/KitTexts.h"
+#include "GuiKit/Render/dfLocalizationTable.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Enumerator.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Tools/ContentBuilder/ContentTextures.h"
 #include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 #include "Tools/ContentBuilder/Tests/SceneTestSupport.h"
 
@@ -313,6 +316,40 @@ TEST_F(GuiKitSceneTest, EveryComponentBuildsDumpsAndLoadsWithItsFields)
         }
     }
     EXPECT_GE(compared, 3 * kComponentCount); // every row gives fields of its own
+}
+
+// The kit's content as the bundle holds it: its two shaders under the names the kit looks up, and a language
+// table whose data file is the demo's text asset, read at load in the column of the language the scene chose.
+TEST_F(GuiKitSceneTest, TheKitsShadersAndLanguageTableBuildAndLoad)
+{
+    LogCapture log;
+    SetContentSourceFolder(VELMO_CONTENT_FOLDER "/Shaders");
+    ASSERT_TRUE(BuildAndDump(R"({"objects": [
+      {"class": "Shader", "id": 1, "source": "GuiKit-UnlitTransparentColor.shader"},
+      {"class": "Shader", "id": 2, "source": "GuiKit-DynamicFont.shader"}]})"));
+    EXPECT_EQ(std::string((*Dumped(1))["fields"]["m_Name"].GetString()), GuiKit::KitTexts::kTextureSpriteShader);
+    EXPECT_EQ(std::string((*Dumped(2))["fields"]["m_Name"].GetString()), GuiKit::KitTexts::kEngineFontShaderName);
+
+    LoadScene(R"({"objects": [
+      {"class": "MonoScript", "id": 1, "fields": {"m_Name": "dfLocalizationTable", "m_ClassName": "dfLocalizationTable",
+        "m_Namespace": "", "m_AssemblyName": "GuiKit.dll"}},
+      {"class": "GameObject", "id": 2, "fields": {"m_Name": "Language", "m_IsActive": true,
+        "m_Component": [[4, 3], [114, 4]]}},
+      {"class": "Transform", "id": 3, "fields": {"m_GameObject": 2}},
+      {"class": "MonoBehaviour", "id": 4, "fields": {"m_GameObject": 2, "m_Enabled": 1, "m_Script": 1,
+        "DataFile": 5, "CurrentLanguage": "Spanish"}},
+      {"class": "TextAsset", "id": 5, "textFile": "../Text/ui-strings.csv", "fields": {"m_Name": "ui-strings"}}]})",
+              "language.level");
+    SetContentSourceFolder("");
+    auto* table = Script<GuiKit::dfLocalizationTable>(4);
+    ASSERT_NE(table, nullptr) << log.Console();
+    EXPECT_EQ(table->get_CurrentLanguage(), GuiKit::dfLanguageId::Spanish);
+    EXPECT_EQ(table->strings->GetCount(), 9);
+    const std::pair<const char*, const char*> texts[] = {
+        {"UI_TITLE", "Arena de torres"}, {"UI_WELCOME", "\xC2\xA1" "Bienvenido, comandante!"},
+        {"UI_WAVE", "Oleada \"uno\""}, {"UI_MISSING", "UI_MISSING"}};
+    for (const auto& [key, text] : texts)
+        EXPECT_EQ(table->GetValue(managed::String::FromUtf8(key))->ToUtf8(), text) << key;
 }
 
 } // namespace guikitscene
