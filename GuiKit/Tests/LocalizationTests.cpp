@@ -208,7 +208,7 @@ TEST_F(LocalizationTest, ANewDataFileReloadsAndLocalizesTheActiveControls)
     table->set_DataFile(file);
     EXPECT_EQ(table->GetValue(String::FromUtf8("title"))->ToUtf8(), "Towers");
     EXPECT_EQ(shown->get_Text()->ToUtf8(), "Towers");
-    EXPECT_EQ(hidden->get_Text()->ToUtf8(), "title");  // not below the table while inactive
+    EXPECT_EQ(hidden->get_Text()->ToUtf8(), "title");  // an inactive control is not asked
 
     // The same asset again reads nothing: a text put in by hand stays.
     table->strings->Set(String::FromUtf8("extra"), String::FromUtf8("kept"));
