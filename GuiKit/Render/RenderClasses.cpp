@@ -3,6 +3,8 @@
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Render/dfChecksum.h"
+#include "GuiKit/Render/dfClippingUtil.h"
 #include "GuiKit/Render/dfClipboardHelper.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
 #include "GuiKit/Render/dfEngineFont.h"
@@ -39,6 +41,10 @@ void DeclareRenderClasses(managed::Image& image)
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
+    // Clipping and the checksum. The checksum's Update is no engine message: the class gets its member lists only,
+    // no message scan.
+    managed::ClassBuilder<dfChecksum>(image, "", dfChecksum::kScriptName).Members();
+    managed::DeclareScriptClasses<dfClippingUtil>(image);
 }
 
 } // namespace GuiKit
