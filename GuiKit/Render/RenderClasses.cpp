@@ -15,6 +15,7 @@
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
 #include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Render/dfUICameraSetup.h"
 #include "GuiKit/Render/dfVectorExtensions.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
@@ -43,7 +44,7 @@ void DeclareRenderClasses(managed::Image& image)
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
-    // Clipping, the checksum and the material cache.
+    // Clipping, the checksum, the material cache and the UI camera's set-up.
     // The checksum's Update and the cache's Reset are no engine messages: those classes get their member lists
     // only, no message scan.
     managed::ClassBuilder<dfChecksum>(image, "", dfChecksum::kScriptName).Members();
@@ -51,6 +52,7 @@ void DeclareRenderClasses(managed::Image& image)
     using MaterialSet = dfMaterialCache::MaterialSet;
     managed::ClassBuilder<MaterialSet>(image, "", MaterialSet::kScriptName).Members();
     managed::ClassBuilder<dfMaterialCache>(image, "", dfMaterialCache::kScriptName).Members();
+    managed::DeclareScriptClasses<dfUICameraSetup>(image);
 }
 
 } // namespace GuiKit
