@@ -1,17 +1,24 @@
 #include "GuiKit/GuiKitImage.h"
 
+#include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Render/dfChecksum.h"
+#include "GuiKit/Render/dfClipRegion.h"
+#include "GuiKit/Render/dfClippingUtil.h"
 #include "GuiKit/Render/dfClipboardHelper.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
 #include "GuiKit/Render/dfEngineFont.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
+#include "GuiKit/Render/dfMaterialCache.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
 #include "GuiKit/Render/dfRenderData.h"
 #include "GuiKit/Render/dfStringExtensions.h"
+#include "GuiKit/Render/dfStringListComponent.h"
+#include "GuiKit/Render/dfUICameraSetup.h"
 #include "GuiKit/Render/dfVectorExtensions.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
@@ -41,6 +48,19 @@ void DeclareRenderClasses(managed::Image& image)
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
     managed::DeclareScriptClasses<dfStringExtensions>(image);
+    // Clipping, the checksum, the material cache, the UI camera's set-up and the data-only types.
+    // The checksum's Update and the cache's Reset are no engine messages: those classes get their member lists
+    // only, no message scan.
+    managed::ClassBuilder<dfChecksum>(image, "", dfChecksum::kScriptName).Members();
+    managed::DeclareScriptClasses<dfClippingUtil, dfClipRegion>(image);
+    using MaterialSet = dfMaterialCache::MaterialSet;
+    managed::ClassBuilder<MaterialSet>(image, "", MaterialSet::kScriptName).Members();
+    managed::ClassBuilder<dfMaterialCache>(image, "", dfMaterialCache::kScriptName).Members();
+    managed::DeclareScriptClasses<dfUICameraSetup, dfStringListComponent>(image);
+    // Annotations, read by nothing in the kit.
+    managed::ClassBuilder<dfNoteAttribute>(image, "", "dfNoteAttribute").Parent<managed::Attribute>().Members();
+    managed::ClassBuilder<dfTypeHintAttribute>(image, "", "dfTypeHintAttribute").Parent<managed::Attribute>().Members();
+    managed::ClassBuilder<dfOrderAttribute>(image, "", "dfOrderAttribute").Parent<managed::Attribute>().Members();
 }
 
 } // namespace GuiKit
