@@ -5,8 +5,11 @@
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfClipboardHelper.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
+#include "GuiKit/Markup/dfMarkupStyle.h"
 #include "GuiKit/Render/dfEngineFont.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
+#include "GuiKit/Render/dfMarkupToken.h"
+#include "GuiKit/Render/dfMarkupTokenizer.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
@@ -39,6 +42,17 @@ void DeclareRenderClasses(managed::Image& image)
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
+
+    // Text tokens, their tokenizers and the colour parsing of the text renderers.
+    managed::ClassBuilder<dfTextTokenType>(image, "", "dfTextTokenType")
+        .EnumValue("Text", dfTextTokenType::Text)
+        .EnumValue("Whitespace", dfTextTokenType::Whitespace)
+        .EnumValue("Newline", dfTextTokenType::Newline)
+        .EnumValue("StartTag", dfTextTokenType::StartTag)
+        .EnumValue("EndTag", dfTextTokenType::EndTag);
+    managed::DeclareScriptClasses<dfTextTokenAttribute, dfTextToken, dfMarkupTokenizer, dfPlainTextTokenizer,
+                                  dfAngleBracketTokenizer>(image);
+    managed::ClassBuilder<dfMarkupStyle>(image, "", "dfMarkupStyle").Members();
 }
 
 } // namespace GuiKit
