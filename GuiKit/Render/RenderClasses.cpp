@@ -3,10 +3,12 @@
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Render/dfBitmapTextRenderer.h"
 #include "GuiKit/Render/dfClipboardHelper.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
 #include "GuiKit/Markup/dfMarkupStyle.h"
 #include "GuiKit/Render/dfEngineFont.h"
+#include "GuiKit/Render/dfFont.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
 #include "GuiKit/Render/dfMarkupToken.h"
 #include "GuiKit/Render/dfMarkupTokenizer.h"
@@ -53,6 +55,15 @@ void DeclareRenderClasses(managed::Image& image)
     managed::DeclareScriptClasses<dfTextTokenAttribute, dfTextToken, dfMarkupTokenizer, dfPlainTextTokenizer,
                                   dfAngleBracketTokenizer>(image);
     managed::ClassBuilder<dfMarkupStyle>(image, "", "dfMarkupStyle").Members();
+    // The bitmap font (its glyph and kerning records are stored by value in its lists) and its text renderer.
+    managed::ClassBuilder<dfFont::GlyphDefinition>(image, "", dfFont::GlyphDefinition::kScriptName,
+                                                   managed::kClassSerializable)
+        .Members();
+    managed::ClassBuilder<dfFont::GlyphKerning>(image, "", dfFont::GlyphKerning::kScriptName,
+                                                managed::kClassSerializable)
+        .Members();
+    managed::DeclareScriptClasses<dfFont::GlyphKerningList, dfFont, dfTextLineRecord,
+                                  dfList<managed::Ref<dfTextLineRecord>>, dfBitmapTextRenderer>(image);
 }
 
 } // namespace GuiKit
