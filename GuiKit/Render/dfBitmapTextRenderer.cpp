@@ -329,7 +329,7 @@ Color32 dfBitmapTextRenderer::WithOpacity(Color32 color) const
 Color32 dfBitmapTextRenderer::TagColor(const dfTextToken& tag) const
 {
     if (tag.AttributeCount != 1)
-        return kWhite;
+        return WithOpacity(kWhite);
     const dfTextToken& value = *tag.GetAttribute(0)->Value;
     Color32 color;
     if (value.get_Length() == 7 && value[0] == KitTexts::kHexColorPrefix)

@@ -32,6 +32,8 @@ int32_t dfFont::GlyphKerning::CompareTo(const managed::Ref<GlyphKerning>& other)
 
 void dfFont::GlyphKerningList::Add(const managed::Ref<GlyphKerning>& pair)
 {
+    if (!pair)
+        managed::Raise(managed::New<managed::ArgumentNullException>(std::string("kerning")));
     m_Amounts[pair->second] = pair->amount;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Managed/Exception.h"
+
 namespace GuiKit {
 
 namespace markuptokenfile {
@@ -95,6 +97,8 @@ managed::Ref<managed::String> dfTextToken::get_Value()
 {
     if (!value)
     {
+        if (!Source)
+            managed::Raise(managed::New<managed::NullReferenceException>());
         const int32_t size = static_cast<int32_t>(Source->GetLength());
         value = Source->Substring(StartOffset, std::min(get_Length(), size - StartOffset));
     }
