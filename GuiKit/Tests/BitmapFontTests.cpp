@@ -16,22 +16,9 @@ using namespace GuiKit;
 using managed::Ref;
 using managed::testsupport::RaisedName;
 
-class BitmapFontTest : public guikittest::GuiKitTest
+class BitmapFontTest : public BitmapTextTest::BitmapFontTestBase
 {
 protected:
-    void SetUp() override
-    {
-        GuiKitTest::SetUp();
-        m_Host = MakeGameObject("Font");
-        m_BitmapFont = BitmapTextTest::AddFixtureFont(*m_Host, m_Atlas);
-    }
-    void TearDown() override
-    {
-        m_BitmapFont.Reset();
-        m_Host.Reset();
-        GuiKitTest::TearDown();
-    }
-
     // A font on its own object with the given kerning pairs and no glyphs.
     Ref<dfFont> KerningFont(std::initializer_list<std::array<int32_t, 3>> pairs)
     {
@@ -40,9 +27,6 @@ protected:
             font->AddKerning(first, second, amount);
         return font;
     }
-
-    Ref<VelmoEngine::GameObject> m_Host;
-    Ref<dfFont> m_BitmapFont;
 };
 
 TEST_F(BitmapFontTest, AnswersGlyphsAndNoneForACharacterWithout)

@@ -72,22 +72,9 @@ auto Quad(float x0, float y0, float x1, float y1, UvBox uv, Color32 top = kWhite
 
 using Settings = std::function<void(dfBitmapTextRenderer&)>;
 
-class BitmapTextRenderTest : public guikittest::GuiKitTest
+class BitmapTextRenderTest : public BitmapTextTest::BitmapFontTestBase
 {
 protected:
-    void SetUp() override
-    {
-        GuiKitTest::SetUp();
-        m_Host = MakeGameObject("Font");
-        m_BitmapFont = BitmapTextTest::AddFixtureFont(*m_Host, m_Atlas);
-    }
-    void TearDown() override
-    {
-        m_BitmapFont.Reset();
-        m_Host.Reset();
-        GuiKitTest::TearDown();
-    }
-
     // A renderer from the font: a unit per pixel, a box of 100 x 100 and the setup's settings.
     Ref<dfBitmapTextRenderer> Obtain(const Settings& setup)
     {
@@ -109,9 +96,6 @@ protected:
         renderer->Release();
         return buffer;
     }
-
-    Ref<VelmoEngine::GameObject> m_Host;
-    Ref<dfFont> m_BitmapFont;
 };
 
 TEST_F(BitmapTextRenderTest, GlyphQuadsOnTheFixtureFontMatchTheirGoldens)

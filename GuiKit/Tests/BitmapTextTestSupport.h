@@ -11,7 +11,7 @@
 //   -     24 0  3  0  0       4       4     (no height: a flat quad)
 //   space 0  0  0  0  0       0       3
 //
-// UV insets are 1/8 texel: tx = 1/80, ty = 1/40.
+// UV insets are 1/8 texel: tx = 1/80, ty = 1/40. BitmapFontTestBase is the kit's fixture with this font.
 
 #include "GuiKit/Render/dfFont.h"
 #include "GuiKit/Tests/GuiKitTestSupport.h"
@@ -60,5 +60,26 @@ inline managed::Ref<dfFont> AddFixtureFont(VelmoEngine::GameObject& host, const 
     font->AddKerning(u'A', u'V', -1);
     return font;
 }
+
+// The kit's fixture with the fixture font on an object of its own (m_BitmapFont).
+class BitmapFontTestBase : public guikittest::GuiKitTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiKitTest::SetUp();
+        m_Host = MakeGameObject("Font");
+        m_BitmapFont = AddFixtureFont(*m_Host, m_Atlas);
+    }
+    void TearDown() override
+    {
+        m_BitmapFont.Reset();
+        m_Host.Reset();
+        GuiKitTest::TearDown();
+    }
+
+    managed::Ref<VelmoEngine::GameObject> m_Host;
+    managed::Ref<dfFont> m_BitmapFont;
+};
 
 } // namespace GuiKit::BitmapTextTest
