@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "GuiKit/Controls/dfLabel.h"
 #include "GuiKit/Render/dfBitmapTextRenderer.h"
 #include "GuiKit/Render/dfEnums.h"
 #include "GuiKit/Tests/BitmapTextTestSupport.h"
@@ -441,6 +442,19 @@ TEST_F(BitmapTextRenderTest, AFontThatCannotRenderDrawsNothing)
     const Ref<dfRenderData> buffer = Render("ab", nullptr, &rendered);
     EXPECT_EQ(buffer->Vertices->get_Count(), 0);
     EXPECT_EQ(rendered.x + rendered.y, 0.0f);
+}
+
+// The whole way a label takes: its font's renderer lays its text out into the label's text buffer.
+TEST_F(BitmapTextRenderTest, ALabelDrawsItsTextWithTheBitmapFont)
+{
+    Ref<dfLabel> label = AddControl<dfLabel>();
+    label->set_Font(m_BitmapFont);
+    label->set_Size(Vector2(40, 20));
+    label->set_Text(managed::String::FromUtf8("ab"));
+    Step();
+    const std::vector<Ref<dfRenderData>> buffers = BuffersOf(label);
+    ASSERT_EQ(buffers.size(), 2u);
+    EXPECT_TRUE(RenderTest::BufferMatches(buffers[1], Quads({Quad(0, -2, 4, -8, kUvA), Quad(6, 0, 10, -8, kUvB)})));
 }
 
 } // namespace bitmaptext_tests
