@@ -7,11 +7,16 @@
 #include "GuiKit/Render/dfChecksum.h"
 #include "GuiKit/Render/dfClipRegion.h"
 #include "GuiKit/Render/dfClippingUtil.h"
+#include "GuiKit/Render/dfBitmapTextRenderer.h"
 #include "GuiKit/Render/dfClipboardHelper.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
+#include "GuiKit/Markup/dfMarkupStyle.h"
 #include "GuiKit/Render/dfEngineFont.h"
+#include "GuiKit/Render/dfFont.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
 #include "GuiKit/Render/dfMaterialCache.h"
+#include "GuiKit/Render/dfMarkupToken.h"
+#include "GuiKit/Render/dfMarkupTokenizer.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
@@ -61,6 +66,26 @@ void DeclareRenderClasses(managed::Image& image)
     managed::ClassBuilder<dfNoteAttribute>(image, "", "dfNoteAttribute").Parent<managed::Attribute>().Members();
     managed::ClassBuilder<dfTypeHintAttribute>(image, "", "dfTypeHintAttribute").Parent<managed::Attribute>().Members();
     managed::ClassBuilder<dfOrderAttribute>(image, "", "dfOrderAttribute").Parent<managed::Attribute>().Members();
+
+    // Text tokens, their tokenizers and the colour parsing of the text renderers.
+    managed::ClassBuilder<dfTextTokenType>(image, "", "dfTextTokenType")
+        .EnumValue("Text", dfTextTokenType::Text)
+        .EnumValue("Whitespace", dfTextTokenType::Whitespace)
+        .EnumValue("Newline", dfTextTokenType::Newline)
+        .EnumValue("StartTag", dfTextTokenType::StartTag)
+        .EnumValue("EndTag", dfTextTokenType::EndTag);
+    managed::DeclareScriptClasses<dfTextTokenAttribute, dfTextToken, dfMarkupTokenizer, dfPlainTextTokenizer,
+                                  dfAngleBracketTokenizer>(image);
+    managed::ClassBuilder<dfMarkupStyle>(image, "", "dfMarkupStyle").Members();
+    // The bitmap font (its glyph and kerning records are stored by value in its lists) and its text renderer.
+    managed::ClassBuilder<dfFont::GlyphDefinition>(image, "", dfFont::GlyphDefinition::kScriptName,
+                                                   managed::kClassSerializable)
+        .Members();
+    managed::ClassBuilder<dfFont::GlyphKerning>(image, "", dfFont::GlyphKerning::kScriptName,
+                                                managed::kClassSerializable)
+        .Members();
+    managed::DeclareScriptClasses<dfFont::GlyphKerningList, dfFont, dfTextLineRecord,
+                                  dfList<managed::Ref<dfTextLineRecord>>, dfBitmapTextRenderer>(image);
 }
 
 } // namespace GuiKit

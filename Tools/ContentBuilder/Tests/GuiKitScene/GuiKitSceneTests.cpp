@@ -90,6 +90,10 @@ const Component kComponents[] = {
     {"dfCheckbox", R"("size": {"x": 100, "y": 20}, "isChecked": true, "clickWhenSpacePressed": false)", true},
     {"dfDropdown", R"("size": {"x": 100, "y": 24}, "atlas": $atlas, "items": ["a", "b"], "selectedIndex": 1,
       "itemHeight": 30, "maxListHeight": 120, "openOnMouseDown": false)", true},
+    {"dfFont", R"("atlas": $atlas, "sprite": "plain", "glyphs": [{"id": 97, "x": 1, "y": 2, "width": 3, "height": 4,
+      "xoffset": 1, "yoffset": 2, "xadvance": 5, "layer": 1}, {"id": 98, "x": 5, "y": 2, "width": 4, "height": 6,
+      "xoffset": 0, "yoffset": 1, "xadvance": 6}], "kerning": [{"first": 97, "second": 98, "amount": -1}],
+      "size": 12, "baseline": 9, "lineHeight": 14, "face": "Fixture", "bold": true, "padding": 2)", false},
 };
 
 // Local identifiers: the scripts 1..n, then per component its game object, transform and behaviour.
