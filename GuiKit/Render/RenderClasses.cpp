@@ -7,6 +7,7 @@
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
 #include "GuiKit/Render/dfEngineFont.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
+#include "GuiKit/Render/dfLineRenderInfo.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
@@ -36,6 +37,8 @@ void DeclareRenderClasses(managed::Image& image)
     // Items are stored by value in the atlas's list: a serializable class.
     managed::ClassBuilder<dfAtlas::ItemInfo>(image, "", dfAtlas::ItemInfo::kScriptName, managed::kClassSerializable)
         .Members();
+    // The dynamic-font renderer's line records, before the renderer that lists them.
+    managed::DeclareScriptClasses<dfLineRenderInfo, dfList<managed::Ref<dfLineRenderInfo>>>(image);
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
