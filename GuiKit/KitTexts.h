@@ -2,6 +2,7 @@
 // The kit's own texts: observer messages ("On" + the event's name), log texts, default names. Each group keeps
 // its texts in its section; a text whose length matters has it asserted beside it.
 
+#include <iterator>
 #include <string_view>
 
 namespace GuiKit::KitTexts {
@@ -246,6 +247,31 @@ constexpr std::string_view kTabPagePrefix = "TabsPage_";
 static_assert(Length(kTabPagePrefix) == 9);
 constexpr std::string_view kTabButtonPrefix = "Tab_";
 static_assert(Length(kTabButtonPrefix) == 4);
+
+
+
+// ---- Text tokens, colour names, bitmap font and its text renderer ------------------------------------------
+// The two tags the markup tokenizer knows, in the order its name test tries them.
+inline constexpr std::string_view kColorTagName = "color";
+static_assert(Length(kColorTagName) == 5);
+inline constexpr std::string_view kSpriteTagName = "sprite";
+static_assert(Length(kSpriteTagName) == 6);
+// A colour value starting with this is hexadecimal.
+inline constexpr char16_t kHexColorPrefix = u'#';
+// The named colours, lower case, in the order the table is filled.
+inline constexpr std::string_view kColorNameKeys[] = {"aqua", "black", "blue", "cyan", "fuchsia", "gray",
+    "green", "lime", "magenta", "maroon", "navy", "olive", "orange", "purple", "red", "silver", "teal", "white",
+    "yellow"};
+static_assert(std::size(kColorNameKeys) == 19);
+static_assert(Length(kColorNameKeys[0]) == 4 && Length(kColorNameKeys[1]) == 5 && Length(kColorNameKeys[2]) == 4 &&
+              Length(kColorNameKeys[3]) == 4 && Length(kColorNameKeys[4]) == 7 && Length(kColorNameKeys[5]) == 4 &&
+              Length(kColorNameKeys[6]) == 5 && Length(kColorNameKeys[7]) == 4 && Length(kColorNameKeys[8]) == 7 &&
+              Length(kColorNameKeys[9]) == 6 && Length(kColorNameKeys[10]) == 4 && Length(kColorNameKeys[11]) == 5 &&
+              Length(kColorNameKeys[12]) == 6 && Length(kColorNameKeys[13]) == 6 && Length(kColorNameKeys[14]) == 3 &&
+              Length(kColorNameKeys[15]) == 6 && Length(kColorNameKeys[16]) == 4 && Length(kColorNameKeys[17]) == 5 &&
+              Length(kColorNameKeys[18]) == 6);
+// The bitmap-font renderer meeting a sprite tag that names no sprite.
+inline constexpr std::string_view kSpriteTagWithoutName = "A sprite tag needs the sprite's name: [sprite name]";
 
 
 

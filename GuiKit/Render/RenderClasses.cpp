@@ -5,9 +5,12 @@
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfClipboardHelper.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
+#include "GuiKit/Markup/dfMarkupStyle.h"
 #include "GuiKit/Render/dfEngineFont.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
 #include "GuiKit/Render/dfLineRenderInfo.h"
+#include "GuiKit/Render/dfMarkupToken.h"
+#include "GuiKit/Render/dfMarkupTokenizer.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
@@ -37,11 +40,24 @@ void DeclareRenderClasses(managed::Image& image)
     // Items are stored by value in the atlas's list: a serializable class.
     managed::ClassBuilder<dfAtlas::ItemInfo>(image, "", dfAtlas::ItemInfo::kScriptName, managed::kClassSerializable)
         .Members();
-    // The dynamic-font renderer's line records, before the renderer that lists them.
-    managed::DeclareScriptClasses<dfLineRenderInfo, dfList<managed::Ref<dfLineRenderInfo>>>(image);
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
-                                  dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
+                                  dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
+
+    // Text tokens, their tokenizers and the colour parsing of the text renderers.
+    managed::ClassBuilder<dfTextTokenType>(image, "", "dfTextTokenType")
+        .EnumValue("Text", dfTextTokenType::Text)
+        .EnumValue("Whitespace", dfTextTokenType::Whitespace)
+        .EnumValue("Newline", dfTextTokenType::Newline)
+        .EnumValue("StartTag", dfTextTokenType::StartTag)
+        .EnumValue("EndTag", dfTextTokenType::EndTag);
+    managed::DeclareScriptClasses<dfTextTokenAttribute, dfTextToken, dfMarkupTokenizer, dfPlainTextTokenizer,
+                                  dfAngleBracketTokenizer>(image);
+    managed::ClassBuilder<dfMarkupStyle>(image, "", "dfMarkupStyle").Members();
+
+    // The dynamic-font renderer after the tokens and line records it lists.
+    managed::DeclareScriptClasses<dfLineRenderInfo, dfList<managed::Ref<dfLineRenderInfo>>, dfDynamicFontRenderer>(
+        image);
 }
 
 } // namespace GuiKit

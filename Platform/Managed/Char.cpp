@@ -52,4 +52,9 @@ bool Char::IsLetterOrDigit(char16_t c)
     }
 }
 
+bool Char::IsLetter(char16_t c)
+{
+    return IsLetterOrDigit(c) && CategoryOf(c) != UTF8PROC_CATEGORY_ND;
+}
+
 } // namespace managed

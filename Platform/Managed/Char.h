@@ -14,6 +14,8 @@ struct Char
     static bool IsPunctuation(char16_t c);
     // Lu, Ll, Lt, Lm, Lo, Nd.
     static bool IsLetterOrDigit(char16_t c);
+    // Lu, Ll, Lt, Lm, Lo.
+    static bool IsLetter(char16_t c);
 };
 
 } // namespace managed

@@ -114,6 +114,50 @@ ParseOutcome ParseInt32Text(std::u16string_view s, int32_t& result)
     return ParseOutcome::Ok;
 }
 
+int ParseHexDigit(char16_t c)
+{
+    if (ParseIsDigit(c))
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+ParseOutcome ParseHexInt32Text(std::u16string_view s, int32_t& result)
+{
+    result = 0;
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n && ParseIsNumberWhite(s[i]))
+        ++i;
+    const size_t first = i;
+    uint64_t value = 0;
+    bool overflow = false;
+    for (int digit; i < n && (digit = ParseHexDigit(s[i])) >= 0; ++i)
+    {
+        // Past 32 bits the rest is only checked for form: a malformed text is a format error first.
+        if (!overflow)
+        {
+            value = value * 16 + static_cast<uint64_t>(digit);
+            overflow = value > UINT32_MAX;
+        }
+    }
+    if (i == first)
+        return ParseOutcome::Format;
+    while (i < n && ParseIsNumberWhite(s[i]))
+        ++i;
+    while (i < n && s[i] == 0)
+        ++i;
+    if (i != n)
+        return ParseOutcome::Format;
+    if (overflow)
+        return ParseOutcome::Overflow;
+    result = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return ParseOutcome::Ok;
+}
+
 ParseOutcome ParseDoubleText(std::u16string_view s, double& result)
 {
     result = 0;
@@ -270,6 +314,29 @@ bool TryParseInt32(const Ref<String>& s, int32_t& result)
 {
     result = 0;
     return s && TryParseInt32(std::u16string_view(s->GetChars()), result);
+}
+
+int32_t ParseHexInt32(std::u16string_view s)
+{
+    return ParseOrRaise<int32_t>(&ParseHexInt32Text, s, kParseBadFormat, kParseInt32Overflow);
+}
+
+int32_t ParseHexInt32(const Ref<String>& s)
+{
+    if (!s)
+        ParseRaiseNull("s");
+    return ParseHexInt32(std::u16string_view(s->GetChars()));
+}
+
+bool TryParseHexInt32(std::u16string_view s, int32_t& result)
+{
+    return ParseHexInt32Text(s, result) == ParseOutcome::Ok;
+}
+
+bool TryParseHexInt32(const Ref<String>& s, int32_t& result)
+{
+    result = 0;
+    return s && TryParseHexInt32(std::u16string_view(s->GetChars()), result);
 }
 
 double ParseDouble(std::u16string_view s)

@@ -26,6 +26,14 @@ int32_t ParseInt32(std::u16string_view s);
 bool TryParseInt32(const Ref<String>& s, int32_t& result);
 bool TryParseInt32(std::u16string_view s, int32_t& result);
 
+// Int32 (NumberStyles.HexNumber): white space around as above, hexadecimal digits in either case, no sign and no
+// prefix; trailing U+0000 characters are ignored. Up to eight significant digits (leading zeros are free), read as
+// the 32 bits they spell: "FFFFFFFF" is -1. Errors as ParseInt32's: a ninth significant digit overflows.
+int32_t ParseHexInt32(const Ref<String>& s);
+int32_t ParseHexInt32(std::u16string_view s);
+bool TryParseHexInt32(const Ref<String>& s, int32_t& result);
+bool TryParseHexInt32(std::u16string_view s, int32_t& result);
+
 // Double and Single (NumberStyles.Float | AllowThousands): as Int32, plus a '.' decimal point, an exponent
 // ('e' or 'E', optional sign, digits) and ',' group separators among the integer digits after the first one;
 // "NaN", "Infinity" and "-Infinity" (exact case, white space around). Rounded correctly to a Double; a Single is

@@ -57,3 +57,14 @@ TEST(ManagedChar, CategoryTestsFollowTheGeneralCategories)
         EXPECT_EQ(managed::String::IsWhiteSpace(c.c), c.white) << std::hex << int(c.c);
     }
 }
+
+TEST(ManagedChar, LettersAreTheLetterCategoriesWithoutDigits)
+{
+    struct Case { char16_t c; bool letter; } cases[] = {
+        {u'a', true}, {u'Z', true}, {0x01C5, true}, {0x02B0, true}, {0x4E2D, true}, {0x00E9, true},
+        {u'7', false}, {0x0663, false}, {0x2164, false}, {u'_', false}, {u' ', false}, {u'[', false},
+        {0x0301, false}, {0xD83D, false}, {0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Char::IsLetter(c.c), c.letter) << std::hex << int(c.c);
+}

@@ -216,6 +216,51 @@ TEST(ManagedParse, BooleanTakesTheWordsInAnyCase)
     }
 }
 
+TEST(ManagedParse, HexInt32TakesUnsignedHexDigitsWithWhiteSpaceAround)
+{
+    struct Case { std::u16string_view text; int32_t value; const char* raised; };
+    const Case cases[] = {
+        {u"FF0000", 0xFF0000, ""},
+        {u"ff", 255, ""},
+        {u"aBcDeF", 0xABCDEF, ""},
+        {u" \t1f\r\n", 0x1F, ""},
+        {u"7FFFFFFF", INT32_MAX, ""},
+        // The 32 bits as written: the top bit set reads negative.
+        {u"FFFFFFFF", -1, ""},
+        {u"80000000", INT32_MIN, ""},
+        // Leading zeros do not count against the eight digits.
+        {u"0000000000fff", 0xFFF, ""},
+        {std::u16string_view(u"10\0\0", 4), 16, ""},
+        {u"100000000", 0, kOverflow},
+        {u"123456789", 0, kOverflow},
+        // A malformed text is a format error even past 32 bits.
+        {u"123456789x", 0, kFormat},
+        {u"", 0, kFormat},
+        {u"  ", 0, kFormat},
+        {u"-1", 0, kFormat},
+        {u"+1", 0, kFormat},
+        {u"0x10", 0, kFormat},
+        {u"#10", 0, kFormat},
+        {u"1 0", 0, kFormat},
+        {u"fg", 0, kFormat},
+        {u"\uFF21", 0, kFormat},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t parsed = -1;
+        EXPECT_EQ(RaisedName([&] { parsed = ParseHexInt32(String::FromUtf16(c.text)); }), c.raised) << Shown(c.text);
+        if (!*c.raised)
+            EXPECT_EQ(parsed, c.value) << Shown(c.text);
+        int32_t tried = -1;
+        EXPECT_EQ(TryParseHexInt32(c.text, tried), !*c.raised) << Shown(c.text);
+        EXPECT_EQ(tried, c.value) << Shown(c.text);
+    }
+    int32_t none = 5;
+    EXPECT_EQ(RaisedName([] { ParseHexInt32(Ref<String>()); }), kNull);
+    EXPECT_FALSE(TryParseHexInt32(Ref<String>(), none));
+    EXPECT_EQ(none, 0);
+}
+
 TEST(ManagedParse, NullRaisesOnParseAndFailsTryParse)
 {
     const Ref<String> none;

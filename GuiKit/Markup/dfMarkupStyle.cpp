@@ -1,0 +1,76 @@
+#include "GuiKit/Markup/dfMarkupStyle.h"
+
+#include <string>
+
+#include "GuiKit/KitTexts.h"
+#include "Platform/Managed/Parse.h"
+
+namespace GuiKit {
+
+using VelmoEngine::Color;
+using VelmoEngine::Color32;
+
+VelmoEngine::Color32 dfMarkupStyle::ColorFromRgb(int32_t rgb)
+{
+    const uint32_t bits = static_cast<uint32_t>(rgb);
+    return Color32(static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits), 255);
+}
+
+const dfMarkupStyle::ColorNameTable& dfMarkupStyle::ColorNames()
+{
+    static const ColorNameTable* table = [] {
+        // The engine's own colours where it has one (its green, gray and yellow differ from the web's).
+        const Color colors[] = {
+            Color32::op_Implicit(ColorFromRgb(0x00FFFF)), Color::get_black(), Color::get_blue(), Color::get_cyan(),
+            Color32::op_Implicit(ColorFromRgb(0xFF00FF)), Color::get_gray(), Color::get_green(),
+            Color32::op_Implicit(ColorFromRgb(0x00FF00)), Color::get_magenta(),
+            Color32::op_Implicit(ColorFromRgb(0x800000)), Color32::op_Implicit(ColorFromRgb(0x000080)),
+            Color32::op_Implicit(ColorFromRgb(0x808000)), Color32::op_Implicit(ColorFromRgb(0xFFA500)),
+            Color32::op_Implicit(ColorFromRgb(0x800080)), Color::get_red(),
+            Color32::op_Implicit(ColorFromRgb(0xC0C0C0)), Color32::op_Implicit(ColorFromRgb(0x008080)),
+            Color::get_white(), Color::get_yellow()};
+        static_assert(std::size(colors) == std::size(KitTexts::kColorNameKeys));
+        auto* names = new ColorNameTable;
+        for (size_t i = 0; i < std::size(colors); ++i)
+        {
+            const std::string_view key = KitTexts::kColorNameKeys[i];
+            names->emplace_back(std::u16string(key.begin(), key.end()), colors[i]);
+        }
+        return names;
+    }();
+    return *table;
+}
+
+bool dfMarkupStyle::FindColorName(std::u16string_view lowerCaseName, VelmoEngine::Color& color)
+{
+    for (const auto& [name, value] : ColorNames())
+        if (name == lowerCaseName)
+        {
+            color = value;
+            return true;
+        }
+    return false;
+}
+
+VelmoEngine::Color dfMarkupStyle::ParseColor(std::u16string_view value, VelmoEngine::Color defaultColor)
+{
+    if (!value.empty() && value.front() == KitTexts::kHexColorPrefix)
+    {
+        int32_t rgb = 0;
+        if (!managed::TryParseHexInt32(value.substr(1), rgb))
+            return Color::get_red();
+        return Color32::op_Implicit(ColorFromRgb(rgb));
+    }
+    std::u16string lower(value);
+    for (char16_t& c : lower)
+        c = managed::String::ToLowerChar(c);
+    Color named;
+    return FindColorName(lower, named) ? named : defaultColor;
+}
+
+VelmoEngine::Color dfMarkupStyle::ParseColor(managed::Ref<managed::String> value, VelmoEngine::Color defaultColor)
+{
+    return value ? ParseColor(std::u16string_view(value->GetChars()), defaultColor) : defaultColor;
+}
+
+} // namespace GuiKit
