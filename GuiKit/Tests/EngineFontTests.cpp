@@ -304,4 +304,33 @@ TEST_F(EngineFontTest, TheFirstGlyphRequestRegistersTheFontOnce)
     EXPECT_EQ(font->baseFont->get_textureRebuildCallback()->GetInvocationList().size(), 1u);
 }
 
+// A new base size reaches the labels drawing with the font: the roots redraw, and the label's glyphs come at the
+// new size.
+TEST_F(EngineFontTest, ANewFontSizeRerendersItsLabels)
+{
+    Ref<FixedMetricEngineFont> font = MakeFont("fixed");
+    Ref<dfLabel> label = AddControl<dfLabel>(nullptr, "label");
+    label->set_Font(font);
+    label->set_Size(Vector2(100, 40));
+    label->set_Text(String::FromUtf8("AB"));
+    Step();
+    auto glyphHeight = [&] {
+        const std::vector<Ref<dfRenderData>> buffers = BuffersOf(label);
+        EXPECT_EQ(buffers.size(), 2u);
+        const dfRenderData& text = *buffers.back();
+        EXPECT_EQ(text.Vertices->get_Count(), 8);
+        return text.Vertices->get_Count() >= 4 ? text.Vertices->get_Item(0).y - text.Vertices->get_Item(3).y : 0.0f;
+    };
+    EXPECT_EQ(glyphHeight(), 12.0f);
+    m_Root->isDirty = false;
+    font->requests.clear();
+
+    font->set_FontSize(24);
+    EXPECT_TRUE(m_Root->isDirty);
+    label->Invalidate();  // the root's refresh invalidates each of its controls
+    EXPECT_EQ(glyphHeight(), 18.0f);
+    ASSERT_FALSE(font->requests.empty());
+    EXPECT_EQ(font->requests.back().size, 24);
+}
+
 } // namespace enginefonttests
