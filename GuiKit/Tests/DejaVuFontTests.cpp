@@ -94,24 +94,12 @@ protected:
 // space advances 5; at 24 px 17, 17, 14 (from 1) and 8. The tab has no glyph.
 TEST_F(DejaVuFontTest, MeasureTextUsesTheGlyphsOwnMetrics)
 {
-    struct Case
-    {
-        const char16_t* text;
-        int32_t size;
-        float width, height;
-    };
-    const Case cases[] = {
+    RenderTest::ExpectMeasureText(*m_EngineFont, {
         {u"AVg", 16, 31, 19},
         {u"A A", 16, 27, 19},
         {u"A\t", 16, 75, 19},  // 11 + 4 x 16
         {u"AVg", 24, 48, 29},  // 17 + 17 + ceil(1 + 13); ceil(24 / 16 x 19)
-    };
-    for (const Case& c : cases)
-    {
-        const Vector2 size = m_EngineFont->MeasureText(Str(c.text), c.size, 0);
-        EXPECT_EQ(size.x, c.width) << String::Utf16ToUtf8(c.text) << " at " << c.size;
-        EXPECT_EQ(size.y, c.height) << String::Utf16ToUtf8(c.text) << " at " << c.size;
-    }
+    });
 }
 
 // Golden quads from the engine's records: each glyph at the pen plus its vertex rectangle, lowered by the font's

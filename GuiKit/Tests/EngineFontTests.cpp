@@ -188,27 +188,15 @@ TEST_F(EngineFontTest, WithoutABaseFontGlyphRequestsRaiseAndTheRendererGoesBack)
 TEST_F(EngineFontTest, MeasureTextRoundsEachGlyphUpAndAddsFourSizesPerTab)
 {
     Ref<FixedMetricEngineFont> font = MakeFont("fixed");
-    struct Case
-    {
-        const char16_t* text;
-        int32_t size;
-        float width, height;
-    };
-    const Case cases[] = {
+    RenderTest::ExpectMeasureText(*font, {
         {u"", 16, 0.0f, 20.0f},
-        {u"AB", 16, 14.0f, 20.0f},           // ceil(1 + 6) each
-        {u"A B", 16, 19.0f, 20.0f},          // the space's advance 5
-        {u"A\tB", 16, 78.0f, 20.0f},         // the tab has no glyph: 0 + 4 x 16
-        {u"A~", 16, 7.0f, 20.0f},            // a missing glyph is empty
-        {u"AB", 24, 22.0f, 30.0f},           // ceil(1.5 + 9) each; 24 / 16 x 20
-        {u"A A", 20, 25.0f, 25.0f},          // ceil(1.25 + 7.5) = 9 twice, ceil(6.25) = 7
-    };
-    for (const Case& c : cases)
-    {
-        const Vector2 size = font->MeasureText(Str(c.text), c.size, 0);
-        EXPECT_EQ(size.x, c.width) << String::Utf16ToUtf8(c.text) << " at " << c.size;
-        EXPECT_EQ(size.y, c.height) << String::Utf16ToUtf8(c.text) << " at " << c.size;
-    }
+        {u"AB", 16, 14.0f, 20.0f},    // ceil(1 + 6) each
+        {u"A B", 16, 19.0f, 20.0f},   // the space's advance 5
+        {u"A\tB", 16, 78.0f, 20.0f},  // the tab has no glyph: 0 + 4 x 16
+        {u"A~", 16, 7.0f, 20.0f},     // a missing glyph is empty
+        {u"AB", 24, 22.0f, 30.0f},    // ceil(1.5 + 9) each; 24 / 16 x 20
+        {u"A A", 20, 25.0f, 25.0f},   // ceil(1.25 + 7.5) twice, ceil(6.25)
+    });
     // A font size of 0 gives a saturated height, not a wrapped or undefined one.
     font->fontSize = 0;
     EXPECT_EQ(font->MeasureText(Str(u"A"), 16, 0).y, static_cast<float>(INT32_MAX));

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -472,6 +473,24 @@ protected:
         return Glyph(c, size, info);
     }
 };
+
+// MeasureText's answers for a table of texts and sizes.
+struct MeasureCase
+{
+    const char16_t* text;
+    int32_t size;
+    float width, height;
+};
+inline void ExpectMeasureText(dfEngineFont& font, std::initializer_list<MeasureCase> cases)
+{
+    for (const MeasureCase& c : cases)
+    {
+        const VelmoEngine::Vector2 size = font.MeasureText(managed::String::FromUtf16(c.text), c.size, 0);
+        const std::string what = managed::String::Utf16ToUtf8(c.text) + " at " + std::to_string(c.size);
+        EXPECT_EQ(size.x, c.width) << what;
+        EXPECT_EQ(size.y, c.height) << what;
+    }
+}
 
 // Idempotent: the first call declares.
 inline void DeclareRenderTestClasses(managed::Image& image)
