@@ -401,6 +401,14 @@ TEST_F(DynamicFontRenderTest, MeasuringCountsSpacingForLengthMinusTwoGaps)
         r->Release();
     }
 
+    // A space the font lacks advances a quarter of the size, plus the spacing.
+    m_EngineFont->spaceMissing = true;
+    Ref<dfDynamicFontRenderer> lacking = Renderer();
+    lacking->CharacterSpacing = 2;
+    EXPECT_EQ(lacking->MeasureString(Str(u"A B")).x, 20.0f);  // 7 + 16 / 4 + 2 + 7
+    lacking->Release();
+    m_EngineFont->spaceMissing = false;
+
     // Rendered with the spacing after every glyph: C ends at 25, two pixels past the measured 23.
     Ref<dfDynamicFontRenderer> r = Renderer();
     r->CharacterSpacing = 2;

@@ -461,6 +461,7 @@ public:
     }
 
     std::vector<GlyphRequest> requests;
+    bool spaceMissing = false;  // the space lacks too
 
 protected:
     void RequestCharactersInTexture(const managed::Ref<managed::String>& text, int32_t size, int32_t style) override
@@ -470,7 +471,7 @@ protected:
     bool GetCharacterInfo(char16_t c, VelmoEngine::CharacterInfo& info, int32_t size, int32_t style) override
     {
         (void)style;
-        return Glyph(c, size, info);
+        return !(spaceMissing && c == u' ') && Glyph(c, size, info);
     }
 };
 
