@@ -268,6 +268,9 @@ TEST_F(DynamicFontRenderTest, GoldenLayouts)
              g.uv[2] = Vector2::Lerp(g.uv[2], g.uv[1], 0.5f);
          },
          {14, 10}},
+        {"a glyph without extent on the bottom edge keeps its texture and colour (no NaN)", u"~",
+         [](dfDynamicFontRenderer& r) { r.MaxSize.y = 2; },
+         [](GoldenBuffer& g) { Quad(g, 0, -2, 0, -2, '~', kWhite, kWhite); }, {0, 2}},
         {"colour tags, nested and closed", u"[color #FF0000]A[color blue]B[/color]C[/color]D",
          [](dfDynamicFontRenderer& r) { r.ProcessMarkup = true; },
          [&](GoldenBuffer& g) {
