@@ -128,6 +128,11 @@ static_assert(Length(kRectDebugFormat) == 17);
 // The engine font's shader, looked up by name on first use.
 inline constexpr std::string_view kEngineFontShaderName = "GuiKit/Fonts/Dynamic font shader, vertex colour and alpha";
 static_assert(Length(kEngineFontShaderName) == 57);
+// Engine font and its renderer: a glyph request without a base font (the font's name follows), a dynamic-font
+// renderer given a font of another kind.
+inline constexpr std::string_view kEngineFontWithoutBaseFont = "The engine font has no base font to draw with: ";
+inline constexpr std::string_view kDynamicRendererWithoutEngineFont =
+    "The dynamic-font renderer draws with an engine font only";
 // An atlas asked for its texture without a material.
 inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has no material, so it has no texture: ";
 

@@ -15,6 +15,7 @@
 #include "GuiKit/Render/dfFont.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
 #include "GuiKit/Render/dfMaterialCache.h"
+#include "GuiKit/Render/dfLineRenderInfo.h"
 #include "GuiKit/Render/dfMarkupToken.h"
 #include "GuiKit/Render/dfMarkupTokenizer.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
@@ -50,7 +51,7 @@ void DeclareRenderClasses(managed::Image& image)
     managed::ClassBuilder<dfAtlas::ItemInfo>(image, "", dfAtlas::ItemInfo::kScriptName, managed::kClassSerializable)
         .Members();
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
-                                  dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
+                                  dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
     managed::DeclareScriptClasses<dfStringExtensions>(image);
     // Clipping, the checksum, the material cache, the UI camera's set-up and the data-only types.
@@ -86,6 +87,10 @@ void DeclareRenderClasses(managed::Image& image)
         .Members();
     managed::DeclareScriptClasses<dfFont::GlyphKerningList, dfFont, dfTextLineRecord,
                                   dfList<managed::Ref<dfTextLineRecord>>, dfBitmapTextRenderer>(image);
+
+    // The dynamic-font renderer after the tokens and line records it lists.
+    managed::DeclareScriptClasses<dfLineRenderInfo, dfList<managed::Ref<dfLineRenderInfo>>, dfDynamicFontRenderer>(
+        image);
 }
 
 } // namespace GuiKit

@@ -11,6 +11,12 @@
 //   pixels (times TextScale), one quad per UTF-16 unit but '\n', which starts a line. The renderer records each call
 //   with the settings it was given (font->log.calls) and counts obtains and releases (font->log.Outstanding() is 0
 //   when every renderer went back).
+// - FixedMetricEngineFont: a dfEngineFont whose glyphs come from fixed metrics instead of the engine (its real
+//   dfDynamicFontRenderer lays out and draws): at a requested size s, with k = s / 16, every glyph has the vertex
+//   rectangle (k, -2k, 6k, -12k) and advance 8k, the space an empty rectangle and advance 5k; '~' and the tab are
+//   missing. Texture rectangles are one 16th-square cell per code (column code % 16, row code / 16 % 16); 'F' is
+//   stored flipped. Font size 16, line spacing 20, line height 18 (glyph offset -2). It records each glyph request
+//   (font->requests) and draws with its material as it is (no texture is taken from the base font).
 // - Golden buffers: BufferMatches(buffer, golden) compares vertices, UVs, colours and indices and prints a readable
 //   diff; Describe(buffer) prints a buffer as a golden initialiser to paste into a test.
 //
@@ -21,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -404,13 +411,95 @@ public:
     RecordingLog log;
 };
 
+// Fixed glyph metrics in place of the engine's (see the header).
+inline constexpr int32_t kFixedFontSize = 16;
+inline constexpr int32_t kFixedLineSpacing = 20;
+inline constexpr int32_t kFixedLineHeight = 18;
+inline constexpr char16_t kFixedMissing = u'~';
+inline constexpr char16_t kFixedFlipped = u'F';
+
+struct GlyphRequest
+{
+    std::string text;
+    int32_t size = 0;
+    int32_t style = 0;
+};
+
+class FixedMetricEngineFont : public dfEngineFont
+{
+    VELMO_SCRIPT("", FixedMetricEngineFont, dfEngineFont)
+
+public:
+    FixedMetricEngineFont()
+    {
+        fontSize = kFixedFontSize;
+        lineSpacing = kFixedLineSpacing;
+        lineHeight = kFixedLineHeight;
+    }
+    managed::Ref<VelmoEngine::Material> get_Material() override { return material; }
+
+    // The record FixedMetricEngineFont gives c at size (false: missing).
+    static bool Glyph(char16_t c, int32_t size, VelmoEngine::CharacterInfo& info)
+    {
+        if (c == kFixedMissing || c == u'\t')
+            return false;
+        const float k = static_cast<float>(size) / 16.0f;
+        info = VelmoEngine::CharacterInfo();
+        info.index = c;
+        info.size = size;
+        if (c == u' ')
+        {
+            info.width = 5.0f * k;
+            return true;
+        }
+        info.vert = VelmoEngine::Rect(k, -2.0f * k, 6.0f * k, -12.0f * k);
+        info.width = 8.0f * k;
+        info.uv = VelmoEngine::Rect(static_cast<float>(c % 16) / 16.0f, static_cast<float>(c / 16 % 16) / 16.0f,
+                                    1.0f / 16.0f, 1.0f / 16.0f);
+        info.flipped = c == kFixedFlipped;
+        return true;
+    }
+
+    std::vector<GlyphRequest> requests;
+    bool spaceMissing = false;  // the space lacks too
+
+protected:
+    void RequestCharactersInTexture(const managed::Ref<managed::String>& text, int32_t size, int32_t style) override
+    {
+        requests.push_back({TextOf(text), size, style});
+    }
+    bool GetCharacterInfo(char16_t c, VelmoEngine::CharacterInfo& info, int32_t size, int32_t style) override
+    {
+        (void)style;
+        return !(spaceMissing && c == u' ') && Glyph(c, size, info);
+    }
+};
+
+// MeasureText's answers for a table of texts and sizes.
+struct MeasureCase
+{
+    const char16_t* text;
+    int32_t size;
+    float width, height;
+};
+inline void ExpectMeasureText(dfEngineFont& font, std::initializer_list<MeasureCase> cases)
+{
+    for (const MeasureCase& c : cases)
+    {
+        const VelmoEngine::Vector2 size = font.MeasureText(managed::String::FromUtf16(c.text), c.size, 0);
+        const std::string what = managed::String::Utf16ToUtf8(c.text) + " at " + std::to_string(c.size);
+        EXPECT_EQ(size.x, c.width) << what;
+        EXPECT_EQ(size.y, c.height) << what;
+    }
+}
+
 // Idempotent: the first call declares.
 inline void DeclareRenderTestClasses(managed::Image& image)
 {
     if (managed::ClassOf<RecordingFont>())
         return;
     managed::DeclareScriptClasses<RecordingBitmapRenderer, RecordingDynamicRenderer, RecordingFont,
-                                  RecordingEngineFont>(image);
+                                  RecordingEngineFont, FixedMetricEngineFont>(image);
 }
 
 // ---- golden buffers --------------------------------------------------------------------------------------------
