@@ -9,6 +9,7 @@
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Markup/dfMarkupStyle.h"
 #include "GuiKit/Render/dfMarkupTokenizer.h"
+#include "GuiKit/Render/dfTextRenderSupport.h"
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Parse.h"
@@ -41,11 +42,11 @@ LineRecordPool& LinePool()
     return *pool;
 }
 
-std::vector<Color32>& ColorStack()
-{
-    static auto* stack = new std::vector<Color32>;
-    return *stack;
-}
+using textrender::ColorStack;
+using textrender::ColorTag;
+using textrender::LerpColor;
+using textrender::MultiplyColors;
+using textrender::SpriteTag;
 
 constexpr Vector2 kOutlineDirections[] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}};
 // Two triangles over top-left, top-right, bottom-right, bottom-left: the winding of the kit's sprite quads.
@@ -58,38 +59,8 @@ int32_t SaturatingSum(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The tag names as UTF-16, made once: tags are tested per token on the render path.
-const std::u16string& SpriteTag()
-{
-    static const std::u16string* name =
-        new std::u16string(KitTexts::kSpriteTagName.begin(), KitTexts::kSpriteTagName.end());
-    return *name;
-}
-const std::u16string& ColorTag()
-{
-    static const std::u16string* name =
-        new std::u16string(KitTexts::kColorTagName.begin(), KitTexts::kColorTagName.end());
-    return *name;
-}
-bool IsSpriteTag(const dfTextToken& token) { return token.Matches(std::u16string_view(SpriteTag())); }
-bool IsColorTag(const dfTextToken& token) { return token.Matches(std::u16string_view(ColorTag())); }
-
-Color32 Multiply(Color32 a, Color32 b)
-{
-    const Color x = Color32::op_Implicit(a);
-    const Color y = Color32::op_Implicit(b);
-    return Color32::op_Implicit(Color{x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a});
-}
-
-uint8_t LerpByte(uint8_t a, uint8_t b, float t)
-{
-    return static_cast<uint8_t>(VelmoEngine::detail::SaturatingToInt32(a + (b - a) * static_cast<double>(t)));
-}
-
-Color32 LerpColor(Color32 a, Color32 b, float t)
-{
-    return Color32(LerpByte(a.r, b.r, t), LerpByte(a.g, b.g, t), LerpByte(a.b, b.b, t), LerpByte(a.a, b.a, t));
-}
+bool IsSpriteTag(const dfTextToken& token) { return token.Matches(SpriteTag()); }
+bool IsColorTag(const dfTextToken& token) { return token.Matches(ColorTag()); }
 
 // The clipped share of a quad edge: 0 for a quad of no extent (no NaN), else clamped to 0..1.
 float ClipFraction(float cut, float extent)
@@ -433,8 +404,8 @@ void dfBitmapTextRenderer::RenderGlyphs(dfFont& font, const dfTextToken& token, 
     const float ex = tx * 0.125f;
     const float ey = ty * 0.125f;
     const VelmoEngine::Rect region = item->Region;
-    const Color32 top = WithOpacity(Multiply(color, DefaultColor));
-    const Color32 bottom = BottomColor ? WithOpacity(Multiply(color, *BottomColor)) : top;
+    const Color32 top = WithOpacity(MultiplyColors(color, DefaultColor));
+    const Color32 bottom = BottomColor ? WithOpacity(MultiplyColors(color, *BottomColor)) : top;
     const Color32 shadow = WithOpacity(ShadowColor);
     const Color32 outline = WithOpacity(OutlineColor);
     const Color32 glyphColors[4] = {top, top, bottom, bottom};

@@ -6,6 +6,7 @@
 #include "GuiKit/Render/dfEngineFont.h"
 #include "GuiKit/Render/dfEnums.h"
 #include "GuiKit/Render/dfMarkupTokenizer.h"
+#include "GuiKit/Render/dfTextRenderSupport.h"
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Parse.h"
@@ -33,12 +34,11 @@ std::deque<managed::Ref<dfDynamicFontRenderer>>& GetDynamicRendererPool()
     return *pool;
 }
 
-// The colour tags' stack, shared by every renderer and reset by each Render.
-std::vector<Color32>& ColorStack()
-{
-    static auto* stack = new std::vector<Color32>;
-    return *stack;
-}
+using textrender::ColorStack;
+using textrender::ColorTag;
+using textrender::LerpColor;
+using textrender::MultiplyColors;
+using textrender::SpriteTag;
 
 constexpr std::array<Vector2, 4> kOutlineOffsets = {Vector2(-1.0f, -1.0f), Vector2(-1.0f, 1.0f),
                                                      Vector2(1.0f, -1.0f), Vector2(1.0f, 1.0f)};
@@ -51,12 +51,6 @@ uint8_t LowByte(float value)
     return static_cast<uint8_t>(VelmoEngine::detail::SaturatingToInt32(static_cast<double>(value)) & 0xff);
 }
 
-Color32 MultiplyColors(Color32 a, Color32 b)
-{
-    const VelmoEngine::Color x = Color32::op_Implicit(a), y = Color32::op_Implicit(b);
-    return Color32::op_Implicit(VelmoEngine::Color(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a));
-}
-
 // A cut's fraction: 0 for a quad without extent (no NaN), else kept within 0..1.
 float CutFraction(float t)
 {
@@ -65,27 +59,7 @@ float CutFraction(float t)
     return t < 1.0f ? t : 1.0f;
 }
 
-Color32 LerpColor(Color32 a, Color32 b, float t)
-{
-    auto channel = [t](uint8_t from, uint8_t to) {
-        return LowByte(static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t);
-    };
-    return Color32(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a));
-}
-
 bool IsTag(const dfTextToken& token, std::u16string_view name) { return token.Matches(name); }
-
-// The tag names as UTF-16, made once.
-std::u16string_view ColorTag()
-{
-    static const std::u16string name(KitTexts::kColorTagName.begin(), KitTexts::kColorTagName.end());
-    return name;
-}
-std::u16string_view SpriteTag()
-{
-    static const std::u16string name(KitTexts::kSpriteTagName.begin(), KitTexts::kSpriteTagName.end());
-    return name;
-}
 
 // The glyph's texture corners in the order p0..p3.
 void AddUVCoords(dfList<Vector2>& uv, const CharacterInfo& c)
