@@ -6,9 +6,16 @@
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfInputManager.h"
+#include "GuiKit/Render/dfUICameraSetup.h"
 #include "GuiKit/Render/dfLocalizationTable.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Mesh.h"
+#include "ScriptApi/Rendering/MeshFilter.h"
+#include "ScriptApi/Rendering/MeshRenderer.h"
+#include "GuiKit/Render/dfRenderData.h"
+#include "Platform/Managed/Collections.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "Platform/Managed/Class.h"
@@ -55,6 +62,11 @@ void DeclareRootClasses(managed::Image& image)
 {
     DeclareControlHost(image);
     rootclasses::DeclareLanguageId(image);
+    // The root's input manager, camera set-up and render callback come before the root that names them.
+    managed::DeclareScriptClasses<dfInputManager, dfUICameraSetup>(image);
+    if (!managed::ClassOf<dfRenderCallback>())
+        managed::ClassBuilder<dfRenderCallback>(image, "", "dfRenderCallback", managed::kClassSealed)
+            .Parent<managed::MulticastDelegate>();
     managed::DeclareScriptClasses<dfGUIManager, dfLocalizationTable>(image);
 }
 
