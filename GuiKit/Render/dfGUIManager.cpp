@@ -54,7 +54,7 @@ std::string FormatKept(std::string_view text, float kept)
 
 } // namespace rootmanager
 
-Ref<dfGUIManager::ManagerList> dfGUIManager::ActiveManagers = managed::New<dfGUIManager::ManagerList>();
+Ref<dfGUIManager::ManagerList> dfGUIManager::ActiveManagers;
 Ref<dfControl> dfGUIManager::FocusedControl;
 Ref<dfRenderData> dfGUIManager::masterBuffer;
 Ref<dfGUIManager::PlaneArray> dfGUIManager::clipPlanes;
@@ -219,6 +219,9 @@ void dfGUIManager::Awake()
 
 void dfGUIManager::OnEnable()
 {
+    // Made on first use: the managed runtime is not up while statics are initialised.
+    if (!ActiveManagers)
+        ActiveManagers = managed::New<ManagerList>();
     ActiveManagers->Add(Ref<dfGUIManager>(this));
     framesRendered = 0;
     drawCalls = 0;
@@ -302,7 +305,8 @@ void dfGUIManager::LateUpdate()
 
 void dfGUIManager::OnDisable()
 {
-    ActiveManagers->Remove(Ref<dfGUIManager>(this));
+    if (ActiveManagers)
+        ActiveManagers->Remove(Ref<dfGUIManager>(this));
     if (meshRenderer)
         meshRenderer->set_enabled(false);
 }

@@ -267,6 +267,22 @@ TEST_F(RootLifecycleTest, RenderCameraGetsASetUpAndReachesTheInputManager)
     EXPECT_EQ(m_Root->CameraSetup().Get(), other->GetComponent<GuiKit::dfUICameraSetup>().Get());
 }
 
+// Enabled roots in order of enabling; a disabled one leaves the list and hides its mesh.
+TEST_F(RootLifecycleTest, ActiveManagersFollowEnabling)
+{
+    Settle();
+    Ref<dfGUIManager> other = MakeRoot("Other Root");
+    auto indexOf = [](const Ref<dfGUIManager>& root) { return dfGUIManager::ActiveManagers->IndexOf(root); };
+    ASSERT_GE(indexOf(m_Root), 0);
+    EXPECT_GT(indexOf(other), indexOf(m_Root));
+    m_Root->set_enabled(false);
+    EXPECT_EQ(indexOf(m_Root), -1);
+    EXPECT_FALSE(m_Root->meshRenderer->get_enabled());
+    m_Root->set_enabled(true);
+    EXPECT_GT(indexOf(m_Root), indexOf(other));
+    EXPECT_TRUE(m_Root->meshRenderer->get_enabled());
+}
+
 // FixedHeight 600 -> 768 on a 4:3 camera: (800, 600) -> (1024, 768), told to the controls from the last in render
 // order to the first.
 TEST_F(RootLifecycleTest, ANewDesignHeightIsToldToEveryControl)
