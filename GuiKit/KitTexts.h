@@ -132,6 +132,16 @@ inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has 
 
 
 
+// ---- Clip regions, material cache ---------------------------------------------------------------------------
+// Lookup of a null material.
+inline constexpr std::string_view kMaterialCacheNullMaterial = "Material cache: null material";
+static_assert(Length(kMaterialCacheNullMaterial) == 29);
+// A clone's name: the source's name, the clone's number (2 for the first clone).
+inline constexpr std::string_view kMaterialCloneNameFormat = "{0} (Copy {1})";
+static_assert(Length(kMaterialCloneNameFormat) == 14);
+
+
+
 // ---- UI root, focus, modal stack, language table ----------------------------------------------------------
 
 // The two modal-stack errors.

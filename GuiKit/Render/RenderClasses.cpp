@@ -3,10 +3,14 @@
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Render/dfChecksum.h"
+#include "GuiKit/Render/dfClipRegion.h"
+#include "GuiKit/Render/dfClippingUtil.h"
 #include "GuiKit/Render/dfClipboardHelper.h"
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
 #include "GuiKit/Render/dfEngineFont.h"
 #include "GuiKit/Render/dfFontRendererBase.h"
+#include "GuiKit/Render/dfMaterialCache.h"
 #include "GuiKit/Render/dfNumberExtensions.h"
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
@@ -39,6 +43,14 @@ void DeclareRenderClasses(managed::Image& image)
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
+    // Clipping, the checksum and the material cache.
+    // The checksum's Update and the cache's Reset are no engine messages: those classes get their member lists
+    // only, no message scan.
+    managed::ClassBuilder<dfChecksum>(image, "", dfChecksum::kScriptName).Members();
+    managed::DeclareScriptClasses<dfClippingUtil, dfClipRegion>(image);
+    using MaterialSet = dfMaterialCache::MaterialSet;
+    managed::ClassBuilder<MaterialSet>(image, "", MaterialSet::kScriptName).Members();
+    managed::ClassBuilder<dfMaterialCache>(image, "", dfMaterialCache::kScriptName).Members();
 }
 
 } // namespace GuiKit

@@ -1,10 +1,12 @@
 #include "GuiKit/Render/dfRenderData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
 
 #include "GuiKit/KitTexts.h"
+#include "Platform/Managed/Exception.h"
 
 #include "ScriptApi/Prelude.h"
 
@@ -116,6 +118,52 @@ void dfRenderData::EnsureCapacity(int32_t vertexCount)
         Normals->EnsureCapacity(vertexCount);
     if (Tangents)
         Tangents->EnsureCapacity(vertexCount);
+}
+
+void dfRenderData::Merge(const managed::Ref<dfRenderData>& buffer, bool transformVertices)
+{
+    if (!buffer)
+        managed::Raise(managed::New<managed::NullReferenceException>());
+    const dfRenderData& source = *buffer;
+    // Counts taken first: a buffer may merge itself.
+    const int32_t baseIndex = Vertices->get_Count();
+    const int32_t addedVertices = source.Vertices->get_Count();
+    const int32_t firstIndex = Triangles->get_Count();
+    const int32_t addedIndices = source.Triangles->get_Count();
+    const VelmoEngine::Matrix4x4 transform = source.Transform;
+
+    Vertices->AddRange(source.Vertices);
+    if (transformVertices)
+    {
+        VelmoEngine::Vector3* vertices = Vertices->data() + baseIndex;
+        for (int32_t i = 0; i < addedVertices; ++i)
+            vertices[i] = transform.MultiplyPoint(vertices[i]);
+    }
+    Triangles->AddRange(source.Triangles);
+    int32_t* indices = Triangles->data() + firstIndex;
+    for (int32_t i = 0; i < addedIndices; ++i)
+        indices[i] = static_cast<int32_t>(static_cast<uint32_t>(indices[i]) + static_cast<uint32_t>(baseIndex));
+    UV->AddRange(source.UV);
+    Colors->AddRange(source.Colors);
+    if (Normals && source.Normals)
+        Normals->AddRange(source.Normals);
+    if (Tangents && source.Tangents)
+        Tangents->AddRange(source.Tangents);
+}
+
+void dfRenderData::ApplyTransform(VelmoEngine::Matrix4x4 transform)
+{
+    const int32_t n = Vertices->get_Count();
+    VelmoEngine::Vector3* vertices = Vertices->data();
+    for (int32_t i = 0; i < n; ++i)
+        vertices[i] = transform.MultiplyPoint(vertices[i]);
+    if (!Normals || Normals->get_Count() == 0)
+        return;
+    // Normals go by vertex index; a shorter list has only its own turned, never a slot past its count.
+    const int32_t normals = std::min(n, Normals->get_Count());
+    VelmoEngine::Vector3* directions = Normals->data();
+    for (int32_t i = 0; i < normals; ++i)
+        directions[i] = transform.MultiplyVector(directions[i]);
 }
 
 managed::Ref<managed::String> dfRenderData::ToString() const

@@ -19,6 +19,10 @@
 
 namespace GuiKit {
 
+// The root's mesh takes the lists' backing arrays as they are: the engine reads them as packed vertex streams.
+static_assert(sizeof(VelmoEngine::Vector3) == 12 && sizeof(VelmoEngine::Vector2) == 8);
+static_assert(sizeof(VelmoEngine::Color32) == 4 && sizeof(VelmoEngine::Vector4) == 16);
+
 // The cached clip test of a buffer.
 enum class dfIntersectionType : int32_t
 {
@@ -33,7 +37,7 @@ class dfRenderData : public managed::Object, public managed::IDisposable
     VELMO_INTERFACES(managed::IDisposable)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, Material, Shader, Vertices, UV, Normals,
         Tangents, Triangles, Colors, Transform, Checksum, Intersection)
-    VELMO_METHODS(Obtain, Release, Dispose, FlushPool, Clear, IsValid, EnsureCapacity, ToString)
+    VELMO_METHODS(Obtain, Release, Dispose, FlushPool, Clear, IsValid, EnsureCapacity, Merge, ApplyTransform, ToString)
 
 public:
     using Vector3List = dfList<VelmoEngine::Vector3>;
@@ -64,6 +68,12 @@ public:
     bool IsValid() const;
     // Room for n vertices: vertices, UVs and colours n, indices ceil(1.5 n), normals and tangents n.
     void EnsureCapacity(int32_t vertexCount);
+    // Appends the other buffer's lists (indices moved past this buffer's vertices); with transformVertices its
+    // appended vertices go through its Transform as points. Neither buffer's material, transform or clip result
+    // changes. A null buffer raises NullReferenceException before anything is appended.
+    void Merge(const managed::Ref<dfRenderData>& buffer, bool transformVertices);
+    // Every vertex through the matrix as a point; the normals (those present, up to the vertex count) as directions.
+    void ApplyTransform(VelmoEngine::Matrix4x4 transform);
     // "V:{vertices} T:{indices} U:{uvs} C:{colours}".
     managed::Ref<managed::String> ToString() const;
 
