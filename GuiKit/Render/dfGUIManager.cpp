@@ -6,7 +6,9 @@
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Render/dfClipRegion.h"
 #include "GuiKit/Render/dfInputManager.h"
+#include "GuiKit/Render/dfMaterialCache.h"
 #include "GuiKit/Render/dfRenderData.h"
 #include "GuiKit/Render/dfUICameraSetup.h"
 
@@ -251,6 +253,7 @@ void dfGUIManager::Start()
 
 void dfGUIManager::Update()
 {
+    dfMaterialCache::Reset();
     if (!renderCamera || !get_enabled())
     {
         if (meshRenderer)

@@ -273,7 +273,7 @@ class dfGUIManager : public VelmoEngine::MonoBehaviour,
     managed::Ref<Vector3Array> corners;
     managed::Ref<RectList> occluders;
     // The clip regions in effect while a pass runs: C++ only, empty between passes.
-    std::vector<managed::Ref<managed::Object>> clipStack;
+    std::vector<managed::Ref<dfClipRegion>> clipStack;
     managed::Ref<BufferList> drawCallBuffers;
     managed::Ref<managed::List<int32_t>> submeshStarts;
     managed::Ref<IndexList> drawCallIndices;

@@ -81,6 +81,7 @@ protected:
     void SetUp() override
     {
         GuiKitTest::SetUp();
+        UseRealPass();
         s_Calls.clear();
         // The engine's own answers first, so later suites see them through the fakes.
         static const bool bound = [] {
