@@ -268,6 +268,15 @@ TEST_F(RootLifecycleTest, RenderCameraGetsASetUpAndReachesTheInputManager)
     EXPECT_EQ(m_Root->CameraSetup().Get(), other->GetComponent<GuiKit::dfUICameraSetup>().Get());
 }
 
+// Start takes the root's layer out of every camera's event mask; other layers stay.
+TEST_F(RootLifecycleTest, StartRemovesTheRootLayerFromEventMasks)
+{
+    m_Root->get_gameObject()->set_layer(5);
+    m_Camera->set_eventMask(-1);
+    Step();
+    EXPECT_EQ(m_Camera->get_eventMask(), ~(1 << 5));
+}
+
 // Enabled roots in order of enabling; a disabled one leaves the list and hides its mesh.
 TEST_F(RootLifecycleTest, ActiveManagersFollowEnabling)
 {

@@ -385,6 +385,64 @@ TEST_F(RootRenderTest, AMasterBufferOverTheLimitKeepsThePreviousMesh)
     EXPECT_EQ(console.find(text, at + 1), std::string::npos);
 }
 
+// The last pass's draw calls by index; past them the list's own error.
+TEST_F(RootRenderTest, DrawCallBuffersByIndex)
+{
+    Sprite("a", m_Atlas);
+    Sprite("b", m_Other, 1, 0);
+    Step();
+    EXPECT_EQ(m_Root->GetDrawCallBuffer(0)->Material.Get(), m_Atlas->material.Get());
+    EXPECT_EQ(m_Root->GetDrawCallBuffer(1)->Material.Get(), m_Other->material.Get());
+    for (int32_t index : {2, -1})
+    {
+        bool raised = false;
+        try
+        {
+            m_Root->GetDrawCallBuffer(index);
+        }
+        catch (const managed::ThrownException&)
+        {
+            raised = true;
+        }
+        EXPECT_TRUE(raised) << index;
+    }
+}
+
+// A new base queue refreshes every root (while playing the pass follows in LateUpdate): the instances take it and
+// the numbers after it.
+TEST_F(RootRenderTest, BaseRenderQueueNumbersTheSubMeshes)
+{
+    Sprite("a", m_Atlas);
+    Sprite("b", m_Other, 1, 0);
+    Step();
+    m_Root->set_BaseRenderQueue(4000);
+    EXPECT_TRUE(m_Root->isDirty);
+    Step();
+    EXPECT_EQ(QueueOf(SlotID(m_Root->meshRenderer, 0)), 4000);
+    EXPECT_EQ(QueueOf(SlotID(m_Root->meshRenderer, 1)), 4001);
+}
+
+// With normals on, each draw call's vertices get its transform's back direction and right tangent (w = -1).
+TEST_F(RootRenderTest, EmitNormalsFillsNormalsAndTangents)
+{
+    Sprite("a", m_Atlas);
+    Step();
+    m_Root->set_EmitNormals(true);
+    Step();
+    Ref<VelmoEngine::Mesh> mesh = SharedMesh();
+    Ref<managed::Array<Vector3>> normals = mesh->get_normals();
+    Ref<managed::Array<VelmoEngine::Vector4>> tangents = mesh->get_tangents();
+    ASSERT_TRUE(normals);
+    ASSERT_TRUE(tangents);
+    ASSERT_GE(normals->GetLength(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ((*normals)[i].z, -1.0f) << i;
+        EXPECT_EQ((*tangents)[i].x, 1.0f) << i;
+        EXPECT_EQ((*tangents)[i].w, -1.0f) << i;
+    }
+}
+
 // ---- When passes run ------------------------------------------------------------------------------------------
 
 TEST_F(RootRenderTest, TwoInvalidationsMakeOnePass)
