@@ -139,6 +139,8 @@ static_assert(Length(kMaterialCacheNullMaterial) == 29);
 // A clone's name: the source's name, the clone's number (2 for the first clone).
 inline constexpr std::string_view kMaterialCloneNameFormat = "{0} (Copy {1})";
 static_assert(Length(kMaterialCloneNameFormat) == 14);
+// The UI camera set-up on a game object without a camera.
+inline constexpr std::string_view kCameraSetupWithoutCamera = "dfUICameraSetup: no camera on this game object";
 
 
 

@@ -15,6 +15,8 @@
 #include "GuiKit/Render/dfRectExtensions.h"
 #include "GuiKit/Render/dfReflectionExtensions.h"
 #include "GuiKit/Render/dfRenderData.h"
+#include "GuiKit/Render/dfStringListComponent.h"
+#include "GuiKit/Render/dfUICameraSetup.h"
 #include "GuiKit/Render/dfVectorExtensions.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
@@ -43,7 +45,7 @@ void DeclareRenderClasses(managed::Image& image)
     managed::DeclareScriptClasses<dfAtlas, dfAbstractFont, dfFontRendererBase, dfEngineFont,
                                   dfDynamicFontRenderer, dfNumberExtensions, dfVectorExtensions, dfRectExtensions,
                                   dfClipboardHelper, dfReflectionExtensions>(image);
-    // Clipping, the checksum and the material cache.
+    // Clipping, the checksum, the material cache, the UI camera's set-up and the data-only types.
     // The checksum's Update and the cache's Reset are no engine messages: those classes get their member lists
     // only, no message scan.
     managed::ClassBuilder<dfChecksum>(image, "", dfChecksum::kScriptName).Members();
@@ -51,6 +53,11 @@ void DeclareRenderClasses(managed::Image& image)
     using MaterialSet = dfMaterialCache::MaterialSet;
     managed::ClassBuilder<MaterialSet>(image, "", MaterialSet::kScriptName).Members();
     managed::ClassBuilder<dfMaterialCache>(image, "", dfMaterialCache::kScriptName).Members();
+    managed::DeclareScriptClasses<dfUICameraSetup, dfStringListComponent>(image);
+    // Annotations, read by nothing in the kit.
+    managed::ClassBuilder<dfNoteAttribute>(image, "", "dfNoteAttribute").Parent<managed::Attribute>().Members();
+    managed::ClassBuilder<dfTypeHintAttribute>(image, "", "dfTypeHintAttribute").Parent<managed::Attribute>().Members();
+    managed::ClassBuilder<dfOrderAttribute>(image, "", "dfOrderAttribute").Parent<managed::Attribute>().Members();
 }
 
 } // namespace GuiKit

@@ -7,7 +7,6 @@
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfInputManager.h"
-#include "GuiKit/Render/dfUICameraSetup.h"
 #include "GuiKit/Render/dfLocalizationTable.h"
 
 #include "ScriptApi/Core/GameObject.h"
@@ -62,8 +61,9 @@ void DeclareRootClasses(managed::Image& image)
 {
     DeclareControlHost(image);
     rootclasses::DeclareLanguageId(image);
-    // The root's input manager, camera set-up and render callback come before the root that names them.
-    managed::DeclareScriptClasses<dfInputManager, dfUICameraSetup>(image);
+    // The root's input manager and render callback come before the root that names them (the camera set-up is
+    // among the render classes).
+    managed::DeclareScriptClasses<dfInputManager>(image);
     if (!managed::ClassOf<dfRenderCallback>())
         managed::ClassBuilder<dfRenderCallback>(image, "", "dfRenderCallback", managed::kClassSealed)
             .Parent<managed::MulticastDelegate>();

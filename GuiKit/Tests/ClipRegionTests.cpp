@@ -175,7 +175,9 @@ TEST_F(ClipRegion, PerformClippingKeepsOrRedoesTheCachedAnswer)
         EXPECT_EQ(region->PerformClipping(destination, c.box, 7, source), c.added) << c.name;
         EXPECT_EQ(destination->Vertices->get_Count(), c.vertices) << c.name;
         if (c.vertices > 0)
+        {
             EXPECT_NEAR(MaxX(*destination), c.maxX, 1e-5f) << c.name;
+        }
         EXPECT_EQ(source->Checksum, 7u) << c.name;
         EXPECT_EQ(source->Intersection, c.stored) << c.name;
         source->Release();
