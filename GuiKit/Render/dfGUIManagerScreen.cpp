@@ -242,7 +242,8 @@ void dfGUIManager::UpdateRenderCamera(Ref<VelmoEngine::Camera> camera)
     const Vector3 back = get_transform()->TransformDirection(Vector3(0.0f, 0.0f, -1.0f));
     Vector3 position(back.x * distance, back.y * distance, back.z * distance);
     camera->set_farClipPlane(std::max(2.0f * distance, camera->get_farClipPlane()));
-    position = Vector3(offset.x + position.x / uiScale, offset.y + position.y / uiScale, offset.z + position.z / uiScale);
+    position = Vector3(offset.x + position.x / uiScale, offset.y + position.y / uiScale,
+                       offset.z + position.z / uiScale);
     const float pixelHeight = camera->get_pixelHeight();
     const float pixel = 2.0f / pixelHeight * (pixelHeight / static_cast<float>(fixedHeight));
     if (playing && ShouldOffsetHalfPixel())
