@@ -15,6 +15,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/String.h"
 
+#include "ScriptApi/Core/BehaviourRenderQuery.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -25,6 +26,8 @@
 #include "ScriptApi/Rendering/Texture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace GuiKit {
@@ -154,7 +157,7 @@ void dfGUIManager::RenderPass()
     }
 
     // The mesh refuses 65 536 vertices and more: the previous mesh and materials stay.
-    int32_t total = 0;
+    int64_t total = 0;  // summed wide: many full draw calls would pass the 32-bit range
     for (int32_t i = 0; i < drawCallCount; ++i)
         total += drawCallBuffers->get_Item(i)->Vertices->get_Count();
     if (total > dfRenderData::kMaxVertices)
@@ -203,7 +206,8 @@ void dfGUIManager::RenderPass()
 void dfGUIManager::RenderControl(Ref<dfRenderData>& buffer, const Ref<dfControl>& control, uint32_t checksum,
                                  float opacity)
 {
-    if (!control->get_enabled() || !control->get_gameObject()->get_activeSelf() || !control->get_IsVisible())
+    // Enabled and its game object's own flag in one engine call.
+    if (!VelmoEngine::GetDrawnAndLocalToWorld(*control, nullptr) || !control->get_IsVisible())
         return;
     const float alpha = opacity * (static_cast<float>(control->get_Color().a) / 255.0f);
     if (alpha <= rootrender::kOpacityFloor)

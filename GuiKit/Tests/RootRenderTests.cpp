@@ -238,6 +238,21 @@ const EdgeCase kEdgeCases[] = {
          e.Sprite("shown", e.A(), 2, 0);
      },
      1, 2, {"shown"}, {0}},
+    {"DisabledInactiveOrHiddenSkipTheirSubtrees",
+     [](RootRenderTest& t) {
+         auto& e = static_cast<RootRenderEdgeTest&>(t);
+         Ref<TestSprite> disabled = e.Sprite("disabled", e.A());
+         e.Sprite("under disabled", e.A(), 0, 0, disabled);
+         disabled->set_enabled(false);
+         Ref<TestSprite> hidden = e.Sprite("hidden", e.A(), 1, 0);
+         e.Sprite("under hidden", e.A(), 0, 0, hidden);
+         hidden->Hide();
+         Ref<TestSprite> inactive = e.Sprite("inactive", e.A(), 2, 0);
+         e.Sprite("under inactive", e.A(), 0, 0, inactive);
+         inactive->get_gameObject()->SetActive(false);
+         e.Sprite("shown", e.A(), 3, 0);
+     },
+     1, 2, {"shown"}, {0}},
     {"OneShaderOverrideTwiceMakesTwoDrawCalls",
      [](RootRenderTest& t) {
          auto& e = static_cast<RootRenderEdgeTest&>(t);
