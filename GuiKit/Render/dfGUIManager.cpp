@@ -36,7 +36,6 @@ using managed::Ref;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
-constexpr float kSmallestFloat = std::numeric_limits<float>::denorm_min();
 
 // A component of type T on the game object, added when it has none.
 template <class T>
@@ -274,7 +273,7 @@ void dfGUIManager::Update()
     }
     const VelmoEngine::Vector2 size = GetScreenSize();
     const VelmoEngine::Vector2 change(size.x - cachedScreenSize.x, size.y - cachedScreenSize.y);
-    if (change.x * change.x + change.y * change.y > rootmanager::kSmallestFloat)
+    if (change.x * change.x + change.y * change.y > kSmallestFloat)
     {
         // A size never reported (still zero) is taken as it is: the controls would scale by 2 / 0.
         if (cachedScreenSize.x != 0.0f || cachedScreenSize.y != 0.0f)

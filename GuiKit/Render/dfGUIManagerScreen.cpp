@@ -30,7 +30,6 @@ using VelmoEngine::Plane;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
-constexpr float kSmallestFloat = std::numeric_limits<float>::denorm_min();
 // Engine platform codes of the Windows player, web player and editor.
 constexpr int32_t kWindowsPlayer = 2;
 constexpr int32_t kWindowsWebPlayer = 5;
@@ -185,7 +184,7 @@ void dfGUIManager::UpdateRenderSettings()
     if (transform->get_hasChanged())
     {
         const VelmoEngine::Vector3 scale = transform->get_localScale();
-        if (scale.x < rootscreen::kSmallestFloat || !VelmoEngine::Mathf::Approximately(scale.y, scale.x) ||
+        if (scale.x < kSmallestFloat || !VelmoEngine::Mathf::Approximately(scale.y, scale.x) ||
             !VelmoEngine::Mathf::Approximately(scale.z, scale.x))
         {
             const float s = std::max(scale.x, 0.001f);
@@ -207,7 +206,7 @@ void dfGUIManager::UpdateRenderSettings()
         }
     }
     camera->set_transparencySortMode(rootscreen::kSortOrthographic);
-    if (cachedScreenSize.get_sqrMagnitude() <= rootscreen::kSmallestFloat)
+    if (cachedScreenSize.get_sqrMagnitude() <= kSmallestFloat)
         cachedScreenSize = VelmoEngine::Vector2(static_cast<float>(fixedWidth), static_cast<float>(fixedHeight));
     transform->set_hasChanged(false);
 }
@@ -260,7 +259,7 @@ void dfGUIManager::UpdateRenderCamera(managed::Ref<VelmoEngine::Camera> camera)
     managed::Ref<VelmoEngine::Transform> cameraTransform = camera->get_transform();
     const VelmoEngine::Vector3 current = cameraTransform->get_localPosition();
     const VelmoEngine::Vector3 moved(current.x - position.x, current.y - position.y, current.z - position.z);
-    if (moved.x * moved.x + moved.y * moved.y + moved.z * moved.z > rootscreen::kSmallestFloat)
+    if (moved.x * moved.x + moved.y * moved.y + moved.z * moved.z > kSmallestFloat)
         cameraTransform->set_localPosition(position);
     cameraTransform->set_hasChanged(false);
 }
