@@ -36,7 +36,6 @@ using managed::Ref;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
-
 // A component of type T on the game object, added when it has none.
 template <class T>
 Ref<T> FindOrAdd(VelmoEngine::GameObject& gameObject)
