@@ -33,8 +33,6 @@ namespace GuiKit {
 namespace rootmanager {
 
 using managed::Ref;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
 
 // A component of type T on the game object, added when it has none.
 template <class T>

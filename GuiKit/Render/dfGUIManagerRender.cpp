@@ -35,9 +35,7 @@ namespace GuiKit {
 namespace rootrender {
 
 using managed::Ref;
-using VelmoEngine::Material;
 using VelmoEngine::Vector3;
-using VelmoEngine::Vector4;
 
 constexpr int32_t kMasterCapacity = 4096;
 // 0.005 as a float: an opacity at or below it hides the subtree.

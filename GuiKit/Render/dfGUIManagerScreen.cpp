@@ -26,9 +26,6 @@ namespace GuiKit {
 namespace rootscreen {
 
 using managed::Ref;
-using VelmoEngine::Plane;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
 
 // Engine platform codes of the Windows player, web player and editor.
 constexpr int32_t kWindowsPlayer = 2;
