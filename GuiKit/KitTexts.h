@@ -161,6 +161,26 @@ constexpr std::string_view kAddPrefabNoControl = "dfGUIManager.AddPrefab: the pr
 // Taking a null control below the root.
 constexpr std::string_view kAddControlNull = "dfGUIManager.AddControl: the control is null";
 
+// The root's mesh, render pass and resolution.
+// Initialize without a render camera (logged every frame until one is set).
+inline constexpr std::string_view kRootWithoutCamera = "dfGUIManager: the UI root has no camera";
+static_assert(Length(kRootWithoutCamera) == 39);
+// A render pass of a root whose meshes are missing.
+inline constexpr std::string_view kRootWithoutMeshes = "dfGUIManager.Render: the UI root has no meshes yet";
+static_assert(Length(kRootWithoutMeshes) == 50);
+// Clip regions left on the stack at the end of a pass.
+inline constexpr std::string_view kClipStackUnbalanced = "Unbalanced clip stack after a pass";
+static_assert(Length(kClipStackUnbalanced) == 34);
+// A master buffer the mesh cannot hold (once per root); the previous mesh stays.
+inline constexpr std::string_view kMasterBufferTooLarge =
+    "dfGUIManager.Render: the UI has more than 65000 vertices; the previous mesh is kept";
+// Design heights and UI scales of 0 or below, set or loaded; the old value stays.
+inline constexpr std::string_view kFixedHeightRefused = "dfGUIManager.FixedHeight must be above 0; kept ";
+inline constexpr std::string_view kUIScaleRefused = "dfGUIManager.UIScale must be above 0; kept ";
+// The lower-case start of a graphics device version that gets the half-pixel offset.
+inline constexpr std::string_view kHalfPixelDevicePrefix = "direct";
+static_assert(Length(kHalfPixelDevicePrefix) == 6);
+
 
 
 // ---- Sprites, interactive base, resize handle --------------------------------------------------------------

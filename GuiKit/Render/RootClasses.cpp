@@ -6,9 +6,15 @@
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfGUIManager.h"
+#include "GuiKit/Render/dfInputManager.h"
 #include "GuiKit/Render/dfLocalizationTable.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Mesh.h"
+#include "ScriptApi/Rendering/MeshFilter.h"
+#include "ScriptApi/Rendering/MeshRenderer.h"
+#include "GuiKit/Render/dfRenderData.h"
+#include "Platform/Managed/Collections.h"
 #include "ScriptApi/Rendering/Camera.h"
 
 #include "Platform/Managed/Class.h"
@@ -55,6 +61,12 @@ void DeclareRootClasses(managed::Image& image)
 {
     DeclareControlHost(image);
     rootclasses::DeclareLanguageId(image);
+    // The root's input manager and render callback come before the root that names them (the camera set-up is
+    // among the render classes).
+    managed::DeclareScriptClasses<dfInputManager>(image);
+    if (!managed::ClassOf<dfRenderCallback>())
+        managed::ClassBuilder<dfRenderCallback>(image, "", "dfRenderCallback", managed::kClassSealed)
+            .Parent<managed::MulticastDelegate>();
     managed::DeclareScriptClasses<dfGUIManager, dfLocalizationTable>(image);
 }
 

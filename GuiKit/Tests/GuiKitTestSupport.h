@@ -14,7 +14,8 @@
 //       std::vector<guikittest::Rendered> buffers = RenderPass(); // render order, then each control's buffers
 //   }
 //
-// RenderPass takes a multi-buffer control's RenderBuffers (by name), every other control's GetRenderData.
+// RenderPass takes a multi-buffer control's RenderBuffers (by name), every other control's GetRenderData. The
+// root's own pass (dfGUIManager::Render) is suspended until a test calls UseRealPass.
 // The root: fixed height 2 and width 4, UI scale 1, not pixel-perfect, so one virtual pixel is one local unit and
 // the virtual screen is (4, 2) in and out of play mode (the camera's window is 400 x 200 pixels). Its default atlas
 // is the atlas fixture (m_Atlas), its default font the recording bitmap font (m_Font, drawing with the atlas's
@@ -171,6 +172,9 @@ protected:
         m_Font->material = m_Atlas->material;
         m_Root->defaultAtlas = m_Atlas;
         m_Root->defaultFont = m_Font;
+        // The root's own pass waits for UseRealPass: the tests of controls read buffers through RenderPass, which
+        // rebuilds what an earlier pass would already have rebuilt.
+        m_Root->SuspendRendering();
     }
 
     void TearDown() override
@@ -285,6 +289,9 @@ protected:
     }
 
     // ---- Render pass --------------------------------------------------------------------------------------------
+
+    // From now on the root runs its own render pass at the end of every Step that follows an invalidation.
+    void UseRealPass() { m_Root->ResumeRendering(); }
 
     using BufferList = GuiKit::dfList<Ref<GuiKit::dfRenderData>>;
 

@@ -356,4 +356,27 @@ TEST_F(GuiKitSceneTest, TheKitsShadersAndLanguageTableBuildAndLoad)
         EXPECT_EQ(table->GetValue(managed::String::FromUtf8(key))->ToUtf8(), text) << key;
 }
 
+// A loaded design height or UI scale of 0 or below is refused with an error: the root keeps its defaults (the
+// virtual screen would otherwise be empty or infinite).
+TEST_F(GuiKitSceneTest, ARootLoadedWithAZeroHeightAndScaleKeepsItsDefaults)
+{
+    std::string description = SceneDescription();
+    for (auto [from, to] : {std::pair<std::string, std::string>{R"("uiScale": 1.5)", R"("uiScale": -1)"},
+                            {R"("fixedHeight": 2)", R"("fixedHeight": 0)"}})
+    {
+        const size_t at = description.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        description.replace(at, from.size(), to);
+    }
+    LogCapture log;
+    LoadScene(description.c_str(), "refused.level");
+    managed::Object* root = Instance(BehaviourLocal(0));
+    ASSERT_NE(root, nullptr) << log.Console();
+    const managed::Class* klass = root->GetClass();
+    EXPECT_EQ(klass->FindField("fixedHeight")->GetValue(root).int32, 600);
+    EXPECT_EQ(klass->FindField("uiScale")->GetValue(root).float32, 1.0f);
+    EXPECT_TRUE(log.Contains(std::string(GuiKit::KitTexts::kFixedHeightRefused))) << log.Console();
+    EXPECT_TRUE(log.Contains(std::string(GuiKit::KitTexts::kUIScaleRefused))) << log.Console();
+}
+
 } // namespace guikitscene
