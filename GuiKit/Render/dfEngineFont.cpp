@@ -22,17 +22,8 @@ namespace GuiKit {
 using namespace VelmoEngine::prelude;
 
 namespace enginefontfile {
-// Every UI root redraws with the font's new data at its next pass.
-void RefreshRootsForFont()
-{
-    const managed::Ref<VelmoEngine::ObjectArray> roots =
-        VelmoEngine::Object::FindObjectsOfType(managed::TypeOf<dfGUIManager>());
-    if (!roots)
-        return;
-    for (int32_t i = 0; i < roots->GetLength(); ++i)
-        if (managed::Ref<dfGUIManager> root = managed::As<dfGUIManager>(roots->GetItemObject(i)))
-            root->Invalidate();
-}
+// Every UI root redraws with the font's new data.
+void RefreshRootsForFont() { dfGUIManager::RefreshAll(false); }
 
 inline constexpr int32_t kCharacterStep = 1024;
 
@@ -316,7 +307,11 @@ void dfEngineFont::RequestRefresh()
 
 dfEngineFont::RootPass& dfEngineFont::GetRootPass()
 {
-    static auto* pass = new RootPass;
+    // The roots' own pass; tests put recorders in its place.
+    static auto* pass = new RootPass{
+        [](const managed::Ref<RootPass::Handler>& handler) { dfGUIManager::add_AfterRender(handler); },
+        [](const managed::Ref<RootPass::Handler>& handler) { dfGUIManager::remove_AfterRender(handler); },
+        [](const managed::Ref<dfGUIManager>& root) { root->Render(); }};
     return *pass;
 }
 

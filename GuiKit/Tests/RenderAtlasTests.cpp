@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/GuiKitImage.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfClipboardHelper.h"
@@ -260,6 +261,9 @@ TEST_F(RenderAtlasTest, SignalCallsEveryEnabledBehaviourThatHasTheMethod)
 TEST_F(RenderAtlasTest, AnEngineFontsChangeInvalidatesTheRoots)
 {
     Ref<RenderTest::RecordingEngineFont> font = MakeObject("font")->AddComponent<RenderTest::RecordingEngineFont>();
+    // A root redraws by invalidating its controls, once its meshes are made (its first frame).
+    AddControl<dfSprite>();
+    Step();
     struct Case
     {
         const char* what;
