@@ -1,5 +1,6 @@
 #include "GuiKit/GuiKitImage.h"
 
+#include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"

@@ -9,10 +9,10 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Plane;
-
 namespace clipregionfile {
+
+using managed::Ref;
+
 struct ClipRegionStatics
 {
     std::deque<Ref<dfClipRegion>> pool;
@@ -26,26 +26,25 @@ ClipRegionStatics& GetClipRegionStatics()
 }
 } // namespace clipregionfile
 
-using namespace clipregionfile;
-
 dfClipRegion::dfClipRegion() : planes(managed::New<PlaneList>()) {}
 
-Ref<dfClipRegion> dfClipRegion::Obtain()
+managed::Ref<dfClipRegion> dfClipRegion::Obtain()
 {
-    std::deque<Ref<dfClipRegion>>& pool = GetClipRegionStatics().pool;
+    std::deque<managed::Ref<dfClipRegion>>& pool = clipregionfile::GetClipRegionStatics().pool;
     if (pool.empty())
         return managed::New<dfClipRegion>();
-    Ref<dfClipRegion> region = std::move(pool.front());
+    managed::Ref<dfClipRegion> region = std::move(pool.front());
     pool.pop_front();
     return region;
 }
 
-Ref<dfClipRegion> dfClipRegion::Obtain(const Ref<dfClipRegion>& parent, const Ref<dfControl>& control)
+managed::Ref<dfClipRegion> dfClipRegion::Obtain(const managed::Ref<dfClipRegion>& parent,
+                                             const managed::Ref<dfControl>& control)
 {
     if (!control)
         managed::Raise(managed::New<managed::NullReferenceException>());
-    Ref<dfControl::PlaneArray> own = control->GetClippingPlanes();
-    Ref<dfClipRegion> region = Obtain();
+    managed::Ref<dfControl::PlaneArray> own = control->GetClippingPlanes();
+    managed::Ref<dfClipRegion> region = Obtain();
     if (own)
         region->planes->AddRange(own);
     if (parent)
@@ -56,13 +55,16 @@ Ref<dfClipRegion> dfClipRegion::Obtain(const Ref<dfClipRegion>& parent, const Re
 void dfClipRegion::Release()
 {
     planes->Clear();
-    GetClipRegionStatics().pool.emplace_back(this);
+    clipregionfile::GetClipRegionStatics().pool.emplace_back(this);
 }
 
-int32_t dfClipRegion::GetPooledCount() { return static_cast<int32_t>(GetClipRegionStatics().pool.size()); }
+int32_t dfClipRegion::GetPooledCount()
+{
+    return static_cast<int32_t>(clipregionfile::GetClipRegionStatics().pool.size());
+}
 
-bool dfClipRegion::PerformClipping(const Ref<dfRenderData>& destination, const VelmoEngine::Bounds& bounds,
-                                   uint32_t checksum, const Ref<dfRenderData>& source)
+bool dfClipRegion::PerformClipping(const managed::Ref<dfRenderData>& destination, const VelmoEngine::Bounds& bounds,
+                                   uint32_t checksum, const managed::Ref<dfRenderData>& source)
 {
     if (!destination || !source)
         managed::Raise(managed::New<managed::NullReferenceException>());
@@ -78,7 +80,7 @@ bool dfClipRegion::PerformClipping(const Ref<dfRenderData>& destination, const V
             return false;
     }
     dfIntersectionType result = dfIntersectionType::Outside;
-    Ref<PlaneList> crossed = TestIntersection(bounds, result);
+    managed::Ref<PlaneList> crossed = TestIntersection(bounds, result);
     bool added = false;
     if (result == dfIntersectionType::Inside)
     {
@@ -95,7 +97,7 @@ bool dfClipRegion::PerformClipping(const Ref<dfRenderData>& destination, const V
     return added;
 }
 
-Ref<dfClipRegion::PlaneList> dfClipRegion::TestIntersection(const VelmoEngine::Bounds& bounds,
+managed::Ref<dfClipRegion::PlaneList> dfClipRegion::TestIntersection(const VelmoEngine::Bounds& bounds,
                                                             dfIntersectionType& result)
 {
     const int32_t count = planes->get_Count();
@@ -104,12 +106,12 @@ Ref<dfClipRegion::PlaneList> dfClipRegion::TestIntersection(const VelmoEngine::B
         result = dfIntersectionType::Inside;
         return nullptr;
     }
-    Ref<PlaneList>& crossing = GetClipRegionStatics().intersectingPlanes;
+    managed::Ref<PlaneList>& crossing = clipregionfile::GetClipRegionStatics().intersectingPlanes;
     crossing->Clear();
     const VelmoEngine::Vector3 c = bounds.center, e = bounds.extents;
     for (int32_t i = 0; i < count; ++i)
     {
-        const Plane& plane = (*planes)[i];
+        const VelmoEngine::Plane& plane = (*planes)[i];
         const VelmoEngine::Vector3 n = plane.normal;
         const double r = static_cast<double>(e.x) * std::fabs(n.x) + static_cast<double>(e.y) * std::fabs(n.y) +
                          static_cast<double>(e.z) * std::fabs(n.z);
@@ -133,8 +135,8 @@ Ref<dfClipRegion::PlaneList> dfClipRegion::TestIntersection(const VelmoEngine::B
     return nullptr;
 }
 
-void dfClipRegion::ClipToPlanes(const Ref<PlaneList>& planes, const Ref<dfRenderData>& source,
-                                const Ref<dfRenderData>& destination)
+void dfClipRegion::ClipToPlanes(const managed::Ref<PlaneList>& planes, const managed::Ref<dfRenderData>& source,
+                                const managed::Ref<dfRenderData>& destination)
 {
     if (!source || source->Vertices->get_Count() == 0)
         return;

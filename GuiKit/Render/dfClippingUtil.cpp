@@ -7,14 +7,13 @@
 
 namespace GuiKit {
 
+namespace clippingutilfile {
+
 using VelmoEngine::Color;
-using VelmoEngine::Color32;
 using VelmoEngine::Plane;
 using VelmoEngine::Ray;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
-
-namespace clippingutilfile {
 
 // Two scratch buffers, swapped after each plane pass so the pieces always end in the first.
 struct ClipScratch
@@ -61,8 +60,6 @@ CutPoint CutEdge(const Plane& plane, const dfClipTriangle& triangle, int from, i
 
 } // namespace clippingutilfile
 
-using namespace clippingutilfile;
-
 void dfClippingUtil::ClipToPlanes(const managed::Ref<PlaneList>& planes, const managed::Ref<dfRenderData>& source,
                                   const managed::Ref<dfRenderData>& destination)
 {
@@ -80,8 +77,8 @@ void dfClippingUtil::ClipToPlanes(const managed::Ref<PlaneList>& planes, const m
     const int32_t indexCount = indices.get_Count();
     const int32_t planeCount = planes ? planes->get_Count() : 0;
 
-    ClipScratch& scratch = GetClipScratch();
-    MakeRoom(scratch.first, 0);
+    clippingutilfile::ClipScratch& scratch = clippingutilfile::GetClipScratch();
+    clippingutilfile::MakeRoom(scratch.first, 0);
     for (int32_t i = 0; i + 2 < indexCount; i += 3)
     {
         dfClipTriangle& triangle = scratch.first[0];
@@ -91,7 +88,7 @@ void dfClippingUtil::ClipToPlanes(const managed::Ref<PlaneList>& planes, const m
             // Checked reads: a bad index raises before this triangle is appended.
             triangle.Corner[k] = transform.MultiplyPoint(vertices[v]);
             triangle.UV[k] = uvs[v];
-            triangle.Color[k] = Color32::op_Implicit(colors[v]);
+            triangle.Color[k] = VelmoEngine::Color32::op_Implicit(colors[v]);
         }
         int32_t count = 1;
         for (int32_t p = 0; p < planeCount && count > 0; ++p)
@@ -104,7 +101,8 @@ void dfClippingUtil::ClipToPlanes(const managed::Ref<PlaneList>& planes, const m
     }
 }
 
-int32_t dfClippingUtil::ClipToPlane(const Plane& plane, const ClipBuffer& input, ClipBuffer& output, int32_t count)
+int32_t dfClippingUtil::ClipToPlane(const VelmoEngine::Plane& plane, const ClipBuffer& input, ClipBuffer& output,
+                                    int32_t count)
 {
     int32_t written = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -112,8 +110,8 @@ int32_t dfClippingUtil::ClipToPlane(const Plane& plane, const ClipBuffer& input,
     return written;
 }
 
-int32_t dfClippingUtil::ClipTriangle(const Plane& plane, const dfClipTriangle& triangle, ClipBuffer& output,
-                                     int32_t index)
+int32_t dfClippingUtil::ClipTriangle(const VelmoEngine::Plane& plane, const dfClipTriangle& triangle,
+                                     ClipBuffer& output, int32_t index)
 {
     int inside[3];
     int insideCount = 0;
@@ -130,7 +128,7 @@ int32_t dfClippingUtil::ClipTriangle(const Plane& plane, const dfClipTriangle& t
         return 0;
     // Copied before the output grows: the triangle may be one of its records.
     const dfClipTriangle in = triangle;
-    MakeRoom(output, index);
+    clippingutilfile::MakeRoom(output, index);
     const size_t at = static_cast<size_t>(index);
     if (insideCount == 3)
     {
@@ -142,8 +140,8 @@ int32_t dfClippingUtil::ClipTriangle(const Plane& plane, const dfClipTriangle& t
     if (insideCount == 1)
     {
         const int a = inside[0], b = (a + 1) % 3, c = (a + 2) % 3;
-        const CutPoint p1 = CutEdge(plane, in, a, b);
-        const CutPoint p2 = CutEdge(plane, in, a, c);
+        const clippingutilfile::CutPoint p1 = clippingutilfile::CutEdge(plane, in, a, b);
+        const clippingutilfile::CutPoint p2 = clippingutilfile::CutEdge(plane, in, a, c);
         dfClipTriangle& piece = output[at];
         piece.Corner = {in.Corner[a], p1.position, p2.position};
         piece.UV = {in.UV[a], p1.uv, p2.uv};
@@ -152,8 +150,8 @@ int32_t dfClippingUtil::ClipTriangle(const Plane& plane, const dfClipTriangle& t
     }
 
     const int o = outside, i1 = (o + 1) % 3, i2 = (o + 2) % 3;
-    const CutPoint q1 = CutEdge(plane, in, o, i1);
-    const CutPoint q2 = CutEdge(plane, in, o, i2);
+    const clippingutilfile::CutPoint q1 = clippingutilfile::CutEdge(plane, in, o, i1);
+    const clippingutilfile::CutPoint q2 = clippingutilfile::CutEdge(plane, in, o, i2);
     dfClipTriangle& first = output[at];
     first.Corner = {q1.position, in.Corner[i1], q2.position};
     first.UV = {q1.uv, in.UV[i1], q2.uv};
@@ -168,15 +166,15 @@ int32_t dfClippingUtil::ClipTriangle(const Plane& plane, const dfClipTriangle& t
 void dfClippingUtil::AddTriangle(const dfClipTriangle& triangle, dfRenderData& destination)
 {
     const int32_t base = destination.Vertices->get_Count();
-    Vector3* corners = destination.Vertices->AppendSlots(3);
-    Vector2* uvs = destination.UV->AppendSlots(3);
-    Color32* colors = destination.Colors->AppendSlots(3);
+    VelmoEngine::Vector3* corners = destination.Vertices->AppendSlots(3);
+    VelmoEngine::Vector2* uvs = destination.UV->AppendSlots(3);
+    VelmoEngine::Color32* colors = destination.Colors->AppendSlots(3);
     int32_t* indices = destination.Triangles->AppendSlots(3);
     for (int k = 0; k < 3; ++k)
     {
         corners[k] = triangle.Corner[k];
         uvs[k] = triangle.UV[k];
-        colors[k] = Color32::op_Implicit(triangle.Color[k]);
+        colors[k] = VelmoEngine::Color32::op_Implicit(triangle.Color[k]);
         indices[k] = base + k;
     }
 }

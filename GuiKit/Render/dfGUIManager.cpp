@@ -30,13 +30,9 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-
 namespace rootmanager {
 
-constexpr float kSmallestFloat = std::numeric_limits<float>::denorm_min();
+using managed::Ref;
 
 // A component of type T on the game object, added when it has none.
 template <class T>
@@ -56,12 +52,12 @@ std::string FormatKept(std::string_view text, float kept)
 
 } // namespace rootmanager
 
-Ref<dfGUIManager::ManagerList> dfGUIManager::ActiveManagers;
-Ref<dfControl> dfGUIManager::FocusedControl;
-Ref<dfRenderData> dfGUIManager::masterBuffer;
-Ref<dfGUIManager::PlaneArray> dfGUIManager::clipPlanes;
-managed::EventField<void(Ref<dfGUIManager>)> dfGUIManager::BeforeRender;
-managed::EventField<void(Ref<dfGUIManager>)> dfGUIManager::AfterRender;
+managed::Ref<dfGUIManager::ManagerList> dfGUIManager::ActiveManagers;
+managed::Ref<dfControl> dfGUIManager::FocusedControl;
+managed::Ref<dfRenderData> dfGUIManager::masterBuffer;
+managed::Ref<dfGUIManager::PlaneArray> dfGUIManager::clipPlanes;
+managed::EventField<void(managed::Ref<dfGUIManager>)> dfGUIManager::BeforeRender;
+managed::EventField<void(managed::Ref<dfGUIManager>)> dfGUIManager::AfterRender;
 
 dfGUIManager::dfGUIManager()
     : corners(Vector3Array::Create(4)), occluders(RectList::Obtain(256)), drawCallBuffers(BufferList::Obtain()),
@@ -74,9 +70,9 @@ dfGUIManager::~dfGUIManager() = default;
 
 // ---- Settings -------------------------------------------------------------------------------------------------
 
-Ref<VelmoEngine::Camera> dfGUIManager::get_RenderCamera() { return renderCamera; }
+managed::Ref<VelmoEngine::Camera> dfGUIManager::get_RenderCamera() { return renderCamera; }
 
-void dfGUIManager::set_RenderCamera(Ref<VelmoEngine::Camera> value)
+void dfGUIManager::set_RenderCamera(managed::Ref<VelmoEngine::Camera> value)
 {
     if (value.Get() == renderCamera.Get())
         return;
@@ -84,7 +80,7 @@ void dfGUIManager::set_RenderCamera(Ref<VelmoEngine::Camera> value)
     Invalidate();
     if (renderCamera)
     {
-        Ref<VelmoEngine::GameObject> cameraObject = renderCamera->get_gameObject();
+        managed::Ref<VelmoEngine::GameObject> cameraObject = renderCamera->get_gameObject();
         if (!cameraObject->GetComponent<dfUICameraSetup>())
             cameraObject->AddComponent(managed::TypeOf<dfUICameraSetup>());
     }
@@ -106,7 +102,7 @@ void dfGUIManager::set_UIScale(float value)
     RefreshResolution();
 }
 
-void dfGUIManager::set_PixelOffset(Vector2 value)
+void dfGUIManager::set_PixelOffset(VelmoEngine::Vector2 value)
 {
     if (value.x == pixelOffset.x && value.y == pixelOffset.y)
         return;
@@ -161,15 +157,15 @@ void dfGUIManager::set_EmitNormals(bool value)
     emitNormals = value;
     if (meshes)
         for (int32_t i = 0; i < meshes->GetLength(); ++i)
-            if (const Ref<VelmoEngine::Mesh>& mesh = (*meshes)[i])
+            if (const managed::Ref<VelmoEngine::Mesh>& mesh = (*meshes)[i])
                 mesh->Clear();
     dfRenderData::FlushPool();
     Refresh();
 }
 
-Ref<dfAtlas> dfGUIManager::get_DefaultAtlas() { return defaultAtlas; }
+managed::Ref<dfAtlas> dfGUIManager::get_DefaultAtlas() { return defaultAtlas; }
 
-void dfGUIManager::set_DefaultAtlas(Ref<dfAtlas> value)
+void dfGUIManager::set_DefaultAtlas(managed::Ref<dfAtlas> value)
 {
     if (dfAtlas::Equals(value, defaultAtlas))
         return;
@@ -177,9 +173,9 @@ void dfGUIManager::set_DefaultAtlas(Ref<dfAtlas> value)
     Refresh();
 }
 
-Ref<dfAbstractFont> dfGUIManager::get_DefaultFont() { return defaultFont; }
+managed::Ref<dfAbstractFont> dfGUIManager::get_DefaultFont() { return defaultFont; }
 
-void dfGUIManager::set_DefaultFont(Ref<dfAbstractFont> value)
+void dfGUIManager::set_DefaultFont(managed::Ref<dfAbstractFont> value)
 {
     if (VelmoEngine::Object::op_Equality(value.Get(), defaultFont.Get()))
         return;
@@ -224,7 +220,7 @@ void dfGUIManager::OnEnable()
     // Made on first use: the managed runtime is not up while statics are initialised.
     if (!ActiveManagers)
         ActiveManagers = managed::New<ManagerList>();
-    ActiveManagers->Add(Ref<dfGUIManager>(this));
+    ActiveManagers->Add(managed::Ref<dfGUIManager>(this));
     framesRendered = 0;
     drawCalls = 0;
     triangles = 0;
@@ -243,11 +239,11 @@ void dfGUIManager::Start()
     const int32_t count = VelmoEngine::Camera::get_allCamerasCount();
     if (count <= 0)
         return;
-    Ref<VelmoEngine::Camera::CameraArray> cameras = VelmoEngine::Camera::CameraArray::Create(count);
+    managed::Ref<VelmoEngine::Camera::CameraArray> cameras = VelmoEngine::Camera::CameraArray::Create(count);
     const int32_t found = VelmoEngine::Camera::GetAllCameras(cameras);
     const int32_t layerBit = static_cast<int32_t>(1u << (static_cast<uint32_t>(get_gameObject()->get_layer()) & 31u));
     for (int32_t i = 0; i < found; ++i)
-        if (const Ref<VelmoEngine::Camera>& camera = (*cameras)[i])
+        if (const managed::Ref<VelmoEngine::Camera>& camera = (*cameras)[i])
             camera->set_eventMask(camera->get_eventMask() & ~layerBit);
 }
 
@@ -272,9 +268,9 @@ void dfGUIManager::Update()
         cachedChildCount = childCount;
         Invalidate();
     }
-    const Vector2 size = GetScreenSize();
-    const Vector2 change(size.x - cachedScreenSize.x, size.y - cachedScreenSize.y);
-    if (change.x * change.x + change.y * change.y > rootmanager::kSmallestFloat)
+    const VelmoEngine::Vector2 size = GetScreenSize();
+    const VelmoEngine::Vector2 change(size.x - cachedScreenSize.x, size.y - cachedScreenSize.y);
+    if (change.x * change.x + change.y * change.y > kSmallestFloat)
     {
         // A size never reported (still zero) is taken as it is: the controls would scale by 2 / 0.
         if (cachedScreenSize.x != 0.0f || cachedScreenSize.y != 0.0f)
@@ -291,12 +287,12 @@ void dfGUIManager::LateUpdate()
         return;
     if (!VelmoEngine::Application::get_isPlaying())
     {
-        if (Ref<VelmoEngine::BoxCollider> box = get_gameObject()->GetComponent<VelmoEngine::BoxCollider>())
+        if (managed::Ref<VelmoEngine::BoxCollider> box = get_gameObject()->GetComponent<VelmoEngine::BoxCollider>())
         {
-            const Vector2 size = GetScreenSize();
+            const VelmoEngine::Vector2 size = GetScreenSize();
             const float units = PixelsToUnits();
-            box->set_center(Vector3(0.0f, 0.0f, 0.0f));
-            box->set_size(Vector3(size.x * units, size.y * units, 0.0f));
+            box->set_center(VelmoEngine::Vector3(0.0f, 0.0f, 0.0f));
+            box->set_size(VelmoEngine::Vector3(size.x * units, size.y * units, 0.0f));
         }
     }
     if (isDirty)
@@ -309,7 +305,7 @@ void dfGUIManager::LateUpdate()
 void dfGUIManager::OnDisable()
 {
     if (ActiveManagers)
-        ActiveManagers->Remove(Ref<dfGUIManager>(this));
+        ActiveManagers->Remove(managed::Ref<dfGUIManager>(this));
     if (meshRenderer)
         meshRenderer->set_enabled(false);
 }
@@ -322,8 +318,8 @@ void dfGUIManager::OnDestroy()
         meshFilter->set_sharedMesh(nullptr);
     if (meshes)
         for (int32_t i = 0; i < meshes->GetLength(); ++i)
-            if (Ref<VelmoEngine::Mesh> mesh = (*meshes)[i])
-                VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(mesh));
+            if (managed::Ref<VelmoEngine::Mesh> mesh = (*meshes)[i])
+                VelmoEngine::Object::DestroyImmediate(managed::Ref<VelmoEngine::Object>(mesh));
     meshes.Reset();
 }
 
@@ -339,7 +335,7 @@ void dfGUIManager::Initialize()
         VelmoEngine::Debug::LogError(KitTexts::kRootWithoutCamera);
         return;
     }
-    Ref<VelmoEngine::GameObject> gameObject = get_gameObject();
+    managed::Ref<VelmoEngine::GameObject> gameObject = get_gameObject();
     meshRenderer = rootmanager::FindOrAdd<VelmoEngine::MeshRenderer>(*gameObject);
     meshRenderer->set_hideFlags(VelmoEngine::HideFlags::HideInInspector);
     meshFilter = rootmanager::FindOrAdd<VelmoEngine::MeshFilter>(*gameObject);
@@ -347,7 +343,7 @@ void dfGUIManager::Initialize()
     meshes = MeshArray::Create(2);
     for (int32_t i = 0; i < 2; ++i)
     {
-        Ref<VelmoEngine::Mesh> mesh = VelmoEngine::Mesh::Create();
+        managed::Ref<VelmoEngine::Mesh> mesh = VelmoEngine::Mesh::Create();
         mesh->set_hideFlags(VelmoEngine::HideFlags::DontSave);
         mesh->MarkDynamic();
         (*meshes)[i] = mesh;
@@ -355,17 +351,18 @@ void dfGUIManager::Initialize()
     if (fixedWidth < 0)
     {
         fixedWidth = VelmoEngine::Mathf::RoundToInt(static_cast<float>(fixedHeight) * 1.33333f);
-        for (const Ref<dfControl>& control : ControlsBelow())
+        for (const managed::Ref<dfControl>& control : ControlsBelow())
             control->ResetLayout(false, false);
     }
 }
 
-std::vector<Ref<dfControl>> dfGUIManager::ControlsBelow()
+std::vector<managed::Ref<dfControl>> dfGUIManager::ControlsBelow()
 {
-    std::vector<Ref<dfControl>> controls;
-    Ref<VelmoEngine::ObjectArray> found = get_gameObject()->GetComponentsInChildren(managed::TypeOf<dfControl>());
+    std::vector<managed::Ref<dfControl>> controls;
+    managed::Ref<VelmoEngine::ObjectArray> found =
+        get_gameObject()->GetComponentsInChildren(managed::TypeOf<dfControl>());
     for (int32_t i = 0; found && i < found->GetLength(); ++i)
-        if (Ref<dfControl> control = managed::As<dfControl>(found->GetObjectAt(i)))
+        if (managed::Ref<dfControl> control = managed::As<dfControl>(found->GetObjectAt(i)))
             controls.push_back(control);
     return controls;
 }
@@ -390,17 +387,18 @@ void dfGUIManager::ResumeRendering()
 
 void dfGUIManager::Refresh()
 {
-    for (const Ref<dfControl>& control : ControlsBelow())
+    for (const managed::Ref<dfControl>& control : ControlsBelow())
         control->Invalidate();
     UpdateRenderOrder();
 }
 
 void dfGUIManager::RefreshAll(bool force)
 {
-    Ref<VelmoEngine::ObjectArray> roots = VelmoEngine::Object::FindObjectsOfType(managed::TypeOf<dfGUIManager>());
+    managed::Ref<VelmoEngine::ObjectArray> roots =
+        VelmoEngine::Object::FindObjectsOfType(managed::TypeOf<dfGUIManager>());
     for (int32_t i = 0; roots && i < roots->GetLength(); ++i)
     {
-        Ref<dfGUIManager> root = managed::As<dfGUIManager>(roots->GetObjectAt(i));
+        managed::Ref<dfGUIManager> root = managed::As<dfGUIManager>(roots->GetObjectAt(i));
         if (!root || !root->meshes || root->meshes->GetLength() == 0)
             continue;
         root->Refresh();
@@ -409,18 +407,18 @@ void dfGUIManager::RefreshAll(bool force)
     }
 }
 
-Ref<dfRenderData> dfGUIManager::GetDrawCallBuffer(int32_t index)
+managed::Ref<dfRenderData> dfGUIManager::GetDrawCallBuffer(int32_t index)
 {
     return drawCallBuffers->get_Item(index);
 }
 
-Ref<dfUICameraSetup> dfGUIManager::CameraSetup()
+managed::Ref<dfUICameraSetup> dfGUIManager::CameraSetup()
 {
     if (cameraSetup)
         return cameraSetup;
     if (!renderCamera)
         return nullptr;
-    Ref<VelmoEngine::GameObject> cameraObject = renderCamera->get_gameObject();
+    managed::Ref<VelmoEngine::GameObject> cameraObject = renderCamera->get_gameObject();
     cameraSetup = cameraObject->GetComponent<dfUICameraSetup>();
     if (!cameraSetup)
     {

@@ -25,6 +25,7 @@
 #include "ScriptApi/Math/Rect.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -312,6 +313,9 @@ class dfGUIManager : public VelmoEngine::MonoBehaviour,
     static std::vector<dfModalEntry>& ModalStack();
 
 private:
+    // The smallest positive float: moves and size changes at or below it count as none.
+    static constexpr float kSmallestFloat = std::numeric_limits<float>::denorm_min();
+
     // The render pass's steps (dfGUIManagerRender.cpp).
     void RenderPass();
     void RenderControl(managed::Ref<dfRenderData>& buffer, const managed::Ref<dfControl>& control, uint32_t checksum,

@@ -15,6 +15,7 @@
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/String.h"
 
+#include "ScriptApi/Core/BehaviourRenderQuery.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -25,16 +26,16 @@
 #include "ScriptApi/Rendering/Texture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Material;
-using VelmoEngine::Vector3;
-using VelmoEngine::Vector4;
-
 namespace rootrender {
+
+using managed::Ref;
+using VelmoEngine::Vector3;
 
 constexpr int32_t kMasterCapacity = 4096;
 // 0.005 as a float: an opacity at or below it hides the subtree.
@@ -70,7 +71,7 @@ void dfGUIManager::Render()
     if (!meshRenderer)
         return;
     ++framesRendered;
-    Ref<dfGUIManager> self(this);
+    managed::Ref<dfGUIManager> self(this);
     BeforeRender.Raise(self);
     try
     {
@@ -112,12 +113,12 @@ void dfGUIManager::RenderPass()
     }
 
     ResetDrawCalls();
-    Ref<dfRenderData> buffer;
+    managed::Ref<dfRenderData> buffer;
     clipStack.clear();
     clipStack.push_back(dfClipRegion::Obtain());
     const uint32_t seed = dfChecksum::InitialValue;
 
-    Ref<ControlList> list = GetTopLevelControls();
+    managed::Ref<ControlList> list = GetTopLevelControls();
     try
     {
         UpdateRenderOrder(list);
@@ -132,7 +133,7 @@ void dfGUIManager::RenderPass()
     list->Release();
 
     // Draw calls that took no geometry are dropped (not pooled).
-    drawCallBuffers->RemoveAll([](const Ref<dfRenderData>& call) { return call->Vertices->get_Count() == 0; });
+    drawCallBuffers->RemoveAll([](const managed::Ref<dfRenderData>& call) { return call->Vertices->get_Count() == 0; });
     drawCallCount = drawCallBuffers->get_Count();
     drawCalls = drawCallCount;
 
@@ -147,14 +148,14 @@ void dfGUIManager::RenderPass()
 
     if (drawCallCount == 0)
     {
-        if (Ref<VelmoEngine::Mesh> shared = meshFilter ? meshFilter->get_sharedMesh() : nullptr)
+        if (managed::Ref<VelmoEngine::Mesh> shared = meshFilter ? meshFilter->get_sharedMesh() : nullptr)
             shared->Clear();
         closeClipStack();
         return;
     }
 
     // The mesh refuses 65 536 vertices and more: the previous mesh and materials stay.
-    int32_t total = 0;
+    int64_t total = 0;  // summed wide: many full draw calls would pass the 32-bit range
     for (int32_t i = 0; i < drawCallCount; ++i)
         total += drawCallBuffers->get_Item(i)->Vertices->get_Count();
     if (total > dfRenderData::kMaxVertices)
@@ -167,12 +168,12 @@ void dfGUIManager::RenderPass()
     }
 
     meshRenderer->set_sharedMaterials(GatherMaterials());
-    Ref<dfRenderData> master = CompileMasterBuffer();
+    managed::Ref<dfRenderData> master = CompileMasterBuffer();
     const int32_t indexCount = master->Triangles->get_Count();
     triangles = indexCount / 3;
 
     meshIndex = meshIndex == 1 ? 0 : 1;
-    Ref<VelmoEngine::Mesh> mesh = (*meshes)[meshIndex];
+    managed::Ref<VelmoEngine::Mesh> mesh = (*meshes)[meshIndex];
     meshFilter->set_sharedMesh(mesh);
     mesh->Clear();
     // The lists' backing arrays as they are: vertices past the count belong to no triangle.
@@ -192,7 +193,7 @@ void dfGUIManager::RenderPass()
     {
         const int32_t start = (*submeshStarts)[i];
         const int32_t end = i + 1 < submeshes ? (*submeshStarts)[i + 1] : indexCount;
-        Ref<managed::Array<int32_t>> part = managed::Array<int32_t>::Create(end - start);
+        managed::Ref<managed::Array<int32_t>> part = managed::Array<int32_t>::Create(end - start);
         if (end > start)
             std::memcpy(part->begin(), indices + start, sizeof(int32_t) * static_cast<size_t>(end - start));
         mesh->SetTriangles(part, i);
@@ -200,30 +201,31 @@ void dfGUIManager::RenderPass()
     closeClipStack();
 }
 
-void dfGUIManager::RenderControl(Ref<dfRenderData>& buffer, const Ref<dfControl>& control, uint32_t checksum,
-                                 float opacity)
+void dfGUIManager::RenderControl(managed::Ref<dfRenderData>& buffer, const managed::Ref<dfControl>& control,
+                                 uint32_t checksum, float opacity)
 {
-    if (!control->get_enabled() || !control->get_gameObject()->get_activeSelf() || !control->get_IsVisible())
+    // Enabled and its game object's own flag in one engine call.
+    if (!VelmoEngine::GetDrawnAndLocalToWorld(*control, nullptr) || !control->get_IsVisible())
         return;
     const float alpha = opacity * (static_cast<float>(control->get_Color().a) / 255.0f);
     if (alpha <= rootrender::kOpacityFloor)
         return;
 
-    Ref<dfClipRegion> region = clipStack.back();
+    managed::Ref<dfClipRegion> region = clipStack.back();
     const uint32_t path = dfChecksum::Update(checksum, control->get_Version());
     const VelmoEngine::Bounds bounds = control->GetBounds();
 
     bool drawn = false;
     if (auto* multi = dynamic_cast<IDFMultiBufferControl*>(control.Get()))
     {
-        Ref<BufferList> buffers = multi->RenderBuffers();
+        managed::Ref<BufferList> buffers = multi->RenderBuffers();
         for (int32_t i = 0; buffers && i < buffers->get_Count(); ++i)
             if (ProcessRenderData(buffer, buffers->get_Item(i), bounds, path, region))
                 drawn = true;
     }
     else
     {
-        const Ref<dfRenderData>& data = control->GetRenderData();
+        const managed::Ref<dfRenderData>& data = control->GetRenderData();
         if (!data)
             return;
         drawn = ProcessRenderData(buffer, data, bounds, path, region);
@@ -240,28 +242,28 @@ void dfGUIManager::RenderControl(Ref<dfRenderData>& buffer, const Ref<dfControl>
     const bool clips = control->get_ClipChildren();
     if (clips)
         clipStack.push_back(dfClipRegion::Obtain(region, control));
-    Ref<ControlList> children = control->get_Controls();
+    managed::Ref<ControlList> children = control->get_Controls();
     for (int32_t i = 0; children && i < children->get_Count(); ++i)
         RenderControl(buffer, children->get_Item(i), path, alpha);
     if (clips)
     {
-        Ref<dfClipRegion> own = clipStack.back();
+        managed::Ref<dfClipRegion> own = clipStack.back();
         clipStack.pop_back();
         own->Release();
     }
 }
 
-bool dfGUIManager::ProcessRenderData(Ref<dfRenderData>& buffer, const Ref<dfRenderData>& data,
+bool dfGUIManager::ProcessRenderData(managed::Ref<dfRenderData>& buffer, const managed::Ref<dfRenderData>& data,
                                      const VelmoEngine::Bounds& bounds, uint32_t checksum,
-                                     const Ref<dfClipRegion>& region)
+                                     const managed::Ref<dfClipRegion>& region)
 {
     if (!data || !data->Material || !data->IsValid())
         return false;
-    const Ref<Material>& material = data->Material;
+    const managed::Ref<VelmoEngine::Material>& material = data->Material;
     bool newCall = !buffer;
     if (!newCall)
     {
-        const Ref<Material>& current = buffer->Material;
+        const managed::Ref<VelmoEngine::Material>& current = buffer->Material;
         newCall = !rootrender::SameObject(material.Get(), current.Get()) ||
                   !rootrender::SameObject(material->get_mainTexture().Get(), current->get_mainTexture().Get()) ||
                   !rootrender::SameShader(buffer->Shader, data->Shader);
@@ -278,35 +280,35 @@ bool dfGUIManager::ProcessRenderData(Ref<dfRenderData>& buffer, const Ref<dfRend
     return region->PerformClipping(buffer, bounds, checksum, data);
 }
 
-Ref<dfRenderData> dfGUIManager::ObtainDrawCallBuffer(const Ref<Material>& material)
+managed::Ref<dfRenderData> dfGUIManager::ObtainDrawCallBuffer(const managed::Ref<VelmoEngine::Material>& material)
 {
     if (mergeByMaterial && material)
         for (int32_t i = 0; i < drawCallCount; ++i)
-            if (Ref<dfRenderData> call = drawCallBuffers->get_Item(i);
+            if (managed::Ref<dfRenderData> call = drawCallBuffers->get_Item(i);
                 rootrender::SameObject(call->Material.Get(), material.Get()))
                 return call;
-    Ref<dfRenderData> call = dfRenderData::Obtain();
+    managed::Ref<dfRenderData> call = dfRenderData::Obtain();
     call->Material = material;
     drawCallBuffers->Add(call);
     ++drawCallCount;
     return call;
 }
 
-Ref<dfGUIManager::MaterialArray> dfGUIManager::GatherMaterials()
+managed::Ref<dfGUIManager::MaterialArray> dfGUIManager::GatherMaterials()
 {
     int32_t count = 0;
     for (int32_t i = 0; i < drawCallBuffers->get_Count(); ++i)
         if (drawCallBuffers->get_Item(i)->Material)
             ++count;
-    Ref<MaterialArray> materials = MaterialArray::Create(count);
+    managed::Ref<MaterialArray> materials = MaterialArray::Create(count);
     int32_t queue = baseRenderQueue;
     int32_t k = 0;
     for (int32_t i = 0; i < drawCallBuffers->get_Count(); ++i)
     {
-        const Ref<dfRenderData>& call = drawCallBuffers->get_Item(i);
+        const managed::Ref<dfRenderData>& call = drawCallBuffers->get_Item(i);
         if (!call->Material)
             continue;
-        Ref<Material> instance = dfMaterialCache::Lookup(call->Material);
+        managed::Ref<VelmoEngine::Material> instance = dfMaterialCache::Lookup(call->Material);
         instance->set_mainTexture(call->Material->get_mainTexture());
         if (call->Shader)
             instance->set_shader(call->Shader);
@@ -316,7 +318,7 @@ Ref<dfGUIManager::MaterialArray> dfGUIManager::GatherMaterials()
     return materials;
 }
 
-Ref<dfRenderData> dfGUIManager::CompileMasterBuffer()
+managed::Ref<dfRenderData> dfGUIManager::CompileMasterBuffer()
 {
     submeshStarts->Clear();
     if (!masterBuffer)
@@ -328,7 +330,7 @@ Ref<dfRenderData> dfGUIManager::CompileMasterBuffer()
     masterBuffer->EnsureCapacity(total);
     for (int32_t i = 0; i < drawCallCount; ++i)
     {
-        const Ref<dfRenderData>& call = drawCallBuffers->get_Item(i);
+        const managed::Ref<dfRenderData>& call = drawCallBuffers->get_Item(i);
         submeshStarts->Add(masterBuffer->Triangles->get_Count());
         if (emitNormals && call->Normals->get_Count() == 0)
             GenerateNormals(*call);
@@ -340,9 +342,10 @@ Ref<dfRenderData> dfGUIManager::CompileMasterBuffer()
 
 void dfGUIManager::GenerateNormals(dfRenderData& buffer)
 {
+    using VelmoEngine::Vector3;
     const Vector3 normal = rootrender::Normalized(buffer.Transform.MultiplyVector(Vector3(0.0f, 0.0f, -1.0f)));
     const Vector3 along = rootrender::Normalized(buffer.Transform.MultiplyVector(Vector3(1.0f, 0.0f, 0.0f)));
-    const Vector4 tangent(along.x, along.y, along.z, -1.0f);
+    const VelmoEngine::Vector4 tangent(along.x, along.y, along.z, -1.0f);
     for (int32_t i = 0; i < buffer.Vertices->get_Count(); ++i)
     {
         buffer.Normals->Add(normal);
@@ -350,7 +353,7 @@ void dfGUIManager::GenerateNormals(dfRenderData& buffer)
     }
 }
 
-VelmoEngine::Rect dfGUIManager::GetOccluderRect(const Ref<dfControl>& control)
+VelmoEngine::Rect dfGUIManager::GetOccluderRect(const managed::Ref<dfControl>& control)
 {
     if (!control->get_IsInteractive())
         return VelmoEngine::Rect(0.0f, 0.0f, 0.0f, 0.0f);

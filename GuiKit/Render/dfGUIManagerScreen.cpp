@@ -23,14 +23,10 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Plane;
-using VelmoEngine::Vector2;
-using VelmoEngine::Vector3;
-
 namespace rootscreen {
 
-constexpr float kSmallestFloat = std::numeric_limits<float>::denorm_min();
+using managed::Ref;
+
 // Engine platform codes of the Windows player, web player and editor.
 constexpr int32_t kWindowsPlayer = 2;
 constexpr int32_t kWindowsWebPlayer = 5;
@@ -50,16 +46,16 @@ Ref<VelmoEngine::Camera> ScreenCamera(const Ref<VelmoEngine::Camera>& renderCame
 
 // ---- Virtual screen -------------------------------------------------------------------------------------------
 
-Vector2 dfGUIManager::GetScreenSize()
+VelmoEngine::Vector2 dfGUIManager::GetScreenSize()
 {
     if (VelmoEngine::Application::get_isPlaying() && renderCamera)
     {
         const float width = renderCamera->get_pixelWidth();
         const float height = renderCamera->get_pixelHeight();
         const float scale = pixelPerfect ? 1.0f : height / static_cast<float>(fixedHeight) * uiScale;
-        return Vector2(VelmoEngine::Mathf::Ceil(width / scale), VelmoEngine::Mathf::Ceil(height / scale));
+        return VelmoEngine::Vector2(VelmoEngine::Mathf::Ceil(width / scale), VelmoEngine::Mathf::Ceil(height / scale));
     }
-    return Vector2(static_cast<float>(fixedWidth), static_cast<float>(fixedHeight));
+    return VelmoEngine::Vector2(static_cast<float>(fixedWidth), static_cast<float>(fixedHeight));
 }
 
 float dfGUIManager::PixelsToUnits()
@@ -67,15 +63,15 @@ float dfGUIManager::PixelsToUnits()
     return 2.0f / static_cast<float>(fixedHeight) * uiScale;
 }
 
-Ref<dfGUIManager::Vector3Array> dfGUIManager::GetCorners()
+managed::Ref<dfGUIManager::Vector3Array> dfGUIManager::GetCorners()
 {
-    const Vector2 screen = GetScreenSize();
+    const VelmoEngine::Vector2 screen = GetScreenSize();
     const float units = PixelsToUnits();
-    const Vector2 size(screen.x * units, screen.y * units);
-    const Vector3 upperLeft(-size.x * 0.5f, size.y * 0.5f, 0.0f);
-    const Vector3 upperRight(upperLeft.x + size.x, upperLeft.y, 0.0f);
-    const Vector3 bottomLeft(upperLeft.x, upperLeft.y - size.y, 0.0f);
-    const Vector3 bottomRight(upperRight.x, upperRight.y - size.y, 0.0f);
+    const VelmoEngine::Vector2 size(screen.x * units, screen.y * units);
+    const VelmoEngine::Vector3 upperLeft(-size.x * 0.5f, size.y * 0.5f, 0.0f);
+    const VelmoEngine::Vector3 upperRight(upperLeft.x + size.x, upperLeft.y, 0.0f);
+    const VelmoEngine::Vector3 bottomLeft(upperLeft.x, upperLeft.y - size.y, 0.0f);
+    const VelmoEngine::Vector3 bottomRight(upperRight.x, upperRight.y - size.y, 0.0f);
     const VelmoEngine::Matrix4x4 matrix = get_transform()->get_localToWorldMatrix();
     Vector3Array& out = *corners;
     out[0] = matrix.MultiplyPoint(upperLeft);
@@ -85,41 +81,41 @@ Ref<dfGUIManager::Vector3Array> dfGUIManager::GetCorners()
     return corners;
 }
 
-Ref<dfGUIManager::PlaneArray> dfGUIManager::GetClippingPlanes()
+managed::Ref<dfGUIManager::PlaneArray> dfGUIManager::GetClippingPlanes()
 {
-    Ref<Vector3Array> surface = GetCorners();
-    Ref<VelmoEngine::Transform> transform = get_transform();
-    const Vector3 right = transform->TransformDirection(Vector3::get_right());
-    const Vector3 left = transform->TransformDirection(Vector3::get_left());
-    const Vector3 up = transform->TransformDirection(Vector3::get_up());
-    const Vector3 down = transform->TransformDirection(Vector3::get_down());
+    managed::Ref<Vector3Array> surface = GetCorners();
+    managed::Ref<VelmoEngine::Transform> transform = get_transform();
+    const VelmoEngine::Vector3 right = transform->TransformDirection(VelmoEngine::Vector3::get_right());
+    const VelmoEngine::Vector3 left = transform->TransformDirection(VelmoEngine::Vector3::get_left());
+    const VelmoEngine::Vector3 up = transform->TransformDirection(VelmoEngine::Vector3::get_up());
+    const VelmoEngine::Vector3 down = transform->TransformDirection(VelmoEngine::Vector3::get_down());
     if (!clipPlanes)
         clipPlanes = PlaneArray::Create(4);
     PlaneArray& planes = *clipPlanes;
-    planes[0] = Plane(right, (*surface)[0]);
-    planes[1] = Plane(left, (*surface)[1]);
-    planes[2] = Plane(up, (*surface)[2]);
-    planes[3] = Plane(down, (*surface)[0]);
+    planes[0] = VelmoEngine::Plane(right, (*surface)[0]);
+    planes[1] = VelmoEngine::Plane(left, (*surface)[1]);
+    planes[2] = VelmoEngine::Plane(up, (*surface)[2]);
+    planes[3] = VelmoEngine::Plane(down, (*surface)[0]);
     return clipPlanes;
 }
 
-Vector2 dfGUIManager::ScreenToGui(Vector2 position)
+VelmoEngine::Vector2 dfGUIManager::ScreenToGui(VelmoEngine::Vector2 position)
 {
-    const Vector2 size = GetScreenSize();
-    Ref<VelmoEngine::Camera> camera = rootscreen::ScreenCamera(renderCamera);
+    const VelmoEngine::Vector2 size = GetScreenSize();
+    managed::Ref<VelmoEngine::Camera> camera = rootscreen::ScreenCamera(renderCamera);
     if (!camera)
         return position;
-    return Vector2(size.x * (position.x / camera->get_pixelWidth()),
+    return VelmoEngine::Vector2(size.x * (position.x / camera->get_pixelWidth()),
                    size.y - size.y * (position.y / camera->get_pixelHeight()));
 }
 
-Vector2 dfGUIManager::WorldPointToGui(Vector3 position)
+VelmoEngine::Vector2 dfGUIManager::WorldPointToGui(VelmoEngine::Vector3 position)
 {
-    Ref<VelmoEngine::Camera> camera = rootscreen::ScreenCamera(renderCamera);
+    managed::Ref<VelmoEngine::Camera> camera = rootscreen::ScreenCamera(renderCamera);
     if (!camera)
-        return Vector2(position.x, position.y);
-    const Vector3 screen = camera->WorldToScreenPoint(position);
-    return ScreenToGui(Vector2(screen.x, screen.y));
+        return VelmoEngine::Vector2(position.x, position.y);
+    const VelmoEngine::Vector3 screen = camera->WorldToScreenPoint(position);
+    return ScreenToGui(VelmoEngine::Vector2(screen.x, screen.y));
 }
 
 // ---- Resolution -----------------------------------------------------------------------------------------------
@@ -141,32 +137,33 @@ void dfGUIManager::ResizeFromHeights(int32_t oldHeight, int32_t newHeight)
     const float aspect = renderCamera->get_aspect();
     const float oldY = static_cast<float>(oldHeight);
     const float newY = static_cast<float>(newHeight);
-    OnResolutionChanged(Vector2(oldY * aspect, oldY), Vector2(newY * aspect, newY));
+    OnResolutionChanged(VelmoEngine::Vector2(oldY * aspect, oldY), VelmoEngine::Vector2(newY * aspect, newY));
 }
 
-void dfGUIManager::OnResolutionChanged(Vector2 oldSize, Vector2 newSize)
+void dfGUIManager::OnResolutionChanged(VelmoEngine::Vector2 oldSize, VelmoEngine::Vector2 newSize)
 {
     if (quitting || !renderCamera)
         return;
     cachedScreenSize = newSize;
     halfPixelDecision.reset();
     const float aspect = renderCamera->get_aspect();
-    const Vector2 before(oldSize.y * aspect, oldSize.y);
-    const Vector2 after(newSize.y * aspect, newSize.y);
-    std::vector<Ref<dfControl>> controls = ControlsBelow();
-    std::stable_sort(controls.begin(), controls.end(), [](const Ref<dfControl>& a, const Ref<dfControl>& b) {
+    const VelmoEngine::Vector2 before(oldSize.y * aspect, oldSize.y);
+    const VelmoEngine::Vector2 after(newSize.y * aspect, newSize.y);
+    std::vector<managed::Ref<dfControl>> controls = ControlsBelow();
+    auto byRenderOrder = [](const managed::Ref<dfControl>& a, const managed::Ref<dfControl>& b) {
         return a->get_RenderOrder() < b->get_RenderOrder();
-    });
+    };
+    std::stable_sort(controls.begin(), controls.end(), byRenderOrder);
     for (auto it = controls.rbegin(); it != controls.rend(); ++it)
     {
         if (pixelPerfect && !(*it)->get_Parent())
             (*it)->MakePixelPerfect(true);
         (*it)->OnResolutionChanged(before, after);
     }
-    for (const Ref<dfControl>& control : controls)
+    for (const managed::Ref<dfControl>& control : controls)
         control->PerformLayout();
     if (pixelPerfect)
-        for (const Ref<dfControl>& control : controls)
+        for (const managed::Ref<dfControl>& control : controls)
             if (!control->get_Parent())
                 control->MakePixelPerfect(true);
 }
@@ -175,20 +172,20 @@ void dfGUIManager::OnResolutionChanged(Vector2 oldSize, Vector2 newSize)
 
 void dfGUIManager::UpdateRenderSettings()
 {
-    Ref<VelmoEngine::Camera> camera = renderCamera;
+    managed::Ref<VelmoEngine::Camera> camera = renderCamera;
     if (!camera)
         return;
     if (!manualCamera)
         UpdateRenderCamera(camera);
-    Ref<VelmoEngine::Transform> transform = get_transform();
+    managed::Ref<VelmoEngine::Transform> transform = get_transform();
     if (transform->get_hasChanged())
     {
-        const Vector3 scale = transform->get_localScale();
-        if (scale.x < rootscreen::kSmallestFloat || !VelmoEngine::Mathf::Approximately(scale.y, scale.x) ||
+        const VelmoEngine::Vector3 scale = transform->get_localScale();
+        if (scale.x < kSmallestFloat || !VelmoEngine::Mathf::Approximately(scale.y, scale.x) ||
             !VelmoEngine::Mathf::Approximately(scale.z, scale.x))
         {
             const float s = std::max(scale.x, 0.001f);
-            transform->set_localScale(Vector3(s, s, s));
+            transform->set_localScale(VelmoEngine::Vector3(s, s, s));
         }
     }
     if (!manualCamera)
@@ -206,12 +203,12 @@ void dfGUIManager::UpdateRenderSettings()
         }
     }
     camera->set_transparencySortMode(rootscreen::kSortOrthographic);
-    if (cachedScreenSize.get_sqrMagnitude() <= rootscreen::kSmallestFloat)
-        cachedScreenSize = Vector2(static_cast<float>(fixedWidth), static_cast<float>(fixedHeight));
+    if (cachedScreenSize.get_sqrMagnitude() <= kSmallestFloat)
+        cachedScreenSize = VelmoEngine::Vector2(static_cast<float>(fixedWidth), static_cast<float>(fixedHeight));
     transform->set_hasChanged(false);
 }
 
-void dfGUIManager::UpdateRenderCamera(Ref<VelmoEngine::Camera> camera)
+void dfGUIManager::UpdateRenderCamera(managed::Ref<VelmoEngine::Camera> camera)
 {
     if (!camera)
         return;
@@ -226,6 +223,7 @@ void dfGUIManager::UpdateRenderCamera(Ref<VelmoEngine::Camera> camera)
         camera->set_clearFlags(rootscreen::kClearDepthOnly);
     }
     const float units = PixelsToUnits();
+    using VelmoEngine::Vector3;
     const Vector3 offset = playing ? Vector3(-pixelOffset.x * units, -pixelOffset.y * units, 0.0f) : Vector3(0, 0, 0);
     if (camera->get_orthographic())
     {
@@ -233,16 +231,17 @@ void dfGUIManager::UpdateRenderCamera(Ref<VelmoEngine::Camera> camera)
         camera->set_farClipPlane(std::max(camera->get_farClipPlane(), 1.0f));
     }
     const float fovRadians = camera->get_fieldOfView() * 0.0174532924f;
-    Ref<Vector3Array> surface = GetCorners();
-    const Vector3 top = (*surface)[0];
-    const Vector3 bottom = (*surface)[3];
-    const Vector3 edge(top.x - bottom.x, top.y - bottom.y, top.z - bottom.z);
+    managed::Ref<Vector3Array> surface = GetCorners();
+    const VelmoEngine::Vector3 top = (*surface)[0];
+    const VelmoEngine::Vector3 bottom = (*surface)[3];
+    const VelmoEngine::Vector3 edge(top.x - bottom.x, top.y - bottom.y, top.z - bottom.z);
     const float height = std::sqrt(edge.x * edge.x + edge.y * edge.y + edge.z * edge.z);
     const float distance = height / (2.0f * std::tan(fovRadians * 0.5f));
-    const Vector3 back = get_transform()->TransformDirection(Vector3(0.0f, 0.0f, -1.0f));
-    Vector3 position(back.x * distance, back.y * distance, back.z * distance);
+    const VelmoEngine::Vector3 back = get_transform()->TransformDirection(VelmoEngine::Vector3(0.0f, 0.0f, -1.0f));
+    VelmoEngine::Vector3 position(back.x * distance, back.y * distance, back.z * distance);
     camera->set_farClipPlane(std::max(2.0f * distance, camera->get_farClipPlane()));
-    position = Vector3(offset.x + position.x / uiScale, offset.y + position.y / uiScale, offset.z + position.z / uiScale);
+    position = VelmoEngine::Vector3(offset.x + position.x / uiScale, offset.y + position.y / uiScale,
+                       offset.z + position.z / uiScale);
     const float pixelHeight = camera->get_pixelHeight();
     const float pixel = 2.0f / pixelHeight * (pixelHeight / static_cast<float>(fixedHeight));
     if (playing && ShouldOffsetHalfPixel())
@@ -254,10 +253,10 @@ void dfGUIManager::UpdateRenderCamera(Ref<VelmoEngine::Camera> camera)
         position.x += pixel * 0.5f;
     if (VelmoEngine::Screen::get_height() % 2 != 0)
         position.y += pixel * 0.5f;
-    Ref<VelmoEngine::Transform> cameraTransform = camera->get_transform();
-    const Vector3 current = cameraTransform->get_localPosition();
-    const Vector3 moved(current.x - position.x, current.y - position.y, current.z - position.z);
-    if (moved.x * moved.x + moved.y * moved.y + moved.z * moved.z > rootscreen::kSmallestFloat)
+    managed::Ref<VelmoEngine::Transform> cameraTransform = camera->get_transform();
+    const VelmoEngine::Vector3 current = cameraTransform->get_localPosition();
+    const VelmoEngine::Vector3 moved(current.x - position.x, current.y - position.y, current.z - position.z);
+    if (moved.x * moved.x + moved.y * moved.y + moved.z * moved.z > kSmallestFloat)
         cameraTransform->set_localPosition(position);
     cameraTransform->set_hasChanged(false);
 }
@@ -271,7 +270,7 @@ bool dfGUIManager::ShouldOffsetHalfPixel()
     if (pixelPerfect && (platform == rootscreen::kWindowsPlayer || platform == rootscreen::kWindowsWebPlayer ||
                          platform == rootscreen::kWindowsEditor))
     {
-        Ref<managed::String> version = VelmoEngine::SystemInfo::get_graphicsDeviceVersion();
+        managed::Ref<managed::String> version = VelmoEngine::SystemInfo::get_graphicsDeviceVersion();
         std::string text = version ? version->ToUtf8() : std::string();
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -10,11 +10,10 @@
 
 namespace GuiKit {
 
-using managed::Ref;
-using VelmoEngine::Material;
-using namespace VelmoEngine::prelude;
-
 namespace materialcachefile {
+
+using managed::Ref;
+
 struct MaterialCacheStatics
 {
     // By the source material's instance identifier: the engine object's identity, whichever handle asks.
@@ -35,19 +34,17 @@ static_assert(static_cast<int32_t>(kCloneHideFlags) ==
                static_cast<int32_t>(VelmoEngine::HideFlags::DontSave)));
 } // namespace materialcachefile
 
-using namespace materialcachefile;
-
-dfMaterialCache::MaterialSet::MaterialSet(Ref<Material> source)
+dfMaterialCache::MaterialSet::MaterialSet(managed::Ref<VelmoEngine::Material> source)
     : sourceMaterial(std::move(source)), instances(managed::New<MaterialList>())
 {
     instances->Add(sourceMaterial);
 }
 
-Ref<Material> dfMaterialCache::MaterialSet::Obtain()
+managed::Ref<VelmoEngine::Material> dfMaterialCache::MaterialSet::Obtain()
 {
     if (nextIndex < instances->GetCount())
     {
-        Ref<Material>& instance = (*instances)[nextIndex];
+        managed::Ref<VelmoEngine::Material>& instance = (*instances)[nextIndex];
         ++nextIndex;
         // A clone destroyed behind the cache's back (the source is checked by Lookup) is made again in its slot.
         if (!instance && nextIndex > 1)
@@ -55,30 +52,30 @@ Ref<Material> dfMaterialCache::MaterialSet::Obtain()
         return instance;
     }
     ++nextIndex;
-    Ref<Material> clone = MakeClone();
+    managed::Ref<VelmoEngine::Material> clone = MakeClone();
     instances->Add(clone);
     return clone;
 }
 
-Ref<Material> dfMaterialCache::MaterialSet::MakeClone() const
+managed::Ref<VelmoEngine::Material> dfMaterialCache::MaterialSet::MakeClone() const
 {
-    Ref<Material> clone = Material::Create(sourceMaterial);
-    clone->set_hideFlags(kCloneHideFlags);
+    managed::Ref<VelmoEngine::Material> clone = VelmoEngine::Material::Create(sourceMaterial);
+    clone->set_hideFlags(materialcachefile::kCloneHideFlags);
     const managed::Value arguments[] = {managed::Value::FromObject(sourceMaterial->get_name()),
                                         managed::Value::Int32(nextIndex)};
-    clone->set_name(managed::Format(Str(KitTexts::kMaterialCloneNameFormat).Get(), arguments));
+    clone->set_name(managed::Format(VelmoEngine::prelude::Str(KitTexts::kMaterialCloneNameFormat).Get(), arguments));
     return clone;
 }
 
-Ref<Material> dfMaterialCache::Lookup(const Ref<Material>& material)
+managed::Ref<VelmoEngine::Material> dfMaterialCache::Lookup(const managed::Ref<VelmoEngine::Material>& material)
 {
     if (!material)
     {
         VelmoEngine::Debug::LogError(KitTexts::kMaterialCacheNullMaterial);
         return nullptr;
     }
-    MaterialCacheStatics& statics = GetMaterialCacheStatics();
-    Ref<MaterialSet>& set = statics.sets[material->GetInstanceID()];
+    materialcachefile::MaterialCacheStatics& statics = materialcachefile::GetMaterialCacheStatics();
+    managed::Ref<MaterialSet>& set = statics.sets[material->GetInstanceID()];
     if (!set)
     {
         set = managed::New<MaterialSet>(material);
@@ -89,13 +86,13 @@ Ref<Material> dfMaterialCache::Lookup(const Ref<Material>& material)
 
 void dfMaterialCache::Reset()
 {
-    for (const Ref<MaterialSet>& set : GetMaterialCacheStatics().allSets)
+    for (const managed::Ref<MaterialSet>& set : materialcachefile::GetMaterialCacheStatics().allSets)
         set->Reset();
 }
 
-const std::vector<Ref<dfMaterialCache::MaterialSet>>& dfMaterialCache::AllSets()
+const std::vector<managed::Ref<dfMaterialCache::MaterialSet>>& dfMaterialCache::AllSets()
 {
-    return GetMaterialCacheStatics().allSets;
+    return materialcachefile::GetMaterialCacheStatics().allSets;
 }
 
 } // namespace GuiKit

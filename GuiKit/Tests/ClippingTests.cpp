@@ -189,9 +189,8 @@ TEST_F(Clipping, SourceTransformedAndAppended)
     source->Transform.m03 = 10.0f;  // x + 10
     Ref<dfRenderData> out = MakeSource({{kA, kB, kC}});
     dfClippingUtil::ClipToPlanes(MakePlanes({MakePlane(1, 0, -11)}), source, out);
-    ExpectTriangles(*out,
-                    {{kA, kB, kC}, {{14, 0, kB.uv, kB.color}, {11, 3, kBC3.uv, kBC3.color}, {11, 0, kBA3.uv, kBA3.color}}},
-                    "translated", 1);
+    const Triangle moved = {{14, 0, kB.uv, kB.color}, {11, 3, kBC3.uv, kBC3.color}, {11, 0, kBA3.uv, kBA3.color}};
+    ExpectTriangles(*out, {{kA, kB, kC}, moved}, "translated", 1);
     // The source is not changed.
     EXPECT_EQ((*source->Vertices)[1].x, 4.0f);
 }

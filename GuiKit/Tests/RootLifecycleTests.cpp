@@ -3,6 +3,7 @@
 // clip planes.
 #include "GuiKit/Tests/GuiKitTestSupport.h"
 
+#include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Render/dfInputManager.h"
 #include "GuiKit/Render/dfUICameraSetup.h"
@@ -275,6 +276,19 @@ TEST_F(RootLifecycleTest, StartRemovesTheRootLayerFromEventMasks)
     m_Camera->set_eventMask(-1);
     Step();
     EXPECT_EQ(m_Camera->get_eventMask(), ~(1 << 5));
+}
+
+// A destroyed root takes its two meshes with it, off the mesh filter first.
+TEST_F(RootLifecycleTest, DestroyingTheRootDestroysItsMeshes)
+{
+    AddControl<GuiKit::dfPanel>();
+    Settle();
+    Ref<dfGUIManager::MeshArray> meshes = m_Root->meshes;
+    Ref<VelmoEngine::MeshFilter> filter = m_Root->meshFilter;
+    VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(m_Root));
+    EXPECT_FALSE(VelmoEngine::Object::op_Implicit((*meshes)[0].Get()));
+    EXPECT_FALSE(VelmoEngine::Object::op_Implicit((*meshes)[1].Get()));
+    EXPECT_FALSE(VelmoEngine::Object::op_Implicit(filter->get_sharedMesh().Get()));
 }
 
 // Enabled roots in order of enabling; a disabled one leaves the list and hides its mesh.

@@ -2,6 +2,7 @@
 // what is skipped, the errors it survives; and when passes run (invalidation, suspension, child changes).
 #include "GuiKit/Tests/GuiKitTestSupport.h"
 
+#include "GuiKit/Controls/dfLabel.h"
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Tests/SpriteTestSupport.h"
@@ -238,6 +239,21 @@ const EdgeCase kEdgeCases[] = {
          e.Sprite("shown", e.A(), 2, 0);
      },
      1, 2, {"shown"}, {0}},
+    {"DisabledInactiveOrHiddenSkipTheirSubtrees",
+     [](RootRenderTest& t) {
+         auto& e = static_cast<RootRenderEdgeTest&>(t);
+         Ref<TestSprite> disabled = e.Sprite("disabled", e.A());
+         e.Sprite("under disabled", e.A(), 0, 0, disabled);
+         disabled->set_enabled(false);
+         Ref<TestSprite> hidden = e.Sprite("hidden", e.A(), 1, 0);
+         e.Sprite("under hidden", e.A(), 0, 0, hidden);
+         hidden->Hide();
+         Ref<TestSprite> inactive = e.Sprite("inactive", e.A(), 2, 0);
+         e.Sprite("under inactive", e.A(), 0, 0, inactive);
+         inactive->get_gameObject()->SetActive(false);
+         e.Sprite("shown", e.A(), 3, 0);
+     },
+     1, 2, {"shown"}, {0}},
     {"OneShaderOverrideTwiceMakesTwoDrawCalls",
      [](RootRenderTest& t) {
          auto& e = static_cast<RootRenderEdgeTest&>(t);
@@ -383,6 +399,32 @@ TEST_F(RootRenderTest, AMasterBufferOverTheLimitKeepsThePreviousMesh)
     const size_t at = console.find(text);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(console.find(text, at + 1), std::string::npos);
+}
+
+// A multi-buffer control hands its buffers in order (background, then text): all of them reach the mesh, and the
+// control counts once.
+TEST_F(RootRenderTest, AMultiBufferControlDrawsEachOfItsBuffers)
+{
+    Ref<GuiKit::dfLabel> label = AddControl<GuiKit::dfLabel>(nullptr, "label");
+    label->set_Size(Vector2(4, 2));
+    label->set_BackgroundSprite(managed::String::FromUtf8(GuiKit::RenderTest::kPlainItem));
+    label->set_Text(managed::String::FromUtf8("ab"));
+    Step();
+    int32_t vertices = 0;
+    int32_t buffers = 0;
+    for (const Ref<dfRenderData>& data : BuffersOf(label))
+    {
+        vertices += data->Vertices->get_Count();
+        ++buffers;
+    }
+    ASSERT_EQ(buffers, 2);
+    ASSERT_GT(vertices, 4);
+    EXPECT_EQ(m_Root->get_ControlsRendered(), 1);
+    EXPECT_EQ(RenderedNames(), (std::vector<std::string>{"label"}));
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < m_Root->drawCallCount; ++i)
+        drawn += m_Root->GetDrawCallBuffer(i)->Vertices->get_Count();
+    EXPECT_EQ(drawn, vertices);
 }
 
 // The last pass's draw calls by index; past them the list's own error.

@@ -6,6 +6,7 @@
 // Adding a control is one row of kComponents: its class and the fields it stores, as the description writes them.
 
 #include "GuiKit/GuiKitImage.h"
+#include "GuiKit/KitTexts.h"
 
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Enumerator.h"
@@ -313,6 +314,29 @@ TEST_F(GuiKitSceneTest, EveryComponentBuildsDumpsAndLoadsWithItsFields)
         }
     }
     EXPECT_GE(compared, 3 * kComponentCount); // every row gives fields of its own
+}
+
+// A loaded design height or UI scale of 0 or below is refused with an error: the root keeps its defaults (the
+// virtual screen would otherwise be empty or infinite).
+TEST_F(GuiKitSceneTest, ARootLoadedWithAZeroHeightAndScaleKeepsItsDefaults)
+{
+    std::string description = SceneDescription();
+    for (auto [from, to] : {std::pair<std::string, std::string>{R"("uiScale": 1.5)", R"("uiScale": -1)"},
+                            {R"("fixedHeight": 2)", R"("fixedHeight": 0)"}})
+    {
+        const size_t at = description.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        description.replace(at, from.size(), to);
+    }
+    LogCapture log;
+    LoadScene(description.c_str(), "refused.level");
+    managed::Object* root = Instance(BehaviourLocal(0));
+    ASSERT_NE(root, nullptr) << log.Console();
+    const managed::Class* klass = root->GetClass();
+    EXPECT_EQ(klass->FindField("fixedHeight")->GetValue(root).int32, 600);
+    EXPECT_EQ(klass->FindField("uiScale")->GetValue(root).float32, 1.0f);
+    EXPECT_TRUE(log.Contains(std::string(GuiKit::KitTexts::kFixedHeightRefused))) << log.Console();
+    EXPECT_TRUE(log.Contains(std::string(GuiKit::KitTexts::kUIScaleRefused))) << log.Console();
 }
 
 } // namespace guikitscene
