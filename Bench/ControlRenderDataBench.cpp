@@ -6,6 +6,7 @@
 // Prints the ratios (kit / native, goal <= 4 for the changing frames) and the nanoseconds per control and frame.
 #include <benchmark/benchmark.h>
 #include "Bench/BenchMain.h"
+#include "Bench/GuiKitBenchSupport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -282,80 +283,13 @@ BENCHMARK(BM_NativeSameRunFrame)->Unit(benchmark::kMicrosecond);
 
 // The same scene of the kit's own controls: a root (fixed height 2), an atlas of the two items, 10 panels of 100
 // sprites; per frame the same run of 100 sprites swaps its sprite name.
-struct KitScene
-{
-    managed::Ref<GuiKit::dfGUIManager> root;
-    std::vector<managed::Ref<GuiKit::dfPanel>> panels;
-    std::vector<std::vector<managed::Ref<GuiKit::dfSprite>>> children;
-    std::vector<managed::Ref<GuiKit::dfSprite>> sprites;
-    std::vector<bool> second; // which name each sprite shows
-    managed::Ref<managed::String> names[2];
-};
-
-KitScene* Failed(const char* what)
-{
-    std::fprintf(stderr, "ControlRenderDataBench: %s\n", what);
-    return nullptr;
-}
+using KitScene = guikitbench::SpriteScene;
 
 KitScene* BuildKitScene()
 {
-    using managed::Ref;
-    using VelmoEngine::Material;
-    using VelmoEngine::Rect;
-    using VelmoEngine::Shader;
-    using VelmoEngine::Texture2D;
-    using VelmoEngine::Vector2;
-    using VelmoEngine::Vector3;
     auto* scene = new KitScene;
-    Ref<VelmoEngine::GameObject> rootObject = VelmoEngine::GameObject::Create(managed::String::FromUtf8("UI root"));
-    scene->root = rootObject->AddComponent<GuiKit::dfGUIManager>();
-    if (!scene->root)
-        return Failed("no UI root component");
-    scene->root->set_FixedHeight(2);
-    scene->root->set_FixedWidth(2);
-    Ref<VelmoEngine::GameObject> atlasObject = VelmoEngine::GameObject::Create(managed::String::FromUtf8("Atlas"));
-    Ref<GuiKit::dfAtlas> atlas = atlasObject->AddComponent<GuiKit::dfAtlas>();
-    // Any material does: one of a shader made from code.
-    Ref<Shader> shader(static_cast<Shader*>(GetOrCreateScriptingObject(CreateObjectFromCode<::Shader>())));
-    if (!shader)
-        return Failed("no shader for the atlas material");
-    Ref<Material> material = Material::Create(shader);
-    material->set_mainTexture(Texture2D::Create(128, 64));
-    atlas->material = material;
-    scene->names[0] = managed::String::FromUtf8("first");
-    scene->names[1] = managed::String::FromUtf8("second");
-    for (int i = 0; i < 2; ++i)
-    {
-        const Rect region(kItems[i].region.x, kItems[i].region.y, kItems[i].region.width, kItems[i].region.height);
-        atlas->AddItem(GuiKit::dfAtlas::ItemInfo::Create(i == 0 ? "first" : "second", region,
-                                                         Vector2(kItems[i].size.x, kItems[i].size.y)));
-    }
-    for (int p = 0; p < kPanelCount; ++p)
-    {
-        // A panel without a background: it draws nothing, as the native panels.
-        Ref<GuiKit::dfPanel> panel = scene->root->AddControl<GuiKit::dfPanel>();
-        if (!panel)
-            return Failed("the root added no panel");
-        panel->set_Size(Vector2(kSpriteWidth * 10, kSpriteHeight * 10));
-        panel->set_RelativePosition(Vector3(0.0f, 30.0f * p, 0.0f));
-        scene->panels.push_back(panel);
-        scene->children.emplace_back();
-        for (int s = 0; s < kSpritesPerPanel; ++s)
-        {
-            Ref<GuiKit::dfSprite> sprite = panel->AddControl<GuiKit::dfSprite>();
-            if (!sprite)
-                return Failed("a panel added no sprite");
-            sprite->set_Atlas(atlas);
-            sprite->set_SpriteName(scene->names[0]);
-            sprite->set_Size(Vector2(kSpriteWidth, kSpriteHeight));
-            sprite->set_RelativePosition(Vector3(kSpriteWidth * (s % 10), kSpriteHeight * (s / 10), 0.0f));
-            scene->children.back().push_back(sprite);
-            scene->sprites.push_back(sprite);
-            scene->second.push_back(false);
-        }
-    }
-    return scene;
+    const Rectf regions[2] = {kItems[0].region, kItems[1].region};
+    return guikitbench::BuildSpriteScene(*scene, "ControlRenderDataBench", regions) ? scene : nullptr;
 }
 
 template <Change kChange>
