@@ -24,13 +24,6 @@ using VelmoEngine::Vector3;
 
 namespace bitmaptextfile {
 
-// Class-wide state; main thread only, never destroyed.
-std::deque<managed::Ref<dfBitmapTextRenderer>>& RendererPool()
-{
-    static auto* pool = new std::deque<managed::Ref<dfBitmapTextRenderer>>;
-    return *pool;
-}
-
 struct LineRecordPool
 {
     std::vector<managed::Ref<dfTextLineRecord>> records;
@@ -122,21 +115,16 @@ int32_t dfTextLineRecord::GetPoolSize() { return static_cast<int32_t>(LinePool()
 
 managed::Ref<dfBitmapTextRenderer> dfBitmapTextRenderer::Obtain(managed::Ref<dfFont> font)
 {
-    auto& pool = RendererPool();
-    managed::Ref<dfBitmapTextRenderer> renderer;
-    if (pool.empty())
-        renderer = managed::New<dfBitmapTextRenderer>();
-    else
-    {
-        renderer = std::move(pool.front());
-        pool.pop_front();
-    }
+    managed::Ref<dfBitmapTextRenderer> renderer = textrender::TakeRenderer<dfBitmapTextRenderer>();
     renderer->Reset();
     renderer->Font = std::move(font);
     return renderer;
 }
 
-int32_t dfBitmapTextRenderer::GetPooledCount() { return static_cast<int32_t>(RendererPool().size()); }
+int32_t dfBitmapTextRenderer::GetPooledCount()
+{
+    return static_cast<int32_t>(textrender::RendererPool<dfBitmapTextRenderer>().size());
+}
 
 void dfBitmapTextRenderer::Release()
 {
@@ -148,7 +136,7 @@ void dfBitmapTextRenderer::Release()
         lines = nullptr;
     }
     dfTextLineRecord::ResetPool();
-    RendererPool().emplace_back(this);
+    textrender::RendererPool<dfBitmapTextRenderer>().emplace_back(this);
 }
 
 dfFont* dfBitmapTextRenderer::BitmapFont() const { return managed::As<dfFont>(Font).Get(); }

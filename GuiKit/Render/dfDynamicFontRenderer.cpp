@@ -27,13 +27,6 @@ using VelmoEngine::Mathf;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
-// Idle renderers, first in first out; main thread only. Never destroyed.
-std::deque<managed::Ref<dfDynamicFontRenderer>>& GetDynamicRendererPool()
-{
-    static auto* pool = new std::deque<managed::Ref<dfDynamicFontRenderer>>;
-    return *pool;
-}
-
 using textrender::ColorStack;
 using textrender::ColorTag;
 using textrender::LerpColor;
@@ -103,21 +96,16 @@ using namespace dynamicfontrendererfile;
 
 managed::Ref<dfDynamicFontRenderer> dfDynamicFontRenderer::Obtain(managed::Ref<dfAbstractFont> font)
 {
-    auto& pool = GetDynamicRendererPool();
-    managed::Ref<dfDynamicFontRenderer> renderer;
-    if (pool.empty())
-        renderer = managed::New<dfDynamicFontRenderer>();
-    else
-    {
-        renderer = std::move(pool.front());
-        pool.pop_front();
-    }
+    managed::Ref<dfDynamicFontRenderer> renderer = textrender::TakeRenderer<dfDynamicFontRenderer>();
     renderer->Reset();
     renderer->Font = std::move(font);
     return renderer;
 }
 
-int32_t dfDynamicFontRenderer::GetPooledCount() { return static_cast<int32_t>(GetDynamicRendererPool().size()); }
+int32_t dfDynamicFontRenderer::GetPooledCount()
+{
+    return static_cast<int32_t>(textrender::RendererPool<dfDynamicFontRenderer>().size());
+}
 
 void dfDynamicFontRenderer::Release()
 {
@@ -128,7 +116,7 @@ void dfDynamicFontRenderer::Release()
     lines.Reset();
     dfLineRenderInfo::ResetPool();
     BottomColor.reset();
-    GetDynamicRendererPool().emplace_back(this);
+    textrender::RendererPool<dfDynamicFontRenderer>().emplace_back(this);
 }
 
 dfEngineFont& dfDynamicFontRenderer::EngineFont() const
