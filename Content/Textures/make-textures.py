@@ -150,6 +150,20 @@ def spin_document():
             '    "size": {"w": 64, "h": 32}, "scale": "1"}\n}\n' % frames)
 
 
+# The UI level's atlas page, 32x16: "plain" (x 0..7, grey 200), "frame" (x 8..15: a white border of 2, grey 100
+# inside) and "font" (x 16..31, white: every glyph of the block font) along the top row; below, "select" (x 0..7,
+# white), the rest transparent.
+def ui_atlas(x, y):
+    if y >= 8:
+        return (255, 255, 255, 255) if x < 8 else (0, 0, 0, 0)
+    if x < 8:
+        return (200, 200, 200, 255)
+    if x < 16:
+        inner = 2 <= x - 8 < 6 and 2 <= y < 6
+        return (100, 100, 100, 255) if inner else (255, 255, 255, 255)
+    return (255, 255, 255, 255)
+
+
 def main():
     png(os.path.join(HERE, "quadrants.png"), 16, 16, lambda x, y: QUADRANTS[y // 8][x // 8], True)
     for i, colour in enumerate(CUBE_FACES):
@@ -162,6 +176,7 @@ def main():
     # The demo button's textures: grey when up, orange while pressed.
     png(os.path.join(HERE, "button-up.png"), 32, 16, lambda x, y: (150, 150, 150, 255), True)
     png(os.path.join(HERE, "button-down.png"), 32, 16, lambda x, y: (255, 140, 0, 255), True)
+    png(os.path.join(HERE, "ui-atlas.png"), 32, 16, ui_atlas, True)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 // Update) it logs "UI: " lines: the laid-out tree depth-first (name, relative position, size, z-order), again after
 // the panel is resized, each child's IsEnabled after the panel is disabled and enabled (with the kit's messages this
 // script saw), the click a button's DoClick raised, the slider's value after a set of 37.5 (step 1), and each
-// control's vertex count in render order.
+// control's vertex count in render order; once the root has drawn that frame (the next Update) it logs the pass's
+// draw calls, triangles and controls rendered.
 #include "Game/Demo/DemoScripts.h"
 
 #include <algorithm>
@@ -59,7 +60,10 @@ class UiDemo : public MonoBehaviour
 
     void Update()
     {
-        if (++m_Updates != 3)
+        ++m_Updates;
+        if (m_Updates == 4)
+            LogStatistics();
+        if (m_Updates != 3)
             return;
         Ref<GuiKit::dfGUIManager> root = GetComponent<GuiKit::dfGUIManager>();
         if (!root)
@@ -133,6 +137,16 @@ class UiDemo : public MonoBehaviour
         for (const Ref<dfControl>& control : ordered)
             Log("  " + std::to_string(control->get_RenderOrder()) + " " + ControlName(control) + ": " +
                 VertexCount(control));
+    }
+
+    void LogStatistics()
+    {
+        Ref<GuiKit::dfGUIManager> root = GetComponent<GuiKit::dfGUIManager>();
+        if (!root)
+            return;
+        Log("drawn: " + std::to_string(root->get_DrawCalls()) + " draw call(s), " +
+            std::to_string(root->get_Triangles()) + " triangles, " + std::to_string(root->get_ControlsRendered()) +
+            " controls rendered");
     }
 
     static void Collect(const Ref<dfControl>& control, std::vector<Ref<dfControl>>& tree)
