@@ -48,7 +48,7 @@ VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$de
 # their row (Game/README.md).
 "$VELMO_ROOT/build/Classes/velmo" "$@"
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
-# PNGs (Content/Scripts/sprites.txt).
+# PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png (Content/Scripts/ui.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -60,4 +60,13 @@ if [ "$#" -eq 0 ]; then
     fi
   done
   echo "run.sh: the sprite level's frames are in $sprites (sprites.png, sprites-pressed.png, sprites-tapped.png)"
+  # Level 1's UI screen at scale 1, written as ui.png (Content/Scripts/ui.txt).
+  ui="$VELMO_ROOT/build/ui"
+  rm -f "$ui/ui.png"
+  "$VELMO_ROOT/build/Classes/velmo" --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/ui.txt" --dump "$ui"
+  if [ ! -s "$ui/ui.png" ]; then
+    echo "run.sh: level 1's UI screen $ui/ui.png was not written" >&2
+    exit 1
+  fi
+  echo "run.sh: level 1's UI screen is $ui/ui.png"
 fi

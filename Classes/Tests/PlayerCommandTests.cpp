@@ -89,12 +89,13 @@ bool ReadPNGCentre(const std::string& path, unsigned& width, unsigned& height, u
     return true;
 }
 
-// A pixel (from the top left) within 2 of the colour.
-void ExpectPixel(const PNGPixels& image, unsigned x, unsigned y, std::vector<int> rgb, const char* what)
+// A pixel (from the top left) within the tolerance (2 unless given) of the colour.
+void ExpectPixel(const PNGPixels& image, unsigned x, unsigned y, std::vector<int> rgb, const char* what,
+                 int tolerance = 2)
 {
     const std::vector<int> got = image.At(x, y);
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(got[i], rgb[i], 2) << what << " at (" << x << ", " << y << ") channel " << i;
+        EXPECT_NEAR(got[i], rgb[i], tolerance) << what << " at (" << x << ", " << y << ") channel " << i;
 }
 
 // The position of text in out after from, npos when absent.
@@ -659,6 +660,75 @@ TEST(PlayerCommand, TheSpriteLevelsButtonIsTappedOnceAndItsFramesShowTheSprites)
     EXPECT_EQ(titlePixels[1], titlePixels[0]);
     EXPECT_GT(titlePixels[2], 200);
     EXPECT_LT(titlePixels[2], titlePixels[0]);
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// Level 1's UI screen (Content/Data/level0.json's UI root), dumped through Content/Scripts/ui.txt on a 320 x 480
+// screen at scale 1: the root is pixel-perfect, so a virtual pixel is a screen pixel from the top left. The UI
+// atlas (Content/Textures/ui-atlas.png, point-sampled) has "plain" grey 200, "frame" white with a grey 100 inside
+// (rows and columns 2..5 of 8), "select" and the block font's glyphs white; each control's pixel is the texel
+// times its vertex colour (the control's colours in the level).
+TEST(PlayerCommand, TheUiScreenShowsEachControlInItsAtlasTexelTimesItsColour)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --screen 320x480@1 --script " +
+                                      std::string(VELMO_UI_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(Find(run.out, "UI: drawn: "), std::string::npos) << run.out;
+    PNGPixels image;
+    ASSERT_TRUE(ReadPNGPixels(folder + "/ui.png", image)) << run.out;
+    ASSERT_EQ(image.width, 320u);
+    ASSERT_EQ(image.height, 480u);
+    // Texel t times colour c, as the blend writes it.
+    auto times = [](int texel, std::vector<int> colour) {
+        for (int& c : colour)
+            c = int(std::lround(texel * c / 255.0));
+        return colour;
+    };
+    const std::vector<int> scene = image.At(300, 300); // the level behind the UI, far from every control
+    struct Pixel
+    {
+        unsigned x, y;
+        std::vector<int> rgb;
+        const char* what;
+    } pixels[] = {
+        // The panel at (0, 250), 120 x 160 once the demo resized it (its frame stretched 15 x 20 to a texel), and
+        // the three buttons its flow layout stacks at y 250, 278 and 306 (60 x 24, "plain" in their normal colours).
+        {5, 255, times(200, {255, 160, 0}), "the Play button"},
+        {5, 283, times(200, {128, 255, 128}), "the Options button"},
+        {5, 311, times(200, {255, 96, 96}), "the Quit button"},
+        {105, 330, times(255, {80, 120, 200}), "the panel's border"},
+        {60, 350, times(100, {80, 120, 200}), "the panel inside its border"},
+        // The Play caption, white glyphs centred in the button: 27 pixels of advances (4 x 7 less the P-l
+        // kerning of 1) from x 16, rows 259..264; P and l touch, a gap follows l.
+        {17, 262, times(255, {255, 255, 255}), "the caption's P"},
+        {22, 262, times(255, {255, 255, 255}), "the caption's l, kerned against the P"},
+        {28, 262, times(200, {255, 160, 0}), "the caption after its l"},
+        // The localized label at (0, 420): the Spanish "Jugar", five glyphs of 6 x 6 every 7 pixels, 2 below the
+        // label's top, white times its cyan; between glyphs and past the fifth the level shows through.
+        {2, 424, times(255, {0, 255, 255}), "the label's first glyph"},
+        {30, 426, times(255, {0, 255, 255}), "the label's fifth glyph"},
+        {6, 424, scene, "the label between its glyphs"},
+        {37, 424, scene, "the label past \"Jugar\""},
+        // The list at (130, 250), 100 x 84 in "plain" times (64, 64, 128); rows of 16, the second selected
+        // ("select" in the same colour); each row's glyphs yellow from the row's left, 2 below its top.
+        {200, 290, times(200, {64, 64, 128}), "an unselected row"},
+        {200, 274, times(255, {64, 64, 128}), "the selected row"},
+        {132, 270, times(255, {255, 255, 0}), "the selected row's first glyph"},
+        {136, 270, times(255, {64, 64, 128}), "the selected row between its glyphs"},
+        {133, 254, times(255, {255, 255, 0}), "the first row's first glyph"},
+        // The scroll panel at (130, 350), 100 x 54, black "plain", clipping its six labels of 12 stacked down:
+        // the fifth is cut at the panel's bottom edge (y 404), the sixth (y 410..422) is not drawn.
+        {225, 370, times(200, {0, 0, 0}), "the scroll panel's margin beside its labels"},
+        {200, 352, times(200, {255, 0, 0}), "the first score's background"},
+        {200, 403, times(200, {255, 0, 255}), "the fifth score inside the edge"},
+        {200, 405, scene, "the fifth score past the edge"},
+        {200, 416, scene, "the sixth score"},
+    };
+    EXPECT_NE(scene, times(200, {255, 0, 255}));
+    for (const Pixel& pixel : pixels)
+        ExpectPixel(image, pixel.x, pixel.y, pixel.rgb, pixel.what, 1);
     std::system(("rm -rf " + folder).c_str());
 }
 
