@@ -232,7 +232,9 @@ Ref<dfControl::Vector3Array> dfControl::GetCorners()
     if (!cachedCorners)
         cachedCorners = Vector3Array::Create(4);
     const float p = PixelsToUnits();
-    const VelmoEngine::Matrix4x4 m = get_transform()->get_localToWorldMatrix();
+    // The kept transform while bound (a component's never changes); unbound, the engine raises as it did.
+    const VelmoEngine::Matrix4x4 m =
+        IsBound() ? OwnTransform()->get_localToWorldMatrix() : get_transform()->get_localToWorldMatrix();
     const Vector3 ul = dfPivotExtensions::TransformToUpperLeft(pivot, size);
     const Vector3 ur = ul + Vector3(size.x, 0.0f, 0.0f);
     const Vector3 bl = ul + Vector3(0.0f, -size.y, 0.0f);
@@ -254,7 +256,11 @@ VelmoEngine::Bounds dfControl::GetBounds()
 {
     if (isInteractive)
     {
-        if (Ref<VelmoEngine::Collider> collider = managed::As<VelmoEngine::Collider>(get_collider()))
+        // The kept box is what the collider query answered, and would answer again while it lives.
+        using VelmoEngine::Collider;
+        Ref<Collider> collider =
+            IsBound() && m_OwnBox ? Ref<Collider>(m_OwnBox) : managed::As<Collider>(get_collider());
+        if (collider)
             return collider->get_bounds();
     }
     Ref<Vector3Array> corners = GetCorners();

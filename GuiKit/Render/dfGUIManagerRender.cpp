@@ -213,7 +213,8 @@ void dfGUIManager::RenderControl(managed::Ref<dfRenderData>& buffer, const manag
 
     managed::Ref<dfClipRegion> region = clipStack.back();
     const uint32_t path = dfChecksum::Update(checksum, control->get_Version());
-    const VelmoEngine::Bounds bounds = control->GetBounds();
+    // Only a region with planes reads the bounds (without any, every box is inside); a collider's are costly.
+    const VelmoEngine::Bounds bounds = region->planes->get_Count() > 0 ? control->GetBounds() : VelmoEngine::Bounds();
 
     bool drawn = false;
     if (auto* multi = dynamic_cast<IDFMultiBufferControl*>(control.Get()))

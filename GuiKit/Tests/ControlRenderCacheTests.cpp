@@ -157,6 +157,35 @@ TEST_F(ControlRenderCache, TheColliderFollowsTheSizeAndIsRepaired)
     EXPECT_NE(Box().Get(), first.Get());
 }
 
+// An interactive control's bounds are its collider's as they are now: the kept box moved by someone else, or gone
+// with another collider in its place.
+TEST_F(ControlRenderCache, BoundsAreTheCollidersAsTheyAreNow)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"as rendered", [] {}},
+        {"box moved by someone else", [&] { Box()->set_center(Vector3(5, -4, 0)); }},
+        {"box destroyed, a sphere in its place", [&] {
+             VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(Box()));
+             m_Sprite->get_gameObject()->AddComponent<VelmoEngine::SphereCollider>();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        c.act();
+        Ref<VelmoEngine::Collider> collider = managed::As<VelmoEngine::Collider>(m_Sprite->get_collider());
+        ASSERT_TRUE(collider) << c.what;
+        const VelmoEngine::Bounds expected = collider->get_bounds();
+        const VelmoEngine::Bounds bounds = m_Sprite->GetBounds();
+        EXPECT_EQ(std::memcmp(&bounds, &expected, sizeof(bounds)), 0) << c.what;
+    }
+    EXPECT_TRUE(managed::As<VelmoEngine::SphereCollider>(m_Sprite->get_collider()));
+}
+
 // Render order numbers the tree as it is at the call: a leaf that got a child, a child destroyed below a live
 // parent (skipped, not numbered) and a parent whose only child went.
 TEST_F(ControlRenderCache, RenderOrderNumbersTheTreeAsItIsNow)

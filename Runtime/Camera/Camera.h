@@ -239,7 +239,8 @@ public:
     const Matrix4x4f& GetProjectionMatrix() const;
     const Matrix4x4f& GetWorldToCameraMatrix() const;
     const Matrix4x4f& GetViewProjectionMatrix() const;
-    Matrix4x4f GetCameraToWorldMatrix() const;
+    // The inverse of the world-to-camera matrix, kept until that matrix is written again.
+    const Matrix4x4f& GetCameraToWorldMatrix() const;
     void GetCameraToWorldMatrix(Matrix4x4f& out) const { out = GetCameraToWorldMatrix(); }
     // Explicit projection (stays until ResetProjectionMatrix).
     void SetProjectionMatrix(const Matrix4x4f& matrix);
@@ -320,6 +321,7 @@ private:
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;
     mutable Matrix4x4f m_ViewProjectionMatrix;
+    mutable Matrix4x4f m_CameraToWorldMatrix;
     Matrix4x4f m_NonObliqueProjectionMatrix;
     RenderLoop* m_RenderLoop = nullptr;
     PPtr<RenderTexture> m_TargetTexture;
@@ -356,6 +358,7 @@ private:
     mutable bool m_DirtyWorldToCameraMatrix = true;
     mutable bool m_DirtyProjectionMatrix = true;
     mutable bool m_DirtyViewProjectionMatrix = true;
+    mutable bool m_DirtyCameraToWorldMatrix = true;
     bool m_ImplicitWorldToCameraMatrix = true;
     bool m_ImplicitProjectionMatrix = true;
     bool m_ImplicitNonObliqueProjection = true;

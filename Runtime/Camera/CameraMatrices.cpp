@@ -83,6 +83,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
         flipZ.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         MultiplyMatrices4x4(flipZ, worldToLocal, m_WorldToCameraMatrix);
         m_DirtyWorldToCameraMatrix = false;
+        m_DirtyCameraToWorldMatrix = true;
     }
     return m_WorldToCameraMatrix;
 }
@@ -99,11 +100,16 @@ const Matrix4x4f& Camera::GetViewProjectionMatrix() const
     return m_ViewProjectionMatrix;
 }
 
-Matrix4x4f Camera::GetCameraToWorldMatrix() const
+const Matrix4x4f& Camera::GetCameraToWorldMatrix() const
 {
-    Matrix4x4f out;
-    InvertMatrix4x4Full(GetWorldToCameraMatrix(), out);
-    return out;
+    // The inverse follows the one matrix it is made from: every write of it marks the inverse dirty.
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    if (m_DirtyCameraToWorldMatrix)
+    {
+        InvertMatrix4x4Full(worldToCamera, m_CameraToWorldMatrix);
+        m_DirtyCameraToWorldMatrix = false;
+    }
+    return m_CameraToWorldMatrix;
 }
 
 void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -128,6 +134,7 @@ void Camera::ResetProjectionMatrix()
 void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
 {
     m_WorldToCameraMatrix = matrix;
+    m_DirtyCameraToWorldMatrix = true;
     m_ImplicitWorldToCameraMatrix = false;
     m_DirtyViewProjectionMatrix = true;
 }

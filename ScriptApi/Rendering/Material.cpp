@@ -11,6 +11,22 @@ using managed::Ref;
 using managed::String;
 namespace ec = EngineCall;
 
+namespace {
+// Made once (strings are immutable): the UI pass reads the main texture of two materials per control buffer. Only
+// the name is kept; its property number is asked each time, so the engine's (or a test's) answer is never stale.
+const Ref<String>& MainTextureName()
+{
+    static const Ref<String> name = detail::Str(Material::kMainTextureName);
+    return name;
+}
+
+const Ref<String>& MainColorName()
+{
+    static const Ref<String> name = detail::Str(Material::kMainColorName);
+    return name;
+}
+} // namespace
+
 void Material::Ctor(Ref<Shader> shader)
 {
     ec::Material_Internal_CreateWithShader(this, shader.Get());
@@ -47,27 +63,27 @@ void Material::set_shader(Ref<Shader> value)
 
 Color Material::get_color()
 {
-    return GetColor(detail::Str(kMainColorName));
+    return GetColor(MainColorName());
 }
 
 void Material::set_color(Color value)
 {
-    SetColor(detail::Str(kMainColorName), value);
+    SetColor(MainColorName(), value);
 }
 
 Ref<Texture> Material::get_mainTexture()
 {
-    return GetTexture(detail::Str(kMainTextureName));
+    return GetTexture(MainTextureName());
 }
 
 void Material::set_mainTexture(Ref<Texture> value)
 {
-    SetTexture(detail::Str(kMainTextureName), std::move(value));
+    SetTexture(MainTextureName(), std::move(value));
 }
 
 void Material::set_mainTextureScale(Vector2 value)
 {
-    SetTextureScale(detail::Str(kMainTextureName), value);
+    SetTextureScale(MainTextureName(), value);
 }
 
 void Material::SetColor(Ref<String> propertyName, Color color)

@@ -148,6 +148,18 @@ TEST_F(MaterialTest, MainColourAndMainTextureUseTheirFixedNames)
                                                  "get texture " + std::to_string(mainTex), "scale _MainTex 6"}));
 }
 
+// The fixed name is kept, not its number: an engine whose numbering changed is asked again.
+TEST_F(MaterialTest, MainTextureAsksForTheNumberOfItsNameEveryTime)
+{
+    Ref<Material> material = managed::New<Material>();
+    material->get_mainTexture();  // 100
+    s_IDs.clear();
+    s_IDs.emplace("_Other", 100);
+    material->get_mainTexture();  // 101
+    material->set_mainTexture(nullptr);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"get texture 100", "get texture 101", "texture 101 null"}));
+}
+
 TEST_F(MaterialTest, ConstructorsAndFindCallTheEngine)
 {
     Ref<Shader> shader = managed::New<Shader>();

@@ -2,6 +2,7 @@
 // clip distances and planes, point conversions and the device matrix routines.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include "Runtime/Camera/Tests/CameraTestFixture.h"
 #include "Runtime/Core/Geometry/FrustumGeometry.h"
@@ -217,6 +218,70 @@ TEST_F(CameraMatrixTest, WorldAndScreenPointsConvert)
 
     // 2 far tan(30 degrees) aspect 1.5.
     EXPECT_NEAR(camera.GetFarPlaneWorldWidth(), 2.0f * 1000.0f * std::tan(kPI / 6.0f) * 1.5f, 0.5f);
+}
+
+// The camera keeps its inverse view between calls: each change after a first
+// projection must give what a camera made afresh in the new state answers.
+TEST_F(CameraMatrixTest, ScreenPointsFollowEveryChangeAfterAFirstProjection)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Camera&)> before;
+        std::function<void(Camera&, Transform& parent)> change;
+    };
+    const auto none = [](Camera&) {};
+    Matrix4x4f explicitView;
+    explicitView.SetTranslate(Vector3f(1.0f, -2.0f, -12.0f));
+    const Case cases[] = {
+        {"moved", none,
+         [](Camera& c, Transform&) { TransformOf(*c.GetGameObjectOrNull()).SetPosition(Vector3f(3, 1, -8)); }},
+        {"turned", none,
+         [](Camera& c, Transform&) {
+             TransformOf(*c.GetGameObjectOrNull()).SetRotation(EulerToQuaternion(Vector3f(0, 0.3f, 0.1f)));
+         }},
+        {"parent moved", none, [](Camera&, Transform& parent) { parent.SetPosition(Vector3f(-2, 4, 1)); }},
+        {"field of view", none, [](Camera& c, Transform&) { c.SetFieldOfView(35.0f); }},
+        {"orthographic size", [](Camera& c) { c.SetOrthographic(true); },
+         [](Camera& c, Transform&) { c.SetOrthographicSize(9.0f); }},
+        {"made orthographic", none, [](Camera& c, Transform&) { c.SetOrthographic(true); }},
+        {"pixel rect", none,
+         [](Camera& c, Transform&) { c.SetNormalizedViewportRect(Rectf(0.25f, 0.1f, 0.5f, 0.6f)); }},
+        {"window", none, [](Camera&, Transform&) { GetCameraManager().SetWindowRect(Rectf(0, 0, 200, 400)); }},
+        {"explicit view", none, [&](Camera& c, Transform&) { c.SetWorldToCameraMatrix(explicitView); }},
+        {"explicit view undone", [&](Camera& c) { c.SetWorldToCameraMatrix(explicitView); },
+         [](Camera& c, Transform&) { c.ResetWorldToCameraMatrix(); }},
+    };
+    const Vector3f points[] = {Vector3f(0, 0, 0), Vector3f(2, -1, 5), Vector3f(-3, 2, 20)};
+    for (const Case& c : cases)
+    {
+        GetCameraManager().SetWindowRect(Rectf(10.0f, 20.0f, 480.0f, 320.0f));
+        Transform& parent = TransformOf(MakeGameObject("Parent"));
+        GameObject& go = MakeGameObject("Camera", Vector3f(0, 0, -10), Quaternionf::identity(), &parent);
+        Camera& camera = AddComponent<Camera>(go);
+        c.before(camera);
+        Vector3f first[3];
+        for (int i = 0; i < 3; ++i)
+            first[i] = camera.WorldToScreenPoint(points[i]);
+        c.change(camera, parent);
+
+        Transform& moved = TransformOf(go);
+        Camera& fresh = MakeCamera(moved.GetPosition(), moved.GetRotation());
+        fresh.SetFieldOfView(camera.GetFieldOfView());
+        fresh.SetOrthographic(camera.GetOrthographic());
+        fresh.SetOrthographicSize(camera.GetOrthographicSize());
+        fresh.SetNormalizedViewportRect(camera.GetNormalizedViewportRect());
+        if (!camera.IsImplicitWorldToCameraMatrix())
+            fresh.SetWorldToCameraMatrix(camera.GetWorldToCameraMatrix());
+        bool changed = false;
+        for (int i = 0; i < 3; ++i)
+        {
+            const Vector3f now = camera.WorldToScreenPoint(points[i]);
+            ExpectNear(now, fresh.WorldToScreenPoint(points[i]), 1e-3f, c.name);
+            changed = changed || Magnitude(now - first[i]) > 0.01f;
+        }
+        EXPECT_TRUE(changed) << c.name;
+    }
 }
 
 TEST_F(CameraMatrixTest, OrthographicScreenPointsLieAtTheirDistanceFromTheCameraPlane)
