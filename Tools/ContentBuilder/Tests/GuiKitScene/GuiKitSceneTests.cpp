@@ -16,6 +16,7 @@
 #include "Platform/Managed/String.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Tools/ContentBuilder/ContentTextures.h"
 #include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -192,7 +194,27 @@ protected:
     {
         builderscene::SceneTest::SetUp();
         RegisterIMGUIScriptBindings(); // offsets and styles in script fields, as in the player
+        m_ScriptsBefore = ScriptIDs();
     }
+    void TearDown() override
+    {
+        // The script assets the engine made for components the kit adds by type (the root's input manager, the
+        // camera's set-up) stay after the scene: the fixture destroys them with it.
+        for (SInt32 id : ScriptIDs())
+            if (std::find(m_ScriptsBefore.begin(), m_ScriptsBefore.end(), id) == m_ScriptsBefore.end())
+                KeepForTearDown(id);
+        builderscene::SceneTest::TearDown();
+    }
+    static std::vector<SInt32> ScriptIDs()
+    {
+        std::vector<SInt32> ids;
+        const Object::ObjectSpan scripts = Object::GetRegisteredObjectsOfClass(MonoScript::kClassID);
+        for (size_t i = 0; i < scripts.size; ++i)
+            if (!scripts.data[i]->IsPersistent())
+                ids.push_back(scripts.data[i]->GetInstanceID());
+        return ids;
+    }
+    std::vector<SInt32> m_ScriptsBefore;
 
     // The managed instance of a loaded behaviour.
     managed::Object* Instance(int local) const
