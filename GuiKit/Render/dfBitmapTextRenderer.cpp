@@ -37,13 +37,12 @@ LineRecordPool& LinePool()
 
 using textrender::ColorStack;
 using textrender::ColorTag;
+using textrender::kOutlineOffsets;
+using textrender::kQuadTriangles;
 using textrender::LerpColor;
 using textrender::MultiplyColors;
 using textrender::SpriteTag;
 
-constexpr Vector2 kOutlineDirections[] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}};
-// Two triangles over top-left, top-right, bottom-right, bottom-left: the winding of the kit's sprite quads.
-constexpr int32_t kQuadIndices[] = {0, 1, 3, 3, 1, 2};
 constexpr Color32 kWhite{255, 255, 255, 255};
 constexpr char16_t kTab = 9;
 
@@ -68,14 +67,13 @@ struct Corners
     Vector3 v[4];
 };
 
-// Six indices, then four vertices, colours and UVs, corner order top-left, top-right, bottom-right, bottom-left.
-void AppendQuad(dfRenderData& out, const int32_t (&indices)[6], const Corners& corners, const Color32 (&colors)[4],
-                const Vector2 (&uv)[4])
+// The quad's six indices, then four vertices, colours and UVs, corner order top-left, top-right, bottom-right, bottom-left.
+void AppendQuad(dfRenderData& out, const Corners& corners, const Color32 (&colors)[4], const Vector2 (&uv)[4])
 {
     const int32_t base = out.Vertices->get_Count();
     int32_t* triangle = out.Triangles->AppendSlots(6);
     for (int32_t i = 0; i < 6; ++i)
-        triangle[i] = base + indices[i];
+        triangle[i] = base + kQuadTriangles[i];
     std::copy(std::begin(corners.v), std::end(corners.v), out.Vertices->AppendSlots(4));
     std::copy(std::begin(colors), std::end(colors), out.Colors->AppendSlots(4));
     std::copy(std::begin(uv), std::end(uv), out.UV->AppendSlots(4));
@@ -425,17 +423,16 @@ void dfBitmapTextRenderer::RenderGlyphs(dfFont& font, const dfTextToken& token, 
         const float lower = upper - static_cast<float>(glyph->height) * ty + ey;
         const Vector2 uv[4] = {{left, upper}, {right, upper}, {right, lower}, {left, lower}};
         if (Shadow)
-            AppendQuad(out, kQuadIndices,
-                       Moved(corners, Vector3(ShadowOffset.x * scale, ShadowOffset.y * scale, 0.0f)), shadowColors,
+            AppendQuad(out, Moved(corners, Vector3(ShadowOffset.x * scale, ShadowOffset.y * scale, 0.0f)), shadowColors,
                        uv);
         if (Outline)
-            for (const Vector2& d : kOutlineDirections)
+            for (const Vector2& d : kOutlineOffsets)
             {
                 const float size = static_cast<float>(OutlineSize);
-                AppendQuad(out, kQuadIndices, Moved(corners, Vector3(d.x * size * scale, d.y * size * scale, 0.0f)),
+                AppendQuad(out, Moved(corners, Vector3(d.x * size * scale, d.y * size * scale, 0.0f)),
                            outlineColors, uv);
             }
-        AppendQuad(out, kQuadIndices, corners, glyphColors, uv);
+        AppendQuad(out, corners, glyphColors, uv);
         pen.x += static_cast<float>(static_cast<int64_t>(glyph->xadvance) + kerning + CharacterSpacing) * scale;
         previous = current;
     }
@@ -457,7 +454,7 @@ void dfBitmapTextRenderer::RenderSprite(dfFont& font, const dfTextToken& token, 
     const Color32 colors[4] = {tint, tint, tint, tint};
     const VelmoEngine::Rect r = item->Region;
     const Vector2 uv[4] = {{r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}, {r.x, r.y}};
-    AppendQuad(out, kQuadIndices, corners, colors, uv);
+    AppendQuad(out, corners, colors, uv);
 }
 
 // ---- clipping --------------------------------------------------------------------------------------------------

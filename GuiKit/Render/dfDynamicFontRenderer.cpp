@@ -29,14 +29,12 @@ using VelmoEngine::Vector3;
 
 using textrender::ColorStack;
 using textrender::ColorTag;
+using textrender::kOutlineOffsets;
+using textrender::kQuadTriangles;
 using textrender::LerpColor;
 using textrender::MultiplyColors;
 using textrender::SpriteTag;
 
-constexpr std::array<Vector2, 4> kOutlineOffsets = {Vector2(-1.0f, -1.0f), Vector2(-1.0f, 1.0f),
-                                                     Vector2(1.0f, -1.0f), Vector2(1.0f, 1.0f)};
-// The glyph quad's corners are upper-left, upper-right, lower-right, lower-left: the sprite quads' winding.
-constexpr std::array<int32_t, 6> kQuadTriangles = {0, 1, 3, 3, 1, 2};
 
 // Opacity and colour channels are turned into bytes through the saturating conversion, then its low 8 bits.
 uint8_t LowByte(float value)

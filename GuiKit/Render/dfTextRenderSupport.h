@@ -3,14 +3,25 @@
 // tags' stack and the colour arithmetic of their quads.
 
 #include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Vector.h"
 
 #include "Platform/Managed/Class.h"
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <string_view>
 #include <vector>
 
 namespace GuiKit::textrender {
+
+// A glyph quad's two triangles over its corners upper-left, upper-right, lower-right, lower-left: the winding of
+// the kit's sprite quads.
+inline constexpr std::array<int32_t, 6> kQuadTriangles = {0, 1, 3, 3, 1, 2};
+// The four outline copies' directions, in drawing order.
+inline constexpr std::array<VelmoEngine::Vector2, 4> kOutlineOffsets = {
+    VelmoEngine::Vector2(-1.0f, -1.0f), VelmoEngine::Vector2(-1.0f, 1.0f), VelmoEngine::Vector2(1.0f, -1.0f),
+    VelmoEngine::Vector2(1.0f, 1.0f)};
 
 // The tag names as UTF-16, made once: tags are tested per token on the render path.
 std::u16string_view ColorTag();
