@@ -13,6 +13,7 @@ void RegisterGuiKitImage()
         managed::Image& image = managed::Image::Register(kGuiKitImageName);
         DeclareControlCoreClasses(image);
         DeclareRenderClasses(image);
+        DeclareInputClasses(image);
         DeclareRootClasses(image);
         DeclareSpriteControls(image);
         DeclareScrollControls(image);

@@ -13,6 +13,7 @@ void RegisterGuiKitImage();
 // Each group of the kit declares its classes here, in this order (a class after the classes it names).
 void DeclareControlCoreClasses(managed::Image& image);  // enumerations, event arguments, dfControl
 void DeclareRenderClasses(managed::Image& image);       // lists, render data, atlas, fonts, helpers
+void DeclareInputClasses(managed::Image& image);        // the input manager, dispatchers, touch sources
 void DeclareRootClasses(managed::Image& image);         // dfGUIManager, the language table
 void DeclareSpriteControls(managed::Image& image);      // sprites, the interactive base, the resize handle
 void DeclareScrollControls(managed::Image& image);      // scroll bar, slider, scroll panel, panel, flow layout

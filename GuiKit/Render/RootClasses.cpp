@@ -5,8 +5,8 @@
 #include "GuiKit/Render/IDFControlHost.h"
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
+#include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Render/dfGUIManager.h"
-#include "GuiKit/Render/dfInputManager.h"
 #include "GuiKit/Render/dfLocalizationTable.h"
 
 #include "ScriptApi/Core/GameObject.h"
@@ -61,9 +61,8 @@ void DeclareRootClasses(managed::Image& image)
 {
     DeclareControlHost(image);
     rootclasses::DeclareLanguageId(image);
-    // The root's input manager and render callback come before the root that names them (the camera set-up is
-    // among the render classes).
-    managed::DeclareScriptClasses<dfInputManager>(image);
+    // The render callback comes before the root that names it (the input manager is among the input classes, the
+    // camera set-up among the render classes).
     if (!managed::ClassOf<dfRenderCallback>())
         managed::ClassBuilder<dfRenderCallback>(image, "", "dfRenderCallback", managed::kClassSealed)
             .Parent<managed::MulticastDelegate>();

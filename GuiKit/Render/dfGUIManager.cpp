@@ -7,7 +7,7 @@
 #include "GuiKit/Render/dfAbstractFont.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfClipRegion.h"
-#include "GuiKit/Render/dfInputManager.h"
+#include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Render/dfMaterialCache.h"
 #include "GuiKit/Render/dfRenderData.h"
 #include "GuiKit/Render/dfUICameraSetup.h"

@@ -5,7 +5,7 @@
 
 #include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/KitTexts.h"
-#include "GuiKit/Render/dfInputManager.h"
+#include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Render/dfUICameraSetup.h"
 
 #include "ScriptApi/Core/Component.h"

@@ -1,0 +1,33 @@
+#include "GuiKit/GuiKitImage.h"
+
+#include "GuiKit/Input/IDFInputAdapter.h"
+#include "GuiKit/Input/IDFTouchInputSource.h"
+#include "GuiKit/Input/dfDeviceTouchInputSource.h"
+#include "GuiKit/Input/dfInputManager.h"
+#include "GuiKit/Input/dfMouseInputManager.h"
+#include "GuiKit/Input/dfTouchInfo.h"
+#include "GuiKit/Input/dfTouchInputManager.h"
+#include "GuiKit/Input/dfTouchInputSourceComponent.h"
+
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Collections.h"
+#include "Platform/Managed/Image.h"
+
+namespace GuiKit {
+
+// The input manager, its adapters, dispatchers, touch records and sources.
+void DeclareInputClasses(managed::Image& image)
+{
+    using managed::ClassBuilder;
+    ClassBuilder<IDFInputAdapter>(image, "", "IDFInputAdapter").Members();
+    ClassBuilder<dfTouchInfo>(image, "", "dfTouchInfo").Members();
+    ClassBuilder<IDFTouchInputSource>(image, "", "IDFTouchInputSource").Members();
+    ClassBuilder<dfDeviceTouchInputSource>(image, "", "dfDeviceTouchInputSource").Members();
+    managed::DeclareScriptClasses<dfTouchInputSourceComponent>(image);
+    ClassBuilder<dfInputManager::MouseInputManager>(image, "", "dfInputManager+MouseInputManager").Members();
+    ClassBuilder<dfInputManager::TouchInputManager>(image, "", "dfInputManager+TouchInputManager").Members();
+    managed::DeclareScriptClasses<dfInputManager>(image);
+}
+
+} // namespace GuiKit
