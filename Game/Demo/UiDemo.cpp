@@ -3,7 +3,9 @@
 // the panel is resized, each child's IsEnabled after the panel is disabled and enabled (with the kit's messages this
 // script saw), the click a button's DoClick raised, the slider's value after a set of 37.5 (step 1), and each
 // control's vertex count in render order; once the root has drawn that frame (the next Update) it logs the pass's
-// draw calls, triangles and controls rendered.
+// draw calls, triangles and controls rendered. From the 3rd Update on it logs every click of a button ("UI: click
+// on ..."): a click's observer message goes to the button's own object and its parent controls' objects, never to
+// the root's, so it listens to each button's Click event.
 #include "Game/Demo/DemoScripts.h"
 
 #include <algorithm>
@@ -48,12 +50,16 @@ void Log(const std::string& line)
 class UiDemo : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", UiDemo, MonoBehaviour)
-    // The kit's observer messages, parameterless: the count of each is what is logged.
+    // The kit's observer messages: the count of each is what is logged; OnClick, the buttons' Click handler, logs.
     VELMO_METHODS(OnIsEnabledChanged, OnSizeChanged, OnClick, OnValueChanged)
 
     void OnIsEnabledChanged() { ++m_Messages["OnIsEnabledChanged"]; }
     void OnSizeChanged() { ++m_Messages["OnSizeChanged"]; }
-    void OnClick() { ++m_Messages["OnClick"]; }
+    void OnClick(Ref<dfControl> source, Ref<GuiKit::dfMouseEventArgs> args)
+    {
+        Log("click on " + (source ? ControlName(source) : std::string("nothing")) + ", " +
+            std::to_string(args ? args->get_Clicks() : 0) + " click(s)");
+    }
     void OnValueChanged() { ++m_Messages["OnValueChanged"]; }
     void OnEnable() { ++m_Messages["OnEnable"]; }
     void OnDisable() { ++m_Messages["OnDisable"]; }
@@ -81,6 +87,8 @@ class UiDemo : public MonoBehaviour
         Ref<GuiKit::dfSlider> slider;
         for (const Ref<dfControl>& control : tree)
         {
+            if (Ref<GuiKit::dfButton> clickable = managed::As<GuiKit::dfButton>(control))
+                clickable->Click.Add(GuiKit::dfMouseEventHandler::Bind<&UiDemo::OnClick>(Ref<UiDemo>(this)));
             if (!panel)
                 panel = managed::As<GuiKit::dfPanel>(control);
             if (!button)
