@@ -22,7 +22,7 @@ void DeclareSoundShow(managed::Image& image);
 void DeclareAnimationShow(managed::Image& image);
 // Level 1's walker in the yard (Walker.cpp).
 void DeclareWalker(managed::Image& image);
-// Level 1's UI root demo (UiDemo.cpp).
+// Level 1's UI root demo and its gesture panel's log (UiDemo.cpp).
 void DeclareUiDemo(managed::Image& image);
 
 // What the scripts did, for the main program's summary.

@@ -6,6 +6,8 @@
 // draw calls, triangles and controls rendered. From the 3rd Update on it logs every click of a button ("UI: click
 // on ..."): a click's observer message goes to the button's own object and its parent controls' objects, never to
 // the root's, so it listens to each button's Click event.
+// GestureLog, beside level 1's gesture panel and its tap, hold, pan and resize gestures, logs each gesture message
+// it is sent ("UI: gesture <message>: <state>", with a pan's Delta and a resize's SizeDelta).
 #include "Game/Demo/DemoScripts.h"
 
 #include <algorithm>
@@ -18,6 +20,11 @@
 #include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/Controls/dfSlider.h"
+#include "GuiKit/Input/Gestures/dfHoldGesture.h"
+#include "GuiKit/Input/Gestures/dfPanGesture.h"
+#include "GuiKit/Input/Gestures/dfResizeGesture.h"
+#include "GuiKit/Input/Gestures/dfTapGesture.h"
+#include "GuiKit/KitTexts.h"
 #include "GuiKit/Render/dfEventArgs.h"
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfRenderData.h"
@@ -89,13 +96,14 @@ class UiDemo : public MonoBehaviour
         {
             if (Ref<GuiKit::dfButton> clickable = managed::As<GuiKit::dfButton>(control))
                 clickable->Click.Add(GuiKit::dfMouseEventHandler::Bind<&UiDemo::OnClick>(Ref<UiDemo>(this)));
-            if (!panel)
-                panel = managed::As<GuiKit::dfPanel>(control);
             if (!button)
                 button = managed::As<GuiKit::dfButton>(control);
             if (!slider)
                 slider = managed::As<GuiKit::dfSlider>(control);
         }
+        // The panel whose layout holds the buttons (the gesture panel is one too).
+        if (button)
+            panel = managed::As<GuiKit::dfPanel>(button->get_Parent());
         if (!panel || !button || !slider)
         {
             Debug::LogError("UI: the tree lacks a panel, a button or a slider"_s);
@@ -223,11 +231,71 @@ class UiDemo : public MonoBehaviour
     int m_Updates = 0;
     std::map<std::string, int> m_Messages;
 };
+const char* StateName(GuiKit::dfGestureState state)
+{
+    using S = GuiKit::dfGestureState;
+    switch (state)
+    {
+        case S::None: return "None";
+        case S::Possible: return "Possible";
+        case S::Began: return "Began";
+        case S::Active: return "Active";
+        case S::Ended: return "Ended";
+        case S::Cancelled: return "Cancelled";
+        case S::Failed: return "Failed";
+    }
+    return "unknown";
+}
+
+class GestureLog : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", GestureLog, MonoBehaviour)
+    VELMO_METHODS(OnTapGesture, OnHoldGestureStart, OnHoldGestureEnd, OnPanGestureStart, OnPanGestureMove,
+                  OnPanGestureEnd, OnResizeGestureStart, OnResizeGestureUpdate, OnResizeGestureEnd)
+
+    void OnTapGesture(Ref<GuiKit::dfTapGesture> gesture) { LogState(GuiKit::KitTexts::kOnTapGesture, gesture); }
+    void OnHoldGestureStart(Ref<GuiKit::dfHoldGesture> gesture)
+    {
+        LogState(GuiKit::KitTexts::kOnHoldGestureStart, gesture);
+    }
+    // The end and the cancellation send the same message: the state tells them apart.
+    void OnHoldGestureEnd(Ref<GuiKit::dfHoldGesture> gesture) { LogState(GuiKit::KitTexts::kOnHoldGestureEnd, gesture); }
+    void OnPanGestureStart(Ref<GuiKit::dfPanGesture> gesture) { LogPan(GuiKit::KitTexts::kOnPanGestureStart, gesture); }
+    void OnPanGestureMove(Ref<GuiKit::dfPanGesture> gesture) { LogPan(GuiKit::KitTexts::kOnPanGestureMove, gesture); }
+    void OnPanGestureEnd(Ref<GuiKit::dfPanGesture> gesture) { LogPan(GuiKit::KitTexts::kOnPanGestureEnd, gesture); }
+    void OnResizeGestureStart(Ref<GuiKit::dfResizeGesture> gesture)
+    {
+        LogResize(GuiKit::KitTexts::kOnResizeGestureStart, gesture);
+    }
+    void OnResizeGestureUpdate(Ref<GuiKit::dfResizeGesture> gesture)
+    {
+        LogResize(GuiKit::KitTexts::kOnResizeGestureUpdate, gesture);
+    }
+    void OnResizeGestureEnd(Ref<GuiKit::dfResizeGesture> gesture)
+    {
+        LogResize(GuiKit::KitTexts::kOnResizeGestureEnd, gesture);
+    }
+
+    static void LogState(std::string_view message, const Ref<GuiKit::dfGestureComponent>& gesture,
+                         const std::string& more = {})
+    {
+        Log("gesture " + std::string(message) + ": " + StateName(gesture->get_State()) + more);
+    }
+    static void LogPan(std::string_view message, const Ref<GuiKit::dfPanGesture>& gesture)
+    {
+        const VelmoEngine::Vector2 delta = gesture->get_Delta();
+        LogState(message, gesture, ", Delta (" + Number(delta.x) + ", " + Number(delta.y) + ")");
+    }
+    static void LogResize(std::string_view message, const Ref<GuiKit::dfResizeGesture>& gesture)
+    {
+        LogState(message, gesture, ", SizeDelta " + Number(gesture->get_SizeDelta()));
+    }
+};
 } // namespace uidemo
 
 void DeclareUiDemo(managed::Image& image)
 {
-    managed::DeclareScriptClasses<uidemo::UiDemo>(image);
+    managed::DeclareScriptClasses<uidemo::UiDemo, uidemo::GestureLog>(image);
 }
 
 } // namespace Game
