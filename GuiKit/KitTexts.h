@@ -314,6 +314,12 @@ static_assert(Length(kColorNameKeys[0]) == 4 && Length(kColorNameKeys[1]) == 5 &
 // The bitmap-font renderer meeting a sprite tag that names no sprite.
 inline constexpr std::string_view kSpriteTagWithoutName = "A sprite tag needs the sprite's name: [sprite name]";
 
+// ---- Touch dispatch ---------------------------------------------------------------------------------------------
+
+// The touch dispatcher's frame without its root, camera or touch source.
+inline constexpr std::string_view kTouchProcessMissingPiece =
+    "TouchInputManager.Process: the root transform, camera and touch source must not be null";
+
 
 
 } // namespace GuiKit::KitTexts

@@ -1,11 +1,14 @@
 #include "GuiKit/Input/dfTouchInputManager.h"
 
 #include "GuiKit/Controls/dfControl.h"
+#include "GuiKit/KitTexts.h"
 #include "GuiKit/Render/dfGUIManager.h"
 
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/Physics/Physics.h"
+
+#include "Platform/Managed/Exception.h"
 
 #include <cmath>
 
@@ -306,7 +309,7 @@ void TouchInputManager::Process(Ref<VelmoEngine::Transform> root, Ref<VelmoEngin
                                 Ref<IDFTouchInputSource> source, bool)
 {
     if (!root || !camera || !source)
-        return;
+        managed::Raise(managed::New<managed::NullReferenceException>(KitTexts::kTouchProcessMissingPiece));
     Ref<IDFTouchInputSource::TouchList> touches = source->get_Touches();
     // The count is read at each step: a handler may end the frame's list.
     for (int32_t i = 0; touches && i < touches->GetCount(); ++i)

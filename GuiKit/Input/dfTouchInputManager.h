@@ -118,8 +118,8 @@ public:
     TouchInputManager();
     explicit TouchInputManager(managed::Ref<dfInputManager> owner);
 
-    // One frame of the source's touches, in the source's order; only controls under root are picked. Without a
-    // root, camera or source nothing happens.
+    // One frame of the source's touches, in the source's order; only controls under root are picked. A null
+    // root, camera or source raises NullReferenceException before anything is dispatched.
     void Process(managed::Ref<VelmoEngine::Transform> root, managed::Ref<VelmoEngine::Camera> camera,
                  managed::Ref<IDFTouchInputSource> source, bool retainFocus);
     // The touch hit selection: hits visited from the last, the control's own alpha, controls under root only.

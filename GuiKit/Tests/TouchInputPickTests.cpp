@@ -1,5 +1,6 @@
 // The touch dispatcher's pick (real ray hits, its own transparency and hierarchy tests), the control under the
 // finger written per touch, the GUI event marked used at a touch-down, and bad input.
+#include "GuiKit/KitTexts.h"
 #include "GuiKit/Tests/TouchInputTestSupport.h"
 
 #include "ScriptApi/Physics/Physics.h"
@@ -193,13 +194,16 @@ TEST_F(TouchPick, TouchDownMarksTheCurrentGuiEventUsed)
     }
 }
 
-// Bad input does nothing: a missing root, camera or source, an empty frame, a null raycast.
+// A missing root, camera or source is refused before anything is dispatched; an empty frame and a null raycast
+// do nothing.
 TEST_F(TouchPick, MissingPiecesDispatchNothing)
 {
     m_Source->Set({Touch(0, TouchPhase::Began, At(high, {30, 20}))});
-    m_Touch->Process(nullptr, m_Camera, m_Source, false);
-    m_Touch->Process(m_Root->get_transform(), nullptr, m_Source, false);
-    m_Touch->Process(m_Root->get_transform(), m_Camera, nullptr, false);
+    const auto refused =
+        monotest::Raised("NullReferenceException", std::string(GuiKit::KitTexts::kTouchProcessMissingPiece));
+    EXPECT_EQ(monotest::RaisedBy([&] { m_Touch->Process(nullptr, m_Camera, m_Source, false); }), refused);
+    EXPECT_EQ(monotest::RaisedBy([&] { m_Touch->Process(m_Root->get_transform(), nullptr, m_Source, false); }), refused);
+    EXPECT_EQ(monotest::RaisedBy([&] { m_Touch->Process(m_Root->get_transform(), m_Camera, nullptr, false); }), refused);
     Frame({});
     EXPECT_EQ(m_Touch->trackers->GetCount(), 0);
     EXPECT_EQ(Log(), Lines{});
