@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace touchinputtest {
@@ -187,15 +188,13 @@ protected:
                 m_Log.push_back(line + " " + Pixel(args->Position));
             });
         };
-        control->MouseEnter.Add(mouse("Enter"));
-        control->MouseDown.Add(mouse("Down"));
-        control->MouseMove.Add(mouse("Move"));
-        control->MouseHover.Add(mouse("Hover"));
-        control->MouseLeave.Add(mouse("Leave"));
-        control->MouseUp.Add(mouse("Up"));
-        control->Click.Add(mouse("Click"));
-        control->DoubleClick.Add(mouse("DoubleClick"));
-        control->MouseWheel.Add(mouse("Wheel"));
+        using MouseEvent = dfControl::Event<Ref<dfMouseEventArgs>> dfControl::*;
+        const std::pair<MouseEvent, const char*> mouseEvents[] = {{&dfControl::MouseEnter, "Enter"},
+            {&dfControl::MouseDown, "Down"}, {&dfControl::MouseMove, "Move"}, {&dfControl::MouseHover, "Hover"},
+            {&dfControl::MouseLeave, "Leave"}, {&dfControl::MouseUp, "Up"}, {&dfControl::Click, "Click"},
+            {&dfControl::DoubleClick, "DoubleClick"}, {&dfControl::MouseWheel, "Wheel"}};
+        for (const auto& [field, label] : mouseEvents)
+            (control.Get()->*field).Add(mouse(label));
         control->MultiTouch.Add(dfTouchEventHandler::FromCallable([this, name](Ref<dfControl>, Ref<dfTouchEventArgs> args) {
             Note(args);
             m_Log.push_back(name + " MultiTouch " + FingerIds(args->Touches) + " " + Pixel(args->Position));
@@ -211,12 +210,12 @@ protected:
                 m_Log.push_back(line + " " + Pixel(args->Position));
             });
         };
-        control->DragStart.Add(drag("DragStart"));
-        control->DragEnd.Add(drag("DragEnd"));
-        control->DragDrop.Add(drag("DragDrop"));
-        control->DragEnter.Add(drag("DragEnter"));
-        control->DragOver.Add(drag("DragOver"));
-        control->DragLeave.Add(drag("DragLeave"));
+        using DragEvent = dfControl::Event<Ref<dfDragEventArgs>> dfControl::*;
+        const std::pair<DragEvent, const char*> dragEvents[] = {{&dfControl::DragStart, "DragStart"},
+            {&dfControl::DragEnd, "DragEnd"}, {&dfControl::DragDrop, "DragDrop"}, {&dfControl::DragEnter, "DragEnter"},
+            {&dfControl::DragOver, "DragOver"}, {&dfControl::DragLeave, "DragLeave"}};
+        for (const auto& [field, label] : dragEvents)
+            (control.Get()->*field).Add(drag(label));
     }
 
     // Every argument object a handler saw, to tell whether one was handed out twice.
