@@ -316,4 +316,12 @@ inline constexpr std::string_view kSpriteTagWithoutName = "A sprite tag needs th
 
 
 
+
+// ---- Input manager -----------------------------------------------------------------------------------------
+// The navigation axes: the engine's default horizontal and vertical axes.
+inline constexpr std::string_view kDefaultHorizontalAxis = "Horizontal";
+static_assert(Length(kDefaultHorizontalAxis) == 10);
+inline constexpr std::string_view kDefaultVerticalAxis = "Vertical";
+static_assert(Length(kDefaultVerticalAxis) == 8);
+
 } // namespace GuiKit::KitTexts
