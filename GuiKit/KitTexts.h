@@ -316,4 +316,9 @@ inline constexpr std::string_view kSpriteTagWithoutName = "A sprite tag needs th
 
 
 
+// ---- Mouse input dispatch ----------------------------------------------------------------------------------
+// The wheel axis the mouse dispatcher reads: the engine's default scroll-wheel axis (Runtime/Scene/InputManager.cpp).
+inline constexpr std::string_view kMouseWheelAxis = "Mouse ScrollWheel";
+static_assert(Length(kMouseWheelAxis) == 17);
+
 } // namespace GuiKit::KitTexts
