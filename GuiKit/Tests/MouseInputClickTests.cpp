@@ -4,6 +4,8 @@
 
 #include "ScriptApi/Core/GameObject.h"
 
+#include "Platform/Managed/Exception.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -250,6 +252,30 @@ TEST_F(MouseInputClicks, AnActiveControlDestroyedIsAbsent)
     Run(script);
     EXPECT_EQ(m_Heard.Texts(), (Log{"b1.MouseEnter - 0", "b1.MouseDown L 0", "b2.MouseEnter - 0", "b2.MouseDown L 0",
                                     "b2.Click L 1", "b2.MouseUp L 0"}));
+}
+
+TEST_F(MouseInputClicks, ANullManagerOrAdapterRaisesAndChangesNothing)
+{
+    Script over;
+    Run(over.Idle(m_B1));
+    m_Heard.heard.clear();
+    m_Adapter->state.down = m_Adapter->state.held = L;
+    for (bool nullManager : {true, false})
+    {
+        try
+        {
+            m_Dispatcher->ProcessInput(nullManager ? nullptr : m_Manager, nullManager ? m_Adapter : nullptr,
+                                       RayAt({10, 10}), m_B2, false);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const managed::ThrownException& thrown)
+        {
+            EXPECT_EQ(thrown.GetException()->GetClass()->GetName(), "NullReferenceException");
+        }
+    }
+    EXPECT_TRUE(m_Heard.heard.empty());
+    EXPECT_EQ(m_Dispatcher->activeControl.Get(), m_B1.Get());
+    EXPECT_EQ(m_Dispatcher->buttonsPressed, dfMouseButtons::None);
 }
 
 } // namespace mouseinputclicktests
