@@ -17,13 +17,15 @@
 
 namespace GuiKit {
 
-namespace mouseinput {
-
 using managed::New;
 using managed::Ref;
 using VelmoEngine::Ray;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
+
+// Named with their namespace at each use: the library compiles in batches where another file's helpers may share
+// these names.
+namespace mouseinput {
 
 constexpr float kClickTolerance = 1.0f;      // pixels the control may move between activation and release
 constexpr float kDoubleClickInterval = 0.25f;
@@ -47,13 +49,12 @@ const Ref<managed::String>& WheelAxis()
 
 } // namespace mouseinput
 
-using namespace mouseinput;
-
 void dfInputManager::MouseInputManager::GetMouseButtons(Ref<IDFInputAdapter> adapter, dfMouseButtons& held,
                                                         dfMouseButtons& released, dfMouseButtons& pressed)
 {
     if (!adapter)
         managed::Raise(New<managed::NullReferenceException>());
+    held = released = pressed = dfMouseButtons::None;
     for (int32_t button = 0; button < 3; ++button)
     {
         const auto bit = static_cast<dfMouseButtons>(1 << button);
@@ -80,7 +81,7 @@ void dfInputManager::MouseInputManager::SetActive(Ref<dfControl> control, Vector
     if (control && control != previous)
     {
         lastClickTime = 0.0f;
-        lastHoverTime = Now() + kHoverPause;
+        lastHoverTime = mouseinput::Now() + mouseinput::kHoverPause;
         Ref<dfMouseEventArgs> args = New<dfMouseEventArgs>(control);
         args->Position = position;
         args->Ray = ray;
@@ -99,11 +100,10 @@ void dfInputManager::MouseInputManager::ProcessInput(Ref<dfInputManager> manager
         managed::Raise(New<managed::NullReferenceException>());
 
     const Vector2 position = adapter->GetMousePosition();
-    buttonsDown = buttonsReleased = buttonsPressed = dfMouseButtons::None;
     GetMouseButtons(adapter, buttonsDown, buttonsReleased, buttonsPressed);
 
     // Any wheel movement counts at least one step.
-    float wheel = adapter->GetAxis(WheelAxis());
+    float wheel = adapter->GetAxis(mouseinput::WheelAxis());
     if (!VelmoEngine::Mathf::Approximately(wheel, 0.0f))
         wheel = VelmoEngine::Mathf::Sign(wheel) * VelmoEngine::Mathf::Max(1.0f, std::fabs(wheel));
 
@@ -145,7 +145,7 @@ void dfInputManager::MouseInputManager::ProcessDrag(const Ref<dfControl>& contro
             lastDragTarget = control;
             return;
         }
-        if (control && mouseMoveDelta.get_magnitude() > kMoveThreshold)
+        if (control && mouseMoveDelta.get_magnitude() > mouseinput::kMoveThreshold)
             control->OnDragOver(New<dfDragEventArgs>(control, dragState, dragData, ray, position));
         return;
     }
@@ -179,15 +179,15 @@ void dfInputManager::MouseInputManager::ProcessPress(const Ref<dfInputManager>& 
                                                      const Ref<dfControl>& control, Vector2 position, Ray ray,
                                                      float wheel, bool retainFocus)
 {
-    lastHoverTime = Now() + kHoverPause;
+    lastHoverTime = mouseinput::Now() + mouseinput::kHoverPause;
     if (Ref<dfControl> active = activeControl)
     {
         // The control's own mouse-down may take the focus; the dispatcher leaves it alone.
-        if (IsUnder(active, manager))
+        if (mouseinput::IsUnder(active, manager))
             active->OnMouseDown(New<dfMouseEventArgs>(active, buttonsPressed, 0, ray, position, wheel));
         return;
     }
-    if (control && !IsUnder(control, manager))
+    if (control && !mouseinput::IsUnder(control, manager))
         return;
     SetActive(control, position, ray);
     if (control)
@@ -198,7 +198,7 @@ void dfInputManager::MouseInputManager::ProcessPress(const Ref<dfInputManager>& 
     else if (!retainFocus)
     {
         Ref<dfControl> focused = dfGUIManager::get_FocusedControl();
-        if (focused && IsUnder(focused, manager))
+        if (focused && mouseinput::IsUnder(focused, manager))
             focused->Unfocus();
     }
 }
@@ -206,7 +206,7 @@ void dfInputManager::MouseInputManager::ProcessPress(const Ref<dfInputManager>& 
 void dfInputManager::MouseInputManager::ProcessRelease(const Ref<dfControl>& control, Vector2 position, Ray ray,
                                                        float wheel)
 {
-    lastHoverTime = Now() + kHoverPause;
+    lastHoverTime = mouseinput::Now() + mouseinput::kHoverPause;
     Ref<dfControl> active = activeControl;
     if (!active)
     {
@@ -221,10 +221,10 @@ void dfInputManager::MouseInputManager::ProcessRelease(const Ref<dfControl>& con
         const Vector3 nowPixels(now.x / scale, now.y / scale, now.z / scale);
         const Vector3 thenPixels(activeControlPosition.x / scale, activeControlPosition.y / scale,
                                  activeControlPosition.z / scale);
-        if (Vector3::Distance(nowPixels, thenPixels) <= kClickTolerance)
+        if (Vector3::Distance(nowPixels, thenPixels) <= mouseinput::kClickTolerance)
         {
-            const float time = Now();
-            if (time - lastClickTime < kDoubleClickInterval)
+            const float time = mouseinput::Now();
+            if (time - lastClickTime < mouseinput::kDoubleClickInterval)
             {
                 lastClickTime = 0.0f;
                 active->OnDoubleClick(New<dfMouseEventArgs>(active, buttonsReleased, 1, ray, position, wheel));
@@ -248,10 +248,10 @@ void dfInputManager::MouseInputManager::ProcessIdle(const Ref<dfControl>& contro
     if (Ref<dfControl> active = activeControl; active && active == control)
     {
         const bool still = mouseMoveDelta.x == 0.0f && mouseMoveDelta.y == 0.0f;
-        if (still && Now() - lastHoverTime > kHoverRepeat)
+        if (still && mouseinput::Now() - lastHoverTime > mouseinput::kHoverRepeat)
         {
             active->OnMouseHover(New<dfMouseEventArgs>(active, buttonsDown, 0, ray, position, wheel));
-            lastHoverTime = Now();
+            lastHoverTime = mouseinput::Now();
         }
     }
 
@@ -271,7 +271,7 @@ void dfInputManager::MouseInputManager::ProcessIdle(const Ref<dfControl>& contro
         return;
     const float moved = mouseMoveDelta.get_magnitude();
     const bool dragButton = (buttonsDown & (dfMouseButtons::Left | dfMouseButtons::Right)) != dfMouseButtons::None;
-    if (buttonsDown != dfMouseButtons::None && moved >= kDragThreshold && dragButton &&
+    if (buttonsDown != dfMouseButtons::None && moved >= mouseinput::kDragThreshold && dragButton &&
         dragState != dfDragDropState::Denied)
     {
         Ref<dfDragEventArgs> start = New<dfDragEventArgs>(active);
@@ -286,7 +286,7 @@ void dfInputManager::MouseInputManager::ProcessIdle(const Ref<dfControl>& contro
         // Refused: no further offer until every button is up and SetActive runs again.
         dragState = dfDragDropState::Denied;
     }
-    if (moved >= kMoveThreshold)
+    if (moved >= mouseinput::kMoveThreshold)
     {
         Ref<dfMouseEventArgs> args = New<dfMouseEventArgs>(active, buttonsDown, 0, ray, position, wheel);
         args->MoveDelta = mouseMoveDelta;

@@ -31,7 +31,8 @@ public:
     void ProcessInput(managed::Ref<dfInputManager> manager, managed::Ref<IDFInputAdapter> adapter,
                       VelmoEngine::Ray ray, managed::Ref<dfControl> control, bool retainFocus);
 
-    // Buttons 0, 1 and 2 as bits 1, 2 and 4: held, went up, went down in this frame.
+    // Buttons 0, 1 and 2 as bits 1, 2 and 4: held, went up, went down in this frame (out parameters: each starts
+    // empty).
     static void GetMouseButtons(managed::Ref<IDFInputAdapter> adapter, dfMouseButtons& held,
                                 dfMouseButtons& released, dfMouseButtons& pressed);
 
