@@ -314,7 +314,26 @@ static_assert(Length(kColorNameKeys[0]) == 4 && Length(kColorNameKeys[1]) == 5 &
 // The bitmap-font renderer meeting a sprite tag that names no sprite.
 inline constexpr std::string_view kSpriteTagWithoutName = "A sprite tag needs the sprite's name: [sprite name]";
 
+// ---- Touch dispatch ---------------------------------------------------------------------------------------------
 
+// The touch dispatcher's frame without its root, camera or touch source.
+inline constexpr std::string_view kTouchProcessMissingPiece =
+    "TouchInputManager.Process: the root transform, camera and touch source must not be null";
+
+
+
+
+// ---- Input manager -----------------------------------------------------------------------------------------
+// The navigation axes: the engine's default horizontal and vertical axes.
+inline constexpr std::string_view kDefaultHorizontalAxis = "Horizontal";
+static_assert(Length(kDefaultHorizontalAxis) == 10);
+inline constexpr std::string_view kDefaultVerticalAxis = "Vertical";
+static_assert(Length(kDefaultVerticalAxis) == 8);
+
+// ---- Mouse input dispatch ----------------------------------------------------------------------------------
+// The wheel axis the mouse dispatcher reads: the engine's default scroll-wheel axis (Runtime/Scene/InputManager.cpp).
+inline constexpr std::string_view kMouseWheelAxis = "Mouse ScrollWheel";
+static_assert(Length(kMouseWheelAxis) == 17);
 
 // ---- Gestures: messages to the gesture's own game object, "On" + the event's name ------------------------------
 inline constexpr std::string_view kOnTapGesture = "OnTapGesture";

@@ -2,6 +2,7 @@
 
 #include "GuiKit/Input/IDFInputAdapter.h"
 #include "GuiKit/Input/IDFTouchInputSource.h"
+#include "GuiKit/Input/dfDefaultInputAdapter.h"
 #include "GuiKit/Input/dfDeviceTouchInputSource.h"
 #include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Input/dfMouseInputManager.h"
@@ -21,12 +22,19 @@ void DeclareInputClasses(managed::Image& image)
 {
     using managed::ClassBuilder;
     ClassBuilder<IDFInputAdapter>(image, "", "IDFInputAdapter").Members();
+    // The manager's own adapter.
+    ClassBuilder<dfDefaultInputAdapter>(image, "", "dfDefaultInputAdapter").Members();
     ClassBuilder<dfTouchInfo>(image, "", "dfTouchInfo").Members();
     ClassBuilder<IDFTouchInputSource>(image, "", "IDFTouchInputSource").Members();
     ClassBuilder<dfDeviceTouchInputSource>(image, "", "dfDeviceTouchInputSource").Members();
     managed::DeclareScriptClasses<dfTouchInputSourceComponent>(image);
     ClassBuilder<dfInputManager::MouseInputManager>(image, "", "dfInputManager+MouseInputManager").Members();
-    ClassBuilder<dfInputManager::TouchInputManager>(image, "", "dfInputManager+TouchInputManager").Members();
+    // Touch dispatch: the raycast before the tracker that keeps it, both before the dispatcher that lists them.
+    using Touches = dfInputManager::TouchInputManager;
+    ClassBuilder<Touches::TouchRaycast>(image, "", "dfInputManager+TouchInputManager+TouchRaycast").Members();
+    ClassBuilder<Touches::ControlTouchTracker>(image, "", "dfInputManager+TouchInputManager+ControlTouchTracker")
+        .Members();
+    ClassBuilder<Touches>(image, "", "dfInputManager+TouchInputManager").Members();
     managed::DeclareScriptClasses<dfInputManager>(image);
 }
 
