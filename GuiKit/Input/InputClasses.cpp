@@ -5,6 +5,9 @@
 #include "GuiKit/Input/dfDeviceTouchInputSource.h"
 #include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Input/dfMouseInputManager.h"
+#include "GuiKit/Input/dfMouseTouchInputSource.h"
+#include "GuiKit/Input/dfMouseTouchInputSourceComponent.h"
+#include "GuiKit/Input/dfMouseTouchRecord.h"
 #include "GuiKit/Input/dfTouchInfo.h"
 #include "GuiKit/Input/dfTouchInputManager.h"
 #include "GuiKit/Input/dfTouchInputSourceComponent.h"
@@ -25,6 +28,10 @@ void DeclareInputClasses(managed::Image& image)
     ClassBuilder<IDFTouchInputSource>(image, "", "IDFTouchInputSource").Members();
     ClassBuilder<dfDeviceTouchInputSource>(image, "", "dfDeviceTouchInputSource").Members();
     managed::DeclareScriptClasses<dfTouchInputSourceComponent>(image);
+    // The mouse-driven touch simulation: the finger record, the source, the component offering it.
+    ClassBuilder<dfMouseTouchRecord>(image, "", "dfMouseTouchRecord").Members();
+    ClassBuilder<dfMouseTouchInputSource>(image, "", "dfMouseTouchInputSource").Members();
+    managed::DeclareScriptClasses<dfMouseTouchInputSourceComponent>(image);
     ClassBuilder<dfInputManager::MouseInputManager>(image, "", "dfInputManager+MouseInputManager").Members();
     ClassBuilder<dfInputManager::TouchInputManager>(image, "", "dfInputManager+TouchInputManager").Members();
     managed::DeclareScriptClasses<dfInputManager>(image);
