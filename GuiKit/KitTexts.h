@@ -316,4 +316,17 @@ inline constexpr std::string_view kSpriteTagWithoutName = "A sprite tag needs th
 
 
 
+
+// ---- Input manager -----------------------------------------------------------------------------------------
+// The navigation axes: the engine's default horizontal and vertical axes.
+inline constexpr std::string_view kDefaultHorizontalAxis = "Horizontal";
+static_assert(Length(kDefaultHorizontalAxis) == 10);
+inline constexpr std::string_view kDefaultVerticalAxis = "Vertical";
+static_assert(Length(kDefaultVerticalAxis) == 8);
+
+// ---- Mouse input dispatch ----------------------------------------------------------------------------------
+// The wheel axis the mouse dispatcher reads: the engine's default scroll-wheel axis (Runtime/Scene/InputManager.cpp).
+inline constexpr std::string_view kMouseWheelAxis = "Mouse ScrollWheel";
+static_assert(Length(kMouseWheelAxis) == 17);
+
 } // namespace GuiKit::KitTexts

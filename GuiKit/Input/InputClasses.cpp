@@ -2,6 +2,7 @@
 
 #include "GuiKit/Input/IDFInputAdapter.h"
 #include "GuiKit/Input/IDFTouchInputSource.h"
+#include "GuiKit/Input/dfDefaultInputAdapter.h"
 #include "GuiKit/Input/dfDeviceTouchInputSource.h"
 #include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Input/dfMouseInputManager.h"
@@ -24,6 +25,8 @@ void DeclareInputClasses(managed::Image& image)
 {
     using managed::ClassBuilder;
     ClassBuilder<IDFInputAdapter>(image, "", "IDFInputAdapter").Members();
+    // The manager's own adapter.
+    ClassBuilder<dfDefaultInputAdapter>(image, "", "dfDefaultInputAdapter").Members();
     ClassBuilder<dfTouchInfo>(image, "", "dfTouchInfo").Members();
     ClassBuilder<IDFTouchInputSource>(image, "", "IDFTouchInputSource").Members();
     ClassBuilder<dfDeviceTouchInputSource>(image, "", "dfDeviceTouchInputSource").Members();
