@@ -3,6 +3,7 @@
 // flags from the current event's modifiers, and the classes as the kit's image declares them.
 #include "GuiKit/GuiKitImage.h"
 #include "GuiKit/Input/dfDeviceTouchInputSource.h"
+#include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Input/dfMouseTouchInputSource.h"
 #include "GuiKit/Input/dfMouseTouchInputSourceComponent.h"
 #include "GuiKit/Tests/TouchSourceTestSupport.h"
@@ -176,6 +177,56 @@ TEST_F(TouchSourceComponent, ModifiersNeedTheSourceAndAnEvent)
     component->OnGUI();
     EXPECT_FALSE(source->get_MirrorTouches());
     EXPECT_TRUE(source->get_ParallelTouches());
+}
+
+// The root's input manager takes, at its first touch frame, the source of the enabled component of highest
+// priority that supplies one (EditorOnly outside the editor supplies none), else the device's.
+TEST_F(TouchSourceComponent, TheManagerTakesTheFirstSourceByPriority)
+{
+    struct Offer
+    {
+        int32_t priority;
+        bool enabled, editorOnly;
+    };
+    const struct
+    {
+        std::vector<Offer> offers;
+        int chosen;  // the offer whose source is taken; -1 the device's
+    } cases[] = {
+        {{}, -1},
+        {{{1, true, false}, {5, true, false}}, 1},
+        {{{1, true, false}, {5, false, false}}, 0},
+        {{{1, true, false}, {5, true, true}}, 0},
+        {{{-2, true, false}, {5, true, true}}, 0},
+        {{{5, true, true}, {1, false, false}}, -1},
+    };
+    Ref<GuiKit::dfInputManager> manager = m_Root->inputManager;
+    ASSERT_TRUE(manager);
+    manager->set_RenderCamera(m_Camera);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        std::vector<Ref<dfMouseTouchInputSourceComponent>> components;
+        for (const Offer& offer : cases[i].offers)
+        {
+            Ref<dfMouseTouchInputSourceComponent> component = managed::As<dfMouseTouchInputSourceComponent>(
+                m_Root->get_gameObject()->AddComponent(managed::TypeOf<dfMouseTouchInputSourceComponent>()));
+            ASSERT_TRUE(component);
+            component->Priority = offer.priority;
+            component->set_enabled(offer.enabled);
+            component->EditorOnly = offer.editorOnly;
+            components.push_back(component);
+        }
+        manager->set_TouchInputSource(nullptr);
+        Step();
+        Ref<IDFTouchInputSource> source = manager->get_TouchInputSource();
+        ASSERT_TRUE(source) << "case " << i;
+        if (cases[i].chosen < 0)
+            EXPECT_TRUE(managed::Is<dfDeviceTouchInputSource>(source)) << "case " << i;
+        else
+            EXPECT_EQ(source.Get(), components[size_t(cases[i].chosen)]->source.Get()) << "case " << i;
+        for (const Ref<dfMouseTouchInputSourceComponent>& component : components)
+            VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(component));
+    }
 }
 
 // The classes in the kit's image: fields in order, the component's EditorOnly and Priority scene data and its
