@@ -6,6 +6,9 @@
 #include "GuiKit/Input/dfDeviceTouchInputSource.h"
 #include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Input/dfMouseInputManager.h"
+#include "GuiKit/Input/dfMouseTouchInputSource.h"
+#include "GuiKit/Input/dfMouseTouchInputSourceComponent.h"
+#include "GuiKit/Input/dfMouseTouchRecord.h"
 #include "GuiKit/Input/dfTouchInfo.h"
 #include "GuiKit/Input/dfTouchInputManager.h"
 #include "GuiKit/Input/dfTouchInputSourceComponent.h"
@@ -28,6 +31,10 @@ void DeclareInputClasses(managed::Image& image)
     ClassBuilder<IDFTouchInputSource>(image, "", "IDFTouchInputSource").Members();
     ClassBuilder<dfDeviceTouchInputSource>(image, "", "dfDeviceTouchInputSource").Members();
     managed::DeclareScriptClasses<dfTouchInputSourceComponent>(image);
+    // The mouse-driven touch simulation: the finger record, the source, the component offering it.
+    ClassBuilder<dfMouseTouchRecord>(image, "", "dfMouseTouchRecord").Members();
+    ClassBuilder<dfMouseTouchInputSource>(image, "", "dfMouseTouchInputSource").Members();
+    managed::DeclareScriptClasses<dfMouseTouchInputSourceComponent>(image);
     ClassBuilder<dfInputManager::MouseInputManager>(image, "", "dfInputManager+MouseInputManager").Members();
     // Touch dispatch: the raycast before the tracker that keeps it, both before the dispatcher that lists them.
     using Touches = dfInputManager::TouchInputManager;
