@@ -11,6 +11,7 @@
 #include "Game/Demo/DemoScripts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -129,11 +130,14 @@ class UiDemo : public MonoBehaviour
         LogMessages();
 
         std::vector<std::string> clicks;
-        button->Click.Add(GuiKit::dfMouseEventHandler::FromCallable(
+        // Removed after the DoClick: it writes into this frame's list, which a later click would find gone.
+        Ref<GuiKit::dfMouseEventHandler> recorder = GuiKit::dfMouseEventHandler::FromCallable(
             [&clicks](Ref<dfControl> source, Ref<GuiKit::dfMouseEventArgs> args) {
                 clicks.push_back(ControlName(source) + " clicks " + std::to_string(args ? args->get_Clicks() : -1));
-            }));
+            });
+        button->Click.Add(recorder);
         button->DoClick();
+        button->Click.Remove(recorder);
         Log("DoClick on " + ControlName(button) + ": " + std::to_string(clicks.size()) + " Click event(s)");
         for (const std::string& click : clicks)
             Log("  Click from " + click);
@@ -281,14 +285,16 @@ class GestureLog : public MonoBehaviour
     {
         Log("gesture " + std::string(message) + ": " + StateName(gesture->get_State()) + more);
     }
+    // Screen distances come through the camera's matrices: 9.99999 is logged as 10.
+    static std::string Tenths(float value) { return Number(std::nearbyint(value * 10.0f) / 10.0f); }
     static void LogPan(std::string_view message, const Ref<GuiKit::dfPanGesture>& gesture)
     {
         const VelmoEngine::Vector2 delta = gesture->get_Delta();
-        LogState(message, gesture, ", Delta (" + Number(delta.x) + ", " + Number(delta.y) + ")");
+        LogState(message, gesture, ", Delta (" + Tenths(delta.x) + ", " + Tenths(delta.y) + ")");
     }
     static void LogResize(std::string_view message, const Ref<GuiKit::dfResizeGesture>& gesture)
     {
-        LogState(message, gesture, ", SizeDelta " + Number(gesture->get_SizeDelta()));
+        LogState(message, gesture, ", SizeDelta " + Tenths(gesture->get_SizeDelta()));
     }
 };
 } // namespace uidemo
