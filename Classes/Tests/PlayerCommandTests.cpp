@@ -732,6 +732,52 @@ TEST(PlayerCommand, TheUiScreenShowsEachControlInItsAtlasTexelTimesItsColour)
     std::system(("rm -rf " + folder).c_str());
 }
 
+// Level 1's UI by touch (Content/Scripts/ui-input.txt on the same screen): a finger on the Play button (x 0..60,
+// y 250..274) from refresh 40 to 44. While it is held the button draws "plain" in its pressed colour; once it lifts
+// the button holds the focus the press gave it and draws its focus colour; the other buttons keep theirs and the
+// caption stays white. The UiDemo script logs the one click.
+TEST(PlayerCommand, ATapOnThePlayButtonShowsItsPressedThenItsFocusColourAndLogsOneClick)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --screen 320x480@1 --script " +
+                                      std::string(VELMO_UI_INPUT_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    const char* const clickLine = "UI: click on Play, 1 click(s)\n";
+    const size_t lifted = Find(run.out, "Event at refresh 44: touch");
+    ASSERT_NE(lifted, std::string::npos) << run.out;
+    const size_t click = Find(run.out, clickLine, lifted);
+    EXPECT_NE(click, std::string::npos) << "no click after the finger lifted: " << run.out;
+    if (click != std::string::npos)
+        EXPECT_EQ(Find(run.out, "UI: click on ", click + 1), std::string::npos) << "more than one click: " << run.out;
+    auto times = [](int texel, std::vector<int> colour) {
+        for (int& c : colour)
+            c = int(std::lround(texel * c / 255.0));
+        return colour;
+    };
+    const struct
+    {
+        const char* frame;
+        std::vector<int> play;
+    } frames[] = {
+        {"ui-pressed", times(200, {40, 200, 40})},
+        {"ui-released", times(200, {160, 80, 255})},
+    };
+    for (const auto& frame : frames)
+    {
+        SCOPED_TRACE(frame.frame);
+        PNGPixels image;
+        ASSERT_TRUE(ReadPNGPixels(folder + "/" + frame.frame + ".png", image)) << run.out;
+        ASSERT_EQ(image.width, 320u);
+        ASSERT_EQ(image.height, 480u);
+        ExpectPixel(image, 5, 255, frame.play, "the Play button", 1);
+        ExpectPixel(image, 55, 270, frame.play, "the Play button's far corner", 1);
+        ExpectPixel(image, 17, 262, {255, 255, 255}, "the caption's P", 1);
+        ExpectPixel(image, 5, 283, times(200, {128, 255, 128}), "the Options button", 1);
+    }
+    std::system(("rm -rf " + folder).c_str());
+}
+
 // The dump folder is made with its parents. A frame that cannot be written is an error naming its file instead
 // of "Dumped frame", counts as no dump and fails the run: a folder that cannot be made (under /proc), a file name
 // taken by a folder.
