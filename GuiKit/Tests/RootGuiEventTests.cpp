@@ -116,7 +116,9 @@ protected:
         Sprite("hot", 1, 0, true)->set_HotZoneScale(Vector2(2, 2));
         Sprite("plain", 3, 1, false);
         UseRealPass();
-        Step();  // the first pass comes before the camera is placed
+        // The root's first invalidation came before the fixture gave it its camera: the camera is placed by the
+        // next invalidation, after that one's pass.
+        Step();
         m_Root->Invalidate();
         Step();
     }
