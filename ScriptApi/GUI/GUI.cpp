@@ -1,5 +1,6 @@
 #include "ScriptApi/GUI/GUI.h"
 
+#include "ScriptApi/GUI/EventCalls.h"
 #include "ScriptApi/GUI/GUICalls.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
 #include "ScriptApi/GUI/GUIUtilityCalls.h"
@@ -13,6 +14,23 @@ namespace VelmoEngine {
 
 using managed::ClassBuilder;
 namespace ec = EngineCall;
+
+managed::Ref<Event> Event::s_Current;
+
+EventType Event::get_type() { return static_cast<EventType>(ec::Event_get_type(this)); }
+void Event::set_type(EventType value) { ec::Event_set_type(this, static_cast<int32_t>(value)); }
+int32_t Event::get_keyCode() { return ec::Event_get_keyCode(this); }
+void Event::set_keyCode(int32_t value) { ec::Event_set_keyCode(this, value); }
+EventModifiers Event::get_modifiers() { return static_cast<EventModifiers>(ec::Event_get_modifiers(this)); }
+void Event::set_modifiers(EventModifiers value) { ec::Event_set_modifiers(this, static_cast<int32_t>(value)); }
+void Event::Use() { ec::Event_Use(this); }
+
+bool Event::get_isMouse()
+{
+    const EventType type = get_type();
+    return type == EventType::mouseDown || type == EventType::mouseUp || type == EventType::mouseMove ||
+           type == EventType::mouseDrag;
+}
 
 void RectOffset::Ctor()
 {
@@ -47,6 +65,19 @@ void GUIStyle::Ctor()
     ec::GUIStyle_Init(this);
 }
 
+managed::Ref<GUIStyle> GUIStyle::s_None;
+
+managed::Ref<GUIStyle> GUIStyle::get_none()
+{
+    if (!s_None)
+    {
+        managed::Ref<GUIStyle> style = managed::New<GUIStyle>();
+        style->Ctor();
+        s_None = style;
+    }
+    return s_None;
+}
+
 void GUIStyle::Finalize()
 {
     detail::FinalizeNativeHandle(this, m_Ptr, ec::GUIStyle_Cleanup, "GUIStyle");
@@ -65,6 +96,13 @@ void GUI::DrawTextureRegion(Rect position, managed::Ref<Texture> texture, Rect t
 {
     ec::GUI_INTERNAL_CALL_DrawTextureRegion(&position, texture.Get(), &texCoords);
 }
+
+void GUI::Box(Rect position, managed::Ref<GUIContent> content, managed::Ref<GUIStyle> style)
+{
+    ec::GUI_INTERNAL_CALL_DoBox(&position, content.Get(), style.Get());
+}
+
+managed::Ref<GUIContent> GUIContent::none;
 
 Vector2 GUIClip::Unclip(Vector2 pos)
 {
@@ -104,9 +142,42 @@ bool GUILayout::Button(managed::Ref<managed::String> text, managed::Ref<OptionAr
 
 void DeclareGUI(managed::Image& image)
 {
+    ClassBuilder<EventType>(image, kNs, "EventType")
+        .EnumValue("mouseDown", EventType::mouseDown)
+        .EnumValue("mouseUp", EventType::mouseUp)
+        .EnumValue("mouseMove", EventType::mouseMove)
+        .EnumValue("mouseDrag", EventType::mouseDrag)
+        .EnumValue("keyDown", EventType::keyDown)
+        .EnumValue("keyUp", EventType::keyUp)
+        .EnumValue("scrollWheel", EventType::scrollWheel)
+        .EnumValue("repaint", EventType::repaint)
+        .EnumValue("layout", EventType::layout)
+        .EnumValue("dragUpdated", EventType::dragUpdated)
+        .EnumValue("dragPerformed", EventType::dragPerformed)
+        .EnumValue("ignore", EventType::ignore)
+        .EnumValue("used", EventType::used)
+        .EnumValue("validateCommand", EventType::validateCommand)
+        .EnumValue("executeCommand", EventType::executeCommand)
+        .EnumValue("dragExited", EventType::dragExited);
+    ClassBuilder<EventModifiers>(image, kNs, "EventModifiers")
+        .EnumValue("None", EventModifiers::None)
+        .EnumValue("Shift", EventModifiers::Shift)
+        .EnumValue("Control", EventModifiers::Control)
+        .EnumValue("Alt", EventModifiers::Alt)
+        .EnumValue("Command", EventModifiers::Command)
+        .EnumValue("Numeric", EventModifiers::Numeric)
+        .EnumValue("CapsLock", EventModifiers::CapsLock)
+        .EnumValue("FunctionKey", EventModifiers::FunctionKey);
     ClassBuilder<Event>(image, kNs, "Event", managed::kClassSealed).Members();
     ClassBuilder<RectOffset>(image, kNs, "RectOffset").Members();
     ClassBuilder<GUIStyle>(image, kNs, "GUIStyle").Members();
+    ClassBuilder<GUIContent>(image, kNs, "GUIContent").Members();
+    // The class's static constructor: the shared empty content.
+    if (!GUIContent::none)
+    {
+        GUIContent::none = managed::New<GUIContent>();
+        GUIContent::none->m_Text = managed::String::FromUtf8("");
+    }
     ClassBuilder<GUIUtility>(image, kNs, "GUIUtility").Members();
     ClassBuilder<GUI>(image, kNs, "GUI").Members();
     ClassBuilder<GUIClip>(image, kNs, "GUIClip", managed::kClassSealed).Members();

@@ -7,24 +7,89 @@
 // their finalizers free it (Cleanup).
 
 #include "ScriptApi/Math/MathTypes.h"
+#include "ScriptApi/Rendering/Texture.h"
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/MemberLists.h"
 
+#include <cstdint>
+#include <utility>
+
 namespace VelmoEngine {
 
-// An input or GUI event; wraps the engine's event record.
+// The kinds of GUI event, in the native record's numbering.
+enum class EventType : int32_t
+{
+    mouseDown = 0,
+    mouseUp = 1,
+    mouseMove = 2,
+    mouseDrag = 3,
+    keyDown = 4,
+    keyUp = 5,
+    scrollWheel = 6,
+    repaint = 7,
+    layout = 8,
+    dragUpdated = 9,
+    dragPerformed = 10,
+    ignore = 11,
+    used = 12,
+    validateCommand = 13,
+    executeCommand = 14,
+    dragExited = 15,
+};
+
+// The modifier bits of an event.
+enum class EventModifiers : int32_t
+{
+    None = 0,
+    Shift = 1,
+    Control = 2,
+    Alt = 4,
+    Command = 8,
+    Numeric = 16,
+    CapsLock = 32,
+    FunctionKey = 64,
+};
+
+// An input or GUI event; wraps the engine's event record. Its members are engine calls (EventCalls.h), bound by
+// the GUI module.
 class Event : public managed::Object
 {
     VELMO_MEMBERS(Event)
+    VELMO_STATIC_FIELDS(0, s_Current)
     VELMO_METHODS(Internal_MakeMasterEventCurrent)
+    VELMO_GETTERS(current)
+    VELMO_PROPERTIES(type, keyCode, modifiers)
+    VELMO_GETTERS(isMouse)
+    VELMO_METHODS(Use)
 
 public:
     void* m_Ptr = nullptr;  // the native event record; the first member
 
     static void Internal_MakeMasterEventCurrent() {}
+
+    // The event GUI code handles now; null outside the GUI's callbacks.
+    static managed::Ref<Event> get_current() { return s_Current; }
+    // For the GUI's dispatch (and tests): stores the event as it is. The GUI's own setter also points its state
+    // at the record, which needs the GUI module.
+    static void SetCurrent(managed::Ref<Event> value) { s_Current = std::move(value); }
+
+    // The type as the GUI state filters it; the setter stores the raw value.
+    EventType get_type();
+    void set_type(EventType value);
+    // The engine's key number (an int: the API has no key enumeration yet).
+    int32_t get_keyCode();
+    void set_keyCode(int32_t value);
+    EventModifiers get_modifiers();
+    void set_modifiers(EventModifiers value);
+    // Mouse down, up, move or drag, by the filtered type.
+    bool get_isMouse();
+    // Marks the event as consumed (its type becomes used).
+    void Use();
+
+    static managed::Ref<Event> s_Current;
 };
 
 class RectOffset : public managed::Object
@@ -66,7 +131,9 @@ protected:
 class GUIStyle : public managed::Object
 {
     VELMO_MEMBERS(GUIStyle)
+    VELMO_STATIC_FIELD_AS(0, s_None, "s_None")
     VELMO_METHOD_AS(Ctor, ".ctor")
+    VELMO_GETTERS(none)
 
 public:
     GUIStyle() { RegisterForFinalization(); }
@@ -75,12 +142,30 @@ public:
 
     // The managed parameterless constructor: a new default native style.
     void Ctor();
+    // The empty style, made (with its native style) on first use.
+    static managed::Ref<GUIStyle> get_none();
+
+    static managed::Ref<GUIStyle> s_None;
 
 protected:
     void Finalize() override;
 };
 
-class Texture;
+// What a control shows: a text, an image and a tooltip.
+class GUIContent : public managed::Object
+{
+    VELMO_MEMBERS(GUIContent)
+    VELMO_FIELDS(0, m_Text, m_Image, m_Tooltip)
+    VELMO_STATIC_FIELDS(managed::kFieldPublic, none)
+
+public:
+    managed::Ref<managed::String> m_Text;
+    managed::Ref<Texture> m_Image;
+    managed::Ref<managed::String> m_Tooltip;
+
+    // The empty content (empty text, no image or tooltip), made when the image is declared.
+    static managed::Ref<GUIContent> none;
+};
 
 class GUIUtility : public managed::Object
 {
@@ -109,7 +194,7 @@ class GUI : public managed::Object
     VELMO_MEMBERS(GUI)
     VELMO_METHODS(CallWindowDelegate)
     VELMO_PROPERTIES(matrix)
-    VELMO_METHODS(DrawTextureRegion)
+    VELMO_METHODS(DrawTextureRegion, Box)
 
 public:
     // The GUI's current transform.
@@ -118,6 +203,8 @@ public:
     // Draws the texCoords part of texture into position (repaint events only), alpha-blended, tinted by the GUI
     // colour and through the GUI matrix.
     static void DrawTextureRegion(Rect position, managed::Ref<Texture> texture, Rect texCoords);
+    // A box over position with the content and style (the empty content and style draw nothing).
+    static void Box(Rect position, managed::Ref<GUIContent> content, managed::Ref<GUIStyle> style);
 
     static void CallWindowDelegate(managed::Ref<managed::Object> func, int32_t id, managed::Ref<managed::Object> skin,
                                    int32_t forceRect, float width, float height, managed::Ref<managed::Object> style)
