@@ -19,6 +19,7 @@ void RegisterGuiKitImage()
         DeclareScrollControls(image);
         DeclareTextControls(image);
         DeclareInteractiveControls(image);
+        DeclareGestureClasses(image);
         return true;
     }();
     (void)registered;

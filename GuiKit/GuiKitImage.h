@@ -19,5 +19,6 @@ void DeclareSpriteControls(managed::Image& image);      // sprites, the interact
 void DeclareScrollControls(managed::Image& image);      // scroll bar, slider, scroll panel, panel, flow layout
 void DeclareTextControls(managed::Image& image);        // label, list box, text box, progress bar
 void DeclareInteractiveControls(managed::Image& image); // button, check box, drag handle, dropdown, tabs
+void DeclareGestureClasses(managed::Image& image);      // the gesture state, base and gestures
 
 } // namespace GuiKit

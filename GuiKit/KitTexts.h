@@ -316,4 +316,34 @@ inline constexpr std::string_view kSpriteTagWithoutName = "A sprite tag needs th
 
 
 
+// ---- Gestures: messages to the gesture's own game object, "On" + the event's name ------------------------------
+inline constexpr std::string_view kOnTapGesture = "OnTapGesture";
+static_assert(Length(kOnTapGesture) == 12);
+inline constexpr std::string_view kOnDoubleTapGesture = "OnDoubleTapGesture";
+static_assert(Length(kOnDoubleTapGesture) == 18);
+inline constexpr std::string_view kOnFlickGesture = "OnFlickGesture";
+static_assert(Length(kOnFlickGesture) == 14);
+inline constexpr std::string_view kOnHoldGestureStart = "OnHoldGestureStart";
+static_assert(Length(kOnHoldGestureStart) == 18);
+inline constexpr std::string_view kOnHoldGestureEnd = "OnHoldGestureEnd";
+static_assert(Length(kOnHoldGestureEnd) == 16);
+inline constexpr std::string_view kOnPanGestureStart = "OnPanGestureStart";
+static_assert(Length(kOnPanGestureStart) == 17);
+inline constexpr std::string_view kOnPanGestureMove = "OnPanGestureMove";
+static_assert(Length(kOnPanGestureMove) == 16);
+inline constexpr std::string_view kOnPanGestureEnd = "OnPanGestureEnd";
+static_assert(Length(kOnPanGestureEnd) == 15);
+inline constexpr std::string_view kOnResizeGestureStart = "OnResizeGestureStart";
+static_assert(Length(kOnResizeGestureStart) == 20);
+inline constexpr std::string_view kOnResizeGestureUpdate = "OnResizeGestureUpdate";
+static_assert(Length(kOnResizeGestureUpdate) == 21);
+inline constexpr std::string_view kOnResizeGestureEnd = "OnResizeGestureEnd";
+static_assert(Length(kOnResizeGestureEnd) == 18);
+inline constexpr std::string_view kOnRotateGestureStart = "OnRotateGestureStart";
+static_assert(Length(kOnRotateGestureStart) == 20);
+inline constexpr std::string_view kOnRotateGestureUpdate = "OnRotateGestureUpdate";
+static_assert(Length(kOnRotateGestureUpdate) == 21);
+inline constexpr std::string_view kOnRotateGestureEnd = "OnRotateGestureEnd";
+static_assert(Length(kOnRotateGestureEnd) == 18);
+
 } // namespace GuiKit::KitTexts
