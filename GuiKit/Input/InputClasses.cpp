@@ -2,9 +2,13 @@
 
 #include "GuiKit/Input/IDFInputAdapter.h"
 #include "GuiKit/Input/IDFTouchInputSource.h"
+#include "GuiKit/Input/dfDefaultInputAdapter.h"
 #include "GuiKit/Input/dfDeviceTouchInputSource.h"
 #include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Input/dfMouseInputManager.h"
+#include "GuiKit/Input/dfMouseTouchInputSource.h"
+#include "GuiKit/Input/dfMouseTouchInputSourceComponent.h"
+#include "GuiKit/Input/dfMouseTouchRecord.h"
 #include "GuiKit/Input/dfTouchInfo.h"
 #include "GuiKit/Input/dfTouchInputManager.h"
 #include "GuiKit/Input/dfTouchInputSourceComponent.h"
@@ -21,10 +25,16 @@ void DeclareInputClasses(managed::Image& image)
 {
     using managed::ClassBuilder;
     ClassBuilder<IDFInputAdapter>(image, "", "IDFInputAdapter").Members();
+    // The manager's own adapter.
+    ClassBuilder<dfDefaultInputAdapter>(image, "", "dfDefaultInputAdapter").Members();
     ClassBuilder<dfTouchInfo>(image, "", "dfTouchInfo").Members();
     ClassBuilder<IDFTouchInputSource>(image, "", "IDFTouchInputSource").Members();
     ClassBuilder<dfDeviceTouchInputSource>(image, "", "dfDeviceTouchInputSource").Members();
     managed::DeclareScriptClasses<dfTouchInputSourceComponent>(image);
+    // The mouse-driven touch simulation: the finger record, the source, the component offering it.
+    ClassBuilder<dfMouseTouchRecord>(image, "", "dfMouseTouchRecord").Members();
+    ClassBuilder<dfMouseTouchInputSource>(image, "", "dfMouseTouchInputSource").Members();
+    managed::DeclareScriptClasses<dfMouseTouchInputSourceComponent>(image);
     ClassBuilder<dfInputManager::MouseInputManager>(image, "", "dfInputManager+MouseInputManager").Members();
     ClassBuilder<dfInputManager::TouchInputManager>(image, "", "dfInputManager+TouchInputManager").Members();
     managed::DeclareScriptClasses<dfInputManager>(image);

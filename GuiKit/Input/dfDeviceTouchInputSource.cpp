@@ -1,18 +1,26 @@
 #include "GuiKit/Input/dfDeviceTouchInputSource.h"
 
+#include "ScriptApi/Device/Input.h"
+
 namespace GuiKit {
 
-int32_t dfDeviceTouchInputSource::get_TouchCount() { return 0; }
+dfDeviceTouchInputSource::dfDeviceTouchInputSource() : touches(managed::New<TouchList>()) {}
 
-managed::Ref<dfDeviceTouchInputSource::TouchList> dfDeviceTouchInputSource::get_Touches()
+int32_t dfDeviceTouchInputSource::get_TouchCount() { return VelmoEngine::Input::get_touchCount(); }
+
+managed::Ref<dfDeviceTouchInputSource::TouchList> dfDeviceTouchInputSource::get_Touches() { return touches; }
+
+void dfDeviceTouchInputSource::Update()
 {
-    if (!touches)
-        touches = managed::New<TouchList>();
-    return touches;
+    touches->Clear();
+    const int32_t count = get_TouchCount();
+    for (int32_t i = 0; i < count; ++i)
+        touches->Add(GetTouch(i));
 }
 
-void dfDeviceTouchInputSource::Update() {}
-
-dfTouchInfo dfDeviceTouchInputSource::GetTouch(int32_t) { return dfTouchInfo(); }
+dfTouchInfo dfDeviceTouchInputSource::GetTouch(int32_t index)
+{
+    return dfTouchInfo::FromTouch(VelmoEngine::Input::GetTouch(index));
+}
 
 } // namespace GuiKit

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace GuiKit {
 
@@ -19,6 +20,7 @@ struct dfTouchInfo
     VELMO_FIELDS(0, m_FingerId, m_Position, m_RawPosition, m_PositionDelta, m_TimeDelta, m_TapCount, m_Phase)
     VELMO_GETTERS(FingerId, Position, RawPosition, DeltaPosition, DeltaTime, TapCount, Phase)
     VELMO_METHODS(FromTouch, ToTouch)
+    VELMO_CONSTRUCTOR(int32_t, VelmoEngine::TouchPhase, int32_t, VelmoEngine::Vector2, VelmoEngine::Vector2, float)
 
     int32_t m_FingerId = 0;
     VelmoEngine::Vector2 m_Position;
@@ -48,8 +50,8 @@ struct dfTouchInfo
     // The engine touch's fields; its raw position is not taken (left zero).
     static dfTouchInfo FromTouch(VelmoEngine::Touch touch)
     {
-        dfTouchInfo info(touch.m_FingerId, touch.m_Phase, touch.m_TapCount, touch.m_Position, touch.m_PositionDelta,
-                         touch.m_TimeDelta);
+        dfTouchInfo info;
+        std::memcpy(static_cast<void*>(&info), &touch, sizeof info);
         info.m_RawPosition = VelmoEngine::Vector2();
         return info;
     }
@@ -63,6 +65,9 @@ struct dfTouchInfo
 };
 
 static_assert(sizeof(dfTouchInfo) == sizeof(VelmoEngine::Touch), "a copy of the engine's touch record");
+static_assert(sizeof(dfTouchInfo) == 40);
+static_assert(std::is_trivially_copyable_v<dfTouchInfo> && std::is_trivially_copyable_v<VelmoEngine::Touch>);
+static_assert(offsetof(dfTouchInfo, m_FingerId) == offsetof(VelmoEngine::Touch, m_FingerId));
 static_assert(offsetof(dfTouchInfo, m_Position) == offsetof(VelmoEngine::Touch, m_Position));
 static_assert(offsetof(dfTouchInfo, m_RawPosition) == offsetof(VelmoEngine::Touch, m_RawPosition));
 static_assert(offsetof(dfTouchInfo, m_PositionDelta) == offsetof(VelmoEngine::Touch, m_PositionDelta));

@@ -8,6 +8,7 @@
 #include "GuiKit/Input/dfInputManager.h"
 #include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Render/dfLocalizationTable.h"
+#include "GuiKit/Render/dfUICameraSetup.h"
 
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Rendering/Mesh.h"

@@ -265,6 +265,13 @@ class dfGUIManager : public VelmoEngine::MonoBehaviour,
     // Whether the camera moves by half a virtual pixel; kept until the next resolution change.
     bool ShouldOffsetHalfPixel();
 
+    // ---- Hit test (dfGUIManagerHitTest.cpp) ---------------------------------------------------------------
+    VELMO_METHODS(HitTest)
+public:
+    // The control the input manager would pick under a screen position (pixels, origin bottom-left); null
+    // without a render camera or input manager.
+    managed::Ref<dfControl> HitTest(VelmoEngine::Vector2 position);
+
     // Fields in declaration order: reference fields, then values.
     managed::Ref<dfInputManager> inputManager;
     managed::Ref<dfAtlas> defaultAtlas;
