@@ -312,15 +312,36 @@ TEST_F(InputManager, HitSelection)
     }
 }
 
-TEST_F(InputManager, ARayHittingNothingPassesNullOn)
+TEST_F(InputManager, ARayHittingNothingPassesNullOnAndTheControlLeft)
 {
     Build();
+    Log moves;
+    m_ButtonA->MouseEnter.Add(dfMouseEventHandler::FromCallable(
+        [&](Ref<dfControl>, Ref<dfMouseEventArgs>) { moves.push_back("enter"); }));
+    m_ButtonA->MouseLeave.Add(dfMouseEventHandler::FromCallable(
+        [&](Ref<dfControl>, Ref<dfMouseEventArgs>) { moves.push_back("leave"); }));
     PointAt(0.4f, 0.3f);
     Frame();
     ASSERT_EQ(NameOf(dfInputManager::ControlUnderMouse), "ButtonA");
     PointAt(3.9f, 0.1f);
     Frame();
     EXPECT_EQ(NameOf(dfInputManager::ControlUnderMouse), "-");
+    EXPECT_EQ(moves, (Log{"enter", "leave"}));
+}
+
+TEST_F(InputManager, ATouchFrameRunsNoMouseDispatch)
+{
+    Build();
+    int entered = 0;
+    m_ButtonA->MouseEnter.Add(
+        dfMouseEventHandler::FromCallable([&](Ref<dfControl>, Ref<dfMouseEventArgs>) { ++entered; }));
+    Ref<guikittest::InputFixtureTouchSource> source = AddTouchSource(0, 1);
+    PointAt(0.4f, 0.3f);
+    Frame();
+    EXPECT_EQ(entered, 0);
+    source->count = 0;
+    Frame();
+    EXPECT_EQ(entered, 1);
 }
 
 TEST_F(InputManager, AControlOutsideTheManagerIsNeverPicked)
