@@ -232,8 +232,8 @@ TEST_F(TouchPick, MissingPiecesDispatchNothing)
     EXPECT_FALSE(tracker->CanRaiseClick(nullptr, nullptr));
 }
 
-// A control destroyed under a finger raises nothing more; the finger stays its tracker's until it ends, and the
-// dispatcher goes on serving the others.
+// A control destroyed under a finger raises nothing more; the finger stays its tracker's until it ends, the
+// tracker takes no new finger, and the dispatcher goes on serving the others.
 TEST_F(TouchPick, ADestroyedControlsFingerEndsQuietly)
 {
     const Vector2 over = At(high, {30, 20});
@@ -246,6 +246,10 @@ TEST_F(TouchPick, ADestroyedControlsFingerEndsQuietly)
     Frame({Touch(0, TouchPhase::Ended, At(low, {35, 20}))});
     EXPECT_EQ(Log(), Lines{});
     EXPECT_EQ(tracker->get_TouchCount(), 0);
+    // A destroyed control compares equal to null, yet its tracker takes no finger that is over nothing.
+    Frame({Touch(2, TouchPhase::Moved, {20, 20})});
+    EXPECT_FALSE(tracker->IsTrackingFinger(2));
+    Frame({Touch(2, TouchPhase::Ended, {20, 20})});
     Frame({Touch(1, TouchPhase::Began, over)});
     Frame({Touch(1, TouchPhase::Ended, over)});
     EXPECT_EQ(Log(), (Lines{"low Enter 1 (130,130)", "low Down 1 (130,130)", "low Click 1 (130,130)",
