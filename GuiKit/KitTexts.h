@@ -329,6 +329,11 @@ inline constexpr std::string_view kOnRotateGestureUpdate = "OnRotateGestureUpdat
 static_assert(Length(kOnRotateGestureUpdate) == 21);
 inline constexpr std::string_view kOnRotateGestureEnd = "OnRotateGestureEnd";
 static_assert(Length(kOnRotateGestureEnd) == 18);
+// ---- Touch dispatch ---------------------------------------------------------------------------------------------
+
+// The touch dispatcher's frame without its root, camera or touch source.
+inline constexpr std::string_view kTouchProcessMissingPiece =
+    "TouchInputManager.Process: the root transform, camera and touch source must not be null";
 
 // ---- Input manager -----------------------------------------------------------------------------------------
 // The navigation axes: the engine's default horizontal and vertical axes.

@@ -36,7 +36,12 @@ void DeclareInputClasses(managed::Image& image)
     ClassBuilder<dfMouseTouchInputSource>(image, "", "dfMouseTouchInputSource").Members();
     managed::DeclareScriptClasses<dfMouseTouchInputSourceComponent>(image);
     ClassBuilder<dfInputManager::MouseInputManager>(image, "", "dfInputManager+MouseInputManager").Members();
-    ClassBuilder<dfInputManager::TouchInputManager>(image, "", "dfInputManager+TouchInputManager").Members();
+    // Touch dispatch: the raycast before the tracker that keeps it, both before the dispatcher that lists them.
+    using Touches = dfInputManager::TouchInputManager;
+    ClassBuilder<Touches::TouchRaycast>(image, "", "dfInputManager+TouchInputManager+TouchRaycast").Members();
+    ClassBuilder<Touches::ControlTouchTracker>(image, "", "dfInputManager+TouchInputManager+ControlTouchTracker")
+        .Members();
+    ClassBuilder<Touches>(image, "", "dfInputManager+TouchInputManager").Members();
     managed::DeclareScriptClasses<dfInputManager>(image);
 }
 
