@@ -315,7 +315,7 @@ TEST_F(InputManager, HitSelection)
         Build();
         row.arrange(*this);
         Step();
-        RemakeColliders();  // (a modal control made inactive leaves the modal stack)
+        RemakeColliders();
         if (row.modal)
             dfGUIManager::PushModal(row.modal(*this));
         PointAt(row.x, row.y);
