@@ -104,8 +104,6 @@ static_assert(Length(kKeyEventFormat) == 44);
 inline constexpr std::string_view kPivotOutOfRangeStart = "Unknown value of ";
 inline constexpr std::string_view kPivotOutOfRangeMiddle = ": ";
 
-
-
 // ---- Render data, lists, atlas, fonts, helpers ------------------------------------------------------------
 // Lists: parameter names and messages of the list's errors.
 inline constexpr std::string_view kListItemsParameter = "items";
@@ -136,8 +134,6 @@ inline constexpr std::string_view kDynamicRendererWithoutEngineFont =
 // An atlas asked for its texture without a material.
 inline constexpr std::string_view kAtlasWithoutMaterialMessage = "The atlas has no material, so it has no texture: ";
 
-
-
 // ---- Clip regions, material cache ---------------------------------------------------------------------------
 // Lookup of a null material.
 inline constexpr std::string_view kMaterialCacheNullMaterial = "Material cache: null material";
@@ -147,8 +143,6 @@ inline constexpr std::string_view kMaterialCloneNameFormat = "{0} (Copy {1})";
 static_assert(Length(kMaterialCloneNameFormat) == 14);
 // The UI camera set-up on a game object without a camera.
 inline constexpr std::string_view kCameraSetupWithoutCamera = "dfUICameraSetup: no camera on this game object";
-
-
 
 // ---- UI root, focus, modal stack, language table ----------------------------------------------------------
 
@@ -181,8 +175,6 @@ inline constexpr std::string_view kUIScaleRefused = "dfGUIManager.UIScale must b
 inline constexpr std::string_view kHalfPixelDevicePrefix = "direct";
 static_assert(Length(kHalfPixelDevicePrefix) == 6);
 
-
-
 // ---- Sprites, interactive base, resize handle --------------------------------------------------------------
 constexpr std::string_view kOnSpriteNameChanged = "OnSpriteNameChanged";
 static_assert(Length(kOnSpriteNameChanged) == 19);
@@ -204,7 +196,6 @@ static_assert(Length(kRenderMaterialSuffix) == 7);
 constexpr std::string_view kDownloadErrorPrefix = "Download sprite: ";
 constexpr std::string_view kTileSpriteItemWithoutSize = "Tile sprite: the item has no pixel size; nothing drawn";
 
-
 // ---- Scroll bar, slider, scroll panel, panel, flow layout ---------------------------------------------------
 
 // Value controls' change message, one text for the scroll bar, the slider and the progress bar.
@@ -220,7 +211,6 @@ inline constexpr std::string_view kFlowLayoutNoPanelHead = "The ";
 static_assert(Length(kFlowLayoutNoPanelHead) == 4);
 inline constexpr std::string_view kFlowLayoutNoPanelTail = " component requires a dfPanel component.";
 static_assert(Length(kFlowLayoutNoPanelTail) == 40);
-
 
 // ---- Label, list box, text box, progress bar ---------------------------------------------------------------
 
@@ -253,8 +243,6 @@ inline constexpr std::string_view kItemClickedMessage = "OnItemClicked";
 static_assert(Length(kItemClickedMessage) == 13);
 // The progress bar sends the scroll bar's value-changed message (kValueChangedMessage, above).
 
-
-
 // ---- Button, check box, drag handle, dropdown, tabs --------------------------------------------------------
 // The button's state message goes to its own object; the check, selection and open/close messages as named.
 constexpr std::string_view kOnButtonStateChanged = "OnButtonStateChanged";
@@ -280,7 +268,6 @@ static_assert(Length(kTabPagePrefix) == 9);
 constexpr std::string_view kTabButtonPrefix = "Tab_";
 static_assert(Length(kTabButtonPrefix) == 4);
 
-
 // ---- Language table, string helpers -------------------------------------------------------------------------
 
 // A system-language value outside the engine's table; the value follows.
@@ -289,7 +276,6 @@ static_assert(Length(kUnknownSystemLanguage) == 25);
 // dfStringExtensions.SubstringFromMarker answers the text from this marker on (case ignored).
 inline constexpr std::u16string_view kSubstringMarker = u"assets/";
 static_assert(kSubstringMarker.size() == 7);
-
 
 // ---- Text tokens, colour names, bitmap font and its text renderer ------------------------------------------
 // The two tags the markup tokenizer knows, in the order its name test tries them.
@@ -313,27 +299,6 @@ static_assert(Length(kColorNameKeys[0]) == 4 && Length(kColorNameKeys[1]) == 5 &
               Length(kColorNameKeys[18]) == 6);
 // The bitmap-font renderer meeting a sprite tag that names no sprite.
 inline constexpr std::string_view kSpriteTagWithoutName = "A sprite tag needs the sprite's name: [sprite name]";
-
-// ---- Touch dispatch ---------------------------------------------------------------------------------------------
-
-// The touch dispatcher's frame without its root, camera or touch source.
-inline constexpr std::string_view kTouchProcessMissingPiece =
-    "TouchInputManager.Process: the root transform, camera and touch source must not be null";
-
-
-
-
-// ---- Input manager -----------------------------------------------------------------------------------------
-// The navigation axes: the engine's default horizontal and vertical axes.
-inline constexpr std::string_view kDefaultHorizontalAxis = "Horizontal";
-static_assert(Length(kDefaultHorizontalAxis) == 10);
-inline constexpr std::string_view kDefaultVerticalAxis = "Vertical";
-static_assert(Length(kDefaultVerticalAxis) == 8);
-
-// ---- Mouse input dispatch ----------------------------------------------------------------------------------
-// The wheel axis the mouse dispatcher reads: the engine's default scroll-wheel axis (Runtime/Scene/InputManager.cpp).
-inline constexpr std::string_view kMouseWheelAxis = "Mouse ScrollWheel";
-static_assert(Length(kMouseWheelAxis) == 17);
 
 // ---- Gestures: messages to the gesture's own game object, "On" + the event's name ------------------------------
 inline constexpr std::string_view kOnTapGesture = "OnTapGesture";
@@ -364,5 +329,22 @@ inline constexpr std::string_view kOnRotateGestureUpdate = "OnRotateGestureUpdat
 static_assert(Length(kOnRotateGestureUpdate) == 21);
 inline constexpr std::string_view kOnRotateGestureEnd = "OnRotateGestureEnd";
 static_assert(Length(kOnRotateGestureEnd) == 18);
+// ---- Touch dispatch ---------------------------------------------------------------------------------------------
+
+// The touch dispatcher's frame without its root, camera or touch source.
+inline constexpr std::string_view kTouchProcessMissingPiece =
+    "TouchInputManager.Process: the root transform, camera and touch source must not be null";
+
+// ---- Input manager -----------------------------------------------------------------------------------------
+// The navigation axes: the engine's default horizontal and vertical axes.
+inline constexpr std::string_view kDefaultHorizontalAxis = "Horizontal";
+static_assert(Length(kDefaultHorizontalAxis) == 10);
+inline constexpr std::string_view kDefaultVerticalAxis = "Vertical";
+static_assert(Length(kDefaultVerticalAxis) == 8);
+
+// ---- Mouse input dispatch ----------------------------------------------------------------------------------
+// The wheel axis the mouse dispatcher reads: the engine's default scroll-wheel axis (Runtime/Scene/InputManager.cpp).
+inline constexpr std::string_view kMouseWheelAxis = "Mouse ScrollWheel";
+static_assert(Length(kMouseWheelAxis) == 17);
 
 } // namespace GuiKit::KitTexts

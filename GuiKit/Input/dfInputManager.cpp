@@ -5,6 +5,7 @@
 #include "GuiKit/Input/IDFTouchInputSource.h"
 #include "GuiKit/Input/dfDefaultInputAdapter.h"
 #include "GuiKit/Input/dfDeviceTouchInputSource.h"
+#include "GuiKit/Input/dfHitSelection.h"
 #include "GuiKit/Input/dfMouseInputManager.h"
 #include "GuiKit/Input/dfTouchInputManager.h"
 #include "GuiKit/Input/dfTouchInputSourceComponent.h"
@@ -183,33 +184,9 @@ int32_t dfInputManager::CompareHits(RaycastHit lhs, RaycastHit rhs)
 
 Ref<dfControl> dfInputManager::FindControl(Ref<HitArray> hits)
 {
-    if (!hits || hits->GetLength() == 0)
-        return nullptr;
-    const Ref<dfControl> modal = dfGUIManager::GetModalControl();
-    const Ref<VelmoEngine::Transform> modalTransform = modal ? modal->get_transform() : nullptr;
-    Ref<dfControl> choice;
-    for (int32_t i = hits->GetLength() - 1; i >= 0; --i)
-    {
-        const RaycastHit& hit = (*hits)[i];
-        const Ref<VelmoEngine::Transform> transform = hit.get_transform();
-        const Ref<dfControl> control = transform ? transform->GetComponent<dfControl>() : nullptr;
-        if (!control)
-            continue;
-        if (modalTransform)
-        {
-            const Ref<VelmoEngine::Transform> own = control->get_transform();
-            if (own != modalTransform && !own->IsChildOf(modalTransform))
-                continue;
-        }
-        if (!control->get_enabled() || CalculateOpacity(control) <= 0.01f || !control->get_IsEnabled() ||
-            !control->get_IsVisible() || !IsUnderManager(control))
-            continue;
-        if (!IsInsideClippingRegion(hit, control))
-            continue;
-        if (!choice || control->get_RenderOrder() > choice->get_RenderOrder())
-            choice = control;
-    }
-    return choice;
+    return hitselection::SelectControl(hits, [this](const Ref<dfControl>& control, const Ref<VelmoEngine::Transform>&) {
+        return CalculateOpacity(control) > 0.01f && IsUnderManager(control);
+    });
 }
 
 bool dfInputManager::IsInsideClippingRegion(const RaycastHit& hit, const Ref<dfControl>& control)

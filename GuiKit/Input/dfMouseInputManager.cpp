@@ -224,7 +224,8 @@ void dfInputManager::MouseInputManager::ProcessRelease(const Ref<dfControl>& con
         if (Vector3::Distance(nowPixels, thenPixels) <= mouseinput::kClickTolerance)
         {
             const float time = mouseinput::Now();
-            if (time - lastClickTime < mouseinput::kDoubleClickInterval)
+            // 0 is "no click yet", not a click at start-up: a first click in the first 0.25 s is no double.
+            if (lastClickTime != 0.0f && time - lastClickTime < mouseinput::kDoubleClickInterval)
             {
                 lastClickTime = 0.0f;
                 active->OnDoubleClick(New<dfMouseEventArgs>(active, buttonsReleased, 1, ray, position, wheel));

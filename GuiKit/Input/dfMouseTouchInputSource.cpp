@@ -49,6 +49,9 @@ void dfMouseTouchInputSource::Update()
 {
     if (UpdateSecondary())
         UpdatePrimary();
+    else if (primary && (primary->get_Phase() == VelmoEngine::TouchPhase::Ended ||
+                         primary->get_Phase() == VelmoEngine::TouchPhase::Canceled))
+        primary.Reset();  // reported the frame before: the second finger's frame must not report it again
 }
 
 bool dfMouseTouchInputSource::UpdateSecondary()
@@ -97,6 +100,8 @@ void dfMouseTouchInputSource::UpdatePrimary()
     }
     else if (Input::GetMouseButtonDown(kPrimaryButton))
         primary = NewFinger(0);
+    else if (primary && primary->get_Phase() != TouchPhase::Ended && !Input::GetMouseButton(kPrimaryButton))
+        primary->set_Phase(TouchPhase::Ended);  // its release came in a frame that made or ended the second finger
     else if (primary && primary->get_Phase() != TouchPhase::Ended)
     {
         const Vector2 mouse = MousePosition();

@@ -1,6 +1,7 @@
 #include "GuiKit/Input/dfTouchInputManager.h"
 
 #include "GuiKit/Controls/dfControl.h"
+#include "GuiKit/Input/dfHitSelection.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Render/dfGUIManager.h"
 
@@ -366,30 +367,13 @@ void TouchInputManager::Dispatch(const Ref<TouchRaycast>& raycast)
 
 Ref<dfControl> TouchInputManager::FindControl(Ref<VelmoEngine::Transform> root, Ref<HitArray> hits)
 {
-    if (!hits || hits->GetLength() == 0 || !root)
+    if (!root)
         return nullptr;
-    Ref<dfControl> modal = dfGUIManager::GetModalControl();
-    Ref<VelmoEngine::Transform> modalTransform = Alive(modal) ? modal->get_transform() : nullptr;
-    Ref<dfControl> choice;
-    for (int32_t i = hits->GetLength() - 1; i >= 0; --i)
-    {
-        const VelmoEngine::RaycastHit& hit = (*hits)[i];
-        Ref<VelmoEngine::Transform> transform = hit.get_transform();
-        Ref<dfControl> control = transform ? transform->GetComponent<dfControl>() : nullptr;
-        if (!Alive(control))
-            continue;
-        Ref<VelmoEngine::Transform> own = control->get_transform();
-        if (modalTransform && !own->IsChildOf(modalTransform))
-            continue;
-        if (!control->get_enabled() || control->get_Color().a / 255.0f < 0.01f || !control->get_IsEnabled() ||
-            !control->get_IsVisible() || !own->IsChildOf(root))
-            continue;
-        if (!IsInsideClippingRegion(hit, control))
-            continue;
-        if (!choice || control->get_RenderOrder() > choice->get_RenderOrder())
-            choice = control;
-    }
-    return choice;
+    // The control's own alpha alone, and the given root for the hierarchy.
+    return hitselection::SelectControl(hits, [&root](const Ref<dfControl>& control,
+                                                     const Ref<VelmoEngine::Transform>& own) {
+        return !(control->get_Color().a / 255.0f < 0.01f) && own->IsChildOf(root);
+    });
 }
 
 bool TouchInputManager::IsInsideClippingRegion(const VelmoEngine::RaycastHit& hit, const Ref<dfControl>& control)

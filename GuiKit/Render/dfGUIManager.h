@@ -6,7 +6,8 @@
 //
 // Split by concern: dfGUIManager.cpp (settings, engine messages, invalidation, refresh), dfGUIManagerScreen.cpp
 // (virtual screen, resolution, camera placement), dfGUIManagerRender.cpp (the render pass and batching),
-// dfGUIManagerOrder.cpp, dfGUIManagerFocus.cpp, dfGUIManagerModal.cpp, dfGUIManagerHosting.cpp.
+// dfGUIManagerOrder.cpp, dfGUIManagerFocus.cpp, dfGUIManagerModal.cpp, dfGUIManagerHosting.cpp,
+// dfGUIManagerGui.cpp (blocking the immediate-mode GUI's events).
 
 #include "GuiKit/Render/IDFControlHost.h"
 
@@ -170,6 +171,8 @@ class dfGUIManager : public VelmoEngine::MonoBehaviour,
     void OnDisable();
     void OnDestroy();
     void OnApplicationQuit();
+    // The immediate-mode GUI's callback: blocks its events over drawn UI (dfGUIManagerGui.cpp).
+    void OnGUI();
     // Loaded settings are checked as the setters check them.
     void OnBeforeSerialize() override {}
     void OnAfterDeserialize() override;

@@ -64,7 +64,7 @@ TEST_F(SinglePointerGestures, TapTable)
         {"released at once", [](SinglePointerGestures&) {}, true, dfGestureState::Ended},
         {"released after 0.2 s", [](SinglePointerGestures&) { AdvanceTime(0.2); }, true, dfGestureState::Ended},
         {"held 0.3 s", [](SinglePointerGestures&) { AdvanceTime(0.3); }, false, dfGestureState::Failed},
-        {"moved 20 px and back", [at](SinglePointerGestures& t) { t.Move(at + Vector2(20, 0)); }, true,
+        {"moved 20 px", [at](SinglePointerGestures& t) { t.Move(at + Vector2(20, 0)); }, true,
          dfGestureState::Ended},
         {"moved 30 px", [at](SinglePointerGestures& t) { t.Move(at + Vector2(0, 30)); }, false, dfGestureState::None},
         {"a second finger", [at](SinglePointerGestures& t) { t.SecondFinger(at); },

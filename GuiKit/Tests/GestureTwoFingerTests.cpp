@@ -191,7 +191,8 @@ TEST_F(TwoFingerGestures, ARotationStartsAt10DegreesDropsJumpsAndEndsWithTheFing
         EXPECT_EQ(s_Notes[i].state, want[i].state) << want[i].what;
         EXPECT_NEAR(s_Notes[i].angleDelta, want[i].angle, 1e-3) << want[i].what;
     }
-    EXPECT_TRUE(SameBits(rotate->get_StartPosition(), c) || Vector2::Distance(rotate->get_StartPosition(), c) < 1e-3f);
+    // Started at the fingers' centre.
+    EXPECT_LT(Vector2::Distance(rotate->get_StartPosition(), c), 1e-3f);
 }
 
 TEST_F(TwoFingerGestures, OneFingerTurningAboutARestingOneRotates)

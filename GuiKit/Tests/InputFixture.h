@@ -116,13 +116,6 @@ public:  // case tables set up through a reference to the fixture
         m_Clipped = Place<GuiKit::dfButton>(m_ClipPanel, "Clipped", 0.5f, 0.5f, 1, 1);
         m_List = Place<GuiKit::dfListbox>(nullptr, "List", 2.2f, 1.4f, 1.5f, 0.5f);
         Step();
-        // Made again once laid out: the physics scene's ray walk still uses the bounds a box had when it was
-        // made, before its control was sized and placed.
-        for (const Ref<GuiKit::dfControl>& control : ControlsBelow(m_Root))
-        {
-            control->get_gameObject()->SetActive(false);
-            control->get_gameObject()->SetActive(true);
-        }
         // Where the root puts it without the half-pixel offset: the 2 units of the root's height fill the
         // camera's 60 degree view, so a window pixel is a hundredth of a virtual pixel.
         m_Camera->set_fieldOfView(60.0f);
@@ -132,6 +125,17 @@ public:  // case tables set up through a reference to the fixture
         // The fixture gives the root its camera after the root handed the manager none.
         m_Manager->set_RenderCamera(m_Camera);
         m_Log.clear();
+    }
+
+    // Every control's box made again from its control as it now is: a hot-zone change reaches the box only at the
+    // control's next render-data rebuild, and a render pass would renumber the render orders a case has set.
+    void RemakeColliders()
+    {
+        for (const Ref<GuiKit::dfControl>& control : ControlsBelow(m_Root))
+        {
+            control->get_gameObject()->SetActive(false);
+            control->get_gameObject()->SetActive(true);
+        }
     }
 
     template <class T>

@@ -250,7 +250,10 @@ TEST_F(InputManager, HitSelection)
         std::function<void(InputManager&)> arrange;
         float x, y;
         const char* picked;
+        std::function<Ref<dfControl>(InputManager&)> modal;  // shown modal once the boxes are made again
     };
+    const auto clipPanel = [](InputManager& t) -> Ref<dfControl> { return t.m_ClipPanel; };
+    const auto list = [](InputManager& t) -> Ref<dfControl> { return t.m_List; };
     auto alpha = [](const Ref<dfControl>& control, uint8_t a) {
         control->set_Opacity(static_cast<float>(a) / 255.0f);
     };
@@ -287,16 +290,22 @@ TEST_F(InputManager, HitSelection)
          0.4f, 0.3f, "Panel"},
         {"not enabled", [](InputManager& t) { t.m_ButtonA->set_IsEnabled(false); }, 0.4f, 0.3f, "Panel"},
         {"component disabled", [](InputManager& t) { t.m_ButtonA->set_enabled(false); }, 0.4f, 0.3f, "Panel"},
+        {"a box past its control (hot zone 1.5) is cut by the control's own planes", [](InputManager& t) {
+             t.m_ClipPanel->set_HotZoneScale(VelmoEngine::Vector2(1.5f, 1.5f));
+         },
+         3.4f, 0.3f, "-"},
+        {"... which a control that does not clip keeps", [](InputManager& t) {
+             t.m_ClipPanel->set_HotZoneScale(VelmoEngine::Vector2(1.5f, 1.5f));
+             t.m_ClipPanel->set_ClipChildren(false);
+         },
+         3.4f, 0.3f, "ClipPanel"},
         {"clipped child, inside its parent", [](InputManager&) {}, 2.9f, 0.9f, "Clipped"},
         {"clipped child, cut away by its parent's planes", [](InputManager&) {}, 3.5f, 0.9f, "-"},
         {"nothing", [](InputManager&) {}, 3.9f, 0.1f, "-"},
-        {"modal: outside its subtree", [](InputManager& t) { dfGUIManager::PushModal(t.m_ClipPanel); }, 0.4f, 0.3f,
-         "-"},
-        {"modal: the modal control's child", [](InputManager& t) { dfGUIManager::PushModal(t.m_ClipPanel); }, 2.9f,
-         0.9f, "Clipped"},
-        {"modal: the modal control", [](InputManager& t) { dfGUIManager::PushModal(t.m_ClipPanel); }, 2.3f, 0.3f,
-         "ClipPanel"},
-        {"modal list: the list", [](InputManager& t) { dfGUIManager::PushModal(t.m_List); }, 2.5f, 1.6f, "List"},
+        {"modal: outside its subtree", [](InputManager&) {}, 0.4f, 0.3f, "-", clipPanel},
+        {"modal: the modal control's child", [](InputManager&) {}, 2.9f, 0.9f, "Clipped", clipPanel},
+        {"modal: the modal control", [](InputManager&) {}, 2.3f, 0.3f, "ClipPanel", clipPanel},
+        {"modal list: the list", [](InputManager&) {}, 2.5f, 1.6f, "List", list},
     };
     for (const Row& row : rows)
     {
@@ -305,6 +314,10 @@ TEST_F(InputManager, HitSelection)
         SetUp();
         Build();
         row.arrange(*this);
+        Step();
+        RemakeColliders();
+        if (row.modal)
+            dfGUIManager::PushModal(row.modal(*this));
         PointAt(row.x, row.y);
         Frame();
         EXPECT_EQ(NameOf(dfInputManager::ControlUnderMouse), row.picked);
@@ -312,15 +325,36 @@ TEST_F(InputManager, HitSelection)
     }
 }
 
-TEST_F(InputManager, ARayHittingNothingPassesNullOn)
+TEST_F(InputManager, ARayHittingNothingPassesNullOnAndTheControlLeft)
 {
     Build();
+    Log moves;
+    m_ButtonA->MouseEnter.Add(dfMouseEventHandler::FromCallable(
+        [&](Ref<dfControl>, Ref<dfMouseEventArgs>) { moves.push_back("enter"); }));
+    m_ButtonA->MouseLeave.Add(dfMouseEventHandler::FromCallable(
+        [&](Ref<dfControl>, Ref<dfMouseEventArgs>) { moves.push_back("leave"); }));
     PointAt(0.4f, 0.3f);
     Frame();
     ASSERT_EQ(NameOf(dfInputManager::ControlUnderMouse), "ButtonA");
     PointAt(3.9f, 0.1f);
     Frame();
     EXPECT_EQ(NameOf(dfInputManager::ControlUnderMouse), "-");
+    EXPECT_EQ(moves, (Log{"enter", "leave"}));
+}
+
+TEST_F(InputManager, ATouchFrameRunsNoMouseDispatch)
+{
+    Build();
+    int entered = 0;
+    m_ButtonA->MouseEnter.Add(
+        dfMouseEventHandler::FromCallable([&](Ref<dfControl>, Ref<dfMouseEventArgs>) { ++entered; }));
+    Ref<guikittest::InputFixtureTouchSource> source = AddTouchSource(0, 1);
+    PointAt(0.4f, 0.3f);
+    Frame();
+    EXPECT_EQ(entered, 0);
+    source->count = 0;
+    Frame();
+    EXPECT_EQ(entered, 1);
 }
 
 TEST_F(InputManager, AControlOutsideTheManagerIsNeverPicked)

@@ -3,6 +3,7 @@
 #include "GuiKit/Tests/MouseInputTestSupport.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Time.h"
 
 #include "Platform/Managed/Exception.h"
 
@@ -88,6 +89,20 @@ TEST_F(MouseInputClicks, PressesAndReleasesGiveDownClickAndUp)
         Run(script);
         EXPECT_EQ(m_Heard.Texts(), row.expected) << row.name;
     }
+}
+
+// The last click time 0 stands for none: a first click within 0.25 s of start-up is a click, and the second a
+// double click.
+TEST_F(MouseInputClicks, AFirstClickSoonAfterStartUpIsAClick)
+{
+    AdvanceTime(-1.0);  // back before the fixture's second past start-up
+    Restart();
+    ASSERT_LT(VelmoEngine::Time::get_realtimeSinceStartup(), 0.2f);
+    Script script;
+    script.Idle(m_B1).Click(m_B1, L).Click(m_B1, L);
+    Run(script);
+    EXPECT_EQ(m_Heard.Texts(), (Log{"b1.MouseEnter - 0", "b1.MouseDown L 0", "b1.Click L 1", "b1.MouseUp L 0",
+                                    "b1.MouseDown L 0", "b1.DoubleClick L 1", "b1.MouseUp L 0"}));
 }
 
 TEST_F(MouseInputClicks, EventsCarryTheFramesPointerRayAndWheel)

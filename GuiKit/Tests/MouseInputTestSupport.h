@@ -281,8 +281,7 @@ protected:
         m_B2->set_Size({2, 1});
         m_B2->set_RelativePosition({1, 0, 0});
         Step();
-        // Clear of the start-up: the last click time 0 stands for none, and a first click less than 0.25 s after
-        // start-up counts as a double click.
+        // Clear of the start-up, where clicks meet the last click time 0 that stands for none.
         AdvanceTime(1.0);
         m_Adapter = managed::New<ScriptedMouseAdapter>();
         for (const Ref<dfControl>& control : {Ref<dfControl>(m_Panel), Ref<dfControl>(m_B1), Ref<dfControl>(m_B2)})

@@ -1,5 +1,6 @@
 // The touch dispatcher's pick (real ray hits, its own transparency and hierarchy tests), the control under the
 // finger written per touch, the GUI event marked used at a touch-down, and bad input.
+#include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Tests/TouchInputTestSupport.h"
 
@@ -14,7 +15,8 @@ using namespace touchinputtest;
 int s_Uses = 0;
 
 // low and high cover the same screen rectangle (x 100..160, y 110..150), high drawn later; child sits in a
-// parent control at screen (260..300, 70..100).
+// parent control at screen (260..300, 70..100); cut reaches from screen x 40 to 80 out of its clipping panel,
+// which ends at x 60.
 class TouchPick : public TouchInputTest
 {
 protected:
@@ -28,6 +30,9 @@ protected:
         high = Place("high", {100, 50}, {60, 40});
         parent = Place("parent", {250, 90}, {100, 60});
         child = Place("child", {10, 10}, {40, 30}, parent);
+        clipper = Place<dfPanel>("clipper", {20, 120}, {40, 40});
+        clipper->set_ClipChildren(true);
+        cut = Place("cut", {20, 10}, {40, 20}, clipper);
         Settle();
         m_Root->UpdateRenderOrder();
     }
@@ -38,6 +43,8 @@ protected:
         high.Reset();
         parent.Reset();
         child.Reset();
+        clipper.Reset();
+        cut.Reset();
         TouchInputTest::TearDown();
     }
 
@@ -51,7 +58,7 @@ protected:
         return m_Touch->FindControl(root ? root : m_Root->get_transform(), HitsAt(screen));
     }
 
-    Ref<dfControl> low, high, parent, child;
+    Ref<dfControl> low, high, parent, child, clipper, cut;
 };
 
 // Each skip test of the touch pick, one at a time over the two stacked controls.
@@ -97,6 +104,18 @@ TEST_F(TouchPick, AFadedParentDoesNotHideItsChild)
     Frame({Touch(0, TouchPhase::Began, At(child, {5, 5}))});
     EXPECT_EQ(Log(), (Lines{"child Enter 0 (265,95)", "parent Enter 0 (265,95)", "child Down 0 (265,95)",
                             "parent Down 0 (265,95)"}));
+}
+
+// A part of a control that its parent's clipping cuts away takes no touch: a finger going down there is ignored.
+TEST_F(TouchPick, AClippedAwayPartTakesNoTouch)
+{
+    EXPECT_EQ(Name(PickAt(At(cut, {5, 5}))), "cut");
+    const Vector2 cutAway = At(cut, {30, 5});
+    EXPECT_FALSE(PickAt(cutAway));
+    Frame({Touch(0, TouchPhase::Began, cutAway)});
+    Frame({Touch(0, TouchPhase::Moved, At(cut, {5, 5}))});
+    Frame({Touch(0, TouchPhase::Ended, At(cut, {5, 5}))});
+    EXPECT_EQ(Log(), Lines{});
 }
 
 // Only controls at or below the given root are picked; nothing hit is no pick.
@@ -213,8 +232,8 @@ TEST_F(TouchPick, MissingPiecesDispatchNothing)
     EXPECT_FALSE(tracker->CanRaiseClick(nullptr, nullptr));
 }
 
-// A control destroyed under a finger raises nothing more; the finger stays its tracker's until it ends, and the
-// dispatcher goes on serving the others.
+// A control destroyed under a finger raises nothing more; the finger stays its tracker's until it ends, the
+// tracker takes no new finger, and the dispatcher goes on serving the others.
 TEST_F(TouchPick, ADestroyedControlsFingerEndsQuietly)
 {
     const Vector2 over = At(high, {30, 20});
@@ -227,6 +246,10 @@ TEST_F(TouchPick, ADestroyedControlsFingerEndsQuietly)
     Frame({Touch(0, TouchPhase::Ended, At(low, {35, 20}))});
     EXPECT_EQ(Log(), Lines{});
     EXPECT_EQ(tracker->get_TouchCount(), 0);
+    // A destroyed control compares equal to null, yet its tracker takes no finger that is over nothing.
+    Frame({Touch(2, TouchPhase::Moved, {20, 20})});
+    EXPECT_FALSE(tracker->IsTrackingFinger(2));
+    Frame({Touch(2, TouchPhase::Ended, {20, 20})});
     Frame({Touch(1, TouchPhase::Began, over)});
     Frame({Touch(1, TouchPhase::Ended, over)});
     EXPECT_EQ(Log(), (Lines{"low Enter 1 (130,130)", "low Down 1 (130,130)", "low Click 1 (130,130)",

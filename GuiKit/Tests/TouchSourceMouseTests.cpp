@@ -151,25 +151,33 @@ TEST_F(TouchSourceMouse, AltAndTheSecondButtonMakeASecondFinger)
     EXPECT_EQ(m_Source->get_TouchCount(), 0);
 }
 
-// Kept as the steps give it: the first finger is not updated in a frame that makes or ends the second, so a
-// release of the primary button in that frame goes unseen and the finger rests until the next press replaces it,
-// and an ended first finger is reported a second time.
+// The first finger is not updated in a frame that makes or ends the second, but it is not lost there either: an
+// ended (or cancelled) first finger, reported the frame before, is not reported again, and a release of the primary
+// button in that frame ends the finger in the next (else the dispatcher would see it rest, and the next press begin
+// a finger it still tracks).
 TEST_F(TouchSourceMouse, TheFirstFingerIsUntouchedInTheSecondFingersFrame)
 {
     RunAll({
         {10, 10, kPress, "0 Began 10,10 d0,0 t1"},
         {10, 10, kRelease, "0 Ended 10,10 d0,0 t0"},
-        {20, 20, kAltPressSecond, "0 Ended 10,10 d0,0 t0; 1 Began 20,20 d0,0 t1"},
+        {20, 20, kAltPressSecond, "1 Began 20,20 d0,0 t1"},
         {20, 20, kNothing, "1 Stationary 20,20 d0,0 t0"},
         {20, 20, kAltUp, "1 Ended 20,20 d0,0 t0"},
         {20, 20, kNothing, ""},
     });
     RunAll({
         {10, 10, kPress, "0 Began 10,10 d0,0 t1"},
+        {8, 5, kEscapeDown, "0 Canceled 10,10 d0,0 t0"},
+        {20, 20, kAltPressSecond, "1 Began 20,20 d0,0 t1"},
+        {20, 20, kAltUp, "1 Ended 20,20 d0,0 t0"},
+        {20, 20, kRelease, ""},
+    });
+    RunAll({
+        {10, 10, kPress, "0 Began 10,10 d0,0 t1"},
         {20, 20, kAltPressSecond, "0 Began 10,10 d0,0 t1; 1 Began 20,20 d0,0 t1"},
         {20, 20, kAltUpAndRelease, "0 Began 10,10 d0,0 t1; 1 Ended 20,20 d0,0 t0"},
-        {20, 20, kNothing, "0 Moved 20,20 d0,0 t0"},
-        {20, 20, kNothing, "0 Stationary 20,20 d0,0 t0"},
+        {20, 20, kNothing, "0 Ended 10,10 d0,0 t0"},
+        {20, 20, kNothing, ""},
         {5, 5, kPress, "0 Began 5,5 d0,0 t1"},
     });
 }

@@ -349,7 +349,7 @@ void Actor::moveGlobalPose(const Pose& p)
     if (!readBodyFlag(kBodyKinematic)) return scene_->getSDK().error("moveGlobalPose: the actor is not kinematic");
     btTransform t = bt(p);
     t.setRotation(t.getRotation().normalized());
-    impl_->target = t * bt(impl_->massLocalPose);
+    impl_->target = t;
     impl_->hasTarget = true;
 }
 
@@ -358,9 +358,9 @@ void Actor::moveGlobalPosition(const Vec3& p)
     scene_->getSDK().record("Actor.moveGlobalPosition", this, {p.x, p.y, p.z});
     if (!finite(p)) return scene_->getSDK().error("moveGlobalPosition: position is not finite");
     if (!readBodyFlag(kBodyKinematic)) return scene_->getSDK().error("moveGlobalPosition: the actor is not kinematic");
-    btTransform t = impl_->hasTarget ? impl_->target * bt(impl_->massLocalPose).inverse() : impl_->actorPose();
+    btTransform t = impl_->hasTarget ? impl_->target : impl_->actorPose();
     t.setOrigin(bt(p));
-    impl_->target = t * bt(impl_->massLocalPose);
+    impl_->target = t;
     impl_->hasTarget = true;
 }
 
@@ -371,9 +371,9 @@ void Actor::moveGlobalOrientationQuat(const Quat& q)
         return scene_->getSDK().error("moveGlobalOrientationQuat: orientation is not finite");
     if (!readBodyFlag(kBodyKinematic))
         return scene_->getSDK().error("moveGlobalOrientationQuat: the actor is not kinematic");
-    btTransform t = impl_->hasTarget ? impl_->target * bt(impl_->massLocalPose).inverse() : impl_->actorPose();
+    btTransform t = impl_->hasTarget ? impl_->target : impl_->actorPose();
     t.setRotation(bt(q).normalized());
-    impl_->target = t * bt(impl_->massLocalPose);
+    impl_->target = t;
     impl_->hasTarget = true;
 }
 

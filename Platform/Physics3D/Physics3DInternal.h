@@ -74,6 +74,8 @@ struct ActorImpl
     bool inertiaFromUser = false;  // set by setMassSpaceInertiaTensor: kept across shape changes
     Pose massLocalPose;  // the centre of mass in the actor's frame: Bullet's body frame
     bool hasTarget = false;  // a kinematic target for the next step
+    // The actor's pose there, not the body frame's: shape and mass changes before the
+    // step move the centre of mass, and the actor must still land on the target.
     btTransform target;
     std::map<const Shape*, WheelState> wheels;
     // The actor in its scene's ray index (never in a holding scene): a leaf of the tree, or

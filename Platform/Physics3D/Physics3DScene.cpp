@@ -819,7 +819,7 @@ void Scene::simulate(float dt)
         // Kinematic targets: Bullet derives the body's velocity from the move.
         if (i.hasTarget)
         {
-            b->setWorldTransform(i.target);
+            b->setWorldTransform(i.target * bt(i.massLocalPose));
             i.hasTarget = false;
             b->activate(true);
         }

@@ -117,6 +117,63 @@ TEST_F(Physics3DBodies, KinematicTargetsMoveAndPush)
     EXPECT_EQ(errors.messages.size(), 1u);
 }
 
+// A pending target is where the actor goes, whatever the centre of mass does before the
+// step: shapes added or released and mass updates move the body frame, not the target.
+TEST_F(Physics3DBodies, KinematicTargetSurvivesCentreOfMassChanges)
+{
+    struct Row
+    {
+        const char* what;
+        bool secondShape, releaseSecond, offset;
+    };
+    const Row rows[] = {
+        {"a shape added", true, false, false},
+        {"a shape added and released", true, true, false},
+        {"the centre set", false, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        BodyDesc k;
+        k.mass = 1;
+        k.massSpaceInertia = {1, 1, 1};
+        k.flags = kBodyKinematic;
+        ActorDesc d;
+        d.body = &k;
+        d.density = 0;
+        Actor* a = scene->createActor(d);
+        ASSERT_NE(a, nullptr);
+        ShapeDesc panel;
+        panel.dimensions = {1, 1, 0.01f};
+        panel.localPose.p = {1, -1, 0};
+        ASSERT_NE(a->createShape(panel), nullptr);
+        ASSERT_TRUE(a->updateMassFromShapes(0, 1));
+        a->moveGlobalPose({{-2, 1, 0}, {}});
+        if (row.secondShape)
+        {
+            ShapeDesc cube;
+            cube.dimensions = {0.5f, 0.5f, 0.5f};
+            cube.localPose.p = {0.7f, -0.5f, 0};
+            Shape* second = a->createShape(cube);
+            ASSERT_NE(second, nullptr);
+            ASSERT_TRUE(a->updateMassFromShapes(0, 1));
+            if (row.releaseSecond) a->releaseShape(second);
+        }
+        if (row.offset) a->setCMassOffsetLocalPosition({0.3f, 0.2f, 0});
+        scene->simulate(1.0f / 60);
+        EXPECT_NEAR(a->getGlobalPose().p.x, -2, 1e-5f) << row.what;
+        EXPECT_NEAR(a->getGlobalPose().p.y, 1, 1e-5f) << row.what;
+        // Rays find the panel's box (x -2..0 in the world) where the target put it.
+        for (float x : {-2.1f, -1.9f, -0.1f, 0.1f})
+        {
+            RaycastHit hit;
+            const bool inside = x > -2 && x < 0;
+            EXPECT_EQ(a->getShapes()[0]->raycast({x, 0, -5}, {0, 0, 1}, 10, hit), inside) << row.what << " x " << x;
+        }
+        scene->releaseActor(a);
+    }
+    EXPECT_TRUE(errors.messages.empty());
+}
+
 TEST_F(Physics3DBodies, ForcesModesAndPointVelocity)
 {
     scene->setGravity({0, 0, 0});

@@ -105,6 +105,46 @@ TEST_F(ColliderTest, ReparentingMovesTheShapeToTheBodyThatNowApplies)
     ASSERT_NE(box.GetShape(), nullptr);
 }
 
+// A child's collider first joins the moving parent's body (its own body comes later, as
+// controls make theirs): the centre of mass shifts while the parent's move is pending, and
+// the parent's box must still be hit where its transform puts it after the step.
+TEST_F(ColliderTest, AKinematicParentsBoxStaysPutWhenAChildTakesItsColliderAway)
+{
+    GameObject& parent = MakeGameObject("Parent");
+    Rigidbody& parentBody = AddComponent<Rigidbody>(parent);
+    parentBody.SetIsKinematic(true);
+    BoxCollider& panel = AddComponent<BoxCollider>(parent);
+    panel.SetSize(Vector3f(2.0f, 2.0f, 0.1f));
+    panel.SetCenter(Vector3f(1.0f, -1.0f, 0.0f));
+    TransformOf(parent).SetPosition(Vector3f(-2.0f, 1.0f, 0.0f));
+    GameObject& child =
+        MakeGameObject("Child", Vector3f(-1.8f, 0.8f, 0.0f), Quaternionf::identity(), &TransformOf(parent));
+    AddComponent<BoxCollider>(child);
+    ASSERT_EQ(parentBody.GetActor()->getShapes().size(), 2u);
+    AddComponent<Rigidbody>(child).SetIsKinematic(true);
+    ASSERT_EQ(parentBody.GetActor()->getShapes().size(), 1u);
+    RunFixedSteps(1);
+    EXPECT_TRUE(Near(parentBody.GetPosition(), Vector3f(-2.0f, 1.0f, 0.0f)));
+    // The panel covers x -2..0, y -1..1 in the world.
+    struct Ray2D
+    {
+        float x, y;
+        bool hits;
+    };
+    const Ray2D rays[] = {{-1.9f, 0.9f, true}, {-0.1f, -0.9f, true}, {-2.1f, 0.0f, false}, {0.1f, 0.0f, false},
+                          {-1.0f, 1.1f, false}, {-1.0f, -1.1f, false}};
+    for (const Ray2D& r : rays)
+    {
+        const Ray ray(Vector3f(r.x, r.y, -5.0f), Vector3f(0.0f, 0.0f, 1.0f));
+        RaycastHit hit;
+        EXPECT_EQ(panel.Raycast(ray, 10.0f, hit), r.hits) << r.x << " " << r.y;
+        bool found = false;
+        for (const RaycastHit& any : RaycastAll(ray, 10.0f, -1))
+            found = found || any.collider == &panel;
+        EXPECT_EQ(found, r.hits) << r.x << " " << r.y;
+    }
+}
+
 TEST_F(ColliderTest, TriggerFlagsFollowTheRaycastSetting)
 {
     struct Case
