@@ -9,12 +9,14 @@
 #include "GuiKit/Controls/dfSprite.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfGUIManager.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/String.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Math/Rectf.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Shaders/Shader.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/Shader.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -26,6 +28,12 @@ inline constexpr int kSpritesPerPanel = 100;
 inline constexpr int kSpriteCount = kPanelCount * kSpritesPerPanel;
 inline constexpr float kSpriteWidth = 40.0f;
 inline constexpr float kSpriteHeight = 20.0f;
+
+// The two items' UV rectangles: 40 x 20 pixels side by side on the 128 x 64 page.
+inline const Rectf kSpriteRegions[2] = {
+    Rectf(0.0f, 0.0f, kSpriteWidth / 128.0f, kSpriteHeight / 64.0f),
+    Rectf(kSpriteWidth / 128.0f, 0.0f, kSpriteWidth / 128.0f, kSpriteHeight / 64.0f),
+};
 
 struct SpriteScene
 {
@@ -96,6 +104,23 @@ inline bool BuildSpriteScene(SpriteScene& scene, const char* bench, const Rectf 
         }
     }
     return true;
+}
+
+// A camera on an object of its own, made the scene's root's render camera; null (with bench's name on stderr) when
+// none was made.
+inline managed::Ref<VelmoEngine::Camera> AddRenderCamera(SpriteScene& scene, const char* bench)
+{
+    managed::Ref<VelmoEngine::GameObject> cameraObject =
+        VelmoEngine::GameObject::Create(managed::String::FromUtf8("UI camera"));
+    managed::Ref<VelmoEngine::Camera> camera =
+        managed::As<VelmoEngine::Camera>(cameraObject->AddComponent(managed::TypeOf<VelmoEngine::Camera>()));
+    if (!camera)
+    {
+        std::fprintf(stderr, "%s: no camera\n", bench);
+        return camera;
+    }
+    scene.root->set_RenderCamera(camera);
+    return camera;
 }
 
 } // namespace guikitbench

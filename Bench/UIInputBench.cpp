@@ -53,11 +53,6 @@ bool Failed(const char* what)
     return false;
 }
 
-// Two atlas items of 40 x 20 pixels; only the first is shown.
-const Rectf kRegions[2] = {
-    Rectf(0.0f, 0.0f, 40.0f / 128.0f, 20.0f / 64.0f),
-    Rectf(40.0f / 128.0f, 0.0f, 40.0f / 128.0f, 20.0f / 64.0f),
-};
 
 void BM_InputManagerMouseFrame(benchmark::State& state)
 {
@@ -100,13 +95,11 @@ bool BuildScene()
 {
     s_Scene = new Scene;
     Scene& scene = *s_Scene;
-    if (!guikitbench::BuildSpriteScene(scene, "UIInputBench", kRegions))
+    if (!guikitbench::BuildSpriteScene(scene, "UIInputBench", guikitbench::kSpriteRegions))
         return false;
-    Ref<VelmoEngine::GameObject> cameraObject = VelmoEngine::GameObject::Create(managed::String::FromUtf8("UI camera"));
-    scene.camera = managed::As<VelmoEngine::Camera>(cameraObject->AddComponent(managed::TypeOf<VelmoEngine::Camera>()));
+    scene.camera = guikitbench::AddRenderCamera(scene, "UIInputBench");
     if (!scene.camera)
-        return Failed("no camera");
-    scene.root->set_RenderCamera(scene.camera);
+        return false;
     scene.input = scene.root->get_gameObject()->GetComponent<GuiKit::dfInputManager>();
     if (!scene.input)
         return Failed("the root has no input manager");

@@ -50,10 +50,7 @@ constexpr int kIndexCount = kSpriteCount * 6;
 constexpr int kChangesPerPass = 100;
 
 // Two atlas items of 40 x 20 pixels on a 128 x 64 page (UVs); the changed sprites swap between them.
-const Rectf kRegions[2] = {
-    Rectf(0.0f, 0.0f, 40.0f / 128.0f, 20.0f / 64.0f),
-    Rectf(40.0f / 128.0f, 0.0f, 40.0f / 128.0f, 20.0f / 64.0f),
-};
+const Rectf (&kRegions)[2] = guikitbench::kSpriteRegions;
 
 // What a kit pass follows: every control invalidated; nothing (the pass forced); the next run of 100 sprites
 // renamed (each sprite every tenth pass).
@@ -100,11 +97,9 @@ bool BuildKitScene()
     KitScene& scene = *s_Kit;
     if (!guikitbench::BuildSpriteScene(scene, "UIRenderBench", kRegions))
         return false;
-    Ref<VelmoEngine::GameObject> cameraObject = VelmoEngine::GameObject::Create(managed::String::FromUtf8("UI camera"));
-    scene.camera = managed::As<VelmoEngine::Camera>(cameraObject->AddComponent(managed::TypeOf<VelmoEngine::Camera>()));
+    scene.camera = guikitbench::AddRenderCamera(scene, "UIRenderBench");
     if (!scene.camera)
-        return Failed("no camera");
-    scene.root->set_RenderCamera(scene.camera);
+        return false;
     return true;
 }
 
