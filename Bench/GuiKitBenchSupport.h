@@ -2,15 +2,19 @@
 // The UI kit benchmarks' scene: a root of fixed height and width 2 (a unit per pixel), an atlas of two 40 x 20
 // items ("first", "second") on a 128 x 64 page with a material of a shader made from code, and 10 panels without a
 // background holding 100 sprites each in rows of 10, every sprite showing "first". Needs scripting started with the
-// kit's image.
+// kit's image (StartGuiKitBench).
 #include <cstdio>
 #include <vector>
+#include "Bench/ScriptBenchSupport.h"
+#include "Classes/RegistrationLists.h"
 #include "GuiKit/Controls/dfPanel.h"
 #include "GuiKit/Controls/dfSprite.h"
+#include "GuiKit/GuiKitImage.h"
 #include "GuiKit/Render/dfAtlas.h"
 #include "GuiKit/Render/dfGUIManager.h"
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/String.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Math/Rectf.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -28,6 +32,18 @@ inline constexpr int kSpritesPerPanel = 100;
 inline constexpr int kSpriteCount = kPanelCount * kSpritesPerPanel;
 inline constexpr float kSpriteWidth = 40.0f;
 inline constexpr float kSpriteHeight = 20.0f;
+
+// Scripting started with the kit's image, the player's kept families (the controls' offsets through IMGUI, the
+// device answers the root's camera placement asks) and a camera manager; false when scripting did not start.
+inline bool StartGuiKitBench()
+{
+    if (!StartScriptBench(GuiKit::kGuiKitImageName, [](managed::Image&) { GuiKit::RegisterGuiKitImage(); }))
+        return false;
+    RegisterKeptInternalCalls();
+    if (GetCameraManagerPtr() == nullptr)
+        CreateCameraManager();
+    return true;
+}
 
 // The two items' UV rectangles: 40 x 20 pixels side by side on the 128 x 64 page.
 inline const Rectf kSpriteRegions[2] = {

@@ -53,14 +53,18 @@ bool Failed(const char* what)
     return false;
 }
 
+// False, with the run marked failed, when the set-up built no scene.
+bool SceneBuilt(benchmark::State& state)
+{
+    if (s_Scene == nullptr)
+        state.SkipWithError("the scene was not built");
+    return s_Scene != nullptr;
+}
 
 void BM_InputManagerMouseFrame(benchmark::State& state)
 {
-    if (s_Scene == nullptr)
-    {
-        state.SkipWithError("the scene was not built");
+    if (!SceneBuilt(state))
         return;
-    }
     for (auto _ : state)
     {
         s_Scene->input->Update();
@@ -73,11 +77,8 @@ BENCHMARK(BM_InputManagerMouseFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_RaycastAll(benchmark::State& state)
 {
-    if (s_Scene == nullptr)
-    {
-        state.SkipWithError("the scene was not built");
+    if (!SceneBuilt(state))
         return;
-    }
     int32_t hits = 0;
     for (auto _ : state)
     {
@@ -126,11 +127,8 @@ bool AimPointer()
 
 bool SetUp()
 {
-    if (!StartScriptBench(GuiKit::kGuiKitImageName, [](managed::Image&) { GuiKit::RegisterGuiKitImage(); }))
+    if (!guikitbench::StartGuiKitBench())
         return false;
-    RegisterKeptInternalCalls();
-    if (GetCameraManagerPtr() == nullptr)
-        CreateCameraManager();
     if (GetPhysicsManagerPtr() == nullptr)
         return Failed("no physics manager");
     if (!BuildScene())

@@ -295,12 +295,8 @@ bool SameGeometry()
 
 bool SetUp()
 {
-    if (!StartScriptBench(GuiKit::kGuiKitImageName, [](managed::Image&) { GuiKit::RegisterGuiKitImage(); }))
+    if (!guikitbench::StartGuiKitBench())
         return false;
-    // The player's families: the controls' offsets (IMGUI), the device answers the root's camera placement asks.
-    RegisterKeptInternalCalls();
-    if (GetCameraManagerPtr() == nullptr)
-        CreateCameraManager();
     if (!BuildKitScene())
         return false;
     // Start (each control initialises), the root's Update (its meshes), then its first pass.
