@@ -49,7 +49,7 @@ VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$de
 "$VELMO_ROOT/build/Classes/velmo" "$@"
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
 # PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png (Content/Scripts/ui.txt) and tapped
-# (Content/Scripts/ui-input.txt).
+# (Content/Scripts/ui-input.txt), and its gesture panel (Content/Scripts/ui-gestures.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -70,8 +70,8 @@ if [ "$#" -eq 0 ]; then
     exit 1
   fi
   echo "run.sh: level 1's UI screen is $ui/ui.png"
-  # Level 1's UI by touch: the Play button tapped, then the gesture panel's tap, hold, drag and two-finger spread
-  # (Content/Scripts/ui-input.txt); a frame while the button is held and one after.
+  # Level 1's UI by touch: the Play button tapped (Content/Scripts/ui-input.txt), a frame while it is held and one
+  # after; then the gesture panel's tap, hold, drag and two-finger spread (Content/Scripts/ui-gestures.txt).
   rm -f "$ui/ui-pressed.png" "$ui/ui-released.png"
   "$VELMO_ROOT/build/Classes/velmo" --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/ui-input.txt" --dump "$ui"
   for frame in ui-pressed.png ui-released.png; do
@@ -81,4 +81,5 @@ if [ "$#" -eq 0 ]; then
     fi
   done
   echo "run.sh: level 1's UI by touch is in $ui (ui-pressed.png, ui-released.png)"
+  "$VELMO_ROOT/build/Classes/velmo" --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/ui-gestures.txt"
 fi

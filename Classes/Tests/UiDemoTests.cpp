@@ -46,14 +46,14 @@ TEST(UiDemo, TheUiLinesAreTheFixtures)
     ExpectLinesAreTheFixtures([](const std::string&) { return std::string("--frames 60"); }, "UI: ", "ui-demo.txt");
 }
 
-// Level 1's gesture panel by touch (Content/Scripts/ui-input.txt): a tap, a hold of a second, a drag of 60 pixels and
+// Level 1's gesture panel by touch (Content/Scripts/ui-gestures.txt): a tap, a hold of a second, a drag of 60 pixels and
 // two fingers spreading. Its script's "UI: gesture " lines (each message with its state, a pan's Delta, a resize's
 // SizeDelta) are the fixture's.
 TEST(UiDemo, TheGesturePanelsLinesAreTheFixtures)
 {
     ExpectLinesAreTheFixtures(
         [](const std::string& folder) {
-            return "--screen 320x480@1 --script " + std::string(VELMO_UI_INPUT_SCRIPT) + " --dump " + folder;
+            return "--screen 320x480@1 --script " + std::string(VELMO_UI_GESTURES_SCRIPT) + " --dump " + folder;
         },
         "UI: gesture ", "ui-gestures.txt");
 }
