@@ -20,6 +20,10 @@ void RegisterGuiKitImage()
         DeclareTextControls(image);
         DeclareInteractiveControls(image);
         DeclareGestureClasses(image);
+        DeclareMarkupStyleClasses(image);
+        DeclareMarkupBoxClasses(image);
+        DeclareMarkupElementClasses(image);
+        DeclareRichTextLabelClasses(image);
         return true;
     }();
     (void)registered;

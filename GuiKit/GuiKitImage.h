@@ -20,5 +20,9 @@ void DeclareScrollControls(managed::Image& image);      // scroll bar, slider, s
 void DeclareTextControls(managed::Image& image);        // label, list box, text box, progress bar
 void DeclareInteractiveControls(managed::Image& image); // button, check box, drag handle, dropdown, tabs
 void DeclareGestureClasses(managed::Image& image);      // the gesture state, base and gestures
+void DeclareMarkupStyleClasses(managed::Image& image);  // markup style, borders and their enumerations
+void DeclareMarkupElementClasses(managed::Image& image); // elements, text nodes, parser, tags
+void DeclareMarkupBoxClasses(managed::Image& image);    // layout boxes, drawing boxes, the texture cache
+void DeclareRichTextLabelClasses(managed::Image& image); // the rich-text label
 
 } // namespace GuiKit

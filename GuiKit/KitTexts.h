@@ -347,4 +347,141 @@ static_assert(Length(kDefaultVerticalAxis) == 8);
 inline constexpr std::string_view kMouseWheelAxis = "Mouse ScrollWheel";
 static_assert(Length(kMouseWheelAxis) == 17);
 
+// ---- Markup: tags, attributes, keywords, entities, patterns, messages ---------------------------------------
+
+// Tag names (CSS 2.1 / HTML); br and img are always self-closing.
+inline constexpr std::u16string_view kTagSpan = u"span";
+inline constexpr std::u16string_view kTagAnchor = u"a";
+inline constexpr std::u16string_view kTagUnorderedList = u"ul";
+inline constexpr std::u16string_view kTagOrderedList = u"ol";
+inline constexpr std::u16string_view kTagListItem = u"li";
+inline constexpr std::u16string_view kTagParagraph = u"p";
+inline constexpr std::u16string_view kTagBold = u"b";
+inline constexpr std::u16string_view kTagHeadings[] = {u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"};
+inline constexpr std::u16string_view kTagItalic = u"i";
+inline constexpr std::u16string_view kTagPreformatted = u"pre";
+inline constexpr std::u16string_view kTagLineBreak = u"br";
+inline constexpr std::u16string_view kTagImage = u"img";
+inline constexpr std::u16string_view kTagFont = u"font";
+static_assert(kTagSpan.size() == 4 && kTagAnchor.size() == 1 && kTagUnorderedList.size() == 2 &&
+              kTagOrderedList.size() == 2 && kTagListItem.size() == 2 && kTagParagraph.size() == 1 &&
+              kTagBold.size() == 1 && kTagItalic.size() == 1 && kTagPreformatted.size() == 3 &&
+              kTagLineBreak.size() == 2 && kTagImage.size() == 3 && kTagFont.size() == 4);
+static_assert(std::size(kTagHeadings) == 6 && kTagHeadings[0].size() == 2 && kTagHeadings[5].size() == 2);
+
+// Attribute names (CSS 2.1 property names where CSS has one).
+inline constexpr std::u16string_view kAttrFont = u"font";
+inline constexpr std::u16string_view kAttrFontFamily = u"font-family";
+inline constexpr std::u16string_view kAttrStyle = u"style";
+inline constexpr std::u16string_view kAttrFontStyle = u"font-style";
+inline constexpr std::u16string_view kAttrSize = u"size";
+inline constexpr std::u16string_view kAttrFontSize = u"font-size";
+inline constexpr std::u16string_view kAttrColor = u"color";
+inline constexpr std::u16string_view kAttrAlign = u"align";
+inline constexpr std::u16string_view kAttrTextAlign = u"text-align";
+inline constexpr std::u16string_view kAttrVAlign = u"valign";
+inline constexpr std::u16string_view kAttrVerticalAlign = u"vertical-align";
+inline constexpr std::u16string_view kAttrLineHeight = u"line-height";
+inline constexpr std::u16string_view kAttrTextDecoration = u"text-decoration";
+inline constexpr std::u16string_view kAttrBackground = u"background";
+inline constexpr std::u16string_view kAttrBackgroundColor = u"background-color";
+inline constexpr std::u16string_view kAttrMargin = u"margin";
+inline constexpr std::u16string_view kAttrPadding = u"padding";
+inline constexpr std::u16string_view kAttrSource = u"src";
+inline constexpr std::u16string_view kAttrWidth = u"width";
+inline constexpr std::u16string_view kAttrHeight = u"height";
+inline constexpr std::u16string_view kAttrHRef = u"href";
+// The font tag's two font-name attributes.
+inline constexpr std::u16string_view kAttrFontName = u"name";
+inline constexpr std::u16string_view kAttrFontFace = u"face";
+static_assert(kAttrFont.size() == 4 && kAttrFontFamily.size() == 11 && kAttrStyle.size() == 5 &&
+              kAttrFontStyle.size() == 10 && kAttrSize.size() == 4 && kAttrFontSize.size() == 9 &&
+              kAttrColor.size() == 5 && kAttrAlign.size() == 5 && kAttrTextAlign.size() == 10 &&
+              kAttrVAlign.size() == 6 && kAttrVerticalAlign.size() == 14 && kAttrLineHeight.size() == 11 &&
+              kAttrTextDecoration.size() == 15 && kAttrBackground.size() == 10 &&
+              kAttrBackgroundColor.size() == 16 && kAttrMargin.size() == 6 && kAttrPadding.size() == 7 &&
+              kAttrSource.size() == 3 && kAttrWidth.size() == 5 && kAttrHeight.size() == 6 && kAttrHRef.size() == 4 &&
+              kAttrFontName.size() == 4 && kAttrFontFace.size() == 4);
+
+// Keywords (CSS 2.1 values), compared case-sensitively with the whole value.
+inline constexpr std::u16string_view kKeywordUnderline = u"underline";
+inline constexpr std::u16string_view kKeywordOverline = u"overline";
+inline constexpr std::u16string_view kKeywordLineThrough = u"line-through";
+inline constexpr std::u16string_view kKeywordTop = u"top";
+inline constexpr std::u16string_view kKeywordMiddle = u"middle";
+inline constexpr std::u16string_view kKeywordCenter = u"center";
+inline constexpr std::u16string_view kKeywordBottom = u"bottom";
+inline constexpr std::u16string_view kKeywordRight = u"right";
+inline constexpr std::u16string_view kKeywordJustify = u"justify";
+inline constexpr std::u16string_view kKeywordNormal = u"normal";
+inline constexpr std::u16string_view kKeywordBold = u"bold";
+inline constexpr std::u16string_view kKeywordItalic = u"italic";
+static_assert(kKeywordUnderline.size() == 9 && kKeywordOverline.size() == 8 && kKeywordLineThrough.size() == 12 &&
+              kKeywordTop.size() == 3 && kKeywordMiddle.size() == 6 && kKeywordCenter.size() == 6 &&
+              kKeywordBottom.size() == 6 && kKeywordRight.size() == 5 && kKeywordJustify.size() == 7 &&
+              kKeywordNormal.size() == 6 && kKeywordBold.size() == 4 && kKeywordItalic.size() == 6);
+
+// Sizes, list markers, remote images.
+inline constexpr std::u16string_view kPixelSuffix = u"px";
+inline constexpr char16_t kPercentSign = u'%';
+inline constexpr std::u16string_view kBulletText = u"\u2022";
+inline constexpr std::u16string_view kNumberSuffix = u".";
+inline constexpr std::u16string_view kRemoteScheme = u"http://";
+static_assert(kPixelSuffix.size() == 2 && kBulletText.size() == 1 && kNumberSuffix.size() == 1 &&
+              kRemoteScheme.size() == 7);
+
+// Character entities in table order, with their replacements (U+00A0 last).
+inline constexpr std::u16string_view kEntityNames[] = {u"&nbsp;", u"&quot;", u"&amp;", u"&lt;", u"&gt;", u"&#39;",
+                                                       u"&trade;", u"&copy;", u"\u00A0"};
+inline constexpr char16_t kEntityChars[] = {u' ', u'"', u'&', u'<', u'>', u'\'', u'\u2122', u'\u00A9', u' '};
+static_assert(std::size(kEntityNames) == 9 && std::size(kEntityChars) == 9);
+static_assert(kEntityNames[0].size() == 6 && kEntityNames[1].size() == 6 && kEntityNames[2].size() == 5 &&
+              kEntityNames[3].size() == 4 && kEntityNames[4].size() == 4 && kEntityNames[5].size() == 5 &&
+              kEntityNames[6].size() == 7 && kEntityNames[7].size() == 6 && kEntityNames[8].size() == 1);
+
+// The parser's patterns (ignore case, explicit capture, culture invariant) and their group names; the end-tag
+// opener and the self-closing closer of the tag syntax; the whitespace-run pattern of text and borders.
+inline constexpr std::u16string_view kTagPattern = uR"(</?(?<tag>[a-z][a-z0-9\-]*)(?<attr>(\s+[^<>]*?)?)\s*/?>)";
+inline constexpr std::u16string_view kAttributePattern =
+    uR"((?<=^|\s)(?<key>[a-z_][a-z0-9_\-:.]*)\s*=\s*(?<value>"[^"]*("|$)|'[^']*('|$)|[^\s"'<>=`]+))";
+inline constexpr std::u16string_view kStylePattern = uR"((?<key>[a-z\-]+)\s*:\s*(?<value>[^;]*?)\s*(;|$))";
+inline constexpr std::u16string_view kTagGroup = u"tag";
+inline constexpr std::u16string_view kAttrGroup = u"attr";
+inline constexpr std::u16string_view kKeyGroup = u"key";
+inline constexpr std::u16string_view kValueGroup = u"value";
+inline constexpr std::u16string_view kEndTagOpener = u"</";
+inline constexpr std::u16string_view kClosedTagCloser = u"/>";
+inline constexpr char16_t kTagOpen = u'<';
+inline constexpr char16_t kTagClose = u'>';
+inline constexpr char16_t kTagSlash = u'/';
+inline constexpr std::u16string_view kWhitespacePattern = uR"(\s+)";
+static_assert(kTagPattern.size() == 55 && kAttributePattern.size() == 90 && kStylePattern.size() == 47);
+static_assert(kTagGroup.size() == 3 && kAttrGroup.size() == 4 && kKeyGroup.size() == 3 && kValueGroup.size() == 5);
+static_assert(kEndTagOpener.size() == 2 && kClosedTagCloser.size() == 2 && kWhitespacePattern.size() == 3);
+// An attribute's text form (name, value) and the borders' (top, right, left, bottom).
+inline constexpr std::string_view kAttributeFormat = "{0}=\"{1}\"";
+inline constexpr std::string_view kBordersFormat = "[T:{0},R:{1},L:{2},B:{3}]";
+static_assert(Length(kAttributeFormat) == 9 && Length(kBordersFormat) == 25);
+// Tags nested deeper than this are taken as self-closing: parse, layout and release recurse once per level.
+inline constexpr int kMaxMarkupDepth = 256;
+
+// Layout and box messages.
+inline constexpr std::string_view kNoContainingBlock = "No containing block found.";
+inline constexpr std::string_view kUnknownAlignPrefix = "Text align '";
+inline constexpr std::string_view kUnknownAlignSuffix = "' is not supported.";
+inline constexpr std::string_view kMissingMarkupSprite = "Missing sprite in markup atlas: ";
+inline constexpr std::string_view kImageWithoutOwner = "No owner for image ";
+static_assert(Length(kNoContainingBlock) == 26 && Length(kUnknownAlignPrefix) == 12 &&
+              Length(kUnknownAlignSuffix) == 19 && Length(kMissingMarkupSprite) == 32 &&
+              Length(kImageWithoutOwner) == 19);
+// The texture box draws with the texture sprite's shader, message and material name (above).
+
+// Rich-text label: default text and observer messages.
+inline constexpr std::string_view kRichTextDefaultText = "Rich Text Label";
+inline constexpr std::string_view kOnScrollPositionChanged = "OnScrollPositionChanged";
+inline constexpr std::string_view kOnLinkClicked = "OnLinkClicked";
+static_assert(Length(kRichTextDefaultText) == 15 &&
+              Length(kOnScrollPositionChanged) == 23 && Length(kOnLinkClicked) == 13);
+// The text message is the label's kTextChangedMessage, the wheel message the base control's kOnMouseWheel.
+
 } // namespace GuiKit::KitTexts

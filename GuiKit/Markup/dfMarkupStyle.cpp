@@ -7,8 +7,8 @@
 
 namespace GuiKit {
 
-using VelmoEngine::Color;
 using VelmoEngine::Color32;
+using Rgba = VelmoEngine::Color;
 
 VelmoEngine::Color32 dfMarkupStyle::ColorFromRgb(int32_t rgb)
 {
@@ -20,15 +20,15 @@ const dfMarkupStyle::ColorNameTable& dfMarkupStyle::ColorNames()
 {
     static const ColorNameTable* table = [] {
         // The engine's own colours where it has one (its green, gray and yellow differ from the web's).
-        const Color colors[] = {
-            Color32::op_Implicit(ColorFromRgb(0x00FFFF)), Color::get_black(), Color::get_blue(), Color::get_cyan(),
-            Color32::op_Implicit(ColorFromRgb(0xFF00FF)), Color::get_gray(), Color::get_green(),
-            Color32::op_Implicit(ColorFromRgb(0x00FF00)), Color::get_magenta(),
+        const Rgba colors[] = {
+            Color32::op_Implicit(ColorFromRgb(0x00FFFF)), Rgba::get_black(), Rgba::get_blue(), Rgba::get_cyan(),
+            Color32::op_Implicit(ColorFromRgb(0xFF00FF)), Rgba::get_gray(), Rgba::get_green(),
+            Color32::op_Implicit(ColorFromRgb(0x00FF00)), Rgba::get_magenta(),
             Color32::op_Implicit(ColorFromRgb(0x800000)), Color32::op_Implicit(ColorFromRgb(0x000080)),
             Color32::op_Implicit(ColorFromRgb(0x808000)), Color32::op_Implicit(ColorFromRgb(0xFFA500)),
-            Color32::op_Implicit(ColorFromRgb(0x800080)), Color::get_red(),
+            Color32::op_Implicit(ColorFromRgb(0x800080)), Rgba::get_red(),
             Color32::op_Implicit(ColorFromRgb(0xC0C0C0)), Color32::op_Implicit(ColorFromRgb(0x008080)),
-            Color::get_white(), Color::get_yellow()};
+            Rgba::get_white(), Rgba::get_yellow()};
         static_assert(std::size(colors) == std::size(KitTexts::kColorNameKeys));
         auto* names = new ColorNameTable;
         for (size_t i = 0; i < std::size(colors); ++i)
@@ -58,13 +58,13 @@ VelmoEngine::Color dfMarkupStyle::ParseColor(std::u16string_view value, VelmoEng
     {
         int32_t rgb = 0;
         if (!managed::TryParseHexInt32(value.substr(1), rgb))
-            return Color::get_red();
+            return Rgba::get_red();
         return Color32::op_Implicit(ColorFromRgb(rgb));
     }
     std::u16string lower(value);
     for (char16_t& c : lower)
         c = managed::String::ToLowerChar(c);
-    Color named;
+    VelmoEngine::Color named;
     return FindColorName(lower, named) ? named : defaultColor;
 }
 

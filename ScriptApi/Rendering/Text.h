@@ -19,6 +19,15 @@
 
 namespace VelmoEngine {
 
+// A dynamic font's style, as glyph requests take it.
+enum class FontStyle : int32_t
+{
+    Normal = 0,
+    Bold = 1,
+    Italic = 2,
+    BoldAndItalic = 3,
+};
+
 // One glyph of a font, as the engine keeps it (copied field by field).
 struct CharacterInfo
 {
