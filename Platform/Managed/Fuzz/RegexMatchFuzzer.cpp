@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Managed/Regex.h"
+#include "Platform/Managed/Testing/MarkupPatterns.h"
 #include "Platform/Managed/String.h"
 
 using managed::Ref;
@@ -17,13 +18,10 @@ using managed::RegexOptions;
 
 namespace {
 
-// The markup parser's (the runtime does not see the UI kit).
-constexpr std::u16string_view kTag = uR"(</?(?<tag>[a-z][a-z0-9\-]*)(?<attr>(\s+[^<>]*?)?)\s*/?>)";
-constexpr std::u16string_view kAttribute =
-    uR"((?<=^|\s)(?<key>[a-z_][a-z0-9_\-:.]*)\s*=\s*(?<value>"[^"]*("|$)|'[^']*('|$)|[^\s"'<>=`]+))";
-constexpr std::u16string_view kStyle = uR"((?<key>[a-z\-]+)\s*:\s*(?<value>[^;]*?)\s*(;|$))";
-constexpr RegexOptions kMarkup = RegexOptions::IgnoreCase | RegexOptions::ExplicitCapture |
-                                 RegexOptions::CultureInvariant;
+using managed::testsupport::kAttributePattern;
+using managed::testsupport::kMarkupOptions;
+using managed::testsupport::kStylePattern;
+using managed::testsupport::kTagPattern;
 
 struct Pattern
 {
@@ -35,9 +33,9 @@ struct Pattern
 std::span<const Pattern> Patterns()
 {
     static const Pattern patterns[] = {
-        {Regex(kTag, kMarkup), {u"tag", u"attr"}},
-        {Regex(kAttribute, kMarkup), {u"key", u"value"}},
-        {Regex(kStyle, kMarkup), {u"key", u"value"}},
+        {Regex(kTagPattern, kMarkupOptions), {u"tag", u"attr"}},
+        {Regex(kAttributePattern, kMarkupOptions), {u"key", u"value"}},
+        {Regex(kStylePattern, kMarkupOptions), {u"key", u"value"}},
     };
     return patterns;
 }
