@@ -72,7 +72,8 @@ public:
     static void Install()
     {
         State() = FakeInputState();
-        static const bool bound = [] {
+        // Bound on every install: other fixtures (the text box's keyboard) bind some of the same calls.
+        const bool bound = [] {
             namespace ec = VelmoEngine::EngineCall;
             using managed::Ref;
             using managed::String;
