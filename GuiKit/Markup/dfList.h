@@ -439,6 +439,8 @@ public:
     // This list's elements, then other's, in a pooled list.
     managed::Ref<dfList> Concat(managed::Ref<dfList> other) const
     {
+        if (!other)
+            detail::RaiseListNullReference();
         managed::Ref<dfList> joined = Obtain(m_Count + other->m_Count);
         joined->AddRange(std::span<const T>(data(), static_cast<size_t>(m_Count)));
         joined->AddRange(std::span<const T>(other->data(), static_cast<size_t>(other->m_Count)));

@@ -429,6 +429,10 @@ TEST_F(ListTest, ArraysInterfacesAndSelectorsGoInAndOut)
         EXPECT_EQ(Elements(*list), c.elements) << c.name;
     }
 
+    // A null source raises where the list would read it, never dereferences it.
+    EXPECT_EQ(Raised([&] { (void)Make({1})->Concat(nullptr); }), "NullReferenceException");
+    EXPECT_EQ(Raised([&] { Make({1})->AddRange(Ref<managed::generic::IList<int32_t>>()); }), "NullReferenceException");
+
     EXPECT_EQ(Elements(*managed::New<IntList>(asInterface)), (std::vector<int32_t>{5, 6, 7}));
     EXPECT_EQ(managed::New<IntList>(asInterface)->get_Capacity(), 128);
 
