@@ -65,6 +65,24 @@ void BoundedSort(T* items, int32_t count, Less&& less)
     }
 }
 
+// The pooled comparer's and enumerator's pools: the longest-waiting object, else a new one; how often one waits.
+template <class P>
+managed::Ref<P> TakeFromPool(std::deque<managed::Ref<P>>& pool)
+{
+    if (pool.empty())
+        return managed::New<P>();
+    managed::Ref<P> taken = std::move(pool.front());
+    pool.pop_front();
+    return taken;
+}
+template <class P>
+int32_t CountInPool(const std::deque<managed::Ref<P>>& pool, const P* object)
+{
+    return static_cast<int32_t>(std::count_if(pool.begin(), pool.end(), [object](const managed::Ref<P>& p) {
+        return p.Get() == object;
+    }));
+}
+
 // A callable that can be empty: a null function pointer, an empty function, a null delegate reference.
 template <class C>
 struct IsStdFunction : std::false_type {};
@@ -585,15 +603,7 @@ public:
     // The longest-waiting released comparer, else a new one, set to the comparison.
     static managed::Ref<PooledComparer> Obtain(Comparison comparison)
     {
-        std::deque<managed::Ref<PooledComparer>>& pool = GetPool();
-        managed::Ref<PooledComparer> comparer;
-        if (pool.empty())
-            comparer = managed::New<PooledComparer>();
-        else
-        {
-            comparer = std::move(pool.front());
-            pool.pop_front();
-        }
+        managed::Ref<PooledComparer> comparer = detail::TakeFromPool(GetPool());
         comparer->comparison = std::move(comparison);
         return comparer;
     }
@@ -607,17 +617,14 @@ public:
     void Release()
     {
         comparison = nullptr;
-        std::deque<managed::Ref<PooledComparer>>& pool = GetPool();
-        if (std::find_if(pool.begin(), pool.end(), [this](const auto& c) { return c.Get() == this; }) == pool.end())
-            pool.emplace_back(this);
+        if (detail::CountInPool(GetPool(), this) == 0)
+            GetPool().emplace_back(this);
     }
     void Dispose() override { Release(); }
     // Times this comparer waits in its pool (tests).
     static int32_t CountPooled(const PooledComparer* comparer)
     {
-        const std::deque<managed::Ref<PooledComparer>>& pool = GetPool();
-        return static_cast<int32_t>(
-            std::count_if(pool.begin(), pool.end(), [comparer](const auto& c) { return c.Get() == comparer; }));
+        return detail::CountInPool(GetPool(), comparer);
     }
 
     Comparison comparison;  // empty while pooled
@@ -643,15 +650,7 @@ public:
 
     static managed::Ref<PooledEnumerator> Obtain(managed::Ref<dfList> list, Predicate predicate = nullptr)
     {
-        std::deque<managed::Ref<PooledEnumerator>>& pool = GetPool();
-        managed::Ref<PooledEnumerator> enumerator;
-        if (pool.empty())
-            enumerator = managed::New<PooledEnumerator>();
-        else
-        {
-            enumerator = std::move(pool.front());
-            pool.pop_front();
-        }
+        managed::Ref<PooledEnumerator> enumerator = detail::TakeFromPool(GetPool());
         enumerator->isValid = true;
         enumerator->list = std::move(list);
         enumerator->predicate = std::move(predicate);
@@ -703,9 +702,7 @@ public:
     // Times this enumerator waits in its pool (tests).
     static int32_t CountPooled(const PooledEnumerator* enumerator)
     {
-        const std::deque<managed::Ref<PooledEnumerator>>& pool = GetPool();
-        return static_cast<int32_t>(
-            std::count_if(pool.begin(), pool.end(), [enumerator](const auto& e) { return e.Get() == enumerator; }));
+        return detail::CountInPool(GetPool(), enumerator);
     }
 
     managed::Ref<dfList> list;
