@@ -194,14 +194,14 @@ TEST_F(MarkupParserTest, TextNodesReturnToThePoolAndComeBackNew)
     ReleaseAll(*list);
 }
 
-// Parse, layout, gathering and release recurse once per level: past the limit a tag takes no children.
+// Past the depth limit an open tag takes no children (MarkupTagTests renders a million unclosed tags).
 TEST_F(MarkupParserTest, DeepNestingStopsAtTheLimit)
 {
     struct Case
     {
         int opened;
         int closed;
-    } cases[] = {{1000000, 0}, {GuiKit::KitTexts::kMaxMarkupDepth, GuiKit::KitTexts::kMaxMarkupDepth}, {300, 300}};
+    } cases[] = {{GuiKit::KitTexts::kMaxMarkupDepth, GuiKit::KitTexts::kMaxMarkupDepth}, {300, 0}, {300, 300}};
     for (const Case& c : cases)
     {
         std::string source;
