@@ -142,6 +142,7 @@ TEST_F(MarkupParserTest, SourceGivesTreeAndMarkup)
         EXPECT_EQ(Markup(*list), c.markup) << c.source;
         ReleaseAll(*list);
     }
+    EXPECT_EQ(dfMarkupParser::Parse(nullptr, nullptr)->GetCount(), 0);
 }
 
 TEST_F(MarkupParserTest, AttributesKeepNameCaseAndLoseQuotes)
