@@ -175,6 +175,27 @@ TEST_F(MarkupParserTest, AttributesKeepNameCaseAndLoseQuotes)
     }
 }
 
+TEST_F(MarkupParserTest, AnchorLinkTarget)
+{
+    struct Case
+    {
+        const char* source;
+        const char* href;
+    } cases[] = {
+        {"<a href='#top' href=x>", "#top"},  // the first one
+        {"<A HREF=x>", ""},                  // attribute names keep their case
+        {"<a>", ""},
+    };
+    for (const Case& c : cases)
+    {
+        managed::Ref<ElementList> list = Parse(c.source);
+        auto* anchor = managed::AsPointer<GuiKit::dfMarkupTagAnchor>((*list)[0].Get());
+        ASSERT_TRUE(anchor) << c.source;
+        EXPECT_EQ(Utf8(anchor->get_HRef()), c.href) << c.source;
+        ReleaseAll(*list);
+    }
+}
+
 TEST_F(MarkupParserTest, TextNodesReturnToThePoolAndComeBackNew)
 {
     managed::Ref<ElementList> list = Parse("one two");
