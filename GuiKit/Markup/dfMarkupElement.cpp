@@ -21,7 +21,7 @@ std::deque<managed::Ref<dfMarkupText>>& TextPool()
     return *pool;
 }
 
-const managed::Regex& WhitespacePattern()
+const managed::Regex& TextWhitespacePattern()
 {
     static auto* pattern = new managed::Ref<managed::Regex>(managed::New<managed::Regex>(KitTexts::kWhitespacePattern));
     return **pattern;
@@ -54,7 +54,7 @@ std::u16string Normalize(std::u16string text)
     return text;
 }
 
-std::u16string_view CharsOf(const managed::Ref<managed::String>& text)
+std::u16string_view ElementChars(const managed::Ref<managed::String>& text)
 {
     return text.Get() ? std::u16string_view(text->GetChars()) : std::u16string_view();
 }
@@ -93,8 +93,8 @@ dfMarkupText::dfMarkupText(managed::Ref<managed::String> text)
 
 void dfMarkupText::Initialize(managed::Ref<managed::String> text)
 {
-    Text = managed::String::FromUtf16(Normalize(dfMarkupCharEntity::Replace(CharsOf(text))));
-    IsWhitespace = WhitespacePattern().IsMatch(Text->GetChars());
+    Text = managed::String::FromUtf16(Normalize(dfMarkupCharEntity::Replace(ElementChars(text))));
+    IsWhitespace = TextWhitespacePattern().IsMatch(Text->GetChars());
 }
 
 managed::Ref<dfMarkupText> dfMarkupText::Obtain(managed::Ref<managed::String> text)
@@ -189,7 +189,7 @@ std::u16string dfMarkupCharEntity::Replace(std::u16string_view text)
 
 managed::Ref<managed::String> dfMarkupCharEntity::Replace(managed::Ref<managed::String> text)
 {
-    return managed::String::FromUtf16(Replace(CharsOf(text)));
+    return managed::String::FromUtf16(Replace(ElementChars(text)));
 }
 
 } // namespace GuiKit

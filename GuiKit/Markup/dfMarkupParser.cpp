@@ -32,7 +32,7 @@ struct ParserState
 };
 
 // Never destroyed: the patterns and the shared instance live for the whole run.
-ParserState& State()
+ParserState& ParserStatics()
 {
     static auto* state = new ParserState;
     return *state;
@@ -81,7 +81,7 @@ const std::unordered_map<std::u16string, TagType>& TagTypes()
     return *types;
 }
 
-std::u16string_view CharsOf(const managed::Ref<managed::String>& text)
+std::u16string_view SourceChars(const managed::Ref<managed::String>& text)
 {
     return text.Get() ? std::u16string_view(text->GetChars()) : std::u16string_view();
 }
@@ -106,7 +106,7 @@ std::u16string_view TrimAll(std::u16string_view text, char16_t quote)
 // Declarations become ordinary attributes, in place of the style attribute.
 void AddStyleDeclarations(dfMarkupTag& tag, const managed::Ref<managed::String>& value)
 {
-    for (const managed::Ref<managed::Match>& declaration : State().stylePattern->Matches(value))
+    for (const managed::Ref<managed::Match>& declaration : ParserStatics().stylePattern->Matches(value))
     {
         tag.Attributes->Add(managed::New<dfMarkupAttribute>(
             managed::String::FromUtf16(LowerInvariant(declaration->GetGroup(KitTexts::kKeyGroup)->GetChars())),
@@ -126,7 +126,7 @@ managed::Ref<dfMarkupTag> MakeTag(const managed::Match& match)
         return tag;
     }
     const managed::Ref<managed::String> attributes = match.GetGroup(KitTexts::kAttrGroup)->get_Value();
-    for (const managed::Ref<managed::Match>& attribute : State().attributePattern->Matches(attributes))
+    for (const managed::Ref<managed::Match>& attribute : ParserStatics().attributePattern->Matches(attributes))
     {
         const std::u16string replaced = dfMarkupCharEntity::Replace(attribute->GetGroup(KitTexts::kValueGroup)->GetChars());
         std::u16string_view value = replaced;
@@ -149,11 +149,11 @@ managed::Ref<dfMarkupTag> MakeTag(const managed::Match& match)
     return tag;
 }
 
-void Tokenize(const managed::Ref<managed::String>& source, ElementQueue& queue)
+void TokenizeSource(const managed::Ref<managed::String>& source, ElementQueue& queue)
 {
-    const std::u16string_view chars = CharsOf(source);
+    const std::u16string_view chars = SourceChars(source);
     int32_t previousEnd = 0;
-    for (const managed::Ref<managed::Match>& match : State().tagPattern->Matches(source))
+    for (const managed::Ref<managed::Match>& match : ParserStatics().tagPattern->Matches(source))
     {
         if (match->get_Index() > previousEnd)
             queue.push_back(managed::New<dfMarkupText>(
@@ -214,11 +214,11 @@ using namespace markupparserfile;
 managed::Ref<dfMarkupParser::ElementList> dfMarkupParser::Parse(dfRichTextLabel* owner,
                                                                 managed::Ref<managed::String> source)
 {
-    ParserState& state = State();
+    ParserState& state = ParserStatics();
     state.instance->Owner = owner;
     ElementQueue queue;
     if (source.Get())
-        Tokenize(source, queue);
+        TokenizeSource(source, queue);
     managed::Ref<ElementList> result = managed::New<ElementList>();
     while (!queue.empty())
         result->Add(ParseElement(queue, 1));
