@@ -2,6 +2,7 @@
 // pool, golden glyph quads (a flipped glyph, whole-pixel pens, descent, colour), the sprite, texture and background
 // quads, the texture box's one material, and the texture cache's keys.
 #include "GuiKit/KitTexts.h"
+#include "GuiKit/Tests/DejaVuTestSupport.h"
 #include "GuiKit/Tests/MarkupTestSupport.h"
 #include "GuiKit/Tests/SpriteTestSupport.h"
 
@@ -182,6 +183,35 @@ TEST_F(MarkupBoxDrawTest, GoldenTextBox)
     EXPECT_TRUE(GuiKit::RenderTest::BufferMatches(data, golden));
     box->Release();
     VelmoEngine::Object::DestroyImmediate(font->baseFont);
+}
+
+// One word on DejaVu Sans at 16 px (line height 19: descent 3) as the engine rasterises it: its glyphs' own
+// rectangles, pens rounded up per glyph.
+TEST_F(MarkupBoxDrawTest, GoldenTextBoxOnDejaVuSans)
+{
+    guikittest::DejaVuBaseFont base;
+    ASSERT_TRUE(base.get());
+    Ref<GuiKit::dfEngineFont> font = MakeGameObject("DejaVu Sans")->AddComponent<GuiKit::dfEngineFont>();
+    font->fontSize = 16;
+    font->lineSpacing = 19;
+    font->lineHeight = 19;
+    font->baseFont = base.get();
+    dfMarkupStyle style = Style();
+    style.Font = font;
+    Ref<dfMarkupTextBox> box = Word(style, u"Av");
+    EXPECT_TRUE(Vector2::op_Equality(box->Size, Vector2(20, 16)));
+    EXPECT_EQ(box->Baseline, 16);
+    // 'A' 11 wide and 12 high, 'v' 9 by 9, both standing on y = 3; their cells on the engine's 256 px texture.
+    const float u = 1.0f / 256.0f;
+    EXPECT_TRUE(GuiKit::RenderTest::BufferMatches(
+        box->Render(),
+        {{Vector3(0, 15, 0), Vector3(11, 15, 0), Vector3(11, 3, 0), Vector3(0, 3, 0), Vector3(11, 12, 0),
+          Vector3(20, 12, 0), Vector3(20, 3, 0), Vector3(11, 3, 0)},
+         {Vector2(0, 0), Vector2(11 * u, 0), Vector2(11 * u, 12 * u), Vector2(0, 12 * u), Vector2(12 * u, 0),
+          Vector2(21 * u, 0), Vector2(21 * u, 9 * u), Vector2(12 * u, 9 * u)},
+         std::vector<Color32>(8, Color32(255, 255, 255, 255)),
+         QuadIndices(2)}));
+    box->Release();
 }
 
 TEST_F(MarkupBoxDrawTest, SpriteBox)
