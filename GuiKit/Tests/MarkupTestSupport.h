@@ -28,23 +28,15 @@
 
 namespace GuiKit::MarkupTest {
 
-inline constexpr int32_t kMarkupFontSize = 16;
-inline constexpr int32_t kMarkupLineHeight = 16;
+inline constexpr int32_t kMarkupFontSize = RenderTest::kFontSize;
+static_assert(RenderTest::kLineHeight == kMarkupFontSize, "the markup font's descent is 0");
 
-class MarkupFont : public dfEngineFont
+// The recording engine font (font size and line height 16) with glyph records of its own.
+class MarkupFont : public RenderTest::RecordingEngineFont
 {
-    VELMO_SCRIPT("", MarkupFont, dfEngineFont)
+    VELMO_SCRIPT("", MarkupFont, RenderTest::RecordingEngineFont)
 
 public:
-    MarkupFont()
-    {
-        fontSize = kMarkupFontSize;
-        lineHeight = kMarkupLineHeight;
-        lineSpacing = kMarkupLineHeight;
-    }
-    bool get_IsValid() override { return true; }
-    managed::Ref<VelmoEngine::Material> get_Material() override { return material; }
-
     static void Glyph(char16_t c, int32_t size, VelmoEngine::CharacterInfo& info)
     {
         const float s = static_cast<float>(size);
@@ -149,7 +141,13 @@ protected:
 
     dfMarkupStyle Style(int32_t fontSize = kMarkupFontSize)
     {
-        return dfMarkupStyle(m_MarkupFont, fontSize, VelmoEngine::FontStyle::Normal);
+        // What the style's three-argument constructor gives, set field by field.
+        dfMarkupStyle style;
+        style.Font = m_MarkupFont;
+        style.FontSize = fontSize;
+        style.Color = VelmoEngine::Color(1, 1, 1, 1);
+        style.Opacity = 1.0f;
+        return style;
     }
     managed::Ref<dfMarkupBox> Root(float width, dfMarkupStyle style)
     {
