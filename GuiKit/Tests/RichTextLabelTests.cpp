@@ -374,12 +374,43 @@ TEST_F(RichTextLabelTest, ScrollBarsFollowTheLabelAndOnlyTheFirstFramesBarsScrol
     EXPECT_FLOAT_EQ(label->get_ScrollPosition().y, 30) << "the first frame's bar scrolls the label";
 
     Ref<dfScrollbar> late = AddControl<dfScrollbar>();
-    late->set_Orientation(dfOrientation::Horizontal);
     label->set_VerticalScrollbar(late);
     EXPECT_FLOAT_EQ(late->get_MaxValue(), content);
     EXPECT_FLOAT_EQ(late->get_Value(), 30) << "kept in step";
     late->set_Value(10);
     EXPECT_FLOAT_EQ(label->get_ScrollPosition().y, 30) << "a late bar does not scroll the label";
+}
+
+TEST_F(RichTextLabelTest, WithoutFontOrVisibilityNothingIsDrawnAndEmptyTextsDrawNoGlyphs)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(dfRichTextLabel&)> change;
+        bool list;    // a list is answered (else null)
+        bool raises;  // the first rebuild raises (the parser's null argument), the next ones draw nothing
+    };
+    const Case cases[] = {
+        {"no font", [](dfRichTextLabel& l) { l.set_Font(nullptr); }, false, false},
+        {"hidden", [](dfRichTextLabel& l) { l.set_IsVisible(false); }, false, false},
+        {"no text", [](dfRichTextLabel& l) { l.set_Text(nullptr); }, true, true},
+        {"an empty text", [](dfRichTextLabel& l) { l.set_Text(String::FromUtf8("")); }, true, false},
+        {"an empty tag", [](dfRichTextLabel& l) { l.set_Text(String::FromUtf8("<b></b>")); }, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<dfRichTextLabel> label = MakeLabel("word");
+        c.change(*label);
+        if (c.raises)
+            EXPECT_THROW(label->RenderBuffers(), managed::ThrownException) << c.name;
+        Ref<BufferList> buffers;
+        EXPECT_NO_THROW(buffers = label->RenderBuffers()) << c.name;
+        EXPECT_EQ(static_cast<bool>(buffers), c.list) << c.name;
+        int32_t vertices = 0;
+        for (int32_t i = 0; buffers && i < buffers->get_Count(); ++i)
+            vertices += buffers->get_Item(i)->Vertices->get_Count();
+        EXPECT_EQ(vertices, 0) << c.name;
+    }
 }
 
 TEST_F(RichTextLabelTest, AFailedRebuildDrawsNothingUntilTheNextChange)
