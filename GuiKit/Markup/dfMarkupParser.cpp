@@ -217,7 +217,8 @@ managed::Ref<dfMarkupParser::ElementList> dfMarkupParser::Parse(dfRichTextLabel*
     ParserState& state = State();
     state.instance->Owner = owner;
     ElementQueue queue;
-    Tokenize(source, queue);
+    if (source.Get())
+        Tokenize(source, queue);
     managed::Ref<ElementList> result = managed::New<ElementList>();
     while (!queue.empty())
         result->Add(ParseElement(queue, 1));

@@ -210,9 +210,10 @@ managed::Ref<dfMarkupTagSpan> dfMarkupTagSpan::Obtain()
         return managed::New<dfMarkupTagSpan>();
     managed::Ref<dfMarkupTagSpan> span = std::move(pool.front());
     pool.pop_front();
-    // A parsed span went to the pool with its markup's attributes and flags.
-    span->Attributes = managed::New<AttributeList>();
-    span->TagName = TagText(KitTexts::kTagSpan);
+    // A parsed span went to the pool with its markup's attributes (a list shared with the generic tag it came
+    // from) and flags.
+    if (span->Attributes->GetCount() != 0)
+        span->Attributes = managed::New<AttributeList>();
     span->owner = nullptr;
     span->isEndTag = false;
     span->isClosedTag = false;

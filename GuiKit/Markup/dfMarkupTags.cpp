@@ -103,6 +103,16 @@ managed::Ref<dfMarkupBox> CreateImageBox(dfMarkupTag& tag, const managed::Ref<df
     return nullptr;
 }
 
+// Bold and italic accumulate: normal takes the added one, the other one makes both.
+VelmoEngine::FontStyle AddFontStyle(VelmoEngine::FontStyle current, VelmoEngine::FontStyle added)
+{
+    if (current == VelmoEngine::FontStyle::Normal)
+        return added;
+    if (current == VelmoEngine::FontStyle::Bold || current == VelmoEngine::FontStyle::Italic)
+        return current == added ? current : VelmoEngine::FontStyle::BoldAndItalic;
+    return current;
+}
+
 } // namespace markuptagsfile
 
 using namespace markuptagsfile;
@@ -253,10 +263,7 @@ dfMarkupTagBold::dfMarkupTagBold(managed::Ref<dfMarkupTag> source) : dfMarkupTag
 void dfMarkupTagBold::OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style)
 {
     style = ApplyTextStyleAttributes(style);
-    if (style.FontStyle == VelmoEngine::FontStyle::Normal)
-        style.FontStyle = VelmoEngine::FontStyle::Bold;
-    else if (style.FontStyle == VelmoEngine::FontStyle::Italic)
-        style.FontStyle = VelmoEngine::FontStyle::BoldAndItalic;
+    style.FontStyle = AddFontStyle(style.FontStyle, VelmoEngine::FontStyle::Bold);
     dfMarkupTag::OnPerformLayout(container, style);
 }
 
@@ -267,10 +274,7 @@ dfMarkupTagItalic::dfMarkupTagItalic(managed::Ref<dfMarkupTag> source) : dfMarku
 void dfMarkupTagItalic::OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style)
 {
     style = ApplyTextStyleAttributes(style);
-    if (style.FontStyle == VelmoEngine::FontStyle::Normal)
-        style.FontStyle = VelmoEngine::FontStyle::Italic;
-    else if (style.FontStyle == VelmoEngine::FontStyle::Bold)
-        style.FontStyle = VelmoEngine::FontStyle::BoldAndItalic;
+    style.FontStyle = AddFontStyle(style.FontStyle, VelmoEngine::FontStyle::Italic);
     dfMarkupTag::OnPerformLayout(container, style);
 }
 
