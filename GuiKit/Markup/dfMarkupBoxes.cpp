@@ -44,10 +44,6 @@ const managed::Regex& WhitespacePattern()
     return *pattern;
 }
 
-// The font's line metrics: the baseline sits at the font size, the descent fills the rest of the line.
-int32_t FontBaseline(dfEngineFont& font) { return font.get_FontSize(); }
-int32_t FontDescent(dfEngineFont& font) { return font.get_LineHeight() - font.get_FontSize(); }
-
 // A quad of the box's width and height from its top-left corner, y up.
 void AppendBoxQuad(dfRenderData& data, const dfMarkupBox& box, Vector2 uvTopLeft, Vector2 uvTopRight,
                    Vector2 uvBottomRight, Vector2 uvBottomLeft, Color32 color)
@@ -144,7 +140,7 @@ void dfMarkupTextBox::SetText(managed::Ref<managed::String> text)
         width += glyph;
     }
     Size = VelmoEngine::Vector2(static_cast<float>(width), static_cast<float>(Style.get_LineHeight()));
-    Baseline = VelmoEngine::Mathf::CeilToInt(static_cast<float>(static_cast<double>(markupboxes::FontBaseline(*font)) *
+    Baseline = VelmoEngine::Mathf::CeilToInt(static_cast<float>(static_cast<double>(font->get_Baseline()) *
                                                    Style.FontSize / font->get_FontSize()));
 }
 
@@ -169,7 +165,7 @@ managed::Ref<dfRenderData> dfMarkupTextBox::OnRebuildRenderData()
     const float size = static_cast<float>(Style.FontSize);
     const float fontSize = static_cast<float>(font->get_FontSize());
     const float scale = size / fontSize;
-    const float descent = static_cast<float>(markupboxes::FontDescent(*font)) * scale;
+    const float descent = static_cast<float>(font->get_Descent()) * scale;
     const managed::Ref<managed::String> text = Text ? Text : markupboxes::Str("");
     const managed::Ref<dfEngineFont::CharacterInfoArray> glyphs =
         font->GetCharacters(text, Style.FontSize, static_cast<int32_t>(Style.FontStyle));

@@ -258,8 +258,9 @@ TEST_F(LayoutTable, VerticalAlignment)
     lowered->AddChild(word(32, dfMarkupVerticalAlign::Baseline, 6));
     lowered->AddChild(word(16, dfMarkupVerticalAlign::Baseline, 0));
     lowered->FitToContents();
-    EXPECT_EQ(Dump(lowered), "Block @0,0 200x38 b16\n"
-                             "  Block @0,0 200x38 b16\n"
+    // The first box's top margin also places its line.
+    EXPECT_EQ(Dump(lowered), "Block @0,0 200x44 b16\n"
+                             "  Block @0,6 200x38 b16\n"
                              "    Inline \"ab\" @0,0 32x32 b32\n"
                              "    Inline \"ab\" @32,16 16x16 b16\n");
     Release(lowered);

@@ -149,7 +149,13 @@ protected:
 
     dfMarkupStyle Style(int32_t fontSize = kMarkupFontSize)
     {
-        return dfMarkupStyle(m_MarkupFont, fontSize, VelmoEngine::FontStyle::Normal);
+        // What the style's three-argument constructor gives, set field by field.
+        dfMarkupStyle style;
+        style.Font = m_MarkupFont;
+        style.FontSize = fontSize;
+        style.Color = VelmoEngine::Color(1, 1, 1, 1);
+        style.Opacity = 1.0f;
+        return style;
     }
     managed::Ref<dfMarkupBox> Root(float width, dfMarkupStyle style)
     {
