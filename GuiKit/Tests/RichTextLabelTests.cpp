@@ -387,22 +387,19 @@ TEST_F(RichTextLabelTest, WithoutFontOrVisibilityNothingIsDrawnAndEmptyTextsDraw
     {
         const char* name;
         std::function<void(dfRichTextLabel&)> change;
-        bool list;    // a list is answered (else null)
-        bool raises;  // the first rebuild raises (the parser's null argument), the next ones draw nothing
+        bool list;  // a list is answered (else null)
     };
     const Case cases[] = {
-        {"no font", [](dfRichTextLabel& l) { l.set_Font(nullptr); }, false, false},
-        {"hidden", [](dfRichTextLabel& l) { l.set_IsVisible(false); }, false, false},
-        {"no text", [](dfRichTextLabel& l) { l.set_Text(nullptr); }, true, true},
-        {"an empty text", [](dfRichTextLabel& l) { l.set_Text(String::FromUtf8("")); }, true, false},
-        {"an empty tag", [](dfRichTextLabel& l) { l.set_Text(String::FromUtf8("<b></b>")); }, true, false},
+        {"no font", [](dfRichTextLabel& l) { l.set_Font(nullptr); }, false},
+        {"hidden", [](dfRichTextLabel& l) { l.set_IsVisible(false); }, false},
+        {"no text", [](dfRichTextLabel& l) { l.set_Text(nullptr); }, true},
+        {"an empty text", [](dfRichTextLabel& l) { l.set_Text(String::FromUtf8("")); }, true},
+        {"an empty tag", [](dfRichTextLabel& l) { l.set_Text(String::FromUtf8("<b></b>")); }, true},
     };
     for (const Case& c : cases)
     {
         Ref<dfRichTextLabel> label = MakeLabel("word");
         c.change(*label);
-        if (c.raises)
-            EXPECT_THROW(label->RenderBuffers(), managed::ThrownException) << c.name;
         Ref<BufferList> buffers;
         EXPECT_NO_THROW(buffers = label->RenderBuffers()) << c.name;
         EXPECT_EQ(static_cast<bool>(buffers), c.list) << c.name;
