@@ -30,7 +30,10 @@ class LinkObserver : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("", LinkObserver, VelmoEngine::MonoBehaviour)
     VELMO_METHODS(OnLinkClicked)
-    void OnLinkClicked(Ref<dfControl>, Ref<dfMarkupTagAnchor> anchor) { s_Heard.push_back(anchor->get_HRef()->ToUtf8()); }
+    void OnLinkClicked(Ref<dfControl>, Ref<dfMarkupTagAnchor> anchor)
+    {
+        s_Heard.push_back(anchor->get_HRef()->ToUtf8());
+    }
 };
 
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
@@ -107,7 +110,8 @@ TEST_F(RichTextInputTest, AReleaseOnThePressedLinkClicksItUnlessTheLabelScrolled
         label->RenderBuffers();
         label->OnMouseUp(AtWord(label, c.release));
 
-        const std::vector<std::string> want = c.clicked ? std::vector<std::string>{c.clicked} : std::vector<std::string>{};
+        const std::vector<std::string> want =
+            c.clicked ? std::vector<std::string>{c.clicked} : std::vector<std::string>{};
         EXPECT_EQ(raised, want) << c.name;
         EXPECT_EQ(s_Heard, want) << c.name << ": the OnLinkClicked message";
     }

@@ -1,12 +1,11 @@
 #pragma once
-// The rich-text label's tests: a label below the fixture's root drawing with a fixed-metric engine font (glyphs
-// 8 x 16 at size 16, space 5, line height 18: RenderTestSupport.h), and walks over its layout.
+// The rich-text label's tests: a label below the fixture's root drawing with the markup font (MarkupTestSupport.h:
+// glyphs 8 x 16 at size 16, line height 16), more fonts of that kind, and walks over a label's layout.
 
 #include "GuiKit/Markup/dfMarkupBox.h"
 #include "GuiKit/Markup/dfMarkupTag.h"
 #include "GuiKit/Markup/dfRichTextLabel.h"
-#include "GuiKit/Tests/GuiKitTestSupport.h"
-#include "GuiKit/Tests/RenderTestSupport.h"
+#include "GuiKit/Tests/MarkupTestSupport.h"
 
 #include "ScriptApi/Rendering/Text.h"
 
@@ -19,33 +18,24 @@ using managed::Ref;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
-class RichTextTest : public guikittest::GuiKitTest
+class RichTextTest : public GuiKit::MarkupTest::MarkupTest
 {
 protected:
-    void SetUp() override
-    {
-        GuiKitTest::SetUp();
-        m_MarkupFont = MakeFont("markup font");
-    }
     void TearDown() override
     {
-        for (const Ref<GuiKit::RenderTest::FixedMetricEngineFont>& font : m_Fonts)
-        {
-            GuiKit::RenderTest::DestroyAtlasMaterial(font->material);
-            if (font->baseFont)
-                VelmoEngine::Object::DestroyImmediate(font->baseFont);
-        }
+        for (const Ref<GuiKit::MarkupTest::MarkupFont>& font : m_Fonts)
+            VelmoEngine::Object::DestroyImmediate(font->baseFont);
         m_Fonts.clear();
-        m_MarkupFont.Reset();
-        GuiKitTest::TearDown();
+        MarkupTest::TearDown();
     }
 
-    Ref<GuiKit::RenderTest::FixedMetricEngineFont> MakeFont(const std::string& name)
+    // Another font of the markup font's kind.
+    Ref<GuiKit::MarkupTest::MarkupFont> MakeFont(const std::string& name)
     {
-        Ref<GuiKit::RenderTest::FixedMetricEngineFont> font =
-            MakeGameObject(name)->AddComponent<GuiKit::RenderTest::FixedMetricEngineFont>();
+        Ref<GuiKit::MarkupTest::MarkupFont> font =
+            MakeGameObject(name)->AddComponent<GuiKit::MarkupTest::MarkupFont>();
         font->baseFont = VelmoEngine::Font::Create(managed::String::FromUtf8(name));
-        font->material = GuiKit::RenderTest::MakeAtlasMaterial();
+        font->material = m_Atlas->material;
         m_Fonts.push_back(font);
         return font;
     }
@@ -61,12 +51,12 @@ protected:
         return label;
     }
 
-    Ref<GuiKit::RenderTest::FixedMetricEngineFont> m_MarkupFont;
-    std::vector<Ref<GuiKit::RenderTest::FixedMetricEngineFont>> m_Fonts;
+    std::vector<Ref<GuiKit::MarkupTest::MarkupFont>> m_Fonts;
 };
 
 // Every box below (and with) box, parents first.
-inline void ForEachBox(const Ref<GuiKit::dfMarkupBox>& box, const std::function<void(const Ref<GuiKit::dfMarkupBox>&)>& visit)
+inline void ForEachBox(const Ref<GuiKit::dfMarkupBox>& box,
+                       const std::function<void(const Ref<GuiKit::dfMarkupBox>&)>& visit)
 {
     if (!box)
         return;
