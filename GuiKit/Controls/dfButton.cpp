@@ -524,21 +524,7 @@ VelmoEngine::Vector3 dfButton::GetVerticalAlignOffset(const managed::Ref<dfFontR
 
 float dfButton::GetTextScaleMultiplier()
 {
-    if (textScaleMode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
-        return 1.0f;
-    if (textScaleMode == dfTextScaleMode::ScreenResolution)
-    {
-        managed::Ref<dfGUIManager> manager = GetManager();
-        if (!manager || manager->get_FixedHeight() == 0)
-            return 1.0f;
-        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
-    }
-    if (autoSize)
-        return 1.0f;
-    // A control created unsized recorded a height of 0: no scaling then.
-    if (startSize.y == 0.0f)
-        return 1.0f;
-    return get_Size().y / startSize.y;
+    return TextScaleMultiplier(textScaleMode, startSize, autoSize);
 }
 
 void dfButton::AutoSizeToText()

@@ -438,6 +438,9 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     // destroyed one, it takes the root's default atlas and keeps it. Answers it as a plain pointer, null when
     // there is none, so a rebuild takes no counted reference.
     dfAtlas* AtlasOrDefault(managed::Ref<dfAtlas>& atlas);
+    // The text controls' scale: 1 unless playing; the screen height over the root's fixed height; or the
+    // control's height over its start height (1 for a control that sizes itself or was made unsized).
+    float TextScaleMultiplier(dfTextScaleMode mode, Vector2 startSize, bool sizesItself = false);
 
     // The class-wide version counter (wraps in 32 bits); tests set it near the wrap.
     static int32_t GetVersionCounter();

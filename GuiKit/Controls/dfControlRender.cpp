@@ -9,6 +9,8 @@
 #include "GuiKit/Render/dfRenderData.h"
 
 #include "ScriptApi/Core/BehaviourRenderQuery.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Math/Matrix4x4.h"
 
 namespace GuiKit {
@@ -150,6 +152,22 @@ Ref<dfControl::PlaneArray> dfControl::GetClippingPlanes()
     (*cachedClippingPlanes)[2] = VelmoEngine::Plane(up, (*corners)[2]);
     (*cachedClippingPlanes)[3] = VelmoEngine::Plane(down, (*corners)[0]);
     return cachedClippingPlanes;
+}
+
+float dfControl::TextScaleMultiplier(dfTextScaleMode mode, Vector2 startSize, bool sizesItself)
+{
+    if (mode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
+        return 1.0f;
+    if (mode == dfTextScaleMode::ScreenResolution)
+    {
+        managed::Ref<dfGUIManager> manager = GetManager();
+        if (!manager || manager->get_FixedHeight() == 0)
+            return 1.0f;
+        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
+    }
+    if (sizesItself || startSize.y == 0.0f)
+        return 1.0f;
+    return size.y / startSize.y;
 }
 
 } // namespace GuiKit

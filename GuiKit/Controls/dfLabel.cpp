@@ -236,18 +236,7 @@ VelmoEngine::Vector2 dfLabel::GetAutoSizeDefault()
 // A label created unsized has no reference height: its text keeps scale 1.
 float dfLabel::GetTextScaleMultiplier()
 {
-    if (textScaleMode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
-        return 1.0f;
-    if (textScaleMode == dfTextScaleMode::ScreenResolution)
-    {
-        managed::Ref<dfGUIManager> manager = GetManager();
-        if (!manager || manager->get_FixedHeight() == 0)
-            return 1.0f;
-        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
-    }
-    if (autoSize || startSize.y == 0.0f)
-        return 1.0f;
-    return get_Size().y / startSize.y;
+    return TextScaleMultiplier(textScaleMode, startSize, autoSize);
 }
 
 managed::Ref<dfFontRendererBase> dfLabel::ObtainTextRenderer()

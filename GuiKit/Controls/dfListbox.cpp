@@ -499,21 +499,9 @@ void dfListbox::OnLocalize()
         Invalidate();
 }
 
-// A list created unsized has no reference height: its rows keep scale 1.
 float dfListbox::GetTextScaleMultiplier()
 {
-    if (textScaleMode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
-        return 1.0f;
-    if (textScaleMode == dfTextScaleMode::ScreenResolution)
-    {
-        managed::Ref<dfGUIManager> manager = GetManager();
-        if (!manager || manager->get_FixedHeight() == 0)
-            return 1.0f;
-        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
-    }
-    if (startSize.y == 0.0f)
-        return 1.0f;
-    return get_Size().y / startSize.y;
+    return TextScaleMultiplier(textScaleMode, startSize);
 }
 
 // ---- Rendering ---------------------------------------------------------------------------------------------

@@ -286,21 +286,9 @@ void dfRichTextLabel::Invalidate()
 
 // ---- Markup and layout ------------------------------------------------------------------------------------------
 
-// A label made at size 0 has no reference height: its text keeps scale 1.
 float dfRichTextLabel::GetTextScaleMultiplier()
 {
-    if (textScaleMode == dfTextScaleMode::None || !VelmoEngine::Application::get_isPlaying())
-        return 1.0f;
-    if (textScaleMode == dfTextScaleMode::ScreenResolution)
-    {
-        managed::Ref<dfGUIManager> manager = GetManager();
-        if (!manager || manager->get_FixedHeight() == 0)
-            return 1.0f;
-        return static_cast<float>(VelmoEngine::Screen::get_height()) / static_cast<float>(manager->get_FixedHeight());
-    }
-    if (startSize.y == 0.0f)
-        return 1.0f;
-    return size.y / startSize.y;
+    return TextScaleMultiplier(textScaleMode, startSize);
 }
 
 void dfRichTextLabel::ReleaseMarkupReferences()
