@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Managed/Class.h"
 #include "Platform/Managed/MemberLists.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
@@ -69,7 +70,8 @@ public:
 class Regex final : public Object
 {
     VELMO_MEMBERS(Regex)
-    VELMO_METHODS(IsMatch, Matches)
+    VELMO_OVERLOADS(IsMatch, bool(const Ref<String>&) const)
+    VELMO_METHODS(Matches)
     VELMO_OVERLOADS(Replace, Ref<String>(const Ref<String>&, const Ref<String>&) const)
 
 public:
@@ -86,10 +88,39 @@ public:
     std::u16string Replace(std::u16string_view input, std::u16string_view replacement) const;
 
     RegexOptions get_Options() const { return m_Options; }
+    // The program's capturing groups, not counting the match itself.
+    int32_t GetGroupCount() const;
 
 private:
     std::shared_ptr<const RegexProgram> m_Program;
     RegexOptions m_Options = RegexOptions::None;
 };
+
+namespace detail {
+Class* DeclareRegexOptionsClass();
+Class* DeclareGroupClass();
+Class* DeclareMatchClass();
+Class* DeclareRegexClass();
+template <>
+struct ClassSlot<RegexOptions>
+{
+    static inline Class* value = DeclareRegexOptionsClass();
+};
+template <>
+struct ClassSlot<Group>
+{
+    static inline Class* value = DeclareGroupClass();
+};
+template <>
+struct ClassSlot<Match>
+{
+    static inline Class* value = DeclareMatchClass();
+};
+template <>
+struct ClassSlot<Regex>
+{
+    static inline Class* value = DeclareRegexClass();
+};
+} // namespace detail
 
 } // namespace managed
