@@ -117,6 +117,10 @@ static_assert(Length(kListItemsParameter) == 5 && Length(kListIndexParameter) ==
 static_assert(Length(kListDestParameter) == 4);
 static_assert(Length(kListSourceRangeMessage) == 11 && Length(kListDestRangeMessage) == 9);
 static_assert(Length(kListEnumerationMessage) == 96);
+// The comparison sort's parameter, and the pooled enumerator's error once it reached its end or was released.
+inline constexpr std::string_view kListComparisonParameter = "comparison";
+inline constexpr std::string_view kListSpentEnumeratorMessage = "The enumerator is no longer valid";
+static_assert(Length(kListComparisonParameter) == 10 && Length(kListSpentEnumeratorMessage) == 33);
 // Render data: the one-line summary, vertex, index, UV and colour counts.
 inline constexpr std::string_view kRenderDataFormat = "V:{0} T:{1} U:{2} C:{3}";
 static_assert(Length(kRenderDataFormat) == 23);

@@ -29,6 +29,22 @@ void RaiseListNullReference()
     managed::Raise(managed::New<managed::NullReferenceException>("Object reference not set to an instance of an object"));
 }
 
+void RaiseSpentEnumerator()
+{
+    managed::Raise(managed::New<managed::InvalidOperationException>(KitTexts::kListSpentEnumeratorMessage));
+}
+
+// The platform has no not-implemented kind: not supported is the nearest.
+void RaiseEnumeratorReset()
+{
+    managed::Raise(managed::New<managed::NotSupportedException>());
+}
+
+void RaiseNoNaturalOrder()
+{
+    managed::Raise(managed::New<managed::InvalidOperationException>());
+}
+
 void RaiseListEnumeration()
 {
     managed::Raise(managed::New<managed::Exception>(KitTexts::kListEnumerationMessage));

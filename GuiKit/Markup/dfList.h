@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <type_traits>
@@ -28,12 +29,77 @@ namespace detail {
 [[noreturn]] void RaiseListArgumentNull(std::string_view parameter);
 [[noreturn]] void RaiseListEnumeration();
 [[noreturn]] void RaiseListNullReference();
+[[noreturn]] void RaiseSpentEnumerator();
+[[noreturn]] void RaiseEnumeratorReset();
+[[noreturn]] void RaiseNoNaturalOrder();
 
 // Elements compared for Sort(): a control by its own CompareTo, a scalar by its order.
 template <class T>
 concept HasCompareTo = requires(const T& a, const T& b) { a->CompareTo(b); };
 template <class T>
 concept NaturallyOrdered = HasCompareTo<T> || std::is_arithmetic_v<T> || std::is_enum_v<T>;
+
+// A heap sort by less(a, b) that moves elements by swaps only: every step stays inside the range whatever less
+// answers, so a comparison that is no order never reads past either end, and one that raises leaves the same
+// elements in some order (none lost or doubled).
+template <class T, class Less>
+void BoundedSort(T* items, int32_t count, Less&& less)
+{
+    auto siftDown = [&](int64_t root, int64_t end) {
+        for (int64_t child = 2 * root + 1; child < end; child = 2 * root + 1)
+        {
+            if (child + 1 < end && less(items[child], items[child + 1]))
+                ++child;
+            if (!less(items[root], items[child]))
+                return;
+            std::swap(items[root], items[child]);
+            root = child;
+        }
+    };
+    for (int64_t i = count / 2 - 1; i >= 0; --i)
+        siftDown(i, count);
+    for (int64_t end = count - 1; end > 0; --end)
+    {
+        std::swap(items[0], items[end]);
+        siftDown(0, end);
+    }
+}
+
+// The pooled comparer's and enumerator's pools: the longest-waiting object, else a new one; how often one waits.
+template <class P>
+managed::Ref<P> TakeFromPool(std::deque<managed::Ref<P>>& pool)
+{
+    if (pool.empty())
+        return managed::New<P>();
+    managed::Ref<P> taken = std::move(pool.front());
+    pool.pop_front();
+    return taken;
+}
+template <class P>
+int32_t CountInPool(const std::deque<managed::Ref<P>>& pool, const P* object)
+{
+    return static_cast<int32_t>(std::count_if(pool.begin(), pool.end(), [object](const managed::Ref<P>& p) {
+        return p.Get() == object;
+    }));
+}
+
+// A callable that can be empty: a null function pointer, an empty function, a null delegate reference.
+template <class C>
+struct IsStdFunction : std::false_type {};
+template <class R, class... A>
+struct IsStdFunction<std::function<R(A...)>> : std::true_type {};
+template <class C>
+bool IsNullCallable(const C& callable)
+{
+    if constexpr (std::is_pointer_v<C>)
+        return callable == nullptr;
+    else if constexpr (IsStdFunction<C>::value)
+        return !callable;
+    else if constexpr (requires { callable.Get(); })
+        return callable.Get() == nullptr;
+    else
+        return false;
+}
 } // namespace detail
 
 template <class T>
@@ -59,6 +125,10 @@ public:
 
     dfList() : m_Items(managed::Array<T>::Create(kBlock)) {}
     explicit dfList(int32_t capacity) : dfList() { EnsureCapacity(capacity); }
+    explicit dfList(managed::Ref<managed::generic::IList<T>> source) : dfList() { AddRange(std::move(source)); }
+
+    class PooledComparer;
+    class PooledEnumerator;
 
     // ---- pooling ----------------------------------------------------------------------------------------------
     // The longest-waiting released list (count 0, its old capacity), else a new one.
@@ -163,6 +233,19 @@ public:
             detail::RaiseListNullReference();
         AddRange(std::span<const T>(array->begin(), static_cast<size_t>(array->GetLength())));
     }
+    // Element by element through the interface's indexer; what was appended before an error stays.
+    void AddRange(managed::Ref<managed::generic::IList<T>> source)
+    {
+        if (!source)
+            detail::RaiseListNullReference();
+        const int32_t n = source->GetCount();
+        EnsureCapacity(m_Count + n);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            data()[m_Count] = source->GetItem(i);
+            ++m_Count;
+        }
+    }
     void AddRange(std::span<const T> items)
     {
         const int32_t n = static_cast<int32_t>(items.size());
@@ -198,6 +281,21 @@ public:
                 items[index + i] = source[i < index ? i : i + n];
         else
             std::copy_n(source, n, items + index);
+        m_Count += n;
+    }
+    // A bare null names neither source kind.
+    void InsertRange(int32_t, std::nullptr_t) { detail::RaiseListArgumentNull(KitTexts::kListItemsParameter); }
+    void InsertRange(int32_t index, managed::Ref<managed::Array<T>> array)
+    {
+        if (!array)
+            detail::RaiseListArgumentNull(KitTexts::kListItemsParameter);
+        if (index < 0 || index > m_Count)
+            detail::RaiseListArgumentOutOfRange(KitTexts::kListIndexParameter);
+        const int32_t n = array->GetLength();
+        EnsureCapacity(m_Count + n);
+        T* items = data();
+        std::move_backward(items + index, items + m_Count, items + m_Count + n);
+        std::copy_n(array->begin(), n, items + index);
         m_Count += n;
     }
 
@@ -359,10 +457,30 @@ public:
     // This list's elements, then other's, in a pooled list.
     managed::Ref<dfList> Concat(managed::Ref<dfList> other) const
     {
+        if (!other)
+            detail::RaiseListNullReference();
         managed::Ref<dfList> joined = Obtain(m_Count + other->m_Count);
         joined->AddRange(std::span<const T>(data(), static_cast<size_t>(m_Count)));
         joined->AddRange(std::span<const T>(other->data(), static_cast<size_t>(other->m_Count)));
         return joined;
+    }
+    // Every element to the array from arrayIndex, with the class library's argument exceptions of a block copy
+    // (a null array, a negative index, too little room).
+    void CopyTo(const managed::Ref<managed::Array<T>>& array) const { CopyTo(array, 0); }
+    void CopyTo(const managed::Ref<managed::Array<T>>& array, int32_t arrayIndex) const
+    {
+        managed::detail::CheckCopyTo(array.Get(), array ? array->GetLength() : 0, arrayIndex, m_Count);
+        std::copy_n(data(), m_Count, array->begin() + arrayIndex);
+    }
+    // selector(element) of every element in order, in a pooled list of the result type.
+    template <class Selector>
+    auto Select(Selector&& selector) const
+    {
+        using Result = std::decay_t<std::invoke_result_t<Selector&, const T&>>;
+        managed::Ref<dfList<Result>> result = dfList<Result>::Obtain(m_Count);
+        for (int32_t i = 0; i < m_Count; ++i)
+            result->Add(selector(data()[i]));
+        return result;
     }
     // Checks before anything is copied: the source range, the destination, its room.
     void CopyTo(int32_t sourceIndex, const managed::Ref<managed::Array<T>>& dest, int32_t destIndex, int32_t length) const
@@ -406,11 +524,39 @@ public:
         else
             std::sort(begin(), end());
     }
-    // comparison(a, b) negative, zero or positive.
+    // By the comparer; a null one sorts by the elements' own order (InvalidOperationException for elements that
+    // have none).
+    void Sort(const managed::Ref<managed::generic::IComparer<T>>& comparer)
+    {
+        if (!comparer)
+        {
+            if constexpr (detail::NaturallyOrdered<T>)
+                return Sort();
+            else if (m_Count > 1)
+                detail::RaiseNoNaturalOrder();
+            return;
+        }
+        managed::generic::IComparer<T>* order = comparer.Get();
+        detail::BoundedSort(data(), m_Count, [order](const T& a, const T& b) { return order->Compare(a, b) < 0; });
+    }
+    // comparison(a, b) negative, zero or positive; a null comparison raises ArgumentNullException, also on an
+    // empty list. The pooled comparer goes back to its pool also when the comparison raises.
     template <class Comparison>
+        requires std::is_invocable_r_v<int32_t, Comparison&, const T&, const T&>
     void Sort(Comparison&& comparison)
     {
-        std::sort(begin(), end(), [&](const T& a, const T& b) { return comparison(a, b) < 0; });
+        if (detail::IsNullCallable<std::decay_t<Comparison>>(comparison))
+            detail::RaiseListArgumentNull(KitTexts::kListComparisonParameter);
+        if (m_Count == 0)
+            return;
+        managed::Ref<PooledComparer> comparer = PooledComparer::Obtain(std::ref(comparison));
+        struct Returned
+        {
+            PooledComparer* comparer;
+            ~Returned() { comparer->Dispose(); }
+        } returned{comparer.Get()};
+        PooledComparer* order = comparer.Get();
+        detail::BoundedSort(data(), m_Count, [order](const T& a, const T& b) { return order->Compare(a, b) < 0; });
     }
 
     // The list offers no enumerator: callers loop over the indices.
@@ -442,6 +588,135 @@ private:
     int32_t m_Count = 0;                      // elements in use
     bool m_IsValueType = kIsValueType;        // decides whether Clear resets the backing array
     std::mutex m_QueueMutex;                  // Enqueue and Dequeue only
+};
+
+// The comparer a comparison sort runs through, taken from a pool so a sort allocates nothing. Releasing it twice
+// queues it once. Used on the UI thread only: its pool takes no lock.
+template <class T>
+class dfList<T>::PooledComparer final : public managed::Object,
+                                         public managed::generic::IComparer<T>,
+                                         public managed::IDisposable
+{
+public:
+    using Comparison = std::function<int32_t(const T&, const T&)>;
+
+    // The longest-waiting released comparer, else a new one, set to the comparison.
+    static managed::Ref<PooledComparer> Obtain(Comparison comparison)
+    {
+        managed::Ref<PooledComparer> comparer = detail::TakeFromPool(GetPool());
+        comparer->comparison = std::move(comparison);
+        return comparer;
+    }
+    // A released comparer has no comparison: NullReferenceException.
+    int32_t Compare(const T& x, const T& y) override
+    {
+        if (!comparison)
+            detail::RaiseListNullReference();
+        return comparison(x, y);
+    }
+    void Release()
+    {
+        comparison = nullptr;
+        if (detail::CountInPool(GetPool(), this) == 0)
+            GetPool().emplace_back(this);
+    }
+    void Dispose() override { Release(); }
+    // Times this comparer waits in its pool (tests).
+    static int32_t CountPooled(const PooledComparer* comparer)
+    {
+        return detail::CountInPool(GetPool(), comparer);
+    }
+
+    Comparison comparison;  // empty while pooled
+
+private:
+    static std::deque<managed::Ref<PooledComparer>>& GetPool()
+    {
+        static auto* pool = new std::deque<managed::Ref<PooledComparer>>;
+        return *pool;
+    }
+};
+
+// An enumerator over a list with an optional filter, taken from a pool. It is its own enumerable. Reaching the
+// end returns it to its pool; after that MoveNext and Current raise InvalidOperationException until Obtain hands
+// it out again. Used on the UI thread only: its pool takes no lock.
+template <class T>
+class dfList<T>::PooledEnumerator final : public managed::Object,
+                                           public managed::generic::IEnumerator<T>,
+                                           public managed::generic::IEnumerable<T>
+{
+public:
+    using Predicate = std::function<bool(const T&)>;
+
+    static managed::Ref<PooledEnumerator> Obtain(managed::Ref<dfList> list, Predicate predicate = nullptr)
+    {
+        managed::Ref<PooledEnumerator> enumerator = detail::TakeFromPool(GetPool());
+        enumerator->isValid = true;
+        enumerator->list = std::move(list);
+        enumerator->predicate = std::move(predicate);
+        enumerator->index = 0;
+        enumerator->current = T();
+        return enumerator;
+    }
+
+    bool MoveNext() override
+    {
+        if (!isValid)
+            detail::RaiseSpentEnumerator();
+        while (list && index < list->get_Count())
+        {
+            const T& element = list->data()[index];
+            ++index;
+            if (!predicate || predicate(element))
+            {
+                current = element;
+                return true;
+            }
+        }
+        Release();
+        current = T();
+        return false;
+    }
+    T GetCurrent() const override
+    {
+        if (!isValid)
+            detail::RaiseSpentEnumerator();
+        return current;
+    }
+    managed::Ref<managed::Object> Current() const override { return managed::detail::ElementToObject(GetCurrent()); }
+    [[noreturn]] void Reset() override { detail::RaiseEnumeratorReset(); }
+    // Once only: a second release does nothing.
+    void Release()
+    {
+        if (!isValid)
+            return;
+        isValid = false;
+        GetPool().emplace_back(this);
+    }
+    void Dispose() override { Release(); }
+    managed::Ref<managed::generic::IEnumerator<T>> GetTypedEnumerator() override
+    {
+        return managed::Ref<managed::generic::IEnumerator<T>>(this);
+    }
+    managed::Ref<managed::IEnumerator> GetEnumerator() override { return managed::Ref<managed::IEnumerator>(this); }
+    // Times this enumerator waits in its pool (tests).
+    static int32_t CountPooled(const PooledEnumerator* enumerator)
+    {
+        return detail::CountInPool(GetPool(), enumerator);
+    }
+
+    managed::Ref<dfList> list;
+    Predicate predicate;  // empty: every element
+    T current{};
+    int32_t index = 0;    // next position to read
+    bool isValid = false;
+
+private:
+    static std::deque<managed::Ref<PooledEnumerator>>& GetPool()
+    {
+        static auto* pool = new std::deque<managed::Ref<PooledEnumerator>>;
+        return *pool;
+    }
 };
 
 } // namespace GuiKit

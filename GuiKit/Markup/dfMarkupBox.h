@@ -78,8 +78,20 @@ public:
     managed::Ref<dfMarkupBox> currentLine;
     int32_t currentLinePosition = 0;
 
+    // The six indices of a quad stored top-left, top-right, bottom-right, bottom-left (the kit's glyph winding).
+    static const int32_t QuadIndices[6];
+
 protected:
     virtual managed::Ref<dfRenderData> OnRebuildRenderData() { return nullptr; }
+
+private:
+    void AddBlockChild(const managed::Ref<dfMarkupBox>& box);
+    void AddInlineChild(const managed::Ref<dfMarkupBox>& box);
+    // A line box of this container's element and style, at top, as wide as block; it becomes the open line.
+    void OpenLine(const managed::Ref<dfMarkupBox>& block, int32_t top, int32_t height);
+    // The top of the next block or line: adjacent vertical margins collapse into the larger one.
+    int32_t GetVerticalPosition(int32_t topMargin) const;
+    void EndCurrentLine(bool removeIfEmpty);
 };
 
 // One word or whitespace run in the style's engine font. Pooled.
@@ -148,6 +160,10 @@ public:
 
 protected:
     managed::Ref<dfRenderData> OnRebuildRenderData() override;
+
+private:
+    // The material on the texture sprite's shader, once; without the shader an error is logged and none is made.
+    void EnsureMaterial();
 };
 
 // Textures that image tags load by name (lower-cased), kept for the run.

@@ -13,6 +13,8 @@
 #include "Platform/Managed/String.h"
 #include "ScriptApi/ScriptClass.h"
 
+namespace managed { class Class; }
+
 namespace GuiKit {
 
 class dfMarkupBox;
@@ -93,7 +95,7 @@ class dfMarkupCharEntity : public managed::Object
 {
     VELMO_SCRIPT("", dfMarkupCharEntity, managed::Object)
     VELMO_FIELDS(managed::kFieldNotSerialized, EntityName, EntityChar)
-    VELMO_METHODS(Replace)
+    VELMO_OVERLOADS(Replace, managed::Ref<managed::String>(managed::Ref<managed::String>))
 
 public:
     // Every entity of the table replaced, in table order over one buffer (a replacement may complete a later one).
@@ -124,8 +126,15 @@ class dfMarkupParser : public managed::Object
 public:
     using ElementList = dfMarkupElement::ElementList;
 
-    // The top-level elements of source in document order, each tag given owner.
+    // Makes a registered tag class's instance from the generic tag (the runtime's CreateInstance takes no
+    // arguments).
+    using TagFactory = managed::Ref<dfMarkupTag> (*)(managed::Ref<dfMarkupTag> source);
+
+    // The top-level elements of source in document order, each tag given owner. Tags nested deeper than
+    // KitTexts::kMaxMarkupDepth are taken as self-closing: everything on the tree recurses once per level.
     static managed::Ref<ElementList> Parse(dfRichTextLabel* owner, managed::Ref<managed::String> source);
+    // Called by the class declarations: the factory of a class derived from dfMarkupTag.
+    static void RegisterTagFactory(const managed::Class* tagClass, TagFactory factory);
 
     dfRichTextLabel* Owner = nullptr;  // the label being parsed for, kept until the next parse
 };

@@ -27,6 +27,11 @@ enum class dfMarkupTextDecoration : int32_t { None = 0, Underline = 1, Overline 
 struct dfMarkupBorders
 {
     VELMO_MEMBERS(dfMarkupBorders)
+    VELMO_FIELDS(managed::kFieldPublic, left, top, right, bottom)
+    VELMO_CONSTRUCTOR(int32_t, int32_t, int32_t, int32_t)
+    VELMO_GETTERS(Horizontal, Vertical)
+    VELMO_OVERLOADS(Parse, dfMarkupBorders(managed::Ref<managed::String>))
+    VELMO_METHODS(ToString)
 
     dfMarkupBorders() = default;
     // Note the order: left, right, top, bottom (the fields are left, top, right, bottom).
@@ -50,6 +55,14 @@ struct dfMarkupBorders
 struct dfMarkupStyle
 {
     VELMO_MEMBERS(dfMarkupStyle)
+    // Host is a plain pointer and the engine's font style has no script class: both stay C++ only.
+    VELMO_FIELDS(managed::kFieldPublic, Atlas, Font, FontSize, TextDecoration, Align, VerticalAlign, Color,
+                 BackgroundColor, Opacity, PreserveWhitespace, Preformatted)
+    VELMO_PROPERTIES(LineHeight)
+    VELMO_OVERLOADS(ParseSize, int32_t(managed::Ref<managed::String>, int32_t))
+    VELMO_OVERLOADS(ParseTextDecoration, dfMarkupTextDecoration(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(ParseVerticalAlign, dfMarkupVerticalAlign(managed::Ref<managed::String>))
+    VELMO_OVERLOADS(ParseTextAlign, dfMarkupTextAlign(managed::Ref<managed::String>))
     VELMO_OVERLOADS(ParseColor, VelmoEngine::Color(managed::Ref<managed::String>, VelmoEngine::Color))
     VELMO_METHODS(ColorFromRgb)
 
@@ -65,11 +78,30 @@ struct dfMarkupStyle
     // "50%" of the base (truncated), "12px" or "12"; anything else: the base.
     static int32_t ParseSize(std::u16string_view value, int32_t baseValue);
     static int32_t ParseSize(managed::Ref<managed::String> value, int32_t baseValue);
+    // Whole value, case-sensitive; anything else: the enumeration's 0.
     static dfMarkupTextDecoration ParseTextDecoration(std::u16string_view value);
     static dfMarkupVerticalAlign ParseVerticalAlign(std::u16string_view value);
     static dfMarkupTextAlign ParseTextAlign(std::u16string_view value);
+    static dfMarkupTextDecoration ParseTextDecoration(managed::Ref<managed::String> value)
+    {
+        return ParseTextDecoration(View(value));
+    }
+    static dfMarkupVerticalAlign ParseVerticalAlign(managed::Ref<managed::String> value)
+    {
+        return ParseVerticalAlign(View(value));
+    }
+    static dfMarkupTextAlign ParseTextAlign(managed::Ref<managed::String> value) { return ParseTextAlign(View(value)); }
     // Bold and italic accumulate; only "normal" clears them.
     static VelmoEngine::FontStyle ParseFontStyle(std::u16string_view value, VelmoEngine::FontStyle current);
+    static VelmoEngine::FontStyle ParseFontStyle(managed::Ref<managed::String> value, VelmoEngine::FontStyle current)
+    {
+        return ParseFontStyle(View(value), current);
+    }
+    // A null value reads as the empty text.
+    static std::u16string_view View(const managed::Ref<managed::String>& value)
+    {
+        return value ? std::u16string_view(value->GetChars()) : std::u16string_view();
+    }
 
     // '#' and hexadecimal digits (blanks around allowed; bits above the low 24 ignored, alpha 1; unreadable: red);
     // else a colour name in any letter case; else defaultColor. A null value gives defaultColor.

@@ -88,16 +88,138 @@ protected:
     void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
 };
 
-// The other tag classes.
-class dfMarkupTagList;
-class dfMarkupTagListItem;
-class dfMarkupTagParagraph;
-class dfMarkupTagBold;
-class dfMarkupTagHeading;
-class dfMarkupTagItalic;
-class dfMarkupTagPreformatted;
-class dfMarkupTagLineBreak;
-class dfMarkupTagImage;
-class dfMarkupTagFont;
+// Unordered ("ul") and ordered ("ol") lists: only their list-item children are laid out.
+class dfMarkupTagList : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagList, dfMarkupTag)
+    VELMO_FIELDS(managed::kFieldNotSerialized, BulletWidth)
+
+public:
+    dfMarkupTagList();
+    explicit dfMarkupTagList(managed::Ref<dfMarkupTag> source);
+
+    int32_t BulletWidth = 0;
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+
+private:
+    void CalculateBulletWidth(const dfMarkupStyle& style);
+};
+
+class dfMarkupTagListItem : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagListItem, dfMarkupTag)
+
+public:
+    dfMarkupTagListItem();
+    explicit dfMarkupTagListItem(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+};
+
+class dfMarkupTagParagraph : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagParagraph, dfMarkupTag)
+
+public:
+    dfMarkupTagParagraph();
+    explicit dfMarkupTagParagraph(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+};
+
+class dfMarkupTagBold : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagBold, dfMarkupTag)
+
+public:
+    dfMarkupTagBold();
+    explicit dfMarkupTagBold(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+};
+
+// h1 (largest) to h6.
+class dfMarkupTagHeading : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagHeading, dfMarkupTag)
+
+public:
+    dfMarkupTagHeading();
+    explicit dfMarkupTagHeading(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+
+private:
+    dfMarkupStyle ApplyHeadingStyle(dfMarkupStyle style, dfMarkupBorders& margins) const;
+};
+
+class dfMarkupTagItalic : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagItalic, dfMarkupTag)
+
+public:
+    dfMarkupTagItalic();
+    explicit dfMarkupTagItalic(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+};
+
+class dfMarkupTagPreformatted : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagPreformatted, dfMarkupTag)
+
+public:
+    dfMarkupTagPreformatted();
+    explicit dfMarkupTagPreformatted(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+};
+
+// Always self-closing.
+class dfMarkupTagLineBreak : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagLineBreak, dfMarkupTag)
+
+public:
+    dfMarkupTagLineBreak();
+    explicit dfMarkupTagLineBreak(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+};
+
+// An atlas sprite or a cached texture; always self-closing. Remote sources are skipped.
+class dfMarkupTagImage : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagImage, dfMarkupTag)
+
+public:
+    dfMarkupTagImage();
+    explicit dfMarkupTagImage(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+};
+
+// Its own attributes (name/face, size, color, style), not the text-style ones.
+class dfMarkupTagFont : public dfMarkupTag
+{
+    VELMO_SCRIPT("", dfMarkupTagFont, dfMarkupTag)
+
+public:
+    dfMarkupTagFont();
+    explicit dfMarkupTagFont(managed::Ref<dfMarkupTag> source);
+
+protected:
+    void OnPerformLayout(managed::Ref<dfMarkupBox> container, dfMarkupStyle style) override;
+};
 
 } // namespace GuiKit

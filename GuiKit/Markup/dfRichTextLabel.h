@@ -27,13 +27,20 @@ class dfRichTextLabel : public dfControl, public IDFMultiBufferControl
     VELMO_FIELDS(managed::kFieldSerializeField, atlas, font, text, blankTextureSprite, fontSize, lineHeight,
         textScaleMode, fontStyle, preserveWhitespace, align, allowScrolling, horzScrollbar, vertScrollbar,
         useScrollMomentum)
-    VELMO_PROPERTIES(Atlas, Font, Text, BlankTextureSprite, FontSize, LineHeight, FontStyle, PreserveWhitespace,
-        TextAlignment, AllowScrolling, UseScrollMomentum, ScrollPosition)
+    VELMO_FIELDS(managed::kFieldNotSerialized, TextChanged, ScrollPositionChanged, LinkClicked, buffers, elements,
+        viewportBox, mouseDownTag, clipPlanes)
+    VELMO_EVENTS(TextChanged, ScrollPositionChanged, LinkClicked)
+    VELMO_PROPERTIES(Atlas, Font, Text, BlankTextureSprite, FontSize, LineHeight, TextScaleMode, FontStyle,
+        PreserveWhitespace, TextAlignment, AllowScrolling, UseScrollMomentum, HorizontalScrollbar, VerticalScrollbar,
+        ScrollPosition)
     VELMO_METHODS(ScrollToTop, ScrollToBottom, ScrollToLeft, ScrollToRight, RenderBuffers)
 
 public:
     using LinkClickedHandler = managed::Func<void(managed::Ref<dfRichTextLabel>, managed::Ref<dfMarkupTagAnchor>)>;
     using BufferList = dfList<managed::Ref<dfRenderData>>;
+    using PlaneList = dfList<VelmoEngine::Plane>;
+    using TextChangedHandler = dfPropertyChangedEventHandler<managed::Ref<managed::String>>;
+    using ScrollChangedHandler = dfPropertyChangedEventHandler<VelmoEngine::Vector2>;
 
     dfRichTextLabel();
 
@@ -69,6 +76,16 @@ public:
     VelmoEngine::Vector2 get_ScrollPosition() const { return scrollPosition; }
     void set_ScrollPosition(VelmoEngine::Vector2 value);
 
+    void add_TextChanged(managed::Ref<TextChangedHandler> handler) { TextChanged.Add(handler); }
+    void remove_TextChanged(managed::Ref<TextChangedHandler> handler) { TextChanged.Remove(handler); }
+    void add_ScrollPositionChanged(managed::Ref<ScrollChangedHandler> handler) { ScrollPositionChanged.Add(handler); }
+    void remove_ScrollPositionChanged(managed::Ref<ScrollChangedHandler> handler)
+    {
+        ScrollPositionChanged.Remove(handler);
+    }
+    void add_LinkClicked(managed::Ref<LinkClickedHandler> handler) { LinkClicked.Add(handler); }
+    void remove_LinkClicked(managed::Ref<LinkClickedHandler> handler) { LinkClicked.Remove(handler); }
+
     void ScrollToTop();
     void ScrollToBottom();
     void ScrollToLeft();
@@ -93,6 +110,11 @@ public:
 
     // The current layout (tests, hit testing); null before the first render.
     const managed::Ref<dfMarkupBox>& GetRootBox() const { return viewportBox; }
+    // Parse-and-layout runs so far (tests count them).
+    int32_t GetMarkupProcessCount() const { return markupProcessCount; }
+    // The deepest tag under the pointer (its position plus the scroll position), null without layout or tag.
+    managed::Ref<dfMarkupTag> HitTestTag(managed::Ref<dfMouseEventArgs> args);
+    float GetTextScaleMultiplier();
 
     Event<managed::Ref<managed::String>> TextChanged;
     Event<VelmoEngine::Vector2> ScrollPositionChanged;
@@ -127,6 +149,25 @@ public:
     bool initialized = false;
     bool isMarkupInvalidated = true;
     VelmoEngine::Vector2 startSize{0, 0};
+    managed::Ref<PlaneList> clipPlanes;
+    int32_t markupProcessCount = 0;
+
+private:
+    void ProcessMarkup();
+    void ReleaseMarkupReferences();
+    void RebuildBuffers();
+    void DropLayout();
+    void GatherRenderBuffers(const managed::Ref<dfMarkupBox>& box, BufferList& list);
+    int32_t GetBoxVisibility(dfMarkupBox& box);
+    void ClipToControl(const managed::Ref<dfRenderData>& buffer);
+    const managed::Ref<PlaneList>& GetViewportClipPlanes();
+    VelmoEngine::Vector2 GetContentSize() const;
+    void UpdateScrollbars();
+    void InitializeScrolling();
+    void OnScrollPositionChanged();
+    void OnTextChanged();
+    void HorizontalScrollbarChanged(managed::Ref<dfControl> control, float value);
+    void VerticalScrollbarChanged(managed::Ref<dfControl> control, float value);
 };
 
 } // namespace GuiKit

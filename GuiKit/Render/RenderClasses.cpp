@@ -77,7 +77,6 @@ void DeclareRenderClasses(managed::Image& image)
         .EnumValue("EndTag", dfTextTokenType::EndTag);
     managed::DeclareScriptClasses<dfTextTokenAttribute, dfTextToken, dfMarkupTokenizer, dfPlainTextTokenizer,
                                   dfAngleBracketTokenizer>(image);
-    managed::ClassBuilder<dfMarkupStyle>(image, "", "dfMarkupStyle").Members();
     // The bitmap font (its glyph and kerning records are stored by value in its lists) and its text renderer.
     managed::ClassBuilder<dfFont::GlyphDefinition>(image, "", dfFont::GlyphDefinition::kScriptName,
                                                    managed::kClassSerializable)

@@ -66,6 +66,11 @@ managed::Ref<dfFontRendererBase> dfEngineFont::ObtainRenderer()
     return dfDynamicFontRenderer::Obtain(managed::Ref<dfAbstractFont>(this));
 }
 
+int32_t dfEngineFont::get_Descent()
+{
+    return VelmoEngine::detail::SaturatingToInt32(static_cast<double>(get_LineHeight()) - get_Baseline());
+}
+
 void dfEngineFont::set_LineHeight(int32_t value)
 {
     if (value == lineHeight)

@@ -29,7 +29,7 @@ class dfEngineFont : public dfAbstractFont
     VELMO_FIELDS(managed::kFieldSerializeField, baseFont, material, shader, fontSize, lineSpacing, lineHeight)
     VELMO_FIELDS(managed::kFieldNotSerialized, refreshing, textureRebuilt)
     VELMO_PROPERTIES(BaseFont, Shader, LineSpacing)
-    VELMO_GETTERS(GlyphOffset)
+    VELMO_GETTERS(GlyphOffset, Baseline, Descent)
     VELMO_METHODS(GetCharacters, MeasureText, FindByName)
 
 public:
@@ -57,6 +57,10 @@ public:
     void set_LineSpacing(int32_t value);
     // LineHeight - LineSpacing.
     int32_t get_GlyphOffset() const { return lineHeight - lineSpacing; }
+    // The line metrics: the baseline lies FontSize below the line's top, the descent is the rest of the line
+    // (LineHeight - Baseline, saturated to int32).
+    int32_t get_Baseline() { return get_FontSize(); }
+    int32_t get_Descent();
 
     // The records of text's characters at size and style in the array shared by every font and call (valid until
     // the next call); an entry past the text is all zero when the array is longer. A character the engine lacks

@@ -1,5 +1,6 @@
 // The engine font and its renderer on the engine's own rasteriser: a dynamic font over DejaVu Sans, its glyphs'
 // own metrics as the engine reports them.
+#include "GuiKit/Tests/DejaVuTestSupport.h"
 #include "GuiKit/Tests/GuiKitTestSupport.h"
 
 #include "GuiKit/Render/dfDynamicFontRenderer.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,6 @@ using VelmoEngine::CharacterInfo;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
-inline constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 Ref<String> Str(const std::u16string& text) { return String::FromUtf16(text); }
 
 class DejaVuFontTest : public guikittest::GuiKitTest
@@ -36,27 +36,9 @@ protected:
     void SetUp() override
     {
         GuiKitTest::SetUp();
-        std::ifstream file(kDejaVuSans, std::ios::binary);
-        ASSERT_TRUE(file) << kDejaVuSans;
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        dynamic_array<char> data(kMemFont);
-        data.assign(bytes.data(), bytes.data() + bytes.size());
-        ::Font* native = CreateObjectFromCode<::Font>();
-        m_NativeID = native->GetInstanceID();
-        native->SetConvertCase(kDynamicFontConvertCase);
-        native->SetFontSize(16);
-        if (gGraphicsCaps.maxTextureSize < 1024)
-        {
-            m_SavedMaxTextureSize = gGraphicsCaps.maxTextureSize;
-            gGraphicsCaps.maxTextureSize = 4096;
-        }
-        ::Texture2D* texture = CreateObjectFromCode<::Texture2D>();
-        m_TextureID = texture->GetInstanceID();
-        native->SetTexture(texture);
-        native->SetFontNames({"DejaVu Sans"});
-        native->SetFontData(data);
-        native->PostLoad(1);
-        m_Base = Ref<VelmoEngine::Font>(dynamic_cast<VelmoEngine::Font*>(GetOrCreateScriptingObject(native)));
+        m_Font = std::make_unique<guikittest::DejaVuBaseFont>();
+        m_Base = m_Font->get();
+        ASSERT_TRUE(m_Base);
         m_EngineFont = MakeGameObject("DejaVu Sans")->AddComponent<dfEngineFont>();
         m_EngineFont->fontSize = 16;
         m_EngineFont->lineSpacing = 19;
@@ -67,11 +49,7 @@ protected:
     {
         m_EngineFont.Reset();
         m_Base.Reset();
-        for (SInt32 id : {m_NativeID, m_TextureID})
-            if (::Object* native = ::Object::IDToPointer(id))
-                DestroyObjectChecked(native, true);
-        if (m_SavedMaxTextureSize >= 0)
-            gGraphicsCaps.maxTextureSize = m_SavedMaxTextureSize;
+        m_Font.reset();
         GuiKitTest::TearDown();
     }
     // The engine's own record of c at size.
@@ -83,9 +61,7 @@ protected:
         return info;
     }
 
-    SInt32 m_NativeID = 0;
-    SInt32 m_TextureID = 0;
-    int m_SavedMaxTextureSize = -1;
+    std::unique_ptr<guikittest::DejaVuBaseFont> m_Font;
     Ref<VelmoEngine::Font> m_Base;
     Ref<dfEngineFont> m_EngineFont;
 };

@@ -6,6 +6,7 @@
 #include "GuiKit/Render/dfEngineFont.h"
 #include "ScriptApi/Rendering/Text.h"
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -319,6 +320,40 @@ TEST_F(EngineFontTest, ANewFontSizeRerendersItsLabels)
     EXPECT_EQ(glyphHeight(), 18.0f);
     ASSERT_FALSE(font->requests.empty());
     EXPECT_EQ(font->requests.back().size, 24);
+}
+
+TEST_F(EngineFontTest, BaselineIsTheFontSizeAndDescentTheRestOfTheLine)
+{
+    struct Case
+    {
+        int32_t fontSize;
+        int32_t lineHeight;
+        int32_t baseline;
+        int32_t descent;
+    } const cases[] = {
+        {16, 20, 16, 4},
+        {12, 12, 12, 0},
+        {24, 16, 24, -8},  // a line shorter than the size
+        {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN},  // saturated, not wrapped
+        {-5, INT32_MAX, -5, INT32_MAX},
+    };
+    Ref<FixedMetricEngineFont> font = MakeFont("metrics", false);
+    const managed::Property* baseline = font->GetClass()->FindProperty("Baseline");
+    const managed::Property* descent = font->GetClass()->FindProperty("Descent");
+    ASSERT_TRUE(baseline && baseline->GetGetter() && descent && descent->GetGetter());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.fontSize) + " / " + std::to_string(c.lineHeight));
+        font->fontSize = c.fontSize;
+        font->lineHeight = c.lineHeight;
+        EXPECT_EQ(font->get_Baseline(), c.baseline);
+        EXPECT_EQ(font->get_Descent(), c.descent);
+        managed::Value value;
+        ASSERT_TRUE(descent->GetGetter()->Invoke(font.Get(), {}, &value));  // as scripts read it
+        EXPECT_EQ(value.int32, c.descent);
+        ASSERT_TRUE(baseline->GetGetter()->Invoke(font.Get(), {}, &value));
+        EXPECT_EQ(value.int32, c.baseline);
+    }
 }
 
 } // namespace enginefonttests

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "GuiKit/Markup/dfList.h"
 #include "GuiKit/Render/dfRenderData.h"
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/String.h"
 #include "ScriptApi/Math/Vector.h"
@@ -377,6 +380,198 @@ TEST_F(ListTest, EachElementTypeHasItsOwnClass)
     EXPECT_EQ(ints->GetName(), "dfList`1[System.Int32]");
     EXPECT_EQ(managed::New<IntList>()->GetClass(), ints);
     EXPECT_NE(ints->FindMethod("EnsureCapacity", 1, 0), nullptr);
+}
+
+// A comparer object for Sort(comparer).
+class Descending final : public managed::Object, public managed::generic::IComparer<int32_t>
+{
+public:
+    int32_t Compare(const int32_t& x, const int32_t& y) override { return y < x ? -1 : (y > x ? 1 : 0); }
+};
+
+TEST_F(ListTest, ArraysInterfacesAndSelectorsGoInAndOut)
+{
+    auto array = [](std::initializer_list<int32_t> values) {
+        return managed::Array<int32_t>::Create(std::span<const int32_t>(values.begin(), values.size()));
+    };
+    const Ref<managed::List<int32_t>> source = managed::New<managed::List<int32_t>>();
+    for (int32_t v : {5, 6, 7})
+        source->Add(v);
+    const Ref<managed::generic::IList<int32_t>> asInterface(source.Get());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(IntList&)> edit;
+        std::vector<int32_t> elements;  // empty with raised set: the list as it was
+        const char* raised;
+    };
+    const std::vector<Case> cases = {
+        {"AddRange of a list interface", [&](IntList& l) { l.AddRange(asInterface); }, {1, 2, 5, 6, 7}, ""},
+        {"AddRange of an array", [&](IntList& l) { l.AddRange(array({8, 9})); }, {1, 2, 8, 9}, ""},
+        {"InsertRange of an array at 1", [&](IntList& l) { l.InsertRange(1, array({8, 9})); }, {1, 8, 9, 2}, ""},
+        {"InsertRange of an array at Count", [&](IntList& l) { l.InsertRange(2, array({8})); }, {1, 2, 8}, ""},
+        {"InsertRange of an array past Count", [&](IntList& l) { l.InsertRange(3, array({8})); }, {1, 2},
+         "ArgumentOutOfRangeException"},
+        {"InsertRange of an array at -1", [&](IntList& l) { l.InsertRange(-1, array({8})); }, {1, 2},
+         "ArgumentOutOfRangeException"},
+        {"InsertRange of a null array",
+         [&](IntList& l) { l.InsertRange(0, Ref<managed::Array<int32_t>>()); }, {1, 2}, "ArgumentNullException"},
+        {"Sort by a comparer", [&](IntList& l) { l.Sort(Ref<managed::generic::IComparer<int32_t>>(
+                                                    managed::New<Descending>().Get())); }, {2, 1}, ""},
+        {"Sort by a null comparer: natural order",
+         [&](IntList& l) { l.Reverse(), l.Sort(Ref<managed::generic::IComparer<int32_t>>()); }, {1, 2}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<IntList> list = Make({1, 2});
+        EXPECT_EQ(Raised([&] { c.edit(*list); }), c.raised) << c.name;
+        EXPECT_EQ(Elements(*list), c.elements) << c.name;
+    }
+
+    // A null source raises where the list would read it, never dereferences it.
+    EXPECT_EQ(Raised([&] { (void)Make({1})->Concat(nullptr); }), "NullReferenceException");
+    EXPECT_EQ(Raised([&] { Make({1})->AddRange(Ref<managed::generic::IList<int32_t>>()); }), "NullReferenceException");
+
+    EXPECT_EQ(Elements(*managed::New<IntList>(asInterface)), (std::vector<int32_t>{5, 6, 7}));
+    EXPECT_EQ(managed::New<IntList>(asInterface)->get_Capacity(), 128);
+
+    // CopyTo(array[, index]): the block copy's own argument errors, nothing copied on one.
+    struct CopyCase
+    {
+        int32_t destLength, index;
+        const char* raised;
+    };
+    const Ref<IntList> list = Make({1, 2, 3});
+    for (const CopyCase& c : {CopyCase{3, 0, ""}, CopyCase{5, 2, ""}, CopyCase{4, 2, "ArgumentException"},
+                              CopyCase{3, -1, "ArgumentOutOfRangeException"}, CopyCase{-1, 0, "ArgumentNullException"}})
+    {
+        const Ref<managed::Array<int32_t>> dest =
+            c.destLength < 0 ? nullptr : managed::Array<int32_t>::Create(c.destLength);
+        EXPECT_EQ(Raised([&] { list->CopyTo(dest, c.index); }), c.raised) << c.destLength << " at " << c.index;
+        if (dest)
+        {
+            const bool copied = !*c.raised;
+            for (int32_t i = 0; i < dest->GetLength(); ++i)
+            {
+                const int32_t k = i - c.index;
+                EXPECT_EQ(dest->begin()[i], copied && k >= 0 && k < 3 ? k + 1 : 0) << c.destLength << " slot " << i;
+            }
+        }
+    }
+    const Ref<managed::Array<int32_t>> whole = managed::Array<int32_t>::Create(3);
+    list->CopyTo(whole);
+    EXPECT_EQ(std::vector<int32_t>(whole->begin(), whole->begin() + 3), (std::vector<int32_t>{1, 2, 3}));
+
+    // Select: a pooled list of the result type, in order.
+    using VelmoEngine::Vector2;
+    const Ref<dfList<Vector2>> selected =
+        list->Select([](int32_t v) { return Vector2(static_cast<float>(v), static_cast<float>(-v)); });
+    ASSERT_EQ(selected->get_Count(), 3);
+    EXPECT_EQ(selected->get_Item(2).y, -3.0f);
+    selected->Release();
+    EXPECT_EQ(dfList<Vector2>::Obtain().Get(), selected.Get());
+}
+
+TEST_F(ListTest, ComparisonSortsStayInsideTheListAndReturnTheirComparer)
+{
+    using Comparer = IntList::PooledComparer;
+    // A null comparison fails before anything else, also on an empty list.
+    for (int32_t n : {0, 3})
+    {
+        Ref<IntList> list = managed::New<IntList>();
+        for (int32_t i = 0; i < n; ++i)
+            list->Add(i);
+        EXPECT_EQ(Raised([&] { list->Sort(std::function<int32_t(int32_t, int32_t)>()); }), "ArgumentNullException");
+        EXPECT_EQ(Raised([&] { list->Sort(static_cast<int32_t (*)(int32_t, int32_t)>(nullptr)); }),
+                  "ArgumentNullException");
+    }
+
+    // Comparisons that are no order, or that raise: every element is still there once, nothing read past the ends.
+    const auto always = [](int32_t answer) { return [answer](int32_t, int32_t) { return answer; }; };
+    int32_t calls = 0;
+    const std::function<int32_t(int32_t, int32_t)> comparisons[] = {
+        always(-1), always(1), [](int32_t a, int32_t b) { return (a * 7 + b) % 3 - 1; },
+        [&](int32_t, int32_t) -> int32_t {
+            if (++calls == 40)
+                managed::Raise(managed::New<managed::InvalidOperationException>());
+            return -1;
+        }};
+    for (const auto& comparison : comparisons)
+    {
+        Ref<IntList> list = managed::New<IntList>();
+        for (int32_t i = 0; i < 200; ++i)
+            list->Add(i);
+        list->Add(-5);  // a value a run past the end would not meet
+        (void)Raised([&] { list->Sort(comparison); });
+        std::vector<int32_t> sorted = Elements(*list);
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted.size(), 201u);
+        EXPECT_EQ(sorted.front(), -5);
+        for (int32_t i = 0; i < 200; ++i)
+            ASSERT_EQ(sorted[static_cast<size_t>(i) + 1], i);
+    }
+    EXPECT_EQ(calls, 40);  // the raising one stopped the sort
+
+    // The comparer goes back to its pool after a sort, also one that raised; releasing twice queues it once.
+    const Ref<Comparer> comparer = Comparer::Obtain([](const int32_t& a, const int32_t& b) { return a - b; });
+    EXPECT_EQ(comparer->Compare(2, 5), -3);
+    comparer->Release();
+    comparer->Dispose();
+    EXPECT_EQ(Comparer::CountPooled(comparer.Get()), 1);
+    EXPECT_TRUE(!comparer->comparison);
+    EXPECT_EQ(Raised([&] { (void)comparer->Compare(1, 2); }), "NullReferenceException");
+    Ref<IntList> list = Make({3, 1, 2});
+    list->Sort([](int32_t a, int32_t b) { return a - b; });
+    EXPECT_EQ(Elements(*list), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(Comparer::CountPooled(comparer.Get()), 1);  // taken for the sort and given back
+}
+
+TEST_F(ListTest, PooledEnumeratorFiltersAndIsSpentAtItsEnd)
+{
+    using Enumerator = IntList::PooledEnumerator;
+    const Ref<IntList> list = Make({1, 2, 3, 4, 5});
+    const Ref<Enumerator> odd = Enumerator::Obtain(list, [](const int32_t& v) { return v % 2 == 1; });
+    EXPECT_EQ(Ref<managed::IEnumerator>(odd.Get()).Get(), odd->GetEnumerator().Get());  // its own enumerable
+    std::vector<int32_t> seen;
+    while (odd->MoveNext())
+        seen.push_back(odd->GetCurrent());
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 3, 5}));
+
+    // Spent: back in its pool once, Current and MoveNext raise with the message, Dispose does nothing.
+    EXPECT_EQ(Enumerator::CountPooled(odd.Get()), 1);
+    std::string message;
+    EXPECT_EQ(Raised([&] {
+                  try
+                  {
+                      (void)odd->GetCurrent();
+                  }
+                  catch (const managed::ThrownException& thrown)
+                  {
+                      message = thrown.GetException()->GetMessageUtf8();
+                      throw;
+                  }
+              }),
+              "InvalidOperationException");
+    EXPECT_EQ(message, GuiKit::KitTexts::kListSpentEnumeratorMessage);
+    EXPECT_EQ(Raised([&] { (void)odd->MoveNext(); }), "InvalidOperationException");
+    EXPECT_EQ(Raised([&] { (void)odd->Current(); }), "InvalidOperationException");
+    odd->Dispose();
+    EXPECT_EQ(Enumerator::CountPooled(odd.Get()), 1);
+    EXPECT_EQ(Raised([&] { odd->Reset(); }), "NotSupportedException");
+
+    // Handed out again, oldest first, it starts over with no filter.
+    while (Enumerator::CountPooled(odd.Get()) > 0)
+        (void)Enumerator::Obtain(list);
+    const Ref<Enumerator> all = Enumerator::Obtain(list);
+    all->Dispose();
+    const Ref<Enumerator> again = Enumerator::Obtain(list);
+    EXPECT_EQ(again.Get(), all.Get());
+    EXPECT_EQ(again->GetCurrent(), 0);
+    int32_t n = 0;
+    while (again->MoveNext())
+        ++n;
+    EXPECT_EQ(n, 5);
 }
 
 } // namespace list_tests

@@ -103,6 +103,12 @@ void TextMesh::set_text(Ref<String> value) { ec::TextMesh_set_text(this, value.G
 
 void DeclareText(managed::Image& image)
 {
+    // Scripts store it (the rich-text label's serialized font style).
+    ClassBuilder<FontStyle>(image, kNs, "FontStyle")
+        .EnumValue("Normal", FontStyle::Normal)
+        .EnumValue("Bold", FontStyle::Bold)
+        .EnumValue("Italic", FontStyle::Italic)
+        .EnumValue("BoldAndItalic", FontStyle::BoldAndItalic);
     ClassBuilder<CharacterInfo>(image, kNs, "CharacterInfo").Members();
     // The callback's C++ type, Func<void()>, is declared already (as Display's delegate): one C++ type names
     // one managed class, so this delegate has no class of its own.

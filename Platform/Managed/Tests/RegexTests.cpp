@@ -1,6 +1,7 @@
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Regex.h"
+#include "Platform/Managed/Testing/MarkupPatterns.h"
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Tests/ExceptionTestSupport.h"
 
@@ -14,15 +15,12 @@ using namespace managed;
 
 namespace {
 
-using testsupport::RaisedName;
+using managed::testsupport::kAttributePattern;
+using managed::testsupport::kMarkupOptions;
+using managed::testsupport::kStylePattern;
+using managed::testsupport::kTagPattern;
 
-// The markup parser's patterns and options (kept here: the runtime does not see the UI kit).
-constexpr std::u16string_view kTag = uR"(</?(?<tag>[a-z][a-z0-9\-]*)(?<attr>(\s+[^<>]*?)?)\s*/?>)";
-constexpr std::u16string_view kAttribute =
-    uR"((?<=^|\s)(?<key>[a-z_][a-z0-9_\-:.]*)\s*=\s*(?<value>"[^"]*("|$)|'[^']*('|$)|[^\s"'<>=`]+))";
-constexpr std::u16string_view kStyle = uR"((?<key>[a-z\-]+)\s*:\s*(?<value>[^;]*?)\s*(;|$))";
-constexpr RegexOptions kMarkup = RegexOptions::IgnoreCase | RegexOptions::ExplicitCapture |
-                                 RegexOptions::CultureInvariant;
+using testsupport::RaisedName;
 
 struct GroupWant
 {
@@ -113,31 +111,32 @@ TEST(ManagedRegex, MatchesGiveNamedGroupsInUtf16Units)
         {"a lone surrogate is no character", u".", RegexOptions::None, u"\xDC00" u"a\xD800", {{1, 1, {}}}},
         {"nor is it matched across", u"a.b", RegexOptions::None, u"a\xD800" u"b", {}},
 
-        {"tags: open, close, self-closing", kTag, kMarkup, u"<p>Hi <b>x</b><br/></p>",
+        {"tags: open, close, self-closing", kTagPattern, kMarkupOptions, u"<p>Hi <b>x</b><br/></p>",
          {{0, 3, {{u"tag", 1, 1}, {u"attr", 2, 0}}},
           {6, 3, {{u"tag", 7, 1}, {u"attr", 8, 0}}},
           {10, 4, {{u"tag", 12, 1}, {u"attr", 13, 0}}},
           {14, 5, {{u"tag", 15, 2}, {u"attr", 17, 0}}},
           {19, 4, {{u"tag", 21, 1}, {u"attr", 22, 0}}}}},
-        {"tags: attributes, upper case", kTag, kMarkup, u"<FONT Color=\"red\" size=12>",
+        {"tags: attributes, upper case", kTagPattern, kMarkupOptions, u"<FONT Color=\"red\" size=12>",
          {{0, 26, {{u"tag", 1, 4}, {u"attr", 5, 20}}}}},
-        {"tags: attributes end before a closing slash", kTag, kMarkup, u"<img src=\"icon\" />",
+        {"tags: attributes end before a closing slash", kTagPattern, kMarkupOptions, u"<img src=\"icon\" />",
          {{0, 18, {{u"tag", 1, 3}, {u"attr", 4, 11}}}}},
-        {"tags: no tag without a letter", kTag, kMarkup, u"a < b <1> <> </ p>", {}},
-        {"attributes: quoted, bare, unterminated", kAttribute, kMarkup,
+        {"tags: no tag without a letter", kTagPattern, kMarkupOptions, u"a < b <1> <> </ p>", {}},
+        {"attributes: quoted, bare, unterminated", kAttributePattern, kMarkupOptions,
          u" src=\"icon\" width=20 alt='a b' title=\"open",
          {{1, 10, {{u"key", 1, 3}, {u"value", 5, 6}}},
           {12, 8, {{u"key", 12, 5}, {u"value", 18, 2}}},
           {21, 9, {{u"key", 21, 3}, {u"value", 25, 5}}},
           {31, 11, {{u"key", 31, 5}, {u"value", 37, 5}}}}},
-        {"attributes: at the start, spaced, upper case", kAttribute, kMarkup, u"HREF = 'x'",
+        {"attributes: at the start, spaced, upper case", kAttributePattern, kMarkupOptions, u"HREF = 'x'",
          {{0, 10, {{u"key", 0, 4}, {u"value", 7, 3}}}}},
-        {"attributes: none inside a word", kAttribute, kMarkup, u"a\"b=c\"", {}},
-        {"styles: spaced, last without a semicolon", kStyle, kMarkup, u"color: red; font-size : 12px;background:none",
+        {"attributes: none inside a word", kAttributePattern, kMarkupOptions, u"a\"b=c\"", {}},
+        {"styles: spaced, last without a semicolon", kStylePattern, kMarkupOptions,
+         u"color: red; font-size : 12px;background:none",
          {{0, 11, {{u"key", 0, 5}, {u"value", 7, 3}}},
           {12, 17, {{u"key", 12, 9}, {u"value", 24, 4}}},
           {29, 15, {{u"key", 29, 10}, {u"value", 40, 4}}}}},
-        {"styles: upper case, blank before the semicolon", kStyle, kMarkup, u"COLOR:Navy ;",
+        {"styles: upper case, blank before the semicolon", kStylePattern, kMarkupOptions, u"COLOR:Navy ;",
          {{0, 12, {{u"key", 0, 5}, {u"value", 6, 4}}}}},
     };
     for (const MatchCase& c : cases)
@@ -154,10 +153,10 @@ TEST(ManagedRegex, ExplicitCaptureKeepsOnlyNamedGroups)
     } const cases[] = {
         {u"(a)(?<n>b)", RegexOptions::None, 2},
         {u"(a)(?<n>b)", RegexOptions::ExplicitCapture, 1},
-        {kTag, kMarkup, 2},
-        {kAttribute, kMarkup, 2},
-        {kStyle, kMarkup, 2},
-        {kAttribute, RegexOptions::IgnoreCase, 4},
+        {kTagPattern, kMarkupOptions, 2},
+        {kAttributePattern, kMarkupOptions, 2},
+        {kStylePattern, kMarkupOptions, 2},
+        {kAttributePattern, RegexOptions::IgnoreCase, 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Regex(c.pattern, c.options).GetGroupCount(), c.groups) << Utf8(c.pattern);
