@@ -1,6 +1,9 @@
-// MarkupLog, beside level 1's rich-text label: once the root has drawn the label (the script's 4th Update) it logs
-// the label's buffers in gather order ("UI: markup " lines): each buffer's material name and vertex count, then the
-// totals. The label's RenderBuffers, asked again, hands back the gathered list without a new layout.
+// MarkupPanel, beside level 1's rich-text label: the label fits only a portrait screen of 320 x 480 pixels or more
+// (above the UI's controls, which start 250 pixels down), so every Update shows it there and hides it on smaller or
+// landscape screens, where it would cover the level the other player tests read. Once the root has drawn it (the
+// script's 4th Update) it logs the label's buffers in gather order ("UI: markup " lines): each buffer's material
+// name and vertex count, then the totals. The label's RenderBuffers, asked again, hands back the gathered list
+// without a new layout.
 #include "Game/Demo/DemoScripts.h"
 
 #include <string>
@@ -8,6 +11,7 @@
 #include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/Render/dfRenderData.h"
 #include "Platform/Managed/Image.h"
+#include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Material.h"
 
@@ -21,22 +25,24 @@ void Log(const std::string& line)
     Debug::Log("UI: markup " + line);
 }
 
-class MarkupLog : public MonoBehaviour
+class MarkupPanel : public MonoBehaviour
 {
-    VELMO_SCRIPT("Game", MarkupLog, MonoBehaviour)
+    VELMO_SCRIPT("Game", MarkupPanel, MonoBehaviour)
 
     void Update()
     {
-        if (++m_Updates != 4)
-            return;
         // The label is the one control on this object.
         Ref<GuiKit::dfControl> label = GetComponent<GuiKit::dfControl>();
         auto* multi = dynamic_cast<GuiKit::IDFMultiBufferControl*>(label.Get());
         if (!multi)
         {
-            Debug::LogError("UI: markup: no multi-buffer control beside the log"_s);
+            if (++m_Updates == 1)
+                Debug::LogError("UI: markup: no multi-buffer control beside the panel's script"_s);
             return;
         }
+        label->set_IsVisible(VelmoEngine::Screen::get_width() >= 320 && VelmoEngine::Screen::get_height() >= 480);
+        if (++m_Updates != 4)
+            return;
         Ref<GuiKit::dfList<Ref<GuiKit::dfRenderData>>> buffers = multi->RenderBuffers();
         const int32_t count = buffers ? buffers->get_Count() : 0;
         int32_t total = 0;
@@ -59,7 +65,7 @@ class MarkupLog : public MonoBehaviour
 
 void DeclareMarkupDemo(managed::Image& image)
 {
-    managed::DeclareScriptClasses<markupdemo::MarkupLog>(image);
+    managed::DeclareScriptClasses<markupdemo::MarkupPanel>(image);
 }
 
 } // namespace Game
