@@ -1,10 +1,12 @@
 // libFuzzer target: any bytes, read as UTF-16 units (lone surrogates and all), become a rich-text label's Text on
-// the kit's test scene (a root of fixed height 2, its atlas fixture, the fixed-metric engine font), and the label
+// the kit's test scene (a root of fixed height 2, its atlas fixture, the markup tests' 8 x 16 engine font), and the label
 // parses, lays out and gathers its buffers, then again after a scroll (a re-gather without parsing). A managed
 // exception out of RenderBuffers is a fault like a crash: markup values never fail. Every buffer must hold finite
 // vertices with a material. Each crash found becomes a test (GuiKit/Tests/MarkupFuzzRegressionTests.cpp).
+#include "GuiKit/Markup/dfMarkupTag.h"
 #include "GuiKit/Markup/dfRichTextLabel.h"
 #include "GuiKit/Tests/GuiKitTestSupport.h"
+#include "GuiKit/Tests/MarkupTestSupport.h"
 
 #include "Runtime/Core/Log/Log.h"
 
@@ -20,7 +22,7 @@
 namespace {
 
 using GuiKit::dfRichTextLabel;
-using GuiKit::RenderTest::FixedMetricEngineFont;
+using GuiKit::MarkupTest::MarkupFont;
 using managed::Ref;
 
 int MarkupFuzzSwallowConsole(int, const char*, va_list) { return 0; }
@@ -39,8 +41,8 @@ public:
         m_Label->set_Size(VelmoEngine::Vector2(120.0f, 60.0f));
         m_Label->set_AllowScrolling(true);
         m_Label->set_BlankTextureSprite(managed::String::FromUtf8(GuiKit::RenderTest::kPlainItem));
-        m_Font = managed::As<FixedMetricEngineFont>(
-            m_Root->get_gameObject()->AddComponent(managed::TypeOf<FixedMetricEngineFont>()));
+        m_Font = MakeGameObject("markup font")->AddComponent<MarkupFont>();
+        m_Font->baseFont = VelmoEngine::Font::Create(managed::String::FromUtf8("markup"));
         m_Font->material = m_Atlas->material;
         m_Label->set_Font(m_Font);
     }
@@ -88,18 +90,28 @@ public:
     }
 
     Ref<dfRichTextLabel> m_Label;
-    Ref<FixedMetricEngineFont> m_Font;
+    Ref<MarkupFont> m_Font;
 };
+
+MarkupFuzzScene* s_Scene = nullptr;
 
 } // namespace
 
+// The scene's objects and script assets live to the process's end: not a leak of any input.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:LLVMFuzzerInitialize\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    s_Scene = new MarkupFuzzScene();
+    s_Scene->Start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static MarkupFuzzScene* scene = [] {
-        auto* made = new MarkupFuzzScene();
-        made->Start();
-        return made;
-    }();
-    scene->Run(data, size);
+    s_Scene->Run(data, size);
     return 0;
 }
