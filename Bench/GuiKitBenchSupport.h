@@ -61,6 +61,33 @@ struct SpriteScene
     managed::Ref<managed::String> names[2];
 };
 
+// The atlas of the two items on its own object, its material of a shader made from code; null (with bench's name
+// and the reason on stderr) when none was made.
+inline managed::Ref<GuiKit::dfAtlas> MakeAtlas(const char* bench, const Rectf (&regions)[2])
+{
+    using managed::Ref;
+    Ref<VelmoEngine::GameObject> atlasObject = VelmoEngine::GameObject::Create(managed::String::FromUtf8("Atlas"));
+    Ref<GuiKit::dfAtlas> atlas = atlasObject->AddComponent<GuiKit::dfAtlas>();
+    // Any material does: one of a shader made from code.
+    Ref<VelmoEngine::Shader> shader(
+        static_cast<VelmoEngine::Shader*>(GetOrCreateScriptingObject(CreateObjectFromCode<::Shader>())));
+    if (!atlas || !shader)
+    {
+        std::fprintf(stderr, "%s: no atlas or no shader for its material\n", bench);
+        return nullptr;
+    }
+    Ref<VelmoEngine::Material> material = VelmoEngine::Material::Create(shader);
+    material->set_mainTexture(VelmoEngine::Texture2D::Create(128, 64));
+    atlas->material = material;
+    for (int i = 0; i < 2; ++i)
+    {
+        const VelmoEngine::Rect region(regions[i].x, regions[i].y, regions[i].width, regions[i].height);
+        atlas->AddItem(GuiKit::dfAtlas::ItemInfo::Create(i == 0 ? "first" : "second", region,
+                                                         VelmoEngine::Vector2(kSpriteWidth, kSpriteHeight)));
+    }
+    return atlas;
+}
+
 // Builds the scene with the two items' UV rectangles; false (with bench's name and the reason on stderr) when a
 // part was not made.
 inline bool BuildSpriteScene(SpriteScene& scene, const char* bench, const Rectf (&regions)[2])
@@ -78,24 +105,11 @@ inline bool BuildSpriteScene(SpriteScene& scene, const char* bench, const Rectf 
         return failed("no UI root component");
     scene.root->set_FixedHeight(2);
     scene.root->set_FixedWidth(2);
-    Ref<VelmoEngine::GameObject> atlasObject = VelmoEngine::GameObject::Create(managed::String::FromUtf8("Atlas"));
-    Ref<GuiKit::dfAtlas> atlas = atlasObject->AddComponent<GuiKit::dfAtlas>();
-    // Any material does: one of a shader made from code.
-    Ref<VelmoEngine::Shader> shader(
-        static_cast<VelmoEngine::Shader*>(GetOrCreateScriptingObject(CreateObjectFromCode<::Shader>())));
-    if (!shader)
-        return failed("no shader for the atlas material");
-    Ref<VelmoEngine::Material> material = VelmoEngine::Material::Create(shader);
-    material->set_mainTexture(VelmoEngine::Texture2D::Create(128, 64));
-    atlas->material = material;
     scene.names[0] = managed::String::FromUtf8("first");
     scene.names[1] = managed::String::FromUtf8("second");
-    for (int i = 0; i < 2; ++i)
-    {
-        const VelmoEngine::Rect region(regions[i].x, regions[i].y, regions[i].width, regions[i].height);
-        atlas->AddItem(GuiKit::dfAtlas::ItemInfo::Create(i == 0 ? "first" : "second", region,
-                                                         Vector2(kSpriteWidth, kSpriteHeight)));
-    }
+    Ref<GuiKit::dfAtlas> atlas = MakeAtlas(bench, regions);
+    if (!atlas)
+        return false;
     for (int p = 0; p < kPanelCount; ++p)
     {
         Ref<GuiKit::dfPanel> panel = scene.root->AddControl<GuiKit::dfPanel>();

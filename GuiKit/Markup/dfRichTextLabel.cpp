@@ -372,7 +372,6 @@ void dfRichTextLabel::RebuildBuffers()
         return;  // the last rebuild failed: nothing until the next invalidation
     viewportBox->FitToContents();
     UpdateScrollbars();
-    buffers->Clear();
     GatherRenderBuffers(viewportBox, *buffers);
 }
 
@@ -454,8 +453,9 @@ void dfRichTextLabel::GatherRenderBuffers(const managed::Ref<dfMarkupBox>& box, 
 
 void dfRichTextLabel::ClipToControl(const managed::Ref<dfRenderData>& buffer)
 {
-    // One scratch buffer serves every label (main thread only).
-    static managed::Ref<dfRenderData> scratch = dfRenderData::Obtain();
+    // One scratch buffer serves every label (main thread only); never freed, so nothing runs at exit.
+    static auto* shared = new managed::Ref<dfRenderData>(dfRenderData::Obtain());
+    const managed::Ref<dfRenderData>& scratch = *shared;
     const managed::Ref<VelmoEngine::Material> material = buffer->Material;
     const VelmoEngine::Matrix4x4 transform = buffer->Transform;
     scratch->Clear();

@@ -94,7 +94,7 @@ const Component kComponents[] = {
       "itemHeight": 30, "maxListHeight": 120, "openOnMouseDown": false)", true},
     {"dfRichTextLabel", R"("size": {"x": 200, "y": 100}, "atlas": $atlas, "text": "<b>Hi</b> there",
       "blankTextureSprite": "plain", "fontSize": 20, "lineHeight": 24, "textScaleMode": "ControlSize",
-      "fontStyle": "Bold", "preserveWhitespace": true, "align": "Justify", "allowScrolling": true,
+      "fontStyle": "Bold", "preserveWhitespace": true, "align": "Center", "allowScrolling": true,
       "useScrollMomentum": true)", true},
     {"dfFont", R"("atlas": $atlas, "sprite": "plain", "glyphs": [{"id": 97, "x": 1, "y": 2, "width": 3, "height": 4,
       "xoffset": 1, "yoffset": 2, "xadvance": 5, "layer": 1}, {"id": 98, "x": 5, "y": 2, "width": 4, "height": 6,
