@@ -48,7 +48,7 @@ VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$de
 # their row (Game/README.md).
 "$VELMO_ROOT/build/Classes/velmo" "$@"
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
-# PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png (Content/Scripts/ui.txt) and tapped
+# PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png and markup.png (Content/Scripts/ui.txt) and tapped
 # (Content/Scripts/ui-input.txt), and its gesture panel (Content/Scripts/ui-gestures.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
@@ -61,15 +61,17 @@ if [ "$#" -eq 0 ]; then
     fi
   done
   echo "run.sh: the sprite level's frames are in $sprites (sprites.png, sprites-pressed.png, sprites-tapped.png)"
-  # Level 1's UI screen at scale 1, written as ui.png (Content/Scripts/ui.txt).
+  # Level 1's UI screen at scale 1, written as ui.png, and a frame later as markup.png (Content/Scripts/ui.txt).
   ui="$VELMO_ROOT/build/ui"
-  rm -f "$ui/ui.png"
+  rm -f "$ui/ui.png" "$ui/markup.png"
   "$VELMO_ROOT/build/Classes/velmo" --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/ui.txt" --dump "$ui"
-  if [ ! -s "$ui/ui.png" ]; then
-    echo "run.sh: level 1's UI screen $ui/ui.png was not written" >&2
-    exit 1
-  fi
-  echo "run.sh: level 1's UI screen is $ui/ui.png"
+  for frame in ui.png markup.png; do
+    if [ ! -s "$ui/$frame" ]; then
+      echo "run.sh: level 1's UI screen $ui/$frame was not written" >&2
+      exit 1
+    fi
+  done
+  echo "run.sh: level 1's UI screen is $ui/ui.png, with its rich-text label settled $ui/markup.png"
   # Level 1's UI by touch: the Play button tapped (Content/Scripts/ui-input.txt), a frame while it is held and one
   # after; then the gesture panel's tap, hold, drag and two-finger spread (Content/Scripts/ui-gestures.txt).
   rm -f "$ui/ui-pressed.png" "$ui/ui-released.png"

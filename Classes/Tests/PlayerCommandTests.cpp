@@ -732,6 +732,71 @@ TEST(PlayerCommand, TheUiScreenShowsEachControlInItsAtlasTexelTimesItsColour)
     std::system(("rm -rf " + folder).c_str());
 }
 
+// Level 1's rich-text label, dumped by the same script as markup.png: the markup-built panel at (20, 76), 280 x 160.
+// Its icon (the UI atlas's "icon", point-sampled at one texel a pixel: 10 x 10 quadrants) is drawn in the image
+// tag's colour (255, 224, 192): each quadrant is found whole as texel times that colour, in atlas order. The label's
+// rectangle is the committed crop (Fixtures/markup-label.png), every channel within 1.
+TEST(PlayerCommand, TheMarkupLabelDrawsItsIconInTheTagsColourAndMatchesItsCrop)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --screen 320x480@1 --script " +
+                                      std::string(VELMO_UI_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    PNGPixels image, crop;
+    ASSERT_TRUE(ReadPNGPixels(folder + "/markup.png", image)) << run.out;
+    ASSERT_TRUE(ReadPNGPixels(std::string(VELMO_TEST_FIXTURES) + "/markup-label.png", crop));
+    ASSERT_EQ(image.width, 320u);
+    ASSERT_EQ(image.height, 480u);
+    const unsigned left = 20, top = 76;
+    ASSERT_EQ(crop.width, 280u);
+    ASSERT_EQ(crop.height, 160u);
+
+    auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 1)
+                return false;
+        return true;
+    };
+    auto times = [](std::vector<int> texel) {
+        const int colour[] = {255, 224, 192};
+        for (int i = 0; i < 3; ++i)
+            texel[i] = int(std::lround(texel[i] * colour[i] / 255.0));
+        return texel;
+    };
+    const std::vector<int> quadrants[2][2] = {{times({230, 60, 40}), times({60, 200, 80})},
+                                              {times({50, 90, 230}), times({250, 210, 40})}};
+    // The icon's top-left: the first pixel of the label in the red quadrant's colour, reading rows down.
+    unsigned iconX = 0, iconY = 0;
+    bool found = false;
+    for (unsigned y = top; y < top + 160 && !found; ++y)
+        for (unsigned x = left; x < left + 280 && !found; ++x)
+            if (near(image.At(x, y), quadrants[0][0]))
+            {
+                iconX = x;
+                iconY = y;
+                found = true;
+            }
+    ASSERT_TRUE(found) << "no icon pixel in the label";
+    ASSERT_LE(iconX + 20, left + 280u);
+    ASSERT_LE(iconY + 20, top + 160u);
+    int wrong = 0;
+    for (unsigned y = 0; y < 20; ++y)
+        for (unsigned x = 0; x < 20; ++x)
+            if (!near(image.At(iconX + x, iconY + y), quadrants[y / 10][x / 10]) && ++wrong <= 5)
+                ADD_FAILURE() << "icon pixel (" << x << ", " << y << ") at (" << iconX + x << ", " << iconY + y
+                              << ")";
+    EXPECT_EQ(wrong, 0);
+
+    int differing = 0;
+    for (unsigned y = 0; y < crop.height; ++y)
+        for (unsigned x = 0; x < crop.width; ++x)
+            if (!near(image.At(left + x, top + y), crop.At(x, y)) && ++differing <= 5)
+                ADD_FAILURE() << "the label's pixel (" << x << ", " << y << ") is not the crop's";
+    EXPECT_EQ(differing, 0);
+    std::system(("rm -rf " + folder).c_str());
+}
+
 // Level 1's UI by touch (Content/Scripts/ui-input.txt on the same screen): a finger on the Play button (x 0..60,
 // y 250..274) from refresh 40 to 44. While it is held the button draws "plain" in its pressed colour; once it lifts
 // the button holds the focus the press gave it and draws its focus colour; the other buttons keep theirs and the

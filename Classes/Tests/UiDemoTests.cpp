@@ -57,4 +57,14 @@ TEST(UiDemo, TheGesturePanelsLinesAreTheFixtures)
         },
         "UI: gesture ", "ui-gestures.txt");
 }
+// Level 1's rich-text label on the UI screen's script: its MarkupLog's "UI: markup " lines (each buffer's material
+// and vertex count in gather order, then the totals) are the fixture's.
+TEST(UiDemo, TheMarkupLabelsBuffersAreTheFixtures)
+{
+    ExpectLinesAreTheFixtures(
+        [](const std::string& folder) {
+            return "--screen 320x480@1 --script " + std::string(VELMO_UI_SCRIPT) + " --dump " + folder;
+        },
+        "UI: markup ", "ui-markup.txt");
+}
 } // namespace uidemotest

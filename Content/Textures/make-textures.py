@@ -150,10 +150,20 @@ def spin_document():
             '    "size": {"w": 64, "h": 32}, "scale": "1"}\n}\n' % frames)
 
 
-# The UI level's atlas page, 32x16: "plain" (x 0..7, grey 200), "frame" (x 8..15: a white border of 2, grey 100
-# inside) and "font" (x 16..31, white: every glyph of the block font) along the top row; below, "select" (x 0..7,
-# white), the rest transparent.
+# The UI level's atlas page, 64x32. Its top-left 32x16: "plain" (x 0..7, grey 200), "frame" (x 8..15: a white
+# border of 2, grey 100 inside) and "font" (x 16..31, white: every glyph of the block font) along the top row;
+# below, "select" (x 0..7, white); below that "blank" (x 0..7, rows 16..23, white: the rich-text label's
+# backgrounds, tinted). "icon" (x 32..51, rows 0..19): quadrants of 10, red and green on top, blue and yellow
+# below. The rest transparent.
+ICON = [[(230, 60, 40, 255), (60, 200, 80, 255)],
+        [(50, 90, 230, 255), (250, 210, 40, 255)]]
+
+
 def ui_atlas(x, y):
+    if 32 <= x < 52 and y < 20:
+        return ICON[y // 10][(x - 32) // 10]
+    if x >= 32 or y >= 24:
+        return (0, 0, 0, 0)
     if y >= 8:
         return (255, 255, 255, 255) if x < 8 else (0, 0, 0, 0)
     if x < 8:
@@ -162,6 +172,11 @@ def ui_atlas(x, y):
         inner = 2 <= x - 8 < 6 and 2 <= y < 6
         return (100, 100, 100, 255) if inner else (255, 255, 255, 255)
     return (255, 255, 255, 255)
+
+
+# The rich-text label's texture image, 24x12: violet (150, 60, 200) with a white middle third.
+def markup_badge(x, y):
+    return (255, 255, 255, 255) if 8 <= x < 16 else (150, 60, 200, 255)
 
 
 def main():
@@ -176,7 +191,8 @@ def main():
     # The demo button's textures: grey when up, orange while pressed.
     png(os.path.join(HERE, "button-up.png"), 32, 16, lambda x, y: (150, 150, 150, 255), True)
     png(os.path.join(HERE, "button-down.png"), 32, 16, lambda x, y: (255, 140, 0, 255), True)
-    png(os.path.join(HERE, "ui-atlas.png"), 32, 16, ui_atlas, True)
+    png(os.path.join(HERE, "ui-atlas.png"), 64, 32, ui_atlas, True)
+    png(os.path.join(HERE, "markup-badge.png"), 24, 12, markup_badge, True)
 
 
 if __name__ == "__main__":

@@ -698,6 +698,7 @@ void RegisterDemoScriptsImage()
         DeclareAnimationShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareWalker(managed::Image::Register(kDemoScriptsImageName));
         DeclareUiDemo(managed::Image::Register(kDemoScriptsImageName));
+        DeclareMarkupDemo(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -24,6 +24,8 @@ void DeclareAnimationShow(managed::Image& image);
 void DeclareWalker(managed::Image& image);
 // Level 1's UI root demo and its gesture panel's log (UiDemo.cpp).
 void DeclareUiDemo(managed::Image& image);
+// Level 1's rich-text label's panel script (MarkupDemo.cpp).
+void DeclareMarkupDemo(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats
