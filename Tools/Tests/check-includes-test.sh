@@ -43,12 +43,15 @@ plant Runtime/Mono/Tests/MonoTestSupport.h ''
 plant GuiKit/Tests/Fixture.cpp '#include "Classes/Shell.h"\n#include "Runtime/Mono/Tests/MonoTestSupport.h"\n#include "Runtime/Scene/Transform.h"\n'
 plant GuiKit/Control.cpp '#include "Classes/Shell.h"\n'
 plant Tween/Tests/TweenTests.cpp '#include "Runtime/Mono/Tests/MonoTestSupport.h"\n'
+# A fuzz driver stands where the folder's tests stand.
+plant GuiKit/Fuzz/ControlFuzzer.cpp '#include "Classes/Shell.h"\n#include "GuiKit/Tests/Fixture.h"\n'
 out="$(bash "$here/../check-includes" "$tree" 2>&1)"
 grep -qxF 'GuiKit/Control.cpp:1: includes "Classes/Shell.h": GuiKit may not include Classes' <<<"$out" \
   || fail "the tests row widens the folder itself"
 grep -qxF 'Tween/Tests/TweenTests.cpp:1: includes "Runtime/Mono/Tests/MonoTestSupport.h": Tween/Tests may not include Runtime/Mono/Tests' <<<"$out" \
   || fail "the tests row widens another folder's tests"
 grep -qF 'GuiKit/Tests/Fixture.cpp' <<<"$out" && fail "the tests row's includes are reported"
+grep -qF 'GuiKit/Fuzz/ControlFuzzer.cpp' <<<"$out" && fail "a fuzz driver's test includes are reported"
 [ "$(grep -c ':[0-9]*: includes ' <<<"$out")" -eq 4 ] || fail "expected exactly four reports with the tests row"
 # A tests row for a folder that has no line is refused.
 sed 's|^GuiKit/Tests:|Nowhere/Tests:|' "$here/../layers.txt" >"$tree/layers.txt"
