@@ -197,7 +197,11 @@ void dfMarkupBox::AddInlineChild(const managed::Ref<dfMarkupBox>& box)
         OpenLine(block, top, Style.get_LineHeight());
     }
     if (currentLinePosition == 0 && !box->Style.PreserveWhitespace && markupbox::IsWhitespaceText(box))
+    {
+        // Dropped for good: back to the pool, or every line start of every layout would cost a new box.
+        box->Release();
         return;
+    }
     box->Position = VelmoEngine::Vector2(static_cast<float>(static_cast<double>(currentLinePosition) + box->Margins.left),
                                          static_cast<float>(box->Margins.top));
     box->Parent = currentLine;

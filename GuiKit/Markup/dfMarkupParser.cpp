@@ -156,13 +156,13 @@ void TokenizeSource(const managed::Ref<managed::String>& source, ElementQueue& q
     for (const managed::Ref<managed::Match>& match : ParserStatics().tagPattern->Matches(source))
     {
         if (match->get_Index() > previousEnd)
-            queue.push_back(managed::New<dfMarkupText>(
+            queue.push_back(dfMarkupText::Obtain(
                 managed::String::FromUtf16(chars.substr(previousEnd, match->get_Index() - previousEnd))));
         previousEnd = match->get_Index() + match->get_Length();
         queue.push_back(MakeTag(*match));
     }
     if (previousEnd < static_cast<int32_t>(chars.size()))
-        queue.push_back(managed::New<dfMarkupText>(managed::String::FromUtf16(chars.substr(previousEnd))));
+        queue.push_back(dfMarkupText::Obtain(managed::String::FromUtf16(chars.substr(previousEnd))));
 }
 
 managed::Ref<dfMarkupElement> Resolve(managed::Ref<dfMarkupTag> tag)
@@ -185,7 +185,11 @@ managed::Ref<dfMarkupElement> ParseElement(ElementQueue& queue, int32_t depth)
     managed::Ref<dfMarkupElement> element = std::move(queue.front());
     queue.pop_front();
     if (dfMarkupText* text = managed::AsPointer<dfMarkupText>(element.Get()))
-        return text->SplitWords();
+    {
+        managed::Ref<dfMarkupElement> words = text->SplitWords();
+        text->Release();  // the run itself is in no tree: its node serves the next parse
+        return words;
+    }
     managed::Ref<dfMarkupTag> tag(static_cast<dfMarkupTag*>(element.Get()));
     element = nullptr;
     if (tag->get_IsEndTag() || tag->get_IsClosedTag())

@@ -11,6 +11,7 @@
 #include "ScriptApi/Math/Mathf.h"
 
 #include <exception>
+#include <vector>
 
 namespace GuiKit {
 
@@ -301,9 +302,22 @@ void dfRichTextLabel::ReleaseMarkupReferences()
     }
     if (elements)
     {
+        // Every element of the tree, not only the top level: released text nodes and spans are what the next
+        // parse obtains, so a tree released at its top alone would make the pools useless. Gathered first, as a
+        // release empties the child list; no recursion, whatever the depth.
+        std::vector<managed::Ref<dfMarkupElement>> tree;
         for (int32_t i = 0; i < elements->GetCount(); ++i)
             if (const managed::Ref<dfMarkupElement>& element = elements->GetItem(i))
-                element->Release();
+                tree.push_back(element);
+        for (size_t i = 0; i < tree.size(); ++i)
+        {
+            const dfMarkupElement::ElementList& children = *tree[i]->ChildNodes;
+            for (int32_t k = 0; k < children.GetCount(); ++k)
+                if (const managed::Ref<dfMarkupElement>& child = children.GetItem(k))
+                    tree.push_back(child);
+        }
+        for (const managed::Ref<dfMarkupElement>& element : tree)
+            element->Release();
         elements->Clear();
     }
 }

@@ -176,6 +176,33 @@ TEST_F(RichTextLabelTest, EveryInvalidatingChangeParsesOnceAndNothingElseParses)
     }
 }
 
+// A new layout takes its words and their boxes from what the last one released: the whole tree goes back, and
+// so does whitespace dropped at a line start, so the same text laid out again makes no new nodes or boxes.
+TEST_F(RichTextLabelTest, ALayoutAgainReusesTheLastLayoutsNodesAndBoxes)
+{
+    Ref<dfRichTextLabel> label = MakeLabel("<p>one two <b>three four</b></p>\n<p>five six seven eight</p>",
+                                           Vector2(40, 200));
+    label->RenderBuffers();
+    label->set_FontSize(17);
+    label->RenderBuffers();  // the pools now hold what one layout of this text needs
+    const int32_t texts = GuiKit::dfMarkupText::GetPooledCount();
+    const int32_t spans = GuiKit::dfMarkupTagSpan::GetPooledCount();
+    const int32_t boxes = GuiKit::dfMarkupTextBox::GetPooledCount();
+    label->set_FontSize(16);
+    label->RenderBuffers();
+    EXPECT_EQ(GuiKit::dfMarkupText::GetPooledCount(), texts);
+    EXPECT_EQ(GuiKit::dfMarkupTagSpan::GetPooledCount(), spans);
+    EXPECT_EQ(GuiKit::dfMarkupTextBox::GetPooledCount(), boxes);
+    int32_t placed = 0;
+    ForEachBox(label->GetRootBox(), [&](const Ref<GuiKit::dfMarkupBox>& box) {
+        placed += managed::As<GuiKit::dfMarkupTextBox>(box) ? 1 : 0;
+    });
+    label->set_Text(String::FromUtf8(""));
+    label->RenderBuffers();
+    EXPECT_GE(GuiKit::dfMarkupText::GetPooledCount(), texts + 13);  // 8 words, 5 blanks
+    EXPECT_EQ(GuiKit::dfMarkupTextBox::GetPooledCount(), boxes + placed);
+}
+
 TEST_F(RichTextLabelTest, AScrollGathersTheSameBoxesAgainAtTheirNewPlace)
 {
     Ref<dfRichTextLabel> label = MakeLabel(kLines);
