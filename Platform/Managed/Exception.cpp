@@ -38,7 +38,9 @@ void DeclareCoreExceptionClasses(Image& corlib)
     ClassBuilder<InvalidOperationException>(corlib, "System", "InvalidOperationException").Parent<SystemException>();
     ClassBuilder<InvalidCastException>(corlib, "System", "InvalidCastException").Parent<SystemException>();
     ClassBuilder<NotSupportedException>(corlib, "System", "NotSupportedException").Parent<SystemException>();
-    ClassBuilder<MissingMethodException>(corlib, "System", "MissingMethodException").Parent<SystemException>();
+    ClassBuilder<NotImplementedException>(corlib, "System", "NotImplementedException").Parent<SystemException>();
+    ClassBuilder<MissingMemberException>(corlib, "System", "MissingMemberException").Parent<SystemException>();
+    ClassBuilder<MissingMethodException>(corlib, "System", "MissingMethodException").Parent<MissingMemberException>();
     ClassBuilder<FormatException>(corlib, "System", "FormatException").Parent<SystemException>();
     ClassBuilder<SecurityException>(corlib, "System.Security", "SecurityException").Parent<SystemException>();
 }

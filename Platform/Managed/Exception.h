@@ -72,7 +72,9 @@ class IndexOutOfRangeException : public SystemException { public: using SystemEx
 class InvalidOperationException : public SystemException { public: using SystemException::SystemException; };
 class InvalidCastException : public SystemException { public: using SystemException::SystemException; };
 class NotSupportedException : public SystemException { public: using SystemException::SystemException; };
-class MissingMethodException : public SystemException { public: using SystemException::SystemException; };
+class NotImplementedException : public SystemException { public: using SystemException::SystemException; };
+class MissingMemberException : public SystemException { public: using SystemException::SystemException; };
+class MissingMethodException : public MissingMemberException { public: using MissingMemberException::MissingMemberException; };
 // Raised by composite formatting for a bad format item or format specifier.
 class FormatException : public SystemException { public: using SystemException::SystemException; };
 // "System.Security.SecurityException".

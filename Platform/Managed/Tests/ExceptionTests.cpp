@@ -1,4 +1,5 @@
 #include "Platform/Managed/Tests/ErrorCapture.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/StackTrace.h"
@@ -117,7 +118,9 @@ TEST_F(ManagedException, CoreExceptionClassesAreDeclaredInTheCoreLibrary)
         {"System", "InvalidOperationException", "System.SystemException", ClassOf<InvalidOperationException>()},
         {"System", "InvalidCastException", "System.SystemException", ClassOf<InvalidCastException>()},
         {"System", "NotSupportedException", "System.SystemException", ClassOf<NotSupportedException>()},
-        {"System", "MissingMethodException", "System.SystemException", ClassOf<MissingMethodException>()},
+        {"System", "NotImplementedException", "System.SystemException", ClassOf<NotImplementedException>()},
+        {"System", "MissingMemberException", "System.SystemException", ClassOf<MissingMemberException>()},
+        {"System", "MissingMethodException", "System.MissingMemberException", ClassOf<MissingMethodException>()},
         {"System", "FormatException", "System.SystemException", ClassOf<FormatException>()},
         {"System.Security", "SecurityException", "System.SystemException", ClassOf<SecurityException>()},
     };
@@ -293,3 +296,24 @@ TEST_F(ManagedException, ResultCodeDefaultsToTheExceptionCodeAndIsSetPerClass)
     EXPECT_EQ(coded->GetHResult(), 7);
     EXPECT_TRUE(g_Errors.empty());
 }
+
+namespace exceptiontests {
+
+// A handler for the missing-member family must also take a missing method (bindings raise the latter).
+TEST_F(ManagedException, MissingMethodIsCaughtAsMissingMember)
+{
+    bool caught = false;
+    try
+    {
+        Throw(New<MissingMethodException>("gone"));
+    }
+    catch (const ThrownException& e)
+    {
+        caught = Is<MissingMemberException>(e.GetException());
+        EXPECT_FALSE(Is<NotImplementedException>(e.GetException()));
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_FALSE(Is<MissingMemberException>(Ref<Exception>(New<NotImplementedException>())));
+}
+
+} // namespace exceptiontests
