@@ -24,6 +24,7 @@ void RegisterGuiKitImage()
         DeclareMarkupBoxClasses(image);
         DeclareMarkupElementClasses(image);
         DeclareRichTextLabelClasses(image);
+        DeclareTweenClasses(image);
         return true;
     }();
     (void)registered;

@@ -24,5 +24,6 @@ void DeclareMarkupStyleClasses(managed::Image& image);  // markup style, borders
 void DeclareMarkupElementClasses(managed::Image& image); // elements, text nodes, parser, tags
 void DeclareMarkupBoxClasses(managed::Image& image);    // layout boxes, drawing boxes, the texture cache
 void DeclareRichTextLabelClasses(managed::Image& image); // the rich-text label
+void DeclareTweenClasses(managed::Image& image);        // easing styles and the easing library
 
 } // namespace GuiKit
