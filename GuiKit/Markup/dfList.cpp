@@ -37,7 +37,7 @@ void RaiseSpentEnumerator()
 // The platform has no not-implemented kind: not supported is the nearest.
 void RaiseEnumeratorReset()
 {
-    managed::Raise(managed::New<managed::NotSupportedException>());
+    managed::Raise(managed::New<managed::NotImplementedException>());
 }
 
 void RaiseNoNaturalOrder()

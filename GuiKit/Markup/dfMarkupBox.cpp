@@ -89,7 +89,7 @@ void AlignHorizontally(dfMarkupBox& line)
         return;
     }
     default:
-        managed::Throw(managed::New<managed::NotSupportedException>(
+        managed::Throw(managed::New<managed::NotImplementedException>(
             std::string(KitTexts::kUnknownAlignPrefix) + std::to_string(static_cast<int32_t>(align)) +
             std::string(KitTexts::kUnknownAlignSuffix)));
     }

@@ -558,7 +558,7 @@ TEST_F(ListTest, PooledEnumeratorFiltersAndIsSpentAtItsEnd)
     EXPECT_EQ(Raised([&] { (void)odd->Current(); }), "InvalidOperationException");
     odd->Dispose();
     EXPECT_EQ(Enumerator::CountPooled(odd.Get()), 1);
-    EXPECT_EQ(Raised([&] { odd->Reset(); }), "NotSupportedException");
+    EXPECT_EQ(Raised([&] { odd->Reset(); }), "NotImplementedException");
 
     // Handed out again, oldest first, it starts over with no filter.
     while (Enumerator::CountPooled(odd.Get()) > 0)

@@ -391,7 +391,7 @@ TEST_F(MarkupBoxTest, UnknownAlignmentFailsWhenTheLineCloses)
     }
     catch (const managed::ThrownException& thrown)
     {
-        EXPECT_TRUE(managed::As<managed::NotSupportedException>(thrown.GetException()));
+        EXPECT_TRUE(managed::As<managed::NotImplementedException>(thrown.GetException()));
         EXPECT_EQ(thrown.GetException()->GetMessageUtf8(), "Text align '7' is not supported.");
     }
     Release(root);
