@@ -25,6 +25,11 @@ void RegisterGuiKitImage()
         DeclareMarkupElementClasses(image);
         DeclareRichTextLabelClasses(image);
         DeclareTweenClasses(image);
+        DeclareMemberRefClasses(image);
+        DeclareBindingClasses(image);
+        DeclareMemberTweenClasses(image);
+        DeclareTweenGroupClasses(image);
+        DeclareAnimatedValueClasses(image);
         return true;
     }();
     (void)registered;

@@ -24,6 +24,11 @@ void DeclareMarkupStyleClasses(managed::Image& image);  // markup style, borders
 void DeclareMarkupElementClasses(managed::Image& image); // elements, text nodes, parser, tags
 void DeclareMarkupBoxClasses(managed::Image& image);    // layout boxes, drawing boxes, the texture cache
 void DeclareRichTextLabelClasses(managed::Image& image); // the rich-text label
-void DeclareTweenClasses(managed::Image& image);        // easing styles and the easing library
+void DeclareTweenClasses(managed::Image& image);        // easing styles and library, the playable base
+void DeclareMemberRefClasses(managed::Image& image);    // member reference and handle, data source, frame clip
+void DeclareBindingClasses(managed::Image& image);      // event, key and property bindings
+void DeclareMemberTweenClasses(managed::Image& image);  // member tweens and the typed tweens
+void DeclareTweenGroupClasses(managed::Image& image);   // tween group, trigger binder, frame-list tween
+void DeclareAnimatedValueClasses(managed::Image& image); // animated values
 
 } // namespace GuiKit

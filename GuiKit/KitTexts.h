@@ -488,4 +488,24 @@ static_assert(Length(kRichTextDefaultText) == 15 &&
               Length(kOnScrollPositionChanged) == 23 && Length(kOnLinkClicked) == 13);
 // The text message is the label's kTextChangedMessage, the wheel message the base control's kOnMouseWheel.
 
+// Tweens and tween groups: notification messages (groups send the same four) and the playable's text form.
+inline constexpr std::string_view kTweenStarted = "TweenStarted";
+inline constexpr std::string_view kTweenStopped = "TweenStopped";
+inline constexpr std::string_view kTweenPaused = "TweenPaused";
+inline constexpr std::string_view kTweenResumed = "TweenResumed";
+inline constexpr std::string_view kTweenReset = "TweenReset";
+inline constexpr std::string_view kTweenCompleted = "TweenCompleted";
+static_assert(Length(kTweenStarted) == 12 && Length(kTweenStopped) == 12 && Length(kTweenPaused) == 11 &&
+              Length(kTweenResumed) == 12 && Length(kTweenReset) == 10 && Length(kTweenCompleted) == 14);
+inline constexpr std::string_view kTweenTextSeparator = " - ";
+static_assert(Length(kTweenTextSeparator) == 3);
+// Frame-list tween messages.
+inline constexpr std::string_view kAnimationStarted = "AnimationStarted";
+inline constexpr std::string_view kAnimationStopped = "AnimationStopped";
+inline constexpr std::string_view kAnimationPaused = "AnimationPaused";
+inline constexpr std::string_view kAnimationResumed = "AnimationResumed";
+inline constexpr std::string_view kAnimationReset = "AnimationReset";
+inline constexpr std::string_view kAnimationCompleted = "AnimationCompleted";
+
+
 } // namespace GuiKit::KitTexts

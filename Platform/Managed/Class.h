@@ -209,6 +209,8 @@ public:
     const std::string& GetName() const { return m_Name; }
     Class* GetDeclaringClass() const { return m_DeclaringClass; }
     bool IsStatic() const { return m_Static; }
+    // Declared methods are public unless the builder marks them otherwise.
+    bool IsPublic() const { return m_Public; }
     int GetParameterCount() const { return static_cast<int>(m_Parameters.size()); }
     Class* GetParameterClass(int index) const;
     // System.Void for a method without result.
@@ -291,6 +293,7 @@ private:
     const std::type_info* m_BoundSignature = nullptr;
     std::vector<bool> m_ByRef;
     bool m_RecordReceiver = false;
+    bool m_Public = true;
     AttributeList m_Attributes;
 
     bool Call(Object* self, void* record, std::span<const Value> args, Value* result,

@@ -60,6 +60,11 @@ public:
     // holds counts as held from outside, so it is kept); a broken delegate has no entries left.
     void TraceReferences(Tracer& tracer);
 
+    // Untyped Delegate.Combine and Delegate.Remove on the entry rules above: the result is a new delegate of the
+    // operands' class (null when empty); operands of different classes raise ArgumentException.
+    static Ref<Delegate> Combine(const Ref<Delegate>& a, const Ref<Delegate>& b);
+    static Ref<Delegate> Remove(const Ref<Delegate>& source, const Ref<Delegate>& value);
+
 protected:
     // a's entries followed by b's (either may be null).
     static std::vector<DelegateEntry> CombineEntries(const Delegate* a, const Delegate* b);

@@ -1,12 +1,14 @@
 #include "GuiKit/GuiKitImage.h"
 
 #include "GuiKit/Markup/Tweens/dfEasingFunctions.h"
+#include "GuiKit/Markup/Tweens/dfTweenPlayableBase.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
+#include "ScriptApi/ScriptClass.h"
 
 namespace GuiKit {
 
-// The easing styles, their delegate type and the library, before the tweens that store a style.
+// The easing styles, their delegate type and the library, then the playable base every tween derives from.
 void DeclareTweenClasses(managed::Image& image)
 {
     {
@@ -46,6 +48,10 @@ void DeclareTweenClasses(managed::Image& image)
             .Parent<managed::MulticastDelegate>();
     managed::ClassBuilder<dfEaseLibrary>(image, "", "dfEaseLibrary", managed::kClassAbstract | managed::kClassSealed)
         .Members();
+    if (!managed::ClassOf<dfTweenNotification>())
+        managed::ClassBuilder<dfTweenNotification>(image, "", "dfTweenNotification", managed::kClassSealed)
+            .Parent<managed::MulticastDelegate>();
+    managed::DeclareScriptClasses<dfTweenPlayableBase>(image);
 }
 
 } // namespace GuiKit
