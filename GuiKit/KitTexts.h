@@ -507,5 +507,19 @@ inline constexpr std::string_view kAnimationResumed = "AnimationResumed";
 inline constexpr std::string_view kAnimationReset = "AnimationReset";
 inline constexpr std::string_view kAnimationCompleted = "AnimationCompleted";
 
+// ---- Member references, member handles and data sources (Markup/Bindings/dfMemberRef.h, dfDataSource.h).
+
+
+// ---- Event, key and property bindings (Markup/Bindings/dfEventBinding.h, dfMemberBinding.h).
+
+
+// ---- Member tweens and typed tweens (Markup/Tweens/dfTweenComponent.h, dfTweenTypes.h).
+
+
+// ---- Tween groups, the trigger binder, the frame-list tween (Markup/Tweens/dfTweenGroup.h, dfTweenTriggerBinder.h, dfFrameListTween.h).
+
+
+// ---- Animated values (Markup/Tweens/dfAnimatedValue.h).
+
 
 } // namespace GuiKit::KitTexts
