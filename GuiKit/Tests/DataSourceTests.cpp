@@ -124,6 +124,12 @@ TEST_F(DataSourceTest, FindsTheDataTypeInTheKitThenTheGameAndItsMemberTypes)
         EXPECT_EQ(managed::GetClassFromType(m_Source->FindDataType().Get()), row.dataType);
         EXPECT_EQ(managed::GetClassFromType(m_Source->GetMemberType(S(row.member)).Get()), row.memberType);
     }
+    // By full name: any registered class, else the class in the image named before the first dot.
+    EXPECT_EQ(managed::GetClassFromType(dfDataSource::FindTypeByFullName(S("System.Int32")).Get()), core.int32);
+    EXPECT_EQ(managed::GetClassFromType(dfDataSource::FindTypeByFullName(S("ScoreCard")).Get()),
+              managed::ClassOf<ScoreCard>());
+    EXPECT_FALSE(dfDataSource::FindTypeByFullName(S("Nope.ScoreCard")));
+    EXPECT_FALSE(dfDataSource::FindTypeByFullName(nullptr));
 }
 
 TEST_F(DataSourceTest, ReplacingTheObjectOrTypeNameTellsTheNewObject)
