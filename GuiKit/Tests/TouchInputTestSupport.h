@@ -122,6 +122,8 @@ protected:
         m_Seen.clear();
         m_Held.clear();
         m_Log.clear();
+        // The fake engine calls stay bound after the test: a faked delta time would reach the next suite's frames.
+        guikittest::FakeInput::State() = guikittest::FakeInputState();
         GuiKitTest::TearDown();
     }
 
