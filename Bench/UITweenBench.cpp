@@ -1,6 +1,9 @@
 // The UI kit's time-driven values, one frame's work each.
 // (a) 1 000 dfAnimatedVector3 (QuadInOut) read once, against a plain C++ loop that computes the same eased
 //     blends of plain records from one clock reading (goal <= 4).
+// (b) 1 000 dfTweenVector3 on the RelativePosition of 1 000 sprites stepped one frame (the engine resumes each
+//     run: easing, blend, box, the setter through the member handle's reflection) against a loop that computes the
+//     same values from one clock reading and calls the same setter directly (goal <= 3).
 // Each benchmark iteration is one frame of the player's headless link: the clock moves on 1/60 s, as the velmo
 // command's virtual clock does per refresh. For information, the reads again on the system's monotonic clock, which
 // every read then asks once. Prints the ratio and the nanoseconds per value.
@@ -12,6 +15,10 @@
 #include <vector>
 #include "GuiKit/Markup/Tweens/dfAnimatedValue.h"
 #include "GuiKit/Markup/Tweens/dfEasingFunctions.h"
+#include "GuiKit/Markup/Tweens/dfTweenTypes.h"
+#include "GuiKit/Markup/Bindings/dfMemberRef.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/TimeManager.h"
 #include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Math/Vector.h"
@@ -40,10 +47,26 @@ struct PlainValue
     float duration;
 };
 
+// A tween's pass: 10 s, repeated, so every frame of the run writes a new position.
+constexpr float kTweenDuration = 10.0f;
+const Vector3 kTweenMove(100.0f, 50.0f, 0.0f);
+
+// The direct loop's record of one sprite's run, as the tween keeps it.
+struct PlainRun
+{
+    Ref<GuiKit::dfSprite> sprite;
+    Vector3 start;
+    Vector3 end;
+    float passStart;
+};
+
 struct Scene
 {
     std::vector<Ref<GuiKit::dfAnimatedVector3>> animated;
     std::vector<PlainValue> plain;
+    guikitbench::SpriteScene sprites;
+    std::vector<Ref<GuiKit::dfTweenVector3>> tweens;
+    std::vector<PlainRun> runs;
 };
 
 Scene* s_Scene = nullptr;
@@ -128,6 +151,49 @@ void BM_PlainEasedLerpLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainEasedLerpLoop)->Unit(benchmark::kMicrosecond);
 
+// One frame: the clock, then the engine resumes every run that yielded.
+void BM_TweenVector3Step(benchmark::State& state)
+{
+    if (!SceneBuilt(state))
+        return;
+    DelayedCallManager& delayed = GetDelayedCallManager();
+    for (auto _ : state)
+    {
+        s_Clock += kFrameTime;
+        GetTimeManager().Update();
+        delayed.Update(DelayedCallManager::kRunDynamicFrameRate);
+    }
+    if (!s_Scene->tweens.front()->get_IsPlaying())
+        state.SkipWithError("the tweens stopped");
+}
+BENCHMARK(BM_TweenVector3Step)->Unit(benchmark::kMicrosecond);
+
+// The run's arithmetic in plain C++ (the share of the pass, the curve, the unclamped blend, the repeat) and the
+// setter called directly, after the same frame start.
+void BM_DirectSetterLoop(benchmark::State& state)
+{
+    if (!SceneBuilt(state))
+        return;
+    using Tween = GuiKit::dfTweenComponent<Vector3>;
+    for (auto _ : state)
+    {
+        s_Clock += kFrameTime;
+        GetTimeManager().Update();
+        const float now = VelmoEngine::Time::get_realtimeSinceStartup();
+        for (PlainRun& run : s_Scene->runs)
+        {
+            const float elapsed = VelmoEngine::Mathf::Min(now - run.passStart, kTweenDuration);
+            const float t = GuiKit::dfEaseLibrary::QuadInOut(0.0f, 1.0f, elapsed / kTweenDuration);
+            run.sprite->set_RelativePosition(Vector3(Tween::LerpFloat(run.start.x, run.end.x, t),
+                                                     Tween::LerpFloat(run.start.y, run.end.y, t),
+                                                     Tween::LerpFloat(run.start.z, run.end.z, t)));
+            if (elapsed >= kTweenDuration)
+                run.passStart = now;
+        }
+    }
+}
+BENCHMARK(BM_DirectSetterLoop)->Unit(benchmark::kMicrosecond);
+
 bool SetUp()
 {
     if (!guikitbench::StartGuiKitBench())
@@ -148,6 +214,38 @@ bool SetUp()
     const Vector3 first = scene.animated.front()->get_Value();
     if (scene.animated.back()->get_IsDone() || first.x != first.x)
         return Failed("the animated values did not run");
+
+    if (!guikitbench::BuildSpriteScene(scene.sprites, "UITweenBench", guikitbench::kSpriteRegions))
+        return false;
+    const Ref<managed::String> member = managed::String::FromUtf8("RelativePosition");
+    for (const Ref<GuiKit::dfSprite>& sprite : scene.sprites.sprites)
+    {
+        const Vector3 start = sprite->get_RelativePosition();
+        const Vector3 end(start.x + kTweenMove.x, start.y + kTweenMove.y, start.z + kTweenMove.z);
+        Ref<GuiKit::dfTweenVector3> tween = sprite->get_gameObject()->AddComponent<GuiKit::dfTweenVector3>();
+        if (!tween)
+            return Failed("no tween component");
+        tween->set_Target(managed::New<GuiKit::dfMemberRef>(sprite, member));
+        tween->set_StartValue(start);
+        tween->set_EndValue(end);
+        tween->set_Duration(kTweenDuration);
+        tween->set_EaseStyle(GuiKit::dfEaseStyle::QuadInOut);
+        tween->set_RepeatMode(GuiKit::dfTweenRepeatMode::Repeat);
+        tween->Play();
+        scene.tweens.push_back(tween);
+        scene.runs.push_back({sprite, start, end, VelmoEngine::Time::get_realtimeSinceStartup()});
+    }
+    // A frame and a half of a second on: every run has moved its sprite.
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        s_Clock += kFrameTime;
+        GetTimeManager().Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunDynamicFrameRate);
+    }
+    for (size_t i = 0; i < scene.tweens.size(); ++i)
+        if (!scene.tweens[i]->get_IsPlaying() ||
+            scene.sprites.sprites[i]->get_RelativePosition().x == scene.runs[i].start.x)
+            return Failed("a tween did not move its sprite");
     return true;
 }
 
@@ -164,8 +262,10 @@ const bool s_Registered = bench::Register({
                           "BM_AnimatedVector3Read", "BM_PlainEasedLerpLoop");
         bench::PrintRatio(reporter, "the same reads on the system clock / plain loop (information)",
                           "BM_AnimatedVector3ReadSystemClock", "BM_PlainEasedLerpLoop");
-        for (const char* name :
-             {"BM_AnimatedVector3Read", "BM_PlainEasedLerpLoop", "BM_AnimatedVector3ReadSystemClock"})
+        bench::PrintRatio(reporter, "1 000 Vector3 tweens stepped one frame / direct setter loop (goal <= 3)",
+                          "BM_TweenVector3Step", "BM_DirectSetterLoop");
+        for (const char* name : {"BM_AnimatedVector3Read", "BM_PlainEasedLerpLoop", "BM_AnimatedVector3ReadSystemClock",
+                                 "BM_TweenVector3Step", "BM_DirectSetterLoop"})
             PerValue(reporter, name);
     },
     // Repeated and interleaved, the medians compared: the machine's load swings the times.
