@@ -33,13 +33,12 @@ using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 using VelmoEngine::Vector4;
 
-// Real time as animated values see it: a fake binding of Time.get_realtimeSinceStartup that moves on by a whole
-// binary fraction per frame, so that elapsed times are exact. Other suites get the engine's clock back.
-struct FakeRealtime
-{
-    static inline bool active = false;
-    static inline float now = 0.0f;
-};
+// Real time as animated values see it: a fake Time.get_realtimeSinceStartup binding that moves on by a binary
+// fraction per frame, so that elapsed times are exact. Outside these tests it answers the engine's clock (only
+// this one call is bound again: other suites keep their own fakes of the time calls).
+bool s_FakeActive = false;
+float s_Now = 0.0f;
+float FakeRealtime() { return s_FakeActive ? s_Now : float(GetTimeManager().GetRealtimeSinceStartup()); }
 
 constexpr float kFrame = 0.125f;
 
@@ -59,16 +58,14 @@ protected:
     void SetUp() override
     {
         GuiKitTest::SetUp();
-        namespace ec = VelmoEngine::EngineCall;
-        ec::RegisterEngineCall(ec::Time_get_realtimeSinceStartup, [] {
-            return FakeRealtime::active ? FakeRealtime::now : float(GetTimeManager().GetRealtimeSinceStartup());
-        });
-        FakeRealtime::now = 10.0f;
-        FakeRealtime::active = true;
+        s_Now = 10.0f;
+        s_FakeActive = true;
+        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Time_get_realtimeSinceStartup,
+                                                    &FakeRealtime);
     }
     void TearDown() override
     {
-        FakeRealtime::active = false;
+        s_FakeActive = false;
         GuiKitTest::TearDown();
     }
 
@@ -78,7 +75,7 @@ protected:
         for (int i = 0; i < count; ++i)
         {
             Step();
-            FakeRealtime::now += kFrame;
+            s_Now += kFrame;
         }
     }
     // Whole seconds (and eighths) as frames.
@@ -290,8 +287,8 @@ TEST_F(AnimatedValueTest, OvershootingCurvesStopAtTheEndsForEveryType)
     const std::vector<std::pair<dfEaseStyle, float>> above = {
         {dfEaseStyle::BackOut, 0.5f}, {dfEaseStyle::BackOut, 0.875f}, {dfEaseStyle::BackInOut, 0.875f},
         {dfEaseStyle::Spring, 0.625f}};
-    const auto reset = [] { FakeRealtime::now = 10.0f; };
-    const auto wait = [](float seconds) { FakeRealtime::now += seconds; };
+    const auto reset = [] { s_Now = 10.0f; };
+    const auto wait = [](float seconds) { s_Now += seconds; };
     // The quaternions are normalised already, so the engine's blend at 0 and 1 gives them back as they are.
     ExpectHeldAtTheEnds<dfAnimatedFloat>(2.0f, 7.0f, below, above, reset, wait, "float");
     ExpectHeldAtTheEnds<dfAnimatedInt>(-3, 9, below, above, reset, wait, "int");

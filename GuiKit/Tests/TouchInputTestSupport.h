@@ -122,6 +122,8 @@ protected:
         m_Seen.clear();
         m_Held.clear();
         m_Log.clear();
+        // The fake's delta time stays bound for the process: a later suite without the fake would read this one's.
+        guikittest::FakeInput::State().deltaTime = -1.0f;
         GuiKitTest::TearDown();
     }
 
