@@ -588,6 +588,7 @@ static_assert(Length(kTweenTargetNull) == 20 && Length(kTweenTargetInvalid) == 4
 
 
 // ---- Animated values (Markup/Tweens/dfAnimatedValue.h).
+// None: animated values log nothing; an unknown easing style raises the easing library's error without a text.
 
 
 } // namespace GuiKit::KitTexts
