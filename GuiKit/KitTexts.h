@@ -514,6 +514,17 @@ inline constexpr std::string_view kAnimationCompleted = "AnimationCompleted";
 
 
 // ---- Member tweens and typed tweens (Markup/Tweens/dfTweenComponent.h, dfTweenTypes.h).
+// Play's errors: a null target; an invalid one, followed by the tween's object path (names joined by the path
+// separator, root first), the target separator and the target's text form. The text form of a tween with a valid
+// target: name, target object's name, member name.
+inline constexpr std::string_view kTweenTargetNull = "Tween target is null";
+inline constexpr std::string_view kTweenTargetInvalid = "The tween target is not a valid member at ";
+inline constexpr std::string_view kTweenPathSeparator = "/";
+inline constexpr std::string_view kTweenTargetSeparator = " : ";
+inline constexpr std::string_view kTweenTextFormat = "{0} ({1}.{2})";
+static_assert(Length(kTweenTargetNull) == 20 && Length(kTweenTargetInvalid) == 42 &&
+              Length(kTweenPathSeparator) == 1 && Length(kTweenTargetSeparator) == 3 &&
+              Length(kTweenTextFormat) == 13);
 
 
 // ---- Tween groups, the trigger binder, the frame-list tween (Markup/Tweens/dfTweenGroup.h, dfTweenTriggerBinder.h, dfFrameListTween.h).

@@ -1,6 +1,6 @@
 #include "GuiKit/GuiKitImage.h"
 
-
+#include "GuiKit/Markup/Tweens/dfTweenGroup.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/ScriptClass.h"
@@ -10,7 +10,13 @@ namespace GuiKit {
 // The tween group, the trigger binder, the frame-list tween.
 void DeclareTweenGroupClasses(managed::Image& image)
 {
-    (void)image;
+    {
+        using E = dfTweenGroupMode;
+        managed::ClassBuilder<E>(image, "", "dfTweenGroupMode")
+            .EnumValue("Concurrent", E::Concurrent)
+            .EnumValue("Sequence", E::Sequence);
+    }
+    managed::DeclareScriptClasses<dfTweenGroup>(image);
 }
 
 } // namespace GuiKit
