@@ -508,9 +508,66 @@ inline constexpr std::string_view kAnimationReset = "AnimationReset";
 inline constexpr std::string_view kAnimationCompleted = "AnimationCompleted";
 
 // ---- Member references, member handles and data sources (Markup/Bindings/dfMemberRef.h, dfDataSource.h).
+// Member reference: the member-type and handle errors, the missing-member format (type name, separator, member
+// name), the text form and its two placeholders.
+inline constexpr std::string_view kMemberTypeInvalidKind = "Invalid member type: ";
+inline constexpr std::string_view kMissingMemberFormat = "Missing {0}{1}{2}.";
+inline constexpr std::string_view kMemberSeparator = ".";
+inline constexpr std::string_view kHandleKindPrefix = "Member ";
+inline constexpr std::string_view kHandleKindSuffix = " is neither a field nor a property here";
+inline constexpr std::string_view kMemberRefFormat = "{0}.{1}";
+inline constexpr std::string_view kMissingComponentType = "[Missing ComponentType]";
+inline constexpr std::string_view kMissingMemberName = "[Missing MemberName]";
+static_assert(Length(kMemberTypeInvalidKind) == 21 && Length(kMissingMemberFormat) == 18 &&
+              Length(kMemberSeparator) == 1 && Length(kHandleKindPrefix) == 7 && Length(kHandleKindSuffix) == 39 &&
+              Length(kMemberRefFormat) == 7 && Length(kMissingComponentType) == 23 &&
+              Length(kMissingMemberName) == 20);
+// Member handle: no such member (then the name; the runtime's argument error has no parameter name to carry); a
+// property read without a public getter (then the name).
+inline constexpr std::string_view kNoPublicInstanceMember = "The object has no public field or property ";
+inline constexpr std::string_view kNoPublicGetter = "Property has no public get accessor: ";
+static_assert(Length(kNoPublicInstanceMember) == 43);
+// Data source: no class of the data type name (then the name); the data-source binding's error (two references'
+// text forms) and text form (source type and member, target type and member; the placeholder for a missing one);
+// the retired binding's start-up error and text form (component type name, member name).
+inline constexpr std::string_view kDataTypeNotFound = "dfDataSource: no script class found for data type: ";
+inline constexpr std::string_view kDataSourceBindingError = "Data-source binding is misconfigured: source {0} target {1}";
+inline constexpr std::string_view kDataSourceBindingFormat = "Data {0}.{1} -> {2}.{3}";
+inline constexpr std::string_view kBindingPlaceholder = "[none]";
+inline constexpr std::string_view kRetiredBindingError = "This binding component is retired; use a dfDataSourceBinding.";
+inline constexpr std::string_view kRetiredBindingFormat =
+    "Retired binding of {0}.{1}: replace it with one dfDataSourceBinding now";
+static_assert(Length(kDataTypeNotFound) == 51 && Length(kDataSourceBindingError) == 59 &&
+              Length(kDataSourceBindingFormat) == 23 && Length(kBindingPlaceholder) == 6 &&
+              Length(kRetiredBindingError) == 61 && Length(kRetiredBindingFormat) == 71);
+// The game's script image: the data source looks for its data type there after the kit's own image.
+inline constexpr std::string_view kGameImageName = "DemoScripts";
 
 
 // ---- Event, key and property bindings (Markup/Bindings/dfEventBinding.h, dfMemberBinding.h).
+// A binding's text form: source type, source member, target type, target member; a missing component or name.
+inline constexpr std::string_view kBindingTextFormat = "Bind {0}.{1} to {2}.{3}";
+static_assert(Length(kBindingTextFormat) == 23);
+inline constexpr std::string_view kBindingMissingPart = "[none]";
+static_assert(Length(kBindingMissingPart) == 6);
+// dfEventBinding: invalid references (both text forms), a target method not found (then the target's type name,
+// kBindingNameSeparator and the member name), constant arguments for a method without parameters (then the
+// binding's text form).
+inline constexpr std::string_view kEventBindingInvalid = "Invalid event binding configuration - Source:{0}, Target:{1}";
+static_assert(Length(kEventBindingInvalid) == 60);
+inline constexpr std::string_view kEventBindingNoMethod = "Target method not found: ";
+static_assert(Length(kEventBindingNoMethod) == 25);
+inline constexpr std::string_view kBindingNameSeparator = ".";
+static_assert(Length(kBindingNameSeparator) == 1);
+inline constexpr std::string_view kEventBindingArgumentsWithoutParameters =
+    "Constant arguments need a target method with parameters: ";
+// Property bindings: invalid references (both text forms).
+inline constexpr std::string_view kMemberBindingInvalid = "Invalid data binding configuration - Source:{0}, Target:{1}";
+static_assert(Length(kMemberBindingInvalid) == 59);
+// The event-driven binding's two handlers, named by its hidden event bindings.
+inline constexpr std::string_view kSourceValueChangedHandler = "OnSourceValueChanged";
+inline constexpr std::string_view kTargetValueChangedHandler = "OnTargetValueChanged";
+static_assert(Length(kSourceValueChangedHandler) == 20 && Length(kTargetValueChangedHandler) == 20);
 
 
 // ---- Member tweens and typed tweens (Markup/Tweens/dfTweenComponent.h, dfTweenTypes.h).
