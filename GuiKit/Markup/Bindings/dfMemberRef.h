@@ -4,6 +4,8 @@
 // Members are looked up by exact name at every call; nothing is cached between references.
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Object.h"
@@ -15,6 +17,10 @@
 namespace GuiKit {
 
 class dfMemberHandle;
+
+// format (a kit text) filled with texts in order, for the bindings' messages and text forms.
+managed::Ref<managed::String> FormatTexts(std::string_view format,
+                                          std::initializer_list<managed::Ref<managed::String>> texts);
 
 // A serializable class: held by value in its owner's scene data.
 class dfMemberRef : public managed::Object
