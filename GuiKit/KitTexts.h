@@ -508,12 +508,57 @@ inline constexpr std::string_view kAnimationReset = "AnimationReset";
 inline constexpr std::string_view kAnimationCompleted = "AnimationCompleted";
 
 // ---- Member references, member handles and data sources (Markup/Bindings/dfMemberRef.h, dfDataSource.h).
+// Member reference: the member-type and handle errors, the missing-member format (type name, separator, member
+// name), the text form and its two placeholders.
+inline constexpr std::string_view kMemberTypeInvalidKind = "Invalid member type: ";
+inline constexpr std::string_view kMissingMemberFormat = "Missing {0}{1}{2}.";
+inline constexpr std::string_view kMemberSeparator = ".";
+inline constexpr std::string_view kHandleKindPrefix = "Member ";
+inline constexpr std::string_view kHandleKindSuffix = " is neither a field nor a property here";
+inline constexpr std::string_view kMemberRefFormat = "{0}.{1}";
+inline constexpr std::string_view kMissingComponentType = "[Missing ComponentType]";
+inline constexpr std::string_view kMissingMemberName = "[Missing MemberName]";
+static_assert(Length(kMemberTypeInvalidKind) == 21 && Length(kMissingMemberFormat) == 18 &&
+              Length(kMemberSeparator) == 1 && Length(kHandleKindPrefix) == 7 && Length(kHandleKindSuffix) == 39 &&
+              Length(kMemberRefFormat) == 7 && Length(kMissingComponentType) == 23 &&
+              Length(kMissingMemberName) == 20);
+// Member handle: no such member (then the name; the runtime's argument error has no parameter name to carry); a
+// property read without a public getter (then the name).
+inline constexpr std::string_view kNoPublicInstanceMember = "The object has no public field or property ";
+inline constexpr std::string_view kNoPublicGetter = "Property has no public get accessor: ";
+static_assert(Length(kNoPublicInstanceMember) == 43);
+// Data source: no class of the data type name (then the name); the data-source binding's error (two references'
+// text forms) and text form (source type and member, target type and member; the placeholder for a missing one);
+// the retired binding's start-up error and text form (component type name, member name).
+inline constexpr std::string_view kDataTypeNotFound = "dfDataSource: no script class found for data type: ";
+inline constexpr std::string_view kDataSourceBindingError = "Data-source binding is misconfigured: source {0} target {1}";
+inline constexpr std::string_view kDataSourceBindingFormat = "Data {0}.{1} -> {2}.{3}";
+inline constexpr std::string_view kBindingPlaceholder = "[none]";
+inline constexpr std::string_view kRetiredBindingError = "This binding component is retired; use a dfDataSourceBinding.";
+inline constexpr std::string_view kRetiredBindingFormat =
+    "Retired binding of {0}.{1}: replace it with one dfDataSourceBinding now";
+static_assert(Length(kDataTypeNotFound) == 51 && Length(kDataSourceBindingError) == 59 &&
+              Length(kDataSourceBindingFormat) == 23 && Length(kBindingPlaceholder) == 6 &&
+              Length(kRetiredBindingError) == 61 && Length(kRetiredBindingFormat) == 71);
+// The game's script image: the data source looks for its data type there after the kit's own image.
+inline constexpr std::string_view kGameImageName = "DemoScripts";
 
 
 // ---- Event, key and property bindings (Markup/Bindings/dfEventBinding.h, dfMemberBinding.h).
 
 
 // ---- Member tweens and typed tweens (Markup/Tweens/dfTweenComponent.h, dfTweenTypes.h).
+// Play's errors: a null target; an invalid one, followed by the tween's object path (names joined by the path
+// separator, root first), the target separator and the target's text form. The text form of a tween with a valid
+// target: name, target object's name, member name.
+inline constexpr std::string_view kTweenTargetNull = "Tween target is null";
+inline constexpr std::string_view kTweenTargetInvalid = "The tween target is not a valid member at ";
+inline constexpr std::string_view kTweenPathSeparator = "/";
+inline constexpr std::string_view kTweenTargetSeparator = " : ";
+inline constexpr std::string_view kTweenTextFormat = "{0} ({1}.{2})";
+static_assert(Length(kTweenTargetNull) == 20 && Length(kTweenTargetInvalid) == 42 &&
+              Length(kTweenPathSeparator) == 1 && Length(kTweenTargetSeparator) == 3 &&
+              Length(kTweenTextFormat) == 13);
 
 
 // ---- Tween groups, the trigger binder, the frame-list tween (Markup/Tweens/dfTweenGroup.h, dfTweenTriggerBinder.h, dfFrameListTween.h).

@@ -15,7 +15,10 @@
 
 #include "GuiKit/KitTexts.h"
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Box.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Collections.h"
+#include "Platform/Managed/Convert.h"
 #include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Object.h"
@@ -99,6 +102,24 @@ bool IsNullCallable(const C& callable)
         return callable.Get() == nullptr;
     else
         return false;
+}
+
+// An element as the general conversion takes it (a box, or the object itself), and its answer as a TResult.
+template <class T>
+managed::Ref<managed::Object> AsObject(const T& value)
+{
+    if constexpr (managed::detail::IsRef<T>)
+        return managed::Ref<managed::Object>(value);
+    else
+        return managed::Box(value);
+}
+template <class T>
+T FromConverted(const managed::Ref<managed::Object>& value)
+{
+    if constexpr (managed::detail::IsRef<T>)
+        return managed::Cast<typename managed::detail::RefElement<T>::type>(value);
+    else
+        return managed::UnboxChecked<T>(value);
 }
 } // namespace detail
 
@@ -480,6 +501,26 @@ public:
         managed::Ref<dfList<Result>> result = dfList<Result>::Obtain(m_Count);
         for (int32_t i = 0; i < m_Count; ++i)
             result->Add(selector(data()[i]));
+        return result;
+    }
+    // Every element converted to TResult by the general conversion (a number to text, text to a number...), in a
+    // pooled list of TResult; a conversion that does not exist raises there (the list goes back to its pool).
+    template <class TResult>
+    managed::Ref<dfList<TResult>> Convert() const
+    {
+        managed::Ref<dfList<TResult>> result = dfList<TResult>::Obtain(m_Count);
+        managed::Class* resultClass = managed::ClassOf<TResult>();
+        try
+        {
+            for (int32_t i = 0; i < m_Count; ++i)
+                result->Add(detail::FromConverted<TResult>(
+                    managed::Convert::ChangeType(detail::AsObject(data()[i]), resultClass)));
+        }
+        catch (...)
+        {
+            result->Release();
+            throw;
+        }
         return result;
     }
     // Checks before anything is copied: the source range, the destination, its room.

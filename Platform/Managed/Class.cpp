@@ -2,6 +2,7 @@
 #include "Platform/Managed/Box.h"
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Collections.h"
+#include "Platform/Managed/Convert.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Enumerator.h"
 
@@ -621,6 +622,7 @@ static void DeclareCoreLibraryClasses(CoreClasses& c)
     c.stackTrace = ClassBuilder<StackTrace>(image, "System.Diagnostics", "StackTrace").Members()
                        .GetClass();
     ClassBuilder<GC>(image, "System", "GC", kClassAbstract | kClassSealed).Members();
+    ClassBuilder<Convert>(image, "System", "Convert", kClassAbstract | kClassSealed).Members();
     // Declared with the library so that look-ups by name find them before first use.
     RegisterEnumeratorClasses();
     RegisterDelegateClasses();

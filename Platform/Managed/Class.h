@@ -79,6 +79,13 @@ enum FieldFlags : uint32_t
     kFieldLiteral = 1 << 6,         // a constant (static as well)
 };
 
+// Accessors of a property that are not public (ClassBuilder::Property); both are public by default.
+enum PropertyAccessFlags : uint32_t
+{
+    kPropertyGetterNonPublic = 1 << 0,
+    kPropertySetterNonPublic = 1 << 1,
+};
+
 // The field attribute word as the runtime's metadata reads it: access in the low bits (public is 6).
 enum FieldAttributeBits : uint32_t
 {

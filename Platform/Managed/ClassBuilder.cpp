@@ -321,6 +321,12 @@ int ClassBuilderBase::GetMethodCount() const
     return m_Class ? static_cast<int>(m_Class->m_Methods.size()) : -1;
 }
 
+void ClassBuilderBase::SetMethodNonPublic(int index)
+{
+    if (m_Class && index >= 0 && index < static_cast<int>(m_Class->m_Methods.size()))
+        m_Class->m_Methods[static_cast<size_t>(index)].m_Public = false;
+}
+
 void ClassBuilderBase::AddProperty(std::string_view name, int getter, int setter)
 {
     if (!m_Class)

@@ -22,6 +22,25 @@
 namespace managed {
 
 class IEnumerator;
+template <class Sig>
+class Func;
+
+namespace detail {
+// Delegate types (Delegate.h): their class gets an "Invoke" method of the delegate's signature.
+template <class T>
+struct DelegateSignature
+{
+    static constexpr bool kIsDelegate = false;
+};
+template <class R, class... A>
+struct DelegateSignature<Func<R(A...)>>
+{
+    static constexpr bool kIsDelegate = true;
+    // A coroutine's parameters may not be references (ClassBuilder::Method refuses them).
+    static constexpr bool kDeclarable =
+        !std::is_same_v<std::remove_cvref_t<R>, Ref<IEnumerator>> || (kIsCoroutineSafeParameter<A> && ...);
+};
+} // namespace detail
 
 // The part of the builder that does not depend on the C++ type.
 class ClassBuilderBase
@@ -55,6 +74,8 @@ protected:
     void AddFieldAttribute(Ref<Attribute> attribute);
     void AddMethodAttribute(Ref<Attribute> attribute);
     int GetMethodCount() const;
+    // Declared methods are public; this one (an index as GetMethodCount gave it) is not.
+    void SetMethodNonPublic(int index);
     // Reports and answers true when parent or one of its parents declares a field of the C++ member member.
     bool RefuseInheritedMember(std::string_view name, const void* member, const Class* parent) const;
 
@@ -88,6 +109,12 @@ public:
             SetEnumUnderlyingClass(ClassOf<std::underlying_type_t<T>>());
         else if constexpr (!kIsObject && std::is_copy_constructible_v<T>)
             SetRecordOps(&detail::RecordOpsOf<T>::value);
+        if constexpr (detail::DelegateSignature<T>::kIsDelegate)
+        {
+            // Reflection reads a delegate class's signature from its Invoke (GetDelegateInvoke).
+            if constexpr (detail::DelegateSignature<T>::kDeclarable)
+                Method<&T::Invoke>("Invoke");
+        }
     }
 
     Class* GetClass() const { return m_Class; }
@@ -198,6 +225,16 @@ public:
         return *this;
     }
 
+    // A method that is not public: reflection finds it only in non-public lookups, and never from a derived class.
+    template <auto F>
+    ClassBuilder& NonPublicMethod(std::string_view name)
+    {
+        const int index = GetMethodCount();
+        Method<F>(name);
+        SetMethodNonPublic(index);
+        return *this;
+    }
+
     // A record's constructor overload with parameters A...: instance method ".ctor" filling the receiver with
     // T(args...). Bound as void(T*, A...).
     template <class... A>
@@ -242,9 +279,10 @@ public:
         return *this;
     }
 
-    // A property: declares G as method "get_<name>" and S (unless nullptr) as "set_<name>".
+    // A property: declares G as method "get_<name>" and S (unless nullptr) as "set_<name>"; access
+    // (PropertyAccessFlags) makes either accessor non-public.
     template <auto G, auto S = nullptr>
-    ClassBuilder& Property(std::string_view name)
+    ClassBuilder& Property(std::string_view name, uint32_t access = 0)
     {
         const std::string n(name);
         int getter = -1, setter = -1;
@@ -258,6 +296,10 @@ public:
             setter = GetMethodCount();
             Method<S>("set_" + n);
         }
+        if (getter >= 0 && (access & kPropertyGetterNonPublic))
+            SetMethodNonPublic(getter);
+        if (setter >= 0 && (access & kPropertySetterNonPublic))
+            SetMethodNonPublic(setter);
         AddProperty(name, getter, setter);
         return *this;
     }

@@ -4,6 +4,7 @@
 #include "Platform/Managed/Exception.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace managed {
 
@@ -72,6 +73,43 @@ bool Delegate::RemoveEntries(const Delegate& source, const Delegate& value, std:
         return true;
     }
     return false;
+}
+
+Ref<Delegate> Delegate::MakeLike(std::vector<DelegateEntry> entries) const
+{
+    Ref<Delegate> made(new Delegate());
+    made->SetClass(GetClass());
+    made->m_Entries = std::move(entries);
+    return made;
+}
+
+// The untyped operations build on the typed ones' entry rules; both operands must be of one delegate type, in
+// C++ too (the result keeps the typed Invoke of the first).
+static void CheckSameDelegateType(const Delegate& a, const Delegate& b)
+{
+    if (a.GetClass() != b.GetClass() || typeid(a) != typeid(b))
+        Raise(New<ArgumentException>("Delegates must be of the same type."));
+}
+
+Ref<Delegate> Delegate::Combine(const Ref<Delegate>& a, const Ref<Delegate>& b)
+{
+    if (!a.Get())
+        return b;
+    if (!b.Get())
+        return a;
+    CheckSameDelegateType(*a, *b);
+    return a->MakeLike(CombineEntries(a.Get(), b.Get()));
+}
+
+Ref<Delegate> Delegate::Remove(const Ref<Delegate>& source, const Ref<Delegate>& value)
+{
+    if (!source.Get() || !value.Get())
+        return source;
+    CheckSameDelegateType(*source, *value);
+    std::vector<DelegateEntry> entries;
+    if (!RemoveEntries(*source, *value, entries))
+        return source;
+    return entries.empty() ? Ref<Delegate>() : source->MakeLike(std::move(entries));
 }
 
 Value Delegate::DynamicInvoke(std::span<const Value> args) const

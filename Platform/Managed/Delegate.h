@@ -66,6 +66,13 @@ public:
     static Ref<Delegate> Remove(const Ref<Delegate>& source, const Ref<Delegate>& value);
 
 protected:
+    // Reflection makes delegates of a declared class for a method (Reflection.h).
+    friend Ref<Delegate> CreateDelegate(const Class* delegateClass, const Ref<Object>& target, const Method* method);
+
+    // A new delegate of this one's C++ type and class holding entries (not empty): the untyped Combine and Remove
+    // keep their operands' typed Invoke.
+    virtual Ref<Delegate> MakeLike(std::vector<DelegateEntry> entries) const;
+
     // a's entries followed by b's (either may be null).
     static std::vector<DelegateEntry> CombineEntries(const Delegate* a, const Delegate* b);
     // source's entries without the last occurrence of value's whole list; false when value's list does not occur.
@@ -195,6 +202,12 @@ protected:
     Value InvokeValues(std::span<const Value> args) const override
     {
         return InvokeValuesAt(args, std::index_sequence_for<A...>());
+    }
+    Ref<Delegate> MakeLike(std::vector<DelegateEntry> entries) const override
+    {
+        Ref<Func> made = Make(std::move(entries));
+        made->SetClass(GetClass());
+        return made;
     }
 
 private:

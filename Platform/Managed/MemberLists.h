@@ -11,6 +11,8 @@
 //       VELMO_PROPERTIES(health)                              // get_health and set_health
 //       VELMO_GETTERS(isDead)                                 // get_isDead only
 //       VELMO_EVENTS(Died)                                    // add_Died and remove_Died
+//       VELMO_PRIVATE_METHODS(Regenerate)                     // non-public; every other list is public
+//       VELMO_PROPERTIES_PRIVATE_SET(armor)                   // public get_armor, non-public set_armor
 //       VELMO_CLASS_ATTRIBUTE(managed::New<Tough>())          // custom attributes, made at declaration
 //       ...
 //   };
@@ -114,9 +116,13 @@ struct MemberListAccess
     velmoBuilder.template StaticField<&VelmoListsOwner::name>(#name, flags);
 #define VELMO_PP_METHOD(unused, name)                                                                              \
     velmoBuilder.template Method<&VelmoListsOwner::name>(#name);
+#define VELMO_PP_PRIVATE_METHOD(unused, name)                                                                      \
+    velmoBuilder.template NonPublicMethod<&VelmoListsOwner::name>(#name);
 #define VELMO_PP_OVERLOAD(name, ...) velmoBuilder.template Method<__VA_ARGS__, &VelmoListsOwner::name>(#name);
 #define VELMO_PP_PROPERTY(unused, name)                                                                            \
     velmoBuilder.template Property<&VelmoListsOwner::get_##name, &VelmoListsOwner::set_##name>(#name);
+#define VELMO_PP_PROPERTY_ACCESS(access, name)                                                                     \
+    velmoBuilder.template Property<&VelmoListsOwner::get_##name, &VelmoListsOwner::set_##name>(#name, access);
 #define VELMO_PP_GETTER(unused, name) velmoBuilder.template Property<&VelmoListsOwner::get_##name>(#name);
 #define VELMO_PP_SETTER(unused, name) velmoBuilder.template Property<nullptr, &VelmoListsOwner::set_##name>(#name);
 #define VELMO_PP_EVENT(unused, name)                                                                               \
@@ -141,6 +147,12 @@ struct MemberListAccess
 #define VELMO_METHODS(...) VELMO_PP_LIST(VELMO_PP_LIST_ID) { VELMO_PP_FOR_EACH(VELMO_PP_METHOD, ~, __VA_ARGS__) }
 #define VELMO_METHOD_AS(member, managedName)                                                                       \
     VELMO_PP_LIST(VELMO_PP_LIST_ID) { velmoBuilder.template Method<&VelmoListsOwner::member>(managedName); }
+// Methods that are not public (every other list declares public members): reflection sees them only in
+// non-public lookups on their own class.
+#define VELMO_PRIVATE_METHODS(...)                                                                                 \
+    VELMO_PP_LIST(VELMO_PP_LIST_ID) { VELMO_PP_FOR_EACH(VELMO_PP_PRIVATE_METHOD, ~, __VA_ARGS__) }
+#define VELMO_PRIVATE_METHOD_AS(member, managedName)                                                               \
+    VELMO_PP_LIST(VELMO_PP_LIST_ID) { velmoBuilder.template NonPublicMethod<&VelmoListsOwner::member>(managedName); }
 // Overloads of one name, each by its signature: VELMO_OVERLOADS(LoadLevel, void(int32_t), void(Ref<String>)).
 #define VELMO_OVERLOADS(name, ...)                                                                                 \
     VELMO_PP_LIST(VELMO_PP_LIST_ID) { VELMO_PP_FOR_EACH(VELMO_PP_OVERLOAD, name, __VA_ARGS__) }
@@ -153,6 +165,19 @@ struct MemberListAccess
 #define VELMO_PROPERTIES(...) VELMO_PP_LIST(VELMO_PP_LIST_ID) { VELMO_PP_FOR_EACH(VELMO_PP_PROPERTY, ~, __VA_ARGS__) }
 #define VELMO_GETTERS(...) VELMO_PP_LIST(VELMO_PP_LIST_ID) { VELMO_PP_FOR_EACH(VELMO_PP_GETTER, ~, __VA_ARGS__) }
 #define VELMO_SETTERS(...) VELMO_PP_LIST(VELMO_PP_LIST_ID) { VELMO_PP_FOR_EACH(VELMO_PP_SETTER, ~, __VA_ARGS__) }
+// Properties with a public getter and a non-public setter (get_<name>, set_<name>).
+#define VELMO_PROPERTIES_PRIVATE_SET(...)                                                                          \
+    VELMO_PP_LIST(VELMO_PP_LIST_ID)                                                                                \
+    {                                                                                                              \
+        VELMO_PP_FOR_EACH(VELMO_PP_PROPERTY_ACCESS, ::managed::kPropertySetterNonPublic, __VA_ARGS__)              \
+    }
+// Properties whose two accessors are non-public.
+#define VELMO_PRIVATE_PROPERTIES(...)                                                                              \
+    VELMO_PP_LIST(VELMO_PP_LIST_ID)                                                                                \
+    {                                                                                                              \
+        VELMO_PP_FOR_EACH(VELMO_PP_PROPERTY_ACCESS,                                                                \
+                          ::managed::kPropertyGetterNonPublic | ::managed::kPropertySetterNonPublic, __VA_ARGS__)  \
+    }
 // A property whose accessors are named otherwise (nullptr for none).
 #define VELMO_PROPERTY_AS(managedName, getter, setter)                                                             \
     VELMO_PP_LIST(VELMO_PP_LIST_ID) { velmoBuilder.template Property<getter, setter>(managedName); }

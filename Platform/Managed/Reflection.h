@@ -34,6 +34,7 @@ enum BindingFlags : uint32_t
     kBindingStatic = 8,
     kBindingPublic = 16,
     kBindingNonPublic = 32,
+    kBindingFlattenHierarchy = 64,  // also the parents' public static members
     kBindingDefault = kBindingInstance | kBindingStatic | kBindingPublic,
 };
 
@@ -57,7 +58,10 @@ struct MemberInfo
 
 // The members named name of klass, then of each parent, each class's in declaration order, that match flags
 // (public and/or non-public, instance and/or static; kBindingDeclaredOnly: klass only). A non-public lookup never
-// sees a parent's private members. Empty for a null class.
+// sees a parent's private members (non-public is private: there is no protected access), and a parent's static
+// members only with kBindingFlattenHierarchy. Within one class: methods, properties, events, then fields. A
+// parent's method of the same name and parameter classes, or property or event of the same name, is hidden by the
+// more derived one found. Empty for a null class.
 std::vector<MemberInfo> GetMembers(const Class* klass, std::string_view name, uint32_t flags = kBindingDefault);
 // The first of them, or false.
 bool GetFirstMember(const Class* klass, std::string_view name, uint32_t flags, MemberInfo* out);

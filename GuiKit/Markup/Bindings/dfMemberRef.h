@@ -55,6 +55,7 @@ public:
 class dfMemberHandle : public managed::Object
 {
     VELMO_SCRIPT("", dfMemberHandle, managed::Object)
+    VELMO_FIELDS(managed::kFieldNotSerialized, lastValue, target, changed, writable)
     VELMO_GETTERS(ValueType)
     VELMO_METHODS(GetValue, SetValue, HasChanged, AcceptCurrent)
 
@@ -84,6 +85,14 @@ public:
     const managed::Method* setter = nullptr;
     bool changed = false;
     bool writable = false;
+
+private:
+    // The member the name constructor binds: raises ArgumentException when there is none.
+    static managed::MemberInfo FindMember(const managed::Ref<managed::Object>& target,
+                                          const managed::Ref<managed::String>& memberName);
+    // Converts value when the member's class does not take it, then stores it (nothing for a constant field or a
+    // property without public setter).
+    void Write(const managed::Ref<managed::Object>& value);
 };
 
 // An event's or key's binding, a property binding or a data-source binding: started and stopped the same way.
