@@ -545,6 +545,29 @@ inline constexpr std::string_view kGameImageName = "DemoScripts";
 
 
 // ---- Event, key and property bindings (Markup/Bindings/dfEventBinding.h, dfMemberBinding.h).
+// A binding's text form: source type, source member, target type, target member; a missing component or name.
+inline constexpr std::string_view kBindingTextFormat = "Bind {0}.{1} to {2}.{3}";
+static_assert(Length(kBindingTextFormat) == 23);
+inline constexpr std::string_view kBindingMissingPart = "[none]";
+static_assert(Length(kBindingMissingPart) == 6);
+// dfEventBinding: invalid references (both text forms), a target method not found (then the target's type name,
+// kBindingNameSeparator and the member name), constant arguments for a method without parameters (then the
+// binding's text form).
+inline constexpr std::string_view kEventBindingInvalid = "Invalid event binding configuration - Source:{0}, Target:{1}";
+static_assert(Length(kEventBindingInvalid) == 60);
+inline constexpr std::string_view kEventBindingNoMethod = "Target method not found: ";
+static_assert(Length(kEventBindingNoMethod) == 25);
+inline constexpr std::string_view kBindingNameSeparator = ".";
+static_assert(Length(kBindingNameSeparator) == 1);
+inline constexpr std::string_view kEventBindingArgumentsWithoutParameters =
+    "Constant arguments need a target method with parameters: ";
+// Property bindings: invalid references (both text forms).
+inline constexpr std::string_view kMemberBindingInvalid = "Invalid data binding configuration - Source:{0}, Target:{1}";
+static_assert(Length(kMemberBindingInvalid) == 59);
+// The event-driven binding's two handlers, named by its hidden event bindings.
+inline constexpr std::string_view kSourceValueChangedHandler = "OnSourceValueChanged";
+inline constexpr std::string_view kTargetValueChangedHandler = "OnTargetValueChanged";
+static_assert(Length(kSourceValueChangedHandler) == 20 && Length(kTargetValueChangedHandler) == 20);
 
 
 // ---- Member tweens and typed tweens (Markup/Tweens/dfTweenComponent.h, dfTweenTypes.h).

@@ -59,10 +59,10 @@ class dfControl : public VelmoEngine::MonoBehaviour, public IDFControlHost
     VELMO_FIELDS(managed::kFieldSerializeField, annotation, layout)
     VELMO_FIELDS(managed::kFieldNotSerialized, parent, controls, cachedManager, languageManager,
         cachedParentTransform, renderData, tag, cachedCorners, cachedClippingPlanes)
-    // The events' storage, then the state.
-    VELMO_FIELDS(managed::kFieldNotSerialized, ControlAdded, ControlRemoved, GotFocus, EnterFocus, LostFocus,
-        LeaveFocus, ControlShown, ControlHidden, TabIndexChanged, PositionChanged, SizeChanged, ColorChanged,
-        IsVisibleChanged, IsEnabledChanged, OpacityChanged, AnchorChanged, PivotChanged, ZOrderChanged, DragStart,
+    // The events' storage (public: bindings name them), then the state.
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, ControlAdded, ControlRemoved, GotFocus,
+        EnterFocus, LostFocus, LeaveFocus, ControlShown, ControlHidden, TabIndexChanged, PositionChanged, SizeChanged,
+        ColorChanged, IsVisibleChanged, IsEnabledChanged, OpacityChanged, AnchorChanged, PivotChanged, ZOrderChanged, DragStart,
         DragEnd, DragDrop, DragEnter, DragLeave, DragOver, KeyPress, KeyDown, KeyUp, MultiTouch, MultiTouchEnd,
         MouseEnter, MouseMove, MouseHover, MouseLeave, MouseDown, MouseUp, MouseWheel, Click, DoubleClick)
     VELMO_FIELDS(managed::kFieldSerializeField, anchorStyle, isEnabled, isVisible, isInteractive, pivot, zOrder, color,

@@ -4,6 +4,7 @@
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Convert.h"
 #include "Platform/Managed/Delegate.h"
+#include "Platform/Managed/Reflection.h"
 #include "Platform/Managed/Enumerator.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -235,29 +236,6 @@ bool Method::Invoke(const Value& receiver, std::span<const Value> args, Value* r
     return Call(nullptr, receiver.record, args, result, exceptionOut);
 }
 
-// The kind of Value a parameter of class klass takes when it is a scalar (enumerations by their storage); None
-// for every other class.
-static ValueKind ScalarKindOf(const Class* klass)
-{
-    if (!klass)
-        return ValueKind::None;
-    if (const Class* underlying = klass->GetEnumUnderlyingClass())
-        klass = underlying;
-    const CoreClasses& c = GetCoreClasses();
-    if (klass == c.boolean)
-        return ValueKind::Boolean;
-    if (klass == c.sbyte || klass == c.byte || klass == c.int16 || klass == c.uint16 || klass == c.char16 ||
-        klass == c.int32 || klass == c.uint32)
-        return ValueKind::Int32;
-    if (klass == c.int64 || klass == c.uint64)
-        return ValueKind::Int64;
-    if (klass == c.single)
-        return ValueKind::Float;
-    if (klass == c.doubleType)
-        return ValueKind::Double;
-    return ValueKind::None;
-}
-
 static bool ParameterTakes(const Method& method, int index, const Value& a, bool nullFitsAnyReference)
 {
     const Class* p = method.GetParameterClass(index);
@@ -267,13 +245,13 @@ static bool ParameterTakes(const Method& method, int index, const Value& a, bool
     switch (a.kind)
     {
     case ValueKind::None:
-        return !byRef && (p == GetCoreClasses().object || (nullFitsAnyReference && ScalarKindOf(p) == ValueKind::None));
+        return !byRef && (p == GetCoreClasses().object || (nullFitsAnyReference && GetScalarKind(p) == ValueKind::None));
     case ValueKind::Boolean:
     case ValueKind::Int32:
     case ValueKind::Int64:
     case ValueKind::Float:
     case ValueKind::Double:
-        return !byRef && ScalarKindOf(p) == a.kind;
+        return !byRef && GetScalarKind(p) == a.kind;
     case ValueKind::Object:
         return !byRef && !p->IsValueType() && a.object->GetClass() && a.object->GetClass()->IsSubclassOf(p, true);
     case ValueKind::Record:

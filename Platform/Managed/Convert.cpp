@@ -171,13 +171,15 @@ Ref<Object> TextToEnum(std::u16string_view text, const Class* to)
 
 Ref<Object> ToText(const Ref<Object>& value, const Class* from)
 {
-    // The largest unsigned values are stored in signed slots; everything else writes as formatting does.
-    if (const Value* boxed = GetBoxedValue(value.Get()); boxed && boxed->kind == ValueKind::Int64 && IsUnsigned64(from) &&
-                                                          !from->IsEnum())
-        return String::FromUtf8(std::to_string(static_cast<uint64_t>(boxed->int64)));
-    if (const Value* boxed = GetBoxedValue(value.Get()); boxed && boxed->kind == ValueKind::Int32 && IsUnsigned32(from) &&
-                                                          !from->IsEnum())
-        return String::FromUtf8(std::to_string(static_cast<uint32_t>(boxed->int32)));
+    // The unsigned kinds are stored in signed slots; everything else writes as composite formatting does.
+    const Value* boxed = GetBoxedValue(value.Get());
+    if (boxed && from && !from->IsEnum())
+    {
+        if (boxed->kind == ValueKind::Int64 && IsUnsigned64(from))
+            return String::FromUtf8(std::to_string(static_cast<uint64_t>(boxed->int64)));
+        if (boxed->kind == ValueKind::Int32 && IsUnsigned32(from))
+            return String::FromUtf8(std::to_string(static_cast<uint32_t>(boxed->int32)));
+    }
     const Value arg = Value::FromObject(value);
     static const Ref<String> itemFormat = String::FromUtf8("{0}");
     return Format(itemFormat.Get(), std::span<const Value>(&arg, 1));

@@ -231,19 +231,13 @@ Class* FindClassBySimpleName(const Image& image, std::string_view name)
 
 // Boxes and values
 
-namespace {
-
-// The kind of value a scalar class holds; None for other classes.
-ValueKind ScalarKind(const Class* klass)
+ValueKind GetScalarKind(const Class* klass)
 {
-    if (!klass || !klass->IsValueType())
+    if (!klass)
         return ValueKind::None;
+    if (const Class* underlying = klass->GetEnumUnderlyingClass())
+        klass = underlying;
     const CoreClasses& c = GetCoreClasses();
-    if (klass->IsEnum())
-        return klass->GetRecordSize() > 4 || klass->GetEnumUnderlyingClass() == c.int64 ||
-                       klass->GetEnumUnderlyingClass() == c.uint64
-                   ? ValueKind::Int64
-                   : ValueKind::Int32;
     if (klass == c.boolean)
         return ValueKind::Boolean;
     if (klass == c.sbyte || klass == c.byte || klass == c.int16 || klass == c.uint16 || klass == c.char16 ||
@@ -257,6 +251,8 @@ ValueKind ScalarKind(const Class* klass)
         return ValueKind::Double;
     return ValueKind::None;
 }
+
+namespace {
 
 Class* NaturalClass(ValueKind kind)
 {
@@ -289,7 +285,7 @@ Ref<Object> BoxValue(const Value& value, const Class* klass)
     default: break;
     }
     // The declared class when it holds this kind (Byte, Char, an enumeration...), else the kind's own.
-    Class* boxClass = ScalarKind(klass) == value.kind ? const_cast<Class*>(klass) : NaturalClass(value.kind);
+    Class* boxClass = GetScalarKind(klass) == value.kind ? const_cast<Class*>(klass) : NaturalClass(value.kind);
     return Ref<Object>(new BoxedValue(value, boxClass));
 }
 

@@ -83,6 +83,10 @@ const Method* GetDelegateInvoke(const Class* delegateClass);
 // that is no delegate class, and for a null method.
 Ref<Delegate> CreateDelegate(const Class* delegateClass, const Ref<Object>& target, const Method* method);
 
+// The kind of Value a slot of klass holds when it is a scalar (an enumeration by its storage); None for every other
+// class, and for null.
+ValueKind GetScalarKind(const Class* klass);
+
 // A value as an object: scalars boxed as klass (an enumeration keeps its class), objects as they are, a record
 // copied into a box; None gives null.
 Ref<Object> BoxValue(const Value& value, const Class* klass);

@@ -1,6 +1,7 @@
 #include "GuiKit/GuiKitImage.h"
 
-
+#include "GuiKit/Markup/Bindings/dfEventBinding.h"
+#include "GuiKit/Markup/Bindings/dfMemberBinding.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/ScriptClass.h"
@@ -10,7 +11,9 @@ namespace GuiKit {
 // Event and key bindings, then the property bindings that make event bindings.
 void DeclareBindingClasses(managed::Image& image)
 {
-    (void)image;
+    // Before the event binding, whose forwarding handlers carry it.
+    managed::ClassBuilder<dfProxyHandlerMark>(image, "", "dfProxyHandlerMark").Parent<managed::Attribute>().Members();
+    managed::DeclareScriptClasses<dfEventBinding, dfKeyDownBinding, dfMemberBinding, dfEventDrivenBinding>(image);
 }
 
 } // namespace GuiKit

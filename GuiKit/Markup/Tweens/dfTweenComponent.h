@@ -187,8 +187,12 @@ public:
     // start to end by time, unclamped.
     virtual T Lerp(T start, T end, float time) = 0;
 
-    // a + (b - a) * t in float, unclamped: the formula every typed tween applies per component.
-    static float LerpFloat(float a, float b, float t) { return a + (b - a) * t; }
+    // a + (b - a) * t, unclamped: the formula every typed tween applies per component. Formed in double and
+    // rounded once, as the engine's Mathf.Lerp.
+    static float LerpFloat(float a, float b, float t)
+    {
+        return static_cast<float>(double(a) + (double(b) - double(a)) * double(t));
+    }
 
     T startValue{};
     T endValue{};

@@ -99,6 +99,7 @@ TEST(ConvertTest, ChangeTypeBetweenBooleansNumbersEnumerationsAndText)
         {Text("300"), c.byte, "System.OverflowException"},
         {Text("18446744073709551615"), c.uint64, "System.UInt64 18446744073709551615"},
         {Text("18446744073709551616"), c.uint64, "System.OverflowException"},
+        {Text("4294967295"), c.uint32, "System.UInt32 4294967295"},
         {Text("99999999999999999999999999999999999999999"), c.int32, "System.OverflowException"},
         {Text("1.5"), c.int32, "System.FormatException"},
         {Text(""), c.int32, "System.FormatException"},
