@@ -1,5 +1,6 @@
 #include "GuiKit/GuiKitImage.h"
 
+#include "GuiKit/Markup/Tweens/dfFrameListTween.h"
 #include "GuiKit/Markup/Tweens/dfTweenGroup.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -16,7 +17,11 @@ void DeclareTweenGroupClasses(managed::Image& image)
             .EnumValue("Concurrent", E::Concurrent)
             .EnumValue("Sequence", E::Sequence);
     }
-    managed::DeclareScriptClasses<dfTweenGroup>(image);
+    {
+        using E = dfPlayDirection;
+        managed::ClassBuilder<E>(image, "", "dfPlayDirection").EnumValue("Forward", E::Forward).EnumValue("Reverse", E::Reverse);
+    }
+    managed::DeclareScriptClasses<dfTweenGroup, dfFrameListTween>(image);
 }
 
 } // namespace GuiKit
