@@ -85,8 +85,8 @@ if [ "$#" -eq 0 ]; then
   done
   echo "run.sh: level 1's UI by touch is in $ui (ui-pressed.png, ui-released.png)"
   "$VELMO_ROOT/build/Classes/velmo" --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/ui-gestures.txt"
-  # Level 1's sliding panel and score label (Content/Scripts/ui-tweens.txt): four frames 30 refreshes apart from
-  # the end of the panel's delay, as it slides and fades.
+  # Level 1's sliding panel and score label (Content/Scripts/ui-tweens.txt): four frames 30 refreshes apart, from
+  # just after the panel's delay, as it slides and fades.
   tweens="tweens-30.png tweens-60.png tweens-90.png tweens-120.png"
   for frame in $tweens; do rm -f "$ui/$frame"; done
   "$VELMO_ROOT/build/Classes/velmo" --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/ui-tweens.txt" --dump "$ui"
