@@ -196,7 +196,6 @@ TEST_F(DataSourceTest, ABindingStartedWithoutObjectBindsAtTheFirstOne)
 
 TEST_F(DataSourceTest, TwoWayCopiesTheTargetBackAndTheSourceWinsATie)
 {
-    // Text to text: a converted copy would come back once, as the handle keeps what it was given.
     Ref<ScoreCard> card = managed::New<ScoreCard>(1);
     card->title = S("a");
     m_Source->set_DataObject(card);
@@ -217,6 +216,28 @@ TEST_F(DataSourceTest, TwoWayCopiesTheTargetBackAndTheSourceWinsATie)
     m_Label->set_Text(S("e"));
     Step();
     EXPECT_EQ(card->title->ToUtf8(), "c");
+}
+
+TEST_F(DataSourceTest, ATwoWayBindingThatConvertsSettles)
+{
+    // A number shown as text: each side keeps what it wrote, converted, so nothing copies back by itself.
+    Ref<ScoreCard> card = managed::New<ScoreCard>(1);
+    m_Source->set_DataObject(card);
+    Ref<dfDataSourceBinding> binding = AddBinding();
+    binding->TwoWay = true;
+    Step();
+    EXPECT_EQ(LabelText(), "1");
+    EXPECT_FALSE(binding->sourceProperty->HasChanged());
+    EXPECT_FALSE(binding->targetProperty->HasChanged());
+    for (const char* typed : {"6", "12"})
+    {
+        SCOPED_TRACE(typed);
+        m_Label->set_Text(S(typed));
+        Step();
+        EXPECT_EQ(std::to_string(card->Score), typed);
+        Step();
+        EXPECT_EQ(LabelText(), typed);
+    }
 }
 
 TEST_F(DataSourceTest, MisconfiguredBindingsLogAndStayUnbound)

@@ -189,27 +189,28 @@ managed::Ref<managed::Object> dfMemberHandle::GetValue()
 
 void dfMemberHandle::SetValue(managed::Ref<managed::Object> value)
 {
-    lastValue = value;
-    Write(value);
+    // The value as written, converted: kept as given, a converted value would differ from every later reading of
+    // the member, so a two-way binding would copy back and forth in every frame.
+    lastValue = Write(value);
     changed = false;
 }
 
-void dfMemberHandle::Write(const managed::Ref<managed::Object>& value)
+managed::Ref<managed::Object> dfMemberHandle::Write(const managed::Ref<managed::Object>& value)
 {
     if (field)
     {
         if ((field->GetFlags() & managed::kFieldLiteral) != 0)
-            return;
+            return value;
         managed::Class* klass = field->GetTypeClass();
         managed::Ref<managed::Object> stored = value;
         if (value && !memberref_detail::Assignable(value->GetClass(), klass))
             stored = managed::Convert::ChangeType(value, klass);
         // The unboxed value may point into the box: stored outlives the write.
         field->SetValue(target.Get(), managed::UnboxValue(stored, klass));
-        return;
+        return stored;
     }
     if (!writable || !setter)
-        return;
+        return value;
     managed::Class* klass = managed::GetPropertyClass(*property);
     managed::Ref<managed::Object> passed = value;
     if (value && !memberref_detail::Assignable(value->GetClass(), klass))
@@ -218,6 +219,7 @@ void dfMemberHandle::Write(const managed::Ref<managed::Object>& value)
     // handle before it returns.
     const managed::Value argument = managed::UnboxValue(passed, klass);
     setter->InvokeOrRaise(target.Get(), std::span<const managed::Value>(&argument, 1));
+    return passed;
 }
 
 bool dfMemberHandle::HasChanged()

@@ -77,8 +77,8 @@ public:
     managed::Class* GetValueClass() const;
     // The member's value, boxed (records and scalars) or the object itself.
     managed::Ref<managed::Object> GetValue();
-    // Records value as the last value and writes it, converted to the member's type when needed (a constant field
-    // or a property without public setter is not written).
+    // Writes value, converted to the member's type when needed, and records what it wrote as the last value (a
+    // constant field or a property without public setter is not written; value is recorded).
     void SetValue(managed::Ref<managed::Object> value);
     bool HasChanged();
     void AcceptCurrent();
@@ -97,8 +97,8 @@ private:
     static managed::MemberInfo FindMember(const managed::Ref<managed::Object>& target,
                                           const managed::Ref<managed::String>& memberName);
     // Converts value when the member's class does not take it, then stores it (nothing for a constant field or a
-    // property without public setter).
-    void Write(const managed::Ref<managed::Object>& value);
+    // property without public setter); answers what it stored (value when nothing).
+    managed::Ref<managed::Object> Write(const managed::Ref<managed::Object>& value);
 };
 
 // An event's or key's binding, a property binding or a data-source binding: started and stopped the same way.
