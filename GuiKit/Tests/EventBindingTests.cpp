@@ -66,17 +66,20 @@ TEST_F(EventBindings, AClickCallsTheTargetMethodWithWhatItTakes)
     {
         const char* method;
         bool passInt;
+        const char* attachedTo;
         std::vector<std::string> heard;
     };
     const Case cases[] = {
-        {"OnClicked", false, {"OnClicked(button, dfMouseEventArgs)"}},
-        {"OnPlain", false, {"OnPlain()"}},
-        {"OnClickedWith", true, {"OnClickedWith(button, dfMouseEventArgs, 7)"}},
+        {"OnClicked", false, "OnClicked", {"OnClicked(button, dfMouseEventArgs)"}},
+        {"OnPlain", false, "ProxyWithMouseArgs", {"OnPlain()"}},
+        {"OnClickedWith", true, "ProxyWithMouseArgs", {"OnClickedWith(button, dfMouseEventArgs, 7)"}},
     };
     for (const Case& c : cases)
     {
         Ref<dfEventBinding> binding = Wire("Click", c.method, c.passInt);
-        EXPECT_TRUE(binding->IsBound()) << c.method;
+        ASSERT_TRUE(binding->IsBound()) << c.method;
+        ASSERT_TRUE(binding->handler && binding->handler->GetMethod()) << c.method;
+        EXPECT_EQ(binding->handler->GetMethod()->GetName(), c.attachedTo) << c.method;
         Heard().clear();
         Click();
         EXPECT_EQ(Heard(), c.heard) << c.method;
@@ -198,6 +201,28 @@ TEST_F(EventBindings, StartUpSkipsInvalidReferencesAndRaisesOnAnIncompatibleSign
     EXPECT_FALSE(wrong->IsBound());
     EXPECT_TRUE(log.Contains("ArgumentException")) << log.Console();
     EXPECT_FALSE(m_Button->Click.HasHandlers());
+}
+
+// The text form names both components' classes and members; a missing one is the placeholder.
+TEST_F(EventBindings, TheTextFormNamesBothEnds)
+{
+    Ref<dfEventBinding> binding = AddTo<dfEventBinding>(MakeGameObject("binding"));
+    struct Case
+    {
+        Ref<GuiKit::dfMemberRef> source, target;
+        std::string text;
+    };
+    const Case cases[] = {
+        {MemberRef(m_Button, "Click"), MemberRef(m_Listener, "OnPlain"),
+         "Bind dfButton.Click to BindingListener.OnPlain"},
+        {MemberRef(nullptr, ""), nullptr, "Bind [none].[none] to [none].[none]"},
+    };
+    for (const Case& c : cases)
+    {
+        binding->DataSource = c.source;
+        binding->DataTarget = c.target;
+        EXPECT_EQ(binding->ToString()->ToUtf8(), c.text);
+    }
 }
 
 // ---- Key bindings ------------------------------------------------------------------------------------------------
