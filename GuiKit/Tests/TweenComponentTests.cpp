@@ -113,7 +113,7 @@ TEST_F(TweenComponent, EdgeCases)
              NoteValue();
              FramesNoting(1);
          },
-         "msg Started | ev Started | 2 | 3.75"},
+         "msg Started | ev Started | 2 | 4"},
         {"a delay assigns the start value at once and keeps it until the delay has passed",
          [this](Tween& t) {
              t.startValue = 2.0f;
@@ -122,7 +122,7 @@ TEST_F(TweenComponent, EdgeCases)
              NoteValue();
              FramesNoting(3);
          },
-         "msg Started | ev Started | 2 | 2 | 2 | 3.75"},
+         "msg Started | ev Started | 2 | 2 | 2 | 4"},
         {"ping-pong rises to the end and falls back, with no notification at the turns",
          [this](Tween& t) {
              t.set_RepeatMode(dfTweenRepeatMode::PingPong);

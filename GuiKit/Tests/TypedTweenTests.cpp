@@ -45,14 +45,31 @@ std::string Text(Quaternion q)
 }
 Quaternion AboutY(float degrees) { return Quaternion::Euler(0.0f, degrees, 0.0f); }
 
+// A tween of each type, for the pure operations.
+struct AllTypes
+{
+    Ref<dfTweenFloat> f;
+    Ref<dfTweenVector2> v2;
+    Ref<dfTweenVector3> v3;
+    Ref<dfTweenVector4> v4;
+    Ref<dfTweenColor> c;
+    Ref<dfTweenColor32> c32;
+    Ref<dfTweenRotation> r;
+    bool Made() const { return f && v2 && v3 && v4 && c && c32 && r; }
+};
+
 class TypedTween : public membertweentest::MemberTweenTest
 {
 protected:
-    // A tween of each type, for the pure operations.
     template <class T>
     Ref<T> Make()
     {
         return AddTween<T>("FloatValue", T::kScriptName);
+    }
+    AllTypes MakeAll()
+    {
+        return {Make<dfTweenFloat>(),  Make<dfTweenVector2>(), Make<dfTweenVector3>(),  Make<dfTweenVector4>(),
+                Make<dfTweenColor>(),  Make<dfTweenColor32>(), Make<dfTweenRotation>()};
     }
 };
 
@@ -73,28 +90,22 @@ void CheckRows(std::initializer_list<Row> rows)
 // the member's rotation is turned first.
 TEST_F(TypedTween, OffsetOfEachType)
 {
-    Ref<dfTweenFloat> f = Make<dfTweenFloat>();
-    Ref<dfTweenVector2> v2 = Make<dfTweenVector2>();
-    Ref<dfTweenVector3> v3 = Make<dfTweenVector3>();
-    Ref<dfTweenVector4> v4 = Make<dfTweenVector4>();
-    Ref<dfTweenColor> c = Make<dfTweenColor>();
-    Ref<dfTweenColor32> c32 = Make<dfTweenColor32>();
-    Ref<dfTweenRotation> r = Make<dfTweenRotation>();
-    ASSERT_TRUE(f && v2 && v3 && v4 && c && c32 && r);
+    const AllTypes t = MakeAll();
+    ASSERT_TRUE(t.Made());
     CheckRows({
-        {"float", [&] { return Text(f->Offset(2.0f, 3.0f)); }, "(5)"},
-        {"Vector2", [&] { return Text(v2->Offset({1, 2}, {3, -4})); }, "(4, -2)"},
-        {"Vector3", [&] { return Text(v3->Offset({0, 10, 0}, {5, 5, 5})); }, "(5, 15, 5)"},
-        {"Vector4", [&] { return Text(v4->Offset({1, 2, 3, 4}, {10, 20, 30, 40})); }, "(11, 22, 33, 44)"},
-        {"Color, alpha too, above 1", [&] { return Text(c->Offset({0.5f, 0.5f, 0.5f, 1}, {0.75f, 0, 0, 0.5f})); },
+        {"float", [&] { return Text(t.f->Offset(2.0f, 3.0f)); }, "(5)"},
+        {"Vector2", [&] { return Text(t.v2->Offset({1, 2}, {3, -4})); }, "(4, -2)"},
+        {"Vector3", [&] { return Text(t.v3->Offset({0, 10, 0}, {5, 5, 5})); }, "(5, 15, 5)"},
+        {"Vector4", [&] { return Text(t.v4->Offset({1, 2, 3, 4}, {10, 20, 30, 40})); }, "(11, 22, 33, 44)"},
+        {"Color, alpha too, above 1", [&] { return Text(t.c->Offset({0.5f, 0.5f, 0.5f, 1}, {0.75f, 0, 0, 0.5f})); },
          "(1.25, 0.5, 0.5, 1.5)"},
-        {"Color32", [&] { return Text(c32->Offset({10, 20, 30, 40}, {1, 2, 3, 4})); }, "(11, 22, 33, 44)"},
-        {"Color32 saturates", [&] { return Text(c32->Offset({200, 200, 200, 255}, {100, 100, 100, 255})); },
+        {"Color32", [&] { return Text(t.c32->Offset({10, 20, 30, 40}, {1, 2, 3, 4})); }, "(11, 22, 33, 44)"},
+        {"Color32 saturates", [&] { return Text(t.c32->Offset({200, 200, 200, 255}, {100, 100, 100, 255})); },
          "(255, 255, 255, 255)"},
         {"rotation: the member's rotation first, then the value's",
-         [&] { return Text(r->Offset(AboutY(90), Quaternion::Euler(90, 0, 0))); }, "(0, -1, 0)"},
+         [&] { return Text(t.r->Offset(AboutY(90), Quaternion::Euler(90, 0, 0))); }, "(0, -1, 0)"},
         {"rotation: the other order differs",
-         [&] { return Text(r->Offset(Quaternion::Euler(90, 0, 0), AboutY(90))); }, "(1, 0, 0)"},
+         [&] { return Text(t.r->Offset(Quaternion::Euler(90, 0, 0), AboutY(90))); }, "(1, 0, 0)"},
     });
 }
 
@@ -102,40 +113,34 @@ TEST_F(TypedTween, OffsetOfEachType)
 // ends; Color32 truncates and saturates; the rotation blends each Euler angle the shorter way.
 TEST_F(TypedTween, LerpOfEachType)
 {
-    Ref<dfTweenFloat> f = Make<dfTweenFloat>();
-    Ref<dfTweenVector2> v2 = Make<dfTweenVector2>();
-    Ref<dfTweenVector3> v3 = Make<dfTweenVector3>();
-    Ref<dfTweenVector4> v4 = Make<dfTweenVector4>();
-    Ref<dfTweenColor> c = Make<dfTweenColor>();
-    Ref<dfTweenColor32> c32 = Make<dfTweenColor32>();
-    Ref<dfTweenRotation> r = Make<dfTweenRotation>();
-    ASSERT_TRUE(f && v2 && v3 && v4 && c && c32 && r);
+    const AllTypes t = MakeAll();
+    ASSERT_TRUE(t.Made());
     const Color black(0, 0, 0, 1), white(1, 1, 1, 1);
     const Color32 black32(0, 0, 0, 255), white32(255, 255, 255, 255);
     CheckRows({
-        {"float at 0.25", [&] { return Text(f->Lerp(2, 4, 0.25f)); }, "(2.5)"},
-        {"float overshooting", [&] { return Text(f->Lerp(2, 4, 1.2f)); }, "(4.4)"},
-        {"Vector2", [&] { return Text(v2->Lerp({0, 10}, {10, 0}, 0.5f)); }, "(5, 5)"},
-        {"Vector3 overshooting", [&] { return Text(v3->Lerp({1, 2, 3}, {3, 6, 9}, 1.5f)); }, "(4, 8, 12)"},
-        {"Vector4 below 0", [&] { return Text(v4->Lerp({0, 0, 0, 0}, {4, 8, 12, 16}, -0.25f)); },
+        {"float at 0.25", [&] { return Text(t.f->Lerp(2, 4, 0.25f)); }, "(2.5)"},
+        {"float overshooting", [&] { return Text(t.f->Lerp(2, 4, 1.2f)); }, "(4.4)"},
+        {"Vector2", [&] { return Text(t.v2->Lerp({0, 10}, {10, 0}, 0.5f)); }, "(5, 5)"},
+        {"Vector3 overshooting", [&] { return Text(t.v3->Lerp({1, 2, 3}, {3, 6, 9}, 1.5f)); }, "(4, 8, 12)"},
+        {"Vector4 below 0", [&] { return Text(t.v4->Lerp({0, 0, 0, 0}, {4, 8, 12, 16}, -0.25f)); },
          "(-1, -2, -3, -4)"},
-        {"Color halfway", [&] { return Text(c->Lerp(black, white, 0.5f)); }, "(0.5, 0.5, 0.5, 1)"},
-        {"Color overshooting goes above 1", [&] { return Text(c->Lerp(black, white, 1.5f)); },
+        {"Color halfway", [&] { return Text(t.c->Lerp(black, white, 0.5f)); }, "(0.5, 0.5, 0.5, 1)"},
+        {"Color overshooting goes above 1", [&] { return Text(t.c->Lerp(black, white, 1.5f)); },
          "(1.5, 1.5, 1.5, 1)"},
-        {"Color32 halfway truncates", [&] { return Text(c32->Lerp(black32, white32, 0.5f)); },
+        {"Color32 halfway truncates", [&] { return Text(t.c32->Lerp(black32, white32, 0.5f)); },
          "(127, 127, 127, 255)"},
-        {"Color32 overshooting stops at 255", [&] { return Text(c32->Lerp(black32, white32, 1.5f)); },
+        {"Color32 overshooting stops at 255", [&] { return Text(t.c32->Lerp(black32, white32, 1.5f)); },
          "(255, 255, 255, 255)"},
-        {"Color32 below 0 stops at 0", [&] { return Text(c32->Lerp(black32, white32, -0.5f)); },
+        {"Color32 below 0 stops at 0", [&] { return Text(t.c32->Lerp(black32, white32, -0.5f)); },
          "(0, 0, 0, 255)"},
-        {"rotation from 350 to 10 degrees passes 0", [&] { return Text(r->Lerp(AboutY(350), AboutY(10), 0.5f)); },
+        {"rotation from 350 to 10 degrees passes 0", [&] { return Text(t.r->Lerp(AboutY(350), AboutY(10), 0.5f)); },
          "(0, 0, 1)"},
         // A half turn made by Quaternion.Euler reads back as 180.000015 degrees (the shorter way is then
         // backwards), so the exact half turn is the angle rule's case below.
         {"rotation from 0 to 170 turns the positive way",
-         [&] { return Text(r->Lerp(AboutY(0), AboutY(170), 90.0f / 170.0f)); }, "(1, 0, 0)"},
+         [&] { return Text(t.r->Lerp(AboutY(0), AboutY(170), 90.0f / 170.0f)); }, "(1, 0, 0)"},
         {"rotation from 10 to 350 turns back through 0",
-         [&] { return Text(r->Lerp(AboutY(10), AboutY(350), 0.5f)); }, "(0, 0, 1)"},
+         [&] { return Text(t.r->Lerp(AboutY(10), AboutY(350), 0.5f)); }, "(0, 0, 1)"},
     });
 }
 

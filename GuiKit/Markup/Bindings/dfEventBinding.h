@@ -10,6 +10,7 @@
 #include "GuiKit/Controls/dfButton.h"
 #include "GuiKit/Controls/dfControl.h"
 #include "GuiKit/Markup/Bindings/dfMemberRef.h"
+#include "GuiKit/Markup/dfMarkupTag.h"
 #include "GuiKit/Render/dfEventArgs.h"
 
 #include "Platform/Managed/Delegate.h"
@@ -20,8 +21,6 @@
 #include "ScriptApi/ScriptClass.h"
 
 namespace GuiKit {
-
-class dfMarkupTagAnchor;
 
 // Marks the forwarding handlers of dfEventBinding: the methods an event is attached to when its signature does not
 // fit the target method's.

@@ -122,9 +122,11 @@ void dfMemberBinding::Update()
 
 namespace eventdrivenbinding_detail {
 
-bool HasName(const Ref<managed::String>& name)
+// An event name without the white space around it; null when nothing is left.
+Ref<managed::String> EventName(const Ref<managed::String>& name)
 {
-    return name && name->Trim()->GetLength() > 0;
+    Ref<managed::String> trimmed = name ? name->Trim() : Ref<managed::String>();
+    return trimmed && trimmed->GetLength() > 0 ? trimmed : Ref<managed::String>();
 }
 
 } // namespace eventdrivenbinding_detail
@@ -143,12 +145,12 @@ bool dfEventDrivenBinding::TryBind()
     DropEventBindings();
     if (!MakeHandles())
         return false;
-    if (eventdrivenbinding_detail::HasName(SourceEventName))
-        sourceEventBinding = MakeEventBinding(DataSource->Owner, SourceEventName, KitTexts::kSourceValueChangedHandler);
-    if (!eventdrivenbinding_detail::HasName(TargetEventName))
-        ChooseFormat();
+    if (Ref<managed::String> sourceEvent = eventdrivenbinding_detail::EventName(SourceEventName))
+        sourceEventBinding = MakeEventBinding(DataSource->Owner, sourceEvent, KitTexts::kSourceValueChangedHandler);
+    if (Ref<managed::String> targetEvent = eventdrivenbinding_detail::EventName(TargetEventName))
+        targetEventBinding = MakeEventBinding(DataTarget->Owner, targetEvent, KitTexts::kTargetValueChangedHandler);
     else
-        targetEventBinding = MakeEventBinding(DataTarget->Owner, TargetEventName, KitTexts::kTargetValueChangedHandler);
+        ChooseFormat();
     targetHandle->SetValue(FormattedSourceValue());
     isBound = static_cast<bool>(sourceEventBinding);
     return isBound;

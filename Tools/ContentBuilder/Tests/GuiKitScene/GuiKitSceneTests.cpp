@@ -8,8 +8,10 @@
 #include "GuiKit/GuiKitImage.h"
 #include "GuiKit/KitTexts.h"
 #include "GuiKit/Render/dfLocalizationTable.h"
+#include "ScriptApi/Animation/Animation.h"
 
 #include "Platform/Managed/Box.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
@@ -96,6 +98,12 @@ const Component kComponents[] = {
       "blankTextureSprite": "plain", "fontSize": 20, "lineHeight": 24, "textScaleMode": "ControlSize",
       "fontStyle": "Bold", "preserveWhitespace": true, "align": "Center", "allowScrolling": true,
       "useScrollMomentum": true)", true},
+    {"dfTweenVector3", R"("tweenName": "Slide", "target": {"Owner": $panel, "MemberName": "RelativePosition",
+      "IntArgument": 3, "FloatArgument": 0.5, "BoolArgument": true}, "curve": {"m_Curve": [{"time": 0, "value": 0,
+      "inSlope": 0, "outSlope": 2}, {"time": 1, "value": 1, "inSlope": 0.5, "outSlope": 0}]}, "easeStyle": "QuadInOut",
+      "duration": 1.5, "syncStartWhenRun": true, "startIsOffset": true, "syncEndWhenRun": true, "endIsOffset": true,
+      "repeatMode": "PingPong", "autoRun": true, "jumpToEndOnStop": true, "delay": 0.5,
+      "startValue": {"x": 10, "y": 300, "z": 0}, "endValue": {"x": 170, "y": 300, "z": 0})", true},
     {"dfFont", R"("atlas": $atlas, "sprite": "plain", "glyphs": [{"id": 97, "x": 1, "y": 2, "width": 3, "height": 4,
       "xoffset": 1, "yoffset": 2, "xadvance": 5, "layer": 1}, {"id": 98, "x": 5, "y": 2, "width": 4, "height": 6,
       "xoffset": 0, "yoffset": 1, "xadvance": 6}], "kerning": [{"first": 97, "second": 98, "amount": -1}],
@@ -141,6 +149,12 @@ std::string SceneDescription()
     const std::string atlas = std::to_string(BehaviourLocal(1));
     for (size_t at = description.find("$atlas"); at != std::string::npos; at = description.find("$atlas", at))
         description.replace(at, 6, atlas);
+    // "$panel": the panel's behaviour, which the tween's member reference names.
+    int panel = 0;
+    while (std::string(kComponents[panel].className) != "dfPanel")
+        ++panel;
+    for (size_t at = description.find("$panel"); at != std::string::npos; at = description.find("$panel", at))
+        description.replace(at, 6, std::to_string(BehaviourLocal(panel)));
     return description;
 }
 
@@ -263,6 +277,8 @@ protected:
             }
             return static_cast<float>(stored) == static_cast<float>(want.GetDouble()) ? "" : "not " + wanted;
         }
+        if (want.IsObject() && want.HasMember("m_Curve") && got.kind == ValueKind::Object)
+            return CurveDifference(got.object, want["m_Curve"]);
         if (want.IsObject())
         {
             if (got.kind != ValueKind::Record && got.kind != ValueKind::Object)
@@ -296,6 +312,25 @@ protected:
             return "";
         }
         return "not comparable: " + wanted;
+    }
+
+    // An animation curve against the description's keys (time, value, in and out slope).
+    static std::string CurveDifference(const managed::Ref<managed::Object>& got, const rapidjson::Value& keys)
+    {
+        managed::Ref<VelmoEngine::AnimationCurve> curve = managed::As<VelmoEngine::AnimationCurve>(got);
+        if (!curve)
+            return "not an animation curve";
+        managed::Ref<managed::Array<VelmoEngine::Keyframe>> loaded = curve->get_keys();
+        if (!loaded || loaded->GetLength() != static_cast<int32_t>(keys.Size()))
+            return "not a curve of " + std::to_string(keys.Size()) + " keys";
+        for (rapidjson::SizeType i = 0; i < keys.Size(); ++i)
+        {
+            const VelmoEngine::Keyframe& key = (*loaded)[static_cast<int32_t>(i)];
+            if (key.m_Time != keys[i]["time"].GetFloat() || key.m_Value != keys[i]["value"].GetFloat() ||
+                key.m_InTangent != keys[i]["inSlope"].GetFloat() || key.m_OutTangent != keys[i]["outSlope"].GetFloat())
+                return "key " + std::to_string(i) + " differs";
+        }
+        return "";
     }
 };
 
