@@ -2,7 +2,6 @@
 
 #include "GuiKit/Markup/Bindings/dfEventBinding.h"
 #include "GuiKit/Markup/Bindings/dfMemberBinding.h"
-#include "GuiKit/Markup/dfMarkupTag.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/ScriptClass.h"
