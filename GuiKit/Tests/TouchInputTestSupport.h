@@ -122,6 +122,8 @@ protected:
         m_Seen.clear();
         m_Held.clear();
         m_Log.clear();
+        // The fake input calls stay bound after the test: a later suite's Time.deltaTime must not read this one's.
+        guikittest::FakeInput::State() = guikittest::FakeInputState();
         GuiKitTest::TearDown();
     }
 
