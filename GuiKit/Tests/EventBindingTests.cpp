@@ -66,17 +66,20 @@ TEST_F(EventBindings, AClickCallsTheTargetMethodWithWhatItTakes)
     {
         const char* method;
         bool passInt;
+        const char* attachedTo;
         std::vector<std::string> heard;
     };
     const Case cases[] = {
-        {"OnClicked", false, {"OnClicked(button, dfMouseEventArgs)"}},
-        {"OnPlain", false, {"OnPlain()"}},
-        {"OnClickedWith", true, {"OnClickedWith(button, dfMouseEventArgs, 7)"}},
+        {"OnClicked", false, "OnClicked", {"OnClicked(button, dfMouseEventArgs)"}},
+        {"OnPlain", false, "ProxyWithMouseArgs", {"OnPlain()"}},
+        {"OnClickedWith", true, "ProxyWithMouseArgs", {"OnClickedWith(button, dfMouseEventArgs, 7)"}},
     };
     for (const Case& c : cases)
     {
         Ref<dfEventBinding> binding = Wire("Click", c.method, c.passInt);
-        EXPECT_TRUE(binding->IsBound()) << c.method;
+        ASSERT_TRUE(binding->IsBound()) << c.method;
+        ASSERT_TRUE(binding->handler && binding->handler->GetMethod()) << c.method;
+        EXPECT_EQ(binding->handler->GetMethod()->GetName(), c.attachedTo) << c.method;
         Heard().clear();
         Click();
         EXPECT_EQ(Heard(), c.heard) << c.method;

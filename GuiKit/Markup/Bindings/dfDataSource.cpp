@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/GuiKitImage.h"
 #include "GuiKit/KitTexts.h"
 #include "Platform/Managed/Cast.h"
@@ -15,23 +16,7 @@ namespace GuiKit {
 
 namespace datasource_detail {
 
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (a.Get() == b.Get())
-        return true;
-    return a && b && a->GetChars() == b->GetChars();
-}
-
 managed::Ref<managed::String> Text(std::string_view utf8) { return managed::String::FromUtf8(utf8); }
-
-managed::Ref<managed::String> FormatTexts(std::string_view format,
-                                          std::initializer_list<managed::Ref<managed::String>> args)
-{
-    std::vector<managed::Value> values;
-    for (const managed::Ref<managed::String>& arg : args)
-        values.push_back(managed::Value::FromObject(arg));
-    return managed::Format(Text(format).Get(), values);
-}
 
 // A reference's component type name and member name for the bindings' text form; a missing one is the placeholder.
 managed::Ref<managed::String> OwnerTypeName(const managed::Ref<dfMemberRef>& ref)
@@ -58,7 +43,7 @@ managed::Ref<managed::String> RefText(const managed::Ref<dfMemberRef>& ref)
 
 void dfDataSource::set_DataTypeName(managed::Ref<managed::String> value)
 {
-    if (datasource_detail::SameText(typeName, value))
+    if (SameText(typeName, value))
         return;
     typeName = std::move(value);
     set_DataObject(nullptr);
@@ -184,7 +169,7 @@ void dfDataSourceBinding::Update()
 void dfDataSourceBinding::LogBindError()
 {
     VelmoEngine::Debug::LogError(
-        datasource_detail::FormatTexts(KitTexts::kDataSourceBindingError, {datasource_detail::RefText(DataSource),
+        FormatTexts(KitTexts::kDataSourceBindingError, {datasource_detail::RefText(DataSource),
                                                                            datasource_detail::RefText(DataTarget)}));
 }
 
@@ -266,7 +251,7 @@ dfRetiredBinding::dfRetiredBinding() : dataMember(managed::New<dfMemberRef>()) {
 
 void dfRetiredBinding::set_FieldName(managed::Ref<managed::String> value)
 {
-    if (datasource_detail::SameText(fieldName, value))
+    if (SameText(fieldName, value))
         return;
     Unbind();
     fieldName = std::move(value);

@@ -49,8 +49,8 @@ class dfEventBinding : public VelmoEngine::MonoBehaviour, public IDFBindable
     VELMO_PP_LIST(VELMO_PP_LIST_ID)
     {
         VELMO_PP_FOR_EACH(GUIKIT_PROXY_HANDLER, ~, ProxyNone, ProxyControl, ProxyObject, ProxyWithString,
-            ProxyWithControl, ProxyWithAnchor, ProxyWithControlArgs, ProxyWithFocusArgs, ProxyWithDragArgs,
-            ProxyWithKeyArgs, ProxyWithMouseArgs, ProxyWithTouchArgs, ProxyWithObject, ProxyWithInt, ProxyWithFloat,
+            ProxyWithControl, ProxyWithAnchor, ProxyWithTouchArgs, ProxyWithMouseArgs, ProxyWithKeyArgs,
+            ProxyWithDragArgs, ProxyWithFocusArgs, ProxyWithControlArgs, ProxyWithObject, ProxyWithInt, ProxyWithFloat,
             ProxyWithBool, ProxyWithVector2, ProxyWithVector3, ProxyWithVector4, ProxyWithQuaternion,
             ProxyWithButtonState, ProxyWithPivot)
     }
@@ -76,19 +76,19 @@ public:
     managed::Ref<managed::String> ToString();
 
     // The forwarding handlers, one per event signature the kit raises; the first that fits an event wins, in their
-    // declaration order (this order).
+    // declaration order (this order: a class before its parents, so an event meets its own classes first).
     void ProxyNone();
     void ProxyControl(R<dfControl> sender);
     void ProxyObject(R<managed::Object> value);
     void ProxyWithString(R<dfControl> sender, R<managed::String> value);
     void ProxyWithControl(R<dfControl> sender, R<dfControl> value);
     void ProxyWithAnchor(R<dfControl> sender, R<dfMarkupTagAnchor> value);
-    void ProxyWithControlArgs(R<dfControl> sender, R<dfControlEventArgs> args);
-    void ProxyWithFocusArgs(R<dfControl> sender, R<dfFocusEventArgs> args);
-    void ProxyWithDragArgs(R<dfControl> sender, R<dfDragEventArgs> args);
-    void ProxyWithKeyArgs(R<dfControl> sender, R<dfKeyEventArgs> args);
-    void ProxyWithMouseArgs(R<dfControl> sender, R<dfMouseEventArgs> args);
     void ProxyWithTouchArgs(R<dfControl> sender, R<dfTouchEventArgs> args);
+    void ProxyWithMouseArgs(R<dfControl> sender, R<dfMouseEventArgs> args);
+    void ProxyWithKeyArgs(R<dfControl> sender, R<dfKeyEventArgs> args);
+    void ProxyWithDragArgs(R<dfControl> sender, R<dfDragEventArgs> args);
+    void ProxyWithFocusArgs(R<dfControl> sender, R<dfFocusEventArgs> args);
+    void ProxyWithControlArgs(R<dfControl> sender, R<dfControlEventArgs> args);
     void ProxyWithObject(R<dfControl> sender, R<managed::Object> value);
     void ProxyWithInt(R<dfControl> sender, int32_t value);
     void ProxyWithFloat(R<dfControl> sender, float value);

@@ -41,9 +41,12 @@ bool dfMemberBinding::ReferencesValid()
     return DataSource && DataTarget && DataSource->get_IsValid() && DataTarget->get_IsValid();
 }
 
-void dfMemberBinding::LogInvalid()
+bool dfMemberBinding::CheckReferences()
 {
+    if (ReferencesValid())
+        return true;
     VelmoEngine::Debug::LogError(BindingMessage(KitTexts::kMemberBindingInvalid, DataSource, DataTarget));
+    return false;
 }
 
 bool dfMemberBinding::MakeHandles()
@@ -73,11 +76,8 @@ bool dfMemberBinding::TryBind()
 {
     if (isBound)
         return true;
-    if (!ReferencesValid())
-    {
-        LogInvalid();
+    if (!CheckReferences())
         return false;
-    }
     isBound = MakeHandles();
     if (!isBound)
         return false;
@@ -135,11 +135,8 @@ bool dfEventDrivenBinding::TryBind()
 {
     if (isBound)
         return true;
-    if (!ReferencesValid())
-    {
-        LogInvalid();
+    if (!CheckReferences())
         return false;
-    }
     // A binding without a source event stays unbound, so the next start-up message binds again: the event
     // bindings of the last attempt go first, or each attempt would leave one more copying back.
     DropEventBindings();

@@ -47,8 +47,8 @@ public:
 
 protected:
     bool ReferencesValid();
-    // Logs the invalid-references error.
-    void LogInvalid();
+    // Logs the invalid-references error and answers false when a reference is not valid.
+    bool CheckReferences();
     // Makes both handles; false when either is missing.
     bool MakeHandles();
     // useFormat is set when a non-text source shows in a text target.

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "GuiKit/KitTexts.h"
 #include "Platform/Managed/Box.h"
@@ -24,18 +25,10 @@ bool IsEmpty(const managed::Ref<managed::String>& text) { return !text || text->
 
 std::string Utf8(const managed::Ref<managed::String>& text) { return text ? text->ToUtf8() : std::string(); }
 
-managed::Ref<managed::String> Format(std::string_view format, std::initializer_list<managed::Ref<managed::String>> args)
-{
-    std::vector<managed::Value> values;
-    for (const managed::Ref<managed::String>& arg : args)
-        values.push_back(managed::Value::FromObject(arg));
-    return managed::Format(managed::String::FromUtf8(format).Get(), values);
-}
-
 [[noreturn]] void RaiseMissingMember(const managed::Class* klass, const managed::Ref<managed::String>& name)
 {
     managed::Ref<managed::String> message =
-        Format(KitTexts::kMissingMemberFormat, {managed::String::FromUtf8(klass ? klass->GetName() : std::string()),
+        FormatTexts(KitTexts::kMissingMemberFormat, {managed::String::FromUtf8(klass ? klass->GetName() : std::string()),
                                                 managed::String::FromUtf8(KitTexts::kMemberSeparator), name});
     managed::Raise(managed::New<managed::MissingMemberException>(message->ToUtf8()));
 }
@@ -64,7 +57,28 @@ bool Assignable(const managed::Class* from, const managed::Class* to)
     return from && to && (from == to || from->IsSubclassOf(to, true));
 }
 
+// The first public member of the name on owner's class; raises MissingMemberException when there is none.
+managed::MemberInfo FindPublicMember(const managed::Ref<VelmoEngine::Component>& owner,
+                                     const managed::Ref<managed::String>& name)
+{
+    if (!owner)
+        managed::RaiseNullReference();
+    managed::MemberInfo member;
+    if (!managed::GetFirstMember(owner->GetClass(), Utf8(name), managed::kBindingDefault, &member))
+        RaiseMissingMember(owner->GetClass(), name);
+    return member;
+}
+
 } // namespace memberref_detail
+
+managed::Ref<managed::String> FormatTexts(std::string_view format,
+                                          std::initializer_list<managed::Ref<managed::String>> texts)
+{
+    std::vector<managed::Value> values;
+    for (const managed::Ref<managed::String>& text : texts)
+        values.push_back(managed::Value::FromObject(text));
+    return managed::Format(managed::String::FromUtf8(format).Get(), values);
+}
 
 // ---- dfMemberRef ---------------------------------------------------------------------------------------------------
 
@@ -77,12 +91,7 @@ bool dfMemberRef::get_IsValid()
 
 managed::Class* dfMemberRef::GetMemberClass()
 {
-    if (!Owner)
-        managed::RaiseNullReference();
-    managed::MemberInfo member;
-    if (!managed::GetFirstMember(Owner->GetClass(), memberref_detail::Utf8(MemberName), managed::kBindingDefault,
-                                 &member))
-        memberref_detail::RaiseMissingMember(Owner->GetClass(), MemberName);
+    const managed::MemberInfo member = memberref_detail::FindPublicMember(Owner, MemberName);
     managed::Class* klass = member.GetMemberClass();
     if (!klass)
         managed::Raise(managed::New<managed::InvalidCastException>(std::string(KitTexts::kMemberTypeInvalidKind) +
@@ -105,12 +114,7 @@ const managed::Method* dfMemberRef::GetMethod()
 
 managed::Ref<dfMemberHandle> dfMemberRef::GetHandle()
 {
-    if (!Owner)
-        managed::RaiseNullReference();
-    managed::MemberInfo member;
-    if (!managed::GetFirstMember(Owner->GetClass(), memberref_detail::Utf8(MemberName), managed::kBindingDefault,
-                                 &member))
-        memberref_detail::RaiseMissingMember(Owner->GetClass(), MemberName);
+    const managed::MemberInfo member = memberref_detail::FindPublicMember(Owner, MemberName);
     if (member.kind != managed::MemberKind::Field && member.kind != managed::MemberKind::Property)
         memberref_detail::RaiseNotFieldOrProperty(MemberName);
     return managed::New<dfMemberHandle>(managed::Ref<managed::Object>(Owner), member);
@@ -123,7 +127,7 @@ managed::Ref<managed::String> dfMemberRef::ToString()
                                              : managed::String::FromUtf8(KitTexts::kMissingComponentType);
     managed::Ref<managed::String> name =
         memberref_detail::IsEmpty(MemberName) ? managed::String::FromUtf8(KitTexts::kMissingMemberName) : MemberName;
-    return memberref_detail::Format(KitTexts::kMemberRefFormat, {type, name});
+    return FormatTexts(KitTexts::kMemberRefFormat, {type, name});
 }
 
 // ---- dfMemberHandle ------------------------------------------------------------------------------------------------
@@ -185,27 +189,28 @@ managed::Ref<managed::Object> dfMemberHandle::GetValue()
 
 void dfMemberHandle::SetValue(managed::Ref<managed::Object> value)
 {
-    lastValue = value;
-    Write(value);
+    // The value as written, converted: kept as given, a converted value would differ from every later reading of
+    // the member, so a two-way binding would copy back and forth in every frame.
+    lastValue = Write(value);
     changed = false;
 }
 
-void dfMemberHandle::Write(const managed::Ref<managed::Object>& value)
+managed::Ref<managed::Object> dfMemberHandle::Write(const managed::Ref<managed::Object>& value)
 {
     if (field)
     {
         if ((field->GetFlags() & managed::kFieldLiteral) != 0)
-            return;
+            return value;
         managed::Class* klass = field->GetTypeClass();
         managed::Ref<managed::Object> stored = value;
         if (value && !memberref_detail::Assignable(value->GetClass(), klass))
             stored = managed::Convert::ChangeType(value, klass);
         // The unboxed value may point into the box: stored outlives the write.
         field->SetValue(target.Get(), managed::UnboxValue(stored, klass));
-        return;
+        return stored;
     }
     if (!writable || !setter)
-        return;
+        return value;
     managed::Class* klass = managed::GetPropertyClass(*property);
     managed::Ref<managed::Object> passed = value;
     if (value && !memberref_detail::Assignable(value->GetClass(), klass))
@@ -214,6 +219,7 @@ void dfMemberHandle::Write(const managed::Ref<managed::Object>& value)
     // handle before it returns.
     const managed::Value argument = managed::UnboxValue(passed, klass);
     setter->InvokeOrRaise(target.Get(), std::span<const managed::Value>(&argument, 1));
+    return passed;
 }
 
 bool dfMemberHandle::HasChanged()

@@ -4,6 +4,8 @@
 // Members are looked up by exact name at every call; nothing is cached between references.
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Object.h"
@@ -15,6 +17,10 @@
 namespace GuiKit {
 
 class dfMemberHandle;
+
+// format (a kit text) filled with texts in order, for the bindings' messages and text forms.
+managed::Ref<managed::String> FormatTexts(std::string_view format,
+                                          std::initializer_list<managed::Ref<managed::String>> texts);
 
 // A serializable class: held by value in its owner's scene data.
 class dfMemberRef : public managed::Object
@@ -71,8 +77,8 @@ public:
     managed::Class* GetValueClass() const;
     // The member's value, boxed (records and scalars) or the object itself.
     managed::Ref<managed::Object> GetValue();
-    // Records value as the last value and writes it, converted to the member's type when needed (a constant field
-    // or a property without public setter is not written).
+    // Writes value, converted to the member's type when needed, and records what it wrote as the last value (a
+    // constant field or a property without public setter is not written; value is recorded).
     void SetValue(managed::Ref<managed::Object> value);
     bool HasChanged();
     void AcceptCurrent();
@@ -91,8 +97,8 @@ private:
     static managed::MemberInfo FindMember(const managed::Ref<managed::Object>& target,
                                           const managed::Ref<managed::String>& memberName);
     // Converts value when the member's class does not take it, then stores it (nothing for a constant field or a
-    // property without public setter).
-    void Write(const managed::Ref<managed::Object>& value);
+    // property without public setter); answers what it stored (value when nothing).
+    managed::Ref<managed::Object> Write(const managed::Ref<managed::Object>& value);
 };
 
 // An event's or key's binding, a property binding or a data-source binding: started and stopped the same way.
