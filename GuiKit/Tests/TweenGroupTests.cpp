@@ -1,6 +1,7 @@
 // The tween group on playables of our own (PlayableTestSupport.h): both modes' runs frame by frame, stop, reset and
 // a new play, members addressed by name, the automatic start.
 #include "GuiKit/Markup/Tweens/dfTweenGroup.h"
+#include "GuiKit/Markup/Tweens/dfTweenTypes.h"
 #include "GuiKit/Tests/PlayableTestSupport.h"
 
 #include <string>
@@ -12,6 +13,21 @@ using namespace GuiKit;
 using managed::Ref;
 using playabletest::StepPlayable;
 using Entries = std::vector<std::string>;
+
+// What the typed tweens of a group move.
+class GroupGauge : public VelmoEngine::MonoBehaviour
+{
+    VELMO_SCRIPT("", GroupGauge, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic, Level, Fade)
+
+public:
+    float Level = -1.0f;
+    float Fade = -1.0f;
+};
+
+monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    managed::DeclareScriptClasses<GroupGauge>(image);
+});
 
 class TweenGroup : public playabletest::PlayableTest
 {
@@ -215,6 +231,81 @@ TEST_F(TweenGroup, AutoStartPlaysOnStart)
         const Entries expected = autoStart ? Entries{"1:msg TweenStarted G", "1:event Started G", "1:play A",
                                                      "2:end A", "2:msg TweenCompleted G", "2:event Completed G"}
                                            : Entries{};
+        EXPECT_EQ(expected, Seen());
+    }
+}
+
+// A sequence of two float tweens, the first delayed, on the fake clock (a frame each 0.25 s): each member's own
+// messages go to its own game object, the second starts in the frame the first completes, the group completes
+// with the second.
+TEST_F(TweenGroup, PlaysTypedTweensInSequence)
+{
+    playabletest::Log().frameTime = 0.25;
+    Ref<GroupGauge> gauge = AddOn<GroupGauge>("Gauge");
+    const auto tween = [&](const char* name, const char* member, float from, float to, float delay) {
+        Ref<dfTweenFloat> t = AddOn<dfTweenFloat>(name);
+        t->set_Target(managed::New<dfMemberRef>(Ref<VelmoEngine::Component>(gauge), managed::String::FromUtf8(member)));
+        t->set_StartValue(from);
+        t->set_EndValue(to);
+        t->set_Duration(0.5f);
+        t->set_Delay(delay);
+        Listen(t);
+        return t;
+    };
+    Ref<dfTweenFloat> move = tween("Move", "Level", 0.0f, 10.0f, 0.25f);
+    Ref<dfTweenFloat> fade = tween("Fade", "Fade", 1.0f, 0.5f, 0.0f);
+    Ref<dfTweenGroup> group = AddOn<dfTweenGroup>("G");
+    group->Mode = dfTweenGroupMode::Sequence;
+    group->Tweens->Add(Ref<dfTweenPlayableBase>(move));
+    group->Tweens->Add(Ref<dfTweenPlayableBase>(fade));
+    Listen(group);
+    group->Play();
+    std::vector<std::pair<float, float>> values = {{gauge->Level, gauge->Fade}};
+    for (int i = 0; i < 6; ++i)
+    {
+        Frames(1);
+        values.push_back({gauge->Level, gauge->Fade});
+    }
+    EXPECT_EQ((Entries{"0:msg TweenStarted G", "0:event Started G", "0:msg TweenStarted Move", "0:event Started Move",
+                       "3:msg TweenCompleted Move", "3:event Completed Move", "3:msg TweenStarted Fade",
+                       "3:event Started Fade", "5:msg TweenCompleted Fade", "5:event Completed Fade",
+                       "5:msg TweenCompleted G", "5:event Completed G"}),
+              Seen());
+    // The delay holds the start value; the second member's first value comes inside its Play.
+    const std::vector<std::pair<float, float>> expected = {{0.0f, -1.0f}, {0.0f, -1.0f}, {5.0f, -1.0f}, {10.0f, 1.0f},
+                                                           {10.0f, 0.75f}, {10.0f, 0.5f}, {10.0f, 0.5f}};
+    EXPECT_EQ(expected, values);
+}
+
+// Real tweens of duration 0 in a sequence end inside their Play, so the group completes inside its own; delayed
+// ones in a concurrent group complete the group only after the longest delay.
+TEST_F(TweenGroup, CompletesWithTypedTweens)
+{
+    playabletest::Log().frameTime = 0.25;
+    Ref<GroupGauge> gauge = AddOn<GroupGauge>("Gauge");
+    for (dfTweenGroupMode mode : {dfTweenGroupMode::Sequence, dfTweenGroupMode::Concurrent})
+    {
+        SCOPED_TRACE(mode == dfTweenGroupMode::Sequence ? "sequence, duration 0" : "concurrent, delays 0.25 and 0.75");
+        const bool sequence = mode == dfTweenGroupMode::Sequence;
+        Ref<dfTweenGroup> group = AddOn<dfTweenGroup>("G");
+        group->Mode = mode;
+        for (float delay : {0.25f, 0.75f})
+        {
+            Ref<dfTweenFloat> t = AddOn<dfTweenFloat>("T");
+            t->set_Target(managed::New<dfMemberRef>(Ref<VelmoEngine::Component>(gauge), managed::String::FromUtf8("Level")));
+            t->set_Duration(sequence ? 0.0f : 0.25f);
+            t->set_Delay(sequence ? 0.0f : delay);
+            group->Tweens->Add(Ref<dfTweenPlayableBase>(t));
+        }
+        Listen(group);
+        playabletest::Log().frame = 0;
+        ClearLog();
+        group->Play();
+        Frames(6);
+        const Entries expected = sequence ? Entries{"0:msg TweenStarted G", "0:event Started G",
+                                                    "0:msg TweenCompleted G", "0:event Completed G"}
+                                          : Entries{"0:msg TweenStarted G", "0:event Started G",
+                                                    "4:msg TweenCompleted G", "4:event Completed G"};
         EXPECT_EQ(expected, Seen());
     }
 }

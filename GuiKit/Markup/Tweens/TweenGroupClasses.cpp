@@ -2,6 +2,7 @@
 
 #include "GuiKit/Markup/Tweens/dfFrameListTween.h"
 #include "GuiKit/Markup/Tweens/dfTweenGroup.h"
+#include "GuiKit/Markup/Tweens/dfTweenTriggerBinder.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/ScriptClass.h"
@@ -21,7 +22,7 @@ void DeclareTweenGroupClasses(managed::Image& image)
         using E = dfPlayDirection;
         managed::ClassBuilder<E>(image, "", "dfPlayDirection").EnumValue("Forward", E::Forward).EnumValue("Reverse", E::Reverse);
     }
-    managed::DeclareScriptClasses<dfTweenGroup, dfFrameListTween>(image);
+    managed::DeclareScriptClasses<dfTweenGroup, dfTweenTriggerBinder, dfFrameListTween>(image);
 }
 
 } // namespace GuiKit
