@@ -585,6 +585,26 @@ static_assert(Length(kTweenTargetNull) == 20 && Length(kTweenTargetInvalid) == 4
 
 
 // ---- Tween groups, the trigger binder, the frame-list tween (Markup/Tweens/dfTweenGroup.h, dfTweenTriggerBinder.h, dfFrameListTween.h).
+static_assert(Length(kAnimationStarted) == 16 && Length(kAnimationStopped) == 16 && Length(kAnimationPaused) == 15 &&
+              Length(kAnimationResumed) == 16 && Length(kAnimationReset) == 14 && Length(kAnimationCompleted) == 18);
+// The frame-list tween's Play: a missing target; an invalid one, then the game object's path, the separator and
+// the reference's text.
+inline constexpr std::string_view kFrameListNoTarget = "Frame list has no target";
+inline constexpr std::string_view kFrameListInvalidTarget = "The frame list's target is not valid, on: ";
+inline constexpr std::string_view kFrameListPathSeparator = "/";
+inline constexpr std::string_view kFrameListTargetSeparator = " - ";
+static_assert(Length(kFrameListNoTarget) == 24 && Length(kFrameListInvalidTarget) == 42 &&
+              Length(kFrameListPathSeparator) == 1 && Length(kFrameListTargetSeparator) == 3);
+// dfFrameListTween.SetMemberValue: a null component; no member of the name (then the name); a member of another
+// kind (then the kind).
+inline constexpr std::string_view kSetMemberNullComponent = "Null component";
+inline constexpr std::string_view kSetMemberUnknown = "Unknown member name ";
+inline constexpr std::string_view kSetMemberWrongKind = "Not a field or a property: ";
+static_assert(Length(kSetMemberNullComponent) == 14 && Length(kSetMemberUnknown) == 20 &&
+              Length(kSetMemberWrongKind) == 27);
+// The trigger binder: a tween without the operation (then the operation's name).
+inline constexpr std::string_view kTriggerMissingOperation = "Missing operation ";
+static_assert(Length(kTriggerMissingOperation) == 18);
 
 
 // ---- Animated values (Markup/Tweens/dfAnimatedValue.h).

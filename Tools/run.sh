@@ -49,7 +49,8 @@ VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$de
 "$VELMO_ROOT/build/Classes/velmo" "$@"
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
 # PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png and markup.png (Content/Scripts/ui.txt) and tapped
-# (Content/Scripts/ui-input.txt), and its gesture panel (Content/Scripts/ui-gestures.txt).
+# (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
+# (Content/Scripts/ui-tweens.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -84,4 +85,16 @@ if [ "$#" -eq 0 ]; then
   done
   echo "run.sh: level 1's UI by touch is in $ui (ui-pressed.png, ui-released.png)"
   "$VELMO_ROOT/build/Classes/velmo" --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/ui-gestures.txt"
+  # Level 1's sliding panel and score label (Content/Scripts/ui-tweens.txt): four frames 30 refreshes apart, from
+  # just after the panel's delay, as it slides and fades.
+  tweens="tweens-30.png tweens-60.png tweens-90.png tweens-120.png"
+  for frame in $tweens; do rm -f "$ui/$frame"; done
+  "$VELMO_ROOT/build/Classes/velmo" --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/ui-tweens.txt" --dump "$ui"
+  for frame in $tweens; do
+    if [ ! -s "$ui/$frame" ]; then
+      echo "run.sh: level 1's tween frame $ui/$frame was not written" >&2
+      exit 1
+    fi
+  done
+  echo "run.sh: level 1's tweens are in $ui ($tweens)"
 fi

@@ -1,5 +1,6 @@
 // The player command end to end: its options, a script of every event kind,
 // its log and its dumped frames.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include "Classes/Tests/CommandTestSupport.h"
+#include "GuiKit/Markup/Tweens/dfEasingFunctions.h"
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 
 namespace
@@ -839,6 +841,124 @@ TEST(PlayerCommand, ATapOnThePlayButtonShowsItsPressedThenItsFocusColourAndLogsO
         ExpectPixel(image, 55, 270, frame.play, "the Play button's far corner", 1);
         ExpectPixel(image, 17, 262, {255, 255, 255}, "the caption's P", 1);
         ExpectPixel(image, 5, 283, times(200, {128, 255, 128}), "the Options button", 1);
+    }
+    std::system(("rm -rf " + folder).c_str());
+}
+
+namespace tweenframes
+{
+// Headless, the link's clock goes 1/60 s a refresh (a sum of doubles, as the player adds them) from 0 at the start;
+// the frame the player runs at refresh r reads it as the engine's real time, a float.
+float RealTimeAtRefresh(int refresh)
+{
+    double clock = 0.0;
+    for (int r = 1; r <= refresh; ++r)
+        clock += 1.0 / 60.0;
+    return float(clock);
+}
+
+// The refresh whose real time the log wrote, to the millisecond, in "<name> TweenStarted at <seconds> s"; 0 when
+// absent.
+int StartRefresh(const std::string& out, const std::string& name)
+{
+    const std::string head = "Tweens: " + name + " TweenStarted at ";
+    const size_t at = out.find(head);
+    if (at == std::string::npos)
+        return 0;
+    const double seconds = std::atof(out.c_str() + at + head.size());
+    for (int r = 1; r < 1000; ++r)
+        if (std::fabs(RealTimeAtRefresh(r) - seconds) < 0.0006)
+            return r;
+    return 0;
+}
+} // namespace tweenframes
+
+// Level 1's tweens and score (Content/Scripts/ui-tweens.txt on the same screen). The panel "Slider" (24 x 24 in the
+// atlas's "frame": two texels, 6 pixels, of white times its colour round grey 100 times its colour) is 300 down in
+// its track, whose origin is 132 down: its rows are 432..455. Its group starts with the level: the slide waits 0.5 s
+// of real time, then runs x from 10 to 170 in 1 s with QuadInOut; the fade then takes its opacity from 1 to 0.5 in
+// 0.5 s. The log's TweenStarted lines give the refreshes the two tweens started in; from those the test takes each
+// dumped frame's x and opacity the way the tweens work them out (float real time, the delay over once it is reached,
+// the eased share of the pass, the float lerp). The first pixel of the panel's row in its border colour (blended
+// over what tweens-30.png shows there, where the panel is not yet) is at that x within 1, inside the border too, and
+// the border and the inside are that blend within 1. The score label (130, 460, 100 x 20, in the engine font) is its
+// frame's crop, "Score: 1" to "Score: 4" top to bottom in Fixtures/tweens-score.png, every channel within 1.
+TEST(PlayerCommand, TheSlidingPanelEasesAndFadesOnRealTimeAndTheScoreLabelMatchesItsCrops)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --screen 320x480@1 --script " +
+                                      std::string(VELMO_UI_TWEENS_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    const int slideStart = tweenframes::StartRefresh(run.out, "Slide");
+    const int fadeStart = tweenframes::StartRefresh(run.out, "Fade");
+    ASSERT_GT(slideStart, 0) << run.out;
+    ASSERT_GT(fadeStart, slideStart) << run.out;
+    // The slide's pass begins in the first frame whose real time reaches its start plus the delay.
+    using tweenframes::RealTimeAtRefresh;
+    const float delayUntil = RealTimeAtRefresh(slideStart) + 0.5f;
+    int passStart = slideStart;
+    while (RealTimeAtRefresh(passStart) < delayUntil)
+        ++passStart;
+
+    PNGPixels crops;
+    ASSERT_TRUE(ReadPNGPixels(std::string(VELMO_TEST_FIXTURES) + "/tweens-score.png", crops));
+    ASSERT_EQ(crops.width, 100u);
+    ASSERT_EQ(crops.height, 80u);
+    auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 1)
+                return false;
+        return true;
+    };
+    const std::vector<int> colour = {240, 160, 32};
+    // Texel t times the panel's colour at opacity a over what is behind.
+    auto blend = [&colour](int texel, float opacity, const std::vector<int>& behind) {
+        std::vector<int> out(3);
+        for (int i = 0; i < 3; ++i)
+            out[i] = int(std::lround(texel * colour[i] / 255.0 * opacity + behind[i] * (1.0 - opacity)));
+        return out;
+    };
+    const struct
+    {
+        const char* frame;
+        int refresh;
+    } frames[] = {{"tweens-30", 61}, {"tweens-60", 91}, {"tweens-90", 121}, {"tweens-120", 151}};
+    PNGPixels before;
+    ASSERT_TRUE(ReadPNGPixels(folder + "/tweens-30.png", before)) << run.out;
+    const unsigned row = 444, top = 432;
+    for (size_t f = 0; f < std::size(frames); ++f)
+    {
+        SCOPED_TRACE(frames[f].frame);
+        PNGPixels image;
+        ASSERT_TRUE(ReadPNGPixels(folder + "/" + frames[f].frame + ".png", image)) << run.out;
+        ASSERT_EQ(image.width, 320u);
+        ASSERT_EQ(image.height, 480u);
+        const float now = RealTimeAtRefresh(frames[f].refresh);
+        const float elapsed = std::min(now - RealTimeAtRefresh(passStart), 1.0f);
+        const float eased = GuiKit::dfEaseLibrary::QuadInOut(0.0f, 1.0f, frames[f].refresh < passStart ? 0.0f : elapsed);
+        const float x = 10.0f + (170.0f - 10.0f) * eased;
+        const float opacity =
+            frames[f].refresh < fadeStart
+                ? 1.0f
+                : 1.0f + (0.5f - 1.0f) * (std::min(now - RealTimeAtRefresh(fadeStart), 0.5f) / 0.5f);
+        // The border's colour over what the first frame shows at the expected left edge.
+        const unsigned edge = unsigned(std::lround(x));
+        const std::vector<int> border = blend(255, opacity, before.At(edge + 2, row));
+        unsigned found = 0;
+        for (unsigned px = 0; px < 240 && !found; ++px)
+            if (near(image.At(px, row), border))
+                found = px;
+        EXPECT_NEAR(double(found), double(x), 1.0) << "the panel's left border, at " << now << " s";
+        ExpectPixel(image, edge + 2, top + 1, border, "the panel's top left border", 1);
+        ExpectPixel(image, edge + 12, row, blend(100, opacity, before.At(edge + 12, row)), "inside the panel", 1);
+
+        int differing = 0;
+        for (unsigned y = 0; y < 20; ++y)
+            for (unsigned px = 0; px < 100; ++px)
+                if (!near(image.At(130 + px, 460 + y), crops.At(px, unsigned(20 * f) + y)) && ++differing <= 5)
+                    ADD_FAILURE() << "the score label's pixel (" << px << ", " << y << ") is not the crop's";
+        EXPECT_EQ(differing, 0);
     }
     std::system(("rm -rf " + folder).c_str());
 }

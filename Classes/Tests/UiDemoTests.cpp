@@ -67,4 +67,15 @@ TEST(UiDemo, TheMarkupLabelsBuffersAreTheFixtures)
         },
         "UI: markup ", "ui-markup.txt");
 }
+// Level 1's tweens and score (Content/Scripts/ui-tweens.txt): the score script's counts, the score label's text at
+// each OnTextChanged, and the panel's TweenStarted and TweenCompleted (its group's and each tween's) with the real
+// time and the panel's position: the "Tweens: " lines are the fixture's.
+TEST(UiDemo, TheTweenAndScoreLinesAreTheFixtures)
+{
+    ExpectLinesAreTheFixtures(
+        [](const std::string& folder) {
+            return "--screen 320x480@1 --script " + std::string(VELMO_UI_TWEENS_SCRIPT) + " --dump " + folder;
+        },
+        "Tweens: ", "ui-tweens.txt");
+}
 } // namespace uidemotest

@@ -699,6 +699,7 @@ void RegisterDemoScriptsImage()
         DeclareWalker(managed::Image::Register(kDemoScriptsImageName));
         DeclareUiDemo(managed::Image::Register(kDemoScriptsImageName));
         DeclareMarkupDemo(managed::Image::Register(kDemoScriptsImageName));
+        DeclareScoreDemo(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

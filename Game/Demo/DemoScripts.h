@@ -26,6 +26,8 @@ void DeclareWalker(managed::Image& image);
 void DeclareUiDemo(managed::Image& image);
 // Level 1's rich-text label's panel script (MarkupDemo.cpp).
 void DeclareMarkupDemo(managed::Image& image);
+// Level 1's score label and sliding panel: the score script and the tween and text log (ScoreDemo.cpp).
+void DeclareScoreDemo(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats
