@@ -248,11 +248,4 @@ managed::Ref<managed::IEnumerator> dfFrameListTween::Run()
     }
 }
 
-void dfFrameListTween::Notify(const Notification& event, std::string_view message)
-{
-    SendMessage(managed::String::FromUtf8(message), managed::Ref<managed::Object>(this),
-                VelmoEngine::SendMessageOptions::DontRequireReceiver);
-    event.Raise(managed::Ref<dfTweenPlayableBase>(this));
-}
-
 } // namespace GuiKit
