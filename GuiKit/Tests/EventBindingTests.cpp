@@ -203,6 +203,28 @@ TEST_F(EventBindings, StartUpSkipsInvalidReferencesAndRaisesOnAnIncompatibleSign
     EXPECT_FALSE(m_Button->Click.HasHandlers());
 }
 
+// The text form names both components' classes and members; a missing one is the placeholder.
+TEST_F(EventBindings, TheTextFormNamesBothEnds)
+{
+    Ref<dfEventBinding> binding = AddTo<dfEventBinding>(MakeGameObject("binding"));
+    struct Case
+    {
+        Ref<GuiKit::dfMemberRef> source, target;
+        std::string text;
+    };
+    const Case cases[] = {
+        {MemberRef(m_Button, "Click"), MemberRef(m_Listener, "OnPlain"),
+         "Bind dfButton.Click to BindingListener.OnPlain"},
+        {MemberRef(nullptr, ""), nullptr, "Bind [none].[none] to [none].[none]"},
+    };
+    for (const Case& c : cases)
+    {
+        binding->DataSource = c.source;
+        binding->DataTarget = c.target;
+        EXPECT_EQ(binding->ToString()->ToUtf8(), c.text);
+    }
+}
+
 // ---- Key bindings ------------------------------------------------------------------------------------------------
 
 class KeyBindings : public EventBindings

@@ -155,7 +155,8 @@ TEST_F(PropertyBindings, InvalidReferencesLogAndStayUnbound)
             Ref<VelmoEngine::GameObject> go = MakeGameObject("binding");
             Ref<dfMemberBinding> binding =
                 eventDriven ? Ref<dfMemberBinding>(AddTo<dfEventDrivenBinding>(go)) : AddTo<dfMemberBinding>(go);
-            binding->DataSource = MemberRef(c.sourceSet ? Ref<VelmoEngine::Component>(m_Source) : nullptr, c.sourceMember);
+            Ref<VelmoEngine::Component> source = c.sourceSet ? Ref<VelmoEngine::Component>(m_Source) : nullptr;
+            binding->DataSource = MemberRef(source, c.sourceMember);
             binding->DataTarget = MemberRef(m_Label, c.targetMember);
             EXPECT_FALSE(binding->TryBind()) << c.what << (eventDriven ? " (event-driven)" : "");
             EXPECT_FALSE(binding->IsBound()) << c.what;

@@ -122,7 +122,7 @@ protected:
         m_Seen.clear();
         m_Held.clear();
         m_Log.clear();
-        // The fake engine calls stay bound after the test: a faked delta time would reach the next suite's frames.
+        // The fake input calls stay bound after the test: a later suite's Time.deltaTime must not read this one's.
         guikittest::FakeInput::State() = guikittest::FakeInputState();
         GuiKitTest::TearDown();
     }

@@ -86,8 +86,8 @@ std::string BindingMessage(std::string_view format, const Ref<dfMemberRef>& sour
 
 Ref<managed::String> BindingText(const Ref<dfMemberRef>& source, const Ref<dfMemberRef>& target)
 {
-    return BindingFormat(KitTexts::kBindingTextFormat,
-                {BindingComponentName(source), BindingMemberName(source), BindingComponentName(target), BindingMemberName(target)});
+    return BindingFormat(KitTexts::kBindingTextFormat, {BindingComponentName(source), BindingMemberName(source),
+                                                        BindingComponentName(target), BindingMemberName(target)});
 }
 
 // ---- dfEventBinding -------------------------------------------------------------------------------------------
@@ -160,9 +160,10 @@ bool dfEventBinding::TryBind()
         handler = MakeHandler(field->GetTypeClass());
         if (handler)
         {
-            Ref<managed::Delegate> current = managed::As<managed::Delegate>(field->GetValue(sourceComponent.Get()).object);
-            field->SetValue(sourceComponent.Get(), Value::FromObject(managed::Delegate::Combine(handler, current)));
-            eventField = field;
+            Ref<managed::Delegate> current =
+                managed::As<managed::Delegate>(field->GetValue(sourceComponent.Get()).object);
+            if (field->SetValue(sourceComponent.Get(), Value::FromObject(managed::Delegate::Combine(handler, current))))
+                eventField = field;
         }
     }
     if (eventInfo == nullptr && eventField == nullptr)
@@ -181,7 +182,8 @@ void dfEventBinding::Unbind()
     isBound = false;
     if (eventField != nullptr)
     {
-        Ref<managed::Delegate> current = managed::As<managed::Delegate>(eventField->GetValue(sourceComponent.Get()).object);
+        Ref<managed::Delegate> current =
+            managed::As<managed::Delegate>(eventField->GetValue(sourceComponent.Get()).object);
         eventField->SetValue(sourceComponent.Get(), Value::FromObject(managed::Delegate::Remove(current, handler)));
     }
     else if (eventInfo != nullptr && eventInfo->GetRemover() != nullptr)
