@@ -174,6 +174,13 @@ TEST_F(FrameListTween, StopsResetsPausesAndTurns)
          {"8:msg AnimationStopped Tween", "8:event Stopped Tween", "8:msg AnimationStarted Tween",
           "8:event Started Tween", "8:show f4", "11:show f3"},
          true},
+        {"PlayReverse while playing: one restart from the other end", true, false,
+         [](dfFrameListTween& t) { t.PlayReverse(); },
+         {"8:msg AnimationStopped Tween", "8:event Stopped Tween", "8:msg AnimationStarted Tween",
+          "8:event Started Tween", "8:show f4", "11:show f3"},
+         true},
+        {"PlayForward on an idle tween: from frame 0", false, true, [](dfFrameListTween& t) { t.PlayForward(); },
+         {"8:msg AnimationStarted Tween", "8:event Started Tween", "8:show f0", "11:show f1"}, true},
         {"Direction set on an idle tween: nothing", false, false,
          [](dfFrameListTween& t) { t.set_Direction(dfPlayDirection::Reverse); }, {}, false},
     };

@@ -60,15 +60,16 @@ void dfFrameListTween::set_IsPaused(bool value)
         Resume();
 }
 
+// The field, not the setter: a playing tween restarts once, in Play.
 void dfFrameListTween::PlayForward()
 {
-    set_Direction(dfPlayDirection::Forward);
+    direction = dfPlayDirection::Forward;
     Play();
 }
 
 void dfFrameListTween::PlayReverse()
 {
-    set_Direction(dfPlayDirection::Reverse);
+    direction = dfPlayDirection::Reverse;
     Play();
 }
 
