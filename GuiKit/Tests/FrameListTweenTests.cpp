@@ -174,6 +174,13 @@ TEST_F(FrameListTween, StopsResetsPausesAndTurns)
          {"8:msg AnimationStopped Tween", "8:event Stopped Tween", "8:msg AnimationStarted Tween",
           "8:event Started Tween", "8:show f4", "11:show f3"},
          true},
+        {"PlayReverse while playing: one restart from the other end", true, false,
+         [](dfFrameListTween& t) { t.PlayReverse(); },
+         {"8:msg AnimationStopped Tween", "8:event Stopped Tween", "8:msg AnimationStarted Tween",
+          "8:event Started Tween", "8:show f4", "11:show f3"},
+         true},
+        {"PlayForward on an idle tween: from frame 0", false, true, [](dfFrameListTween& t) { t.PlayForward(); },
+         {"8:msg AnimationStarted Tween", "8:event Started Tween", "8:show f0", "11:show f1"}, true},
         {"Direction set on an idle tween: nothing", false, false,
          [](dfFrameListTween& t) { t.set_Direction(dfPlayDirection::Reverse); }, {}, false},
     };
@@ -217,23 +224,46 @@ TEST_F(FrameListTween, ResumesWhereTheTimePutsIt)
     EXPECT_EQ((Entries{"14:msg AnimationResumed Tween", "14:event Resumed Tween", "15:show f3"}), Seen());
 }
 
-// A missing clip or an empty list ends the run silently; a disabled tween does not play.
-TEST_F(FrameListTween, PlaysNothingWithoutFrames)
+// A missing clip or an empty list ends the run silently; a disabled tween, or one on an inactive object, does not
+// play and does not look at its target. Each case starts from a tween that plays.
+TEST_F(FrameListTween, PlaysNothingWithoutFramesOrWhenOff)
 {
-    const std::function<void()> setups[] = {
-        [&] { m_Tween->set_Clip(nullptr); },
-        [&] { SetFrames({}); },
-        [&] { m_Clip->set_Frames(nullptr); },
-        [&] { m_Tween->set_enabled(false); },
-    };
-    for (const auto& setup : setups)
+    struct Case
     {
-        setup();
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"none: it plays", [] {}},
+        {"no clip", [&] { m_Tween->set_Clip(nullptr); }},
+        {"an empty list", [&] { SetFrames({}); }},
+        {"no list", [&] { m_Clip->set_Frames(nullptr); }},
+        // Before the target is looked at: no error for a missing one.
+        {"disabled", [&] {
+             m_Tween->set_enabled(false);
+             m_Tween->set_Target(nullptr);
+         }},
+        {"an inactive game object", [&] {
+             m_Tween->get_gameObject()->SetActive(false);
+             m_Tween->set_Target(nullptr);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Tween->Stop();
+        m_Tween->get_gameObject()->SetActive(true);
+        m_Tween->set_enabled(true);
+        m_Clip->set_Frames(managed::New<dfFrameClip::FrameList>());
+        SetFrames({"f0", "f1"});
+        m_Tween->set_Clip(m_Clip);
+        m_Tween->set_Target(managed::New<dfMemberRef>(Ref<VelmoEngine::Component>(m_Target), String::FromUtf8("Sprite")));
+        c.spoil();
         ClearLog();
-        m_Tween->Play();
-        Frames(2);
-        EXPECT_EQ(Entries(), Seen());
-        EXPECT_FALSE(m_Tween->get_IsPlaying());
+        EXPECT_NO_THROW(m_Tween->Play());
+        const bool plays = std::string(c.name) == "none: it plays";
+        EXPECT_EQ(plays, m_Tween->get_IsPlaying());
+        EXPECT_EQ(plays, !Seen().empty());
     }
 }
 

@@ -60,15 +60,16 @@ void dfFrameListTween::set_IsPaused(bool value)
         Resume();
 }
 
+// The field, not the setter: a playing tween restarts once, in Play.
 void dfFrameListTween::PlayForward()
 {
-    set_Direction(dfPlayDirection::Forward);
+    direction = dfPlayDirection::Forward;
     Play();
 }
 
 void dfFrameListTween::PlayReverse()
 {
-    set_Direction(dfPlayDirection::Reverse);
+    direction = dfPlayDirection::Reverse;
     Play();
 }
 
@@ -246,13 +247,6 @@ managed::Ref<managed::IEnumerator> dfFrameListTween::Run()
         }
         co_yield nullptr;
     }
-}
-
-void dfFrameListTween::Notify(const Notification& event, std::string_view message)
-{
-    SendMessage(managed::String::FromUtf8(message), managed::Ref<managed::Object>(this),
-                VelmoEngine::SendMessageOptions::DontRequireReceiver);
-    event.Raise(managed::Ref<dfTweenPlayableBase>(this));
 }
 
 } // namespace GuiKit

@@ -37,7 +37,7 @@ class dfFrameListTween : public dfTweenPlayableBase
     VELMO_METHODS(PlayForward, PlayReverse, Pause, Resume, SetMemberValue, SetFrame, Start)
 
 public:
-    using Notification = managed::EventField<void(managed::Ref<dfTweenPlayableBase>)>;
+    using Notification = dfTweenPlayableBase::Notification;
 
     dfFrameListTween();
 
@@ -118,8 +118,6 @@ private:
     managed::Ref<managed::IEnumerator> Run();
     // The clip's list when there is one.
     managed::Ref<dfFrameClip::FrameList> Frames();
-    // The message to the own game object first, then the event.
-    void Notify(const Notification& event, std::string_view message);
 };
 
 } // namespace GuiKit

@@ -1,23 +1,12 @@
 #include "GuiKit/Markup/Tweens/dfTweenGroup.h"
 
+#include "GuiKit/Controls/dfPropertyCompare.h"
 #include "GuiKit/KitTexts.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Prelude.h"
 
 namespace GuiKit {
-
-namespace TweenGroupDetail {
-
-// Ordinal equality, null equal only to null.
-bool SameText(const managed::Ref<managed::String>& a, const managed::Ref<managed::String>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->GetChars() == b->GetChars();
-}
-
-} // namespace TweenGroupDetail
 
 dfTweenGroup::dfTweenGroup() : tweenName(managed::String::FromUtf8("")), Tweens(managed::New<PlayableList>()) {}
 
@@ -73,7 +62,7 @@ void dfTweenGroup::EnableTween(managed::Ref<managed::String> name)
     for (int32_t i = 0; Tweens && i < Tweens->GetCount(); ++i)
     {
         managed::Ref<dfTweenPlayableBase> tween = (*Tweens)[i];
-        if (tween && TweenGroupDetail::SameText(tween->get_TweenName(), name))
+        if (tween && SameText(tween->get_TweenName(), name))
         {
             tween->set_enabled(true);
             return;
@@ -86,7 +75,7 @@ void dfTweenGroup::DisableTween(managed::Ref<managed::String> name)
     for (int32_t i = 0; Tweens && i < Tweens->GetCount(); ++i)
     {
         managed::Ref<dfTweenPlayableBase> tween = (*Tweens)[i];
-        if (tween && TweenGroupDetail::SameText(tween->get_name(), name))
+        if (tween && SameText(tween->get_name(), name))
         {
             tween->set_enabled(false);
             return;
@@ -138,13 +127,6 @@ managed::Ref<managed::IEnumerator> dfTweenGroup::RunSequence()
             co_yield nullptr;
     }
     Notify(Completed, KitTexts::kTweenCompleted);
-}
-
-void dfTweenGroup::Notify(const Notification& event, std::string_view message)
-{
-    SendMessage(managed::String::FromUtf8(message), managed::Ref<managed::Object>(this),
-                VelmoEngine::SendMessageOptions::DontRequireReceiver);
-    event.Raise(managed::Ref<dfTweenPlayableBase>(this));
 }
 
 } // namespace GuiKit

@@ -34,7 +34,7 @@ class dfTweenGroup : public dfTweenPlayableBase
 
 public:
     using PlayableList = managed::List<managed::Ref<dfTweenPlayableBase>>;
-    using Notification = managed::EventField<void(managed::Ref<dfTweenPlayableBase>)>;
+    using Notification = dfTweenPlayableBase::Notification;
 
     dfTweenGroup();
 
@@ -77,8 +77,6 @@ public:
 private:
     managed::Ref<managed::IEnumerator> RunConcurrent();
     managed::Ref<managed::IEnumerator> RunSequence();
-    // The message to the own game object first, then the event.
-    void Notify(const Notification& event, std::string_view message);
 };
 
 } // namespace GuiKit

@@ -2,6 +2,8 @@
 // dfTweenPlayableBase: what plays like a tween (member tweens, the frame-list tween, tween groups): played,
 // stopped and reset by code, by event bindings and by groups.
 
+#include <string_view>
+
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/String.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -35,6 +37,12 @@ public:
     void Disable();
     // TweenName, " - ", then the engine object's own text (its name and type).
     managed::Ref<managed::String> ToString();
+
+protected:
+    using Notification = managed::EventField<void(managed::Ref<dfTweenPlayableBase>)>;
+    // A notification: the message by name to the own game object (this as argument, no receiver required), then
+    // the event with this as sender.
+    void Notify(const Notification& event, std::string_view message);
 };
 
 } // namespace GuiKit

@@ -104,6 +104,12 @@ const Component kComponents[] = {
       "duration": 1.5, "syncStartWhenRun": true, "startIsOffset": true, "syncEndWhenRun": true, "endIsOffset": true,
       "repeatMode": "PingPong", "autoRun": true, "jumpToEndOnStop": true, "delay": 0.5,
       "startValue": {"x": 10, "y": 300, "z": 0}, "endValue": {"x": 170, "y": 300, "z": 0})", true},
+    {"dfTweenGroup", R"("tweenName": "Panel moves", "Tweens": [$tween, $tween], "autoStart": true,
+      "Mode": "Sequence")", true},
+    {"dfTweenTriggerBinder", R"("EventSource": $panel, "StartEvent": "Click", "StopEvent": "DoubleClick",
+      "ResetEvent": "MouseDown")", true},
+    {"dfFrameListTween", R"("tweenName": "Frames", "target": {"Owner": $panel, "MemberName": "BackgroundSprite"},
+      "repeatMode": "PingPong", "length": 0.5, "JumpToLastOnStop": true, "direction": "Reverse")", true},
     {"dfFont", R"("atlas": $atlas, "sprite": "plain", "glyphs": [{"id": 97, "x": 1, "y": 2, "width": 3, "height": 4,
       "xoffset": 1, "yoffset": 2, "xadvance": 5, "layer": 1}, {"id": 98, "x": 5, "y": 2, "width": 4, "height": 6,
       "xoffset": 0, "yoffset": 1, "xadvance": 6}], "kerning": [{"first": 97, "second": 98, "amount": -1}],
@@ -155,6 +161,12 @@ std::string SceneDescription()
         ++panel;
     for (size_t at = description.find("$panel"); at != std::string::npos; at = description.find("$panel", at))
         description.replace(at, 6, std::to_string(BehaviourLocal(panel)));
+    // "$tween": the vector tween's behaviour, a member of the tween group.
+    int tween = 0;
+    while (std::string(kComponents[tween].className) != "dfTweenVector3")
+        ++tween;
+    for (size_t at = description.find("$tween"); at != std::string::npos; at = description.find("$tween", at))
+        description.replace(at, 6, std::to_string(BehaviourLocal(tween)));
     return description;
 }
 
