@@ -34,11 +34,9 @@ using VelmoEngine::Vector3;
 using VelmoEngine::Vector4;
 
 // Real time as animated values see it: a fake Time.get_realtimeSinceStartup binding that moves on by a binary
-// fraction per frame, so that elapsed times are exact. Outside these tests it answers the engine's clock (only
-// this one call is bound again: other suites keep their own fakes of the time calls).
-bool s_FakeActive = false;
+// fraction per frame, so that elapsed times are exact.
 float s_Now = 0.0f;
-float FakeRealtime() { return s_FakeActive ? s_Now : float(GetTimeManager().GetRealtimeSinceStartup()); }
+float FakeRealtime() { return s_Now; }
 
 constexpr float kFrame = 0.125f;
 
@@ -59,13 +57,11 @@ protected:
     {
         GuiKitTest::SetUp();
         s_Now = 10.0f;
-        s_FakeActive = true;
-        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Time_get_realtimeSinceStartup,
-                                                    &FakeRealtime);
+        guikittest::BindRealtime(&FakeRealtime);
     }
     void TearDown() override
     {
-        s_FakeActive = false;
+        guikittest::RestoreRealtime();
         GuiKitTest::TearDown();
     }
 

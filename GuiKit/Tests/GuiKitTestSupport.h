@@ -40,6 +40,7 @@
 
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/Core/TimeCalls.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Rendering/Camera.h"
@@ -90,6 +91,15 @@ inline constexpr int32_t kFixedHeight = 2;
 inline constexpr int kWindowWidth = 400;
 inline constexpr int kWindowHeight = 200;
 inline constexpr double kFrameTime = 0.05;
+
+// Time.realtimeSinceStartup on a test's own clock (exact binary steps), and the engine's clock again afterwards.
+// Only this one call is bound again: other suites keep their own fakes of the time calls.
+inline float EngineRealtime() { return static_cast<float>(GetTimeManager().GetRealtimeSinceStartup()); }
+inline void BindRealtime(float (*answer)())
+{
+    VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Time_get_realtimeSinceStartup, answer);
+}
+inline void RestoreRealtime() { BindRealtime(&EngineRealtime); }
 
 // The kit's image is one of the scripts' assemblies, as in the player.
 inline monotest::ScriptImageRegistration s_GuiKitImage(GuiKit::kGuiKitImageName,

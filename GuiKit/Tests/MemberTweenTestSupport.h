@@ -114,8 +114,7 @@ protected:
         GuiKitTest::SetUp();
         s_RealTime = kStartTime;
         Log().clear();
-        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Time_get_realtimeSinceStartup,
-                                                    &FakeRealTime);
+        guikittest::BindRealtime(&FakeRealTime);
         m_ProbeObject = MakeGameObject("Probe");
         m_Probe = managed::As<TweenProbe>(m_ProbeObject->AddComponent(managed::TypeOf<TweenProbe>()));
     }
@@ -125,7 +124,7 @@ protected:
         m_Probe.Reset();
         m_ProbeObject.Reset();
         GuiKitTest::TearDown();
-        RegisterTimeBindings();  // the engine's real clock again
+        guikittest::RestoreRealtime();
         Log().clear();
     }
 

@@ -121,7 +121,6 @@ inline monotest::ScriptImageRegistration s_PlayableTestClasses(monotest::kTestSc
 });
 
 inline float FakeRealtime() { return static_cast<float>(Log().realtime); }
-inline float EngineRealtime() { return static_cast<float>(GetTimeManager().GetRealtimeSinceStartup()); }
 
 class PlayableTest : public guikittest::GuiKitTest
 {
@@ -130,13 +129,11 @@ protected:
     {
         GuiKitTest::SetUp();
         Log() = PlayableLog();
-        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Time_get_realtimeSinceStartup,
-                                                    &FakeRealtime);
+        guikittest::BindRealtime(&FakeRealtime);
     }
     void TearDown() override
     {
-        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Time_get_realtimeSinceStartup,
-                                                    &EngineRealtime);
+        guikittest::RestoreRealtime();
         GuiKitTest::TearDown();
         Log() = PlayableLog();
     }
