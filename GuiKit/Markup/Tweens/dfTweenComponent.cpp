@@ -177,12 +177,6 @@ Ref<dfMemberHandle> dfMemberTweenBase::CheckedHandle()
     return target->GetHandle();
 }
 
-void dfMemberTweenBase::SendNotification(std::string_view message)
-{
-    get_gameObject()->SendMessage(String::FromUtf8(message), Ref<managed::Object>(this),
-                                  VelmoEngine::SendMessageOptions::DontRequireReceiver);
-}
-
 float dfMemberTweenBase::PassShare(float elapsed) const { return duration > 0.0f ? elapsed / duration : 1.0f; }
 
 // ---- dfTweenComponent<T> ------------------------------------------------------------------------------------------
@@ -223,13 +217,6 @@ void dfTweenComponent<T>::Reset()
     OnReset();
     easingFunction.Reset();
     boundMember.Reset();
-}
-
-template <class T>
-void dfTweenComponent<T>::Notify(std::string_view message, const Event& event)
-{
-    SendNotification(message);
-    event.Raise(Ref<dfTweenPlayableBase>(this));
 }
 
 template <class T>

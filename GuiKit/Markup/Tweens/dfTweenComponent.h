@@ -102,8 +102,6 @@ protected:
     managed::Ref<dfMemberHandle> CheckedHandle();
     // Whether Play may start: enabled, on an object active itself and in the hierarchy.
     bool CanPlay();
-    // Sends the message to the own game object (the tween as argument, no receiver required).
-    void SendNotification(std::string_view message);
     // The elapsed share of a pass: a duration of 0 (or below, from scene data) counts as a whole pass.
     float PassShare(float elapsed) const;
 
@@ -141,7 +139,7 @@ class dfTweenComponent : public dfMemberTweenBase
     VELMO_METHODS(Offset, Lerp)
 
 public:
-    using Event = managed::EventField<void(managed::Ref<dfTweenPlayableBase>)>;
+    using Event = Notification;
 
     T get_StartValue() { return startValue; }
     // Restarts a running tween.
@@ -175,12 +173,12 @@ public:
     void Stop() override;
     void Reset() override;
 
-    void OnCompleted() override { Notify(KitTexts::kTweenCompleted, Completed); }
-    void OnReset() override { Notify(KitTexts::kTweenReset, WasReset); }
-    void OnStopped() override { Notify(KitTexts::kTweenStopped, Stopped); }
-    void OnStarted() override { Notify(KitTexts::kTweenStarted, Started); }
-    void OnResumed() override { Notify(KitTexts::kTweenResumed, Resumed); }
-    void OnPaused() override { Notify(KitTexts::kTweenPaused, Paused); }
+    void OnCompleted() override { Notify(Completed, KitTexts::kTweenCompleted); }
+    void OnReset() override { Notify(WasReset, KitTexts::kTweenReset); }
+    void OnStopped() override { Notify(Stopped, KitTexts::kTweenStopped); }
+    void OnStarted() override { Notify(Started, KitTexts::kTweenStarted); }
+    void OnResumed() override { Notify(Resumed, KitTexts::kTweenResumed); }
+    void OnPaused() override { Notify(Paused, KitTexts::kTweenPaused); }
 
     // The configured value applied to the member's current one.
     virtual T Offset(T value, T current) = 0;
@@ -207,7 +205,6 @@ public:
 
 private:
     managed::Ref<managed::IEnumerator> Execute(managed::Ref<dfMemberHandle> handle);
-    void Notify(std::string_view message, const Event& event);
     // The member's value, exactly a T (InvalidCastException otherwise, NullReferenceException for null).
     static T ReadMember(const managed::Ref<dfMemberHandle>& handle);
     static void WriteMember(const managed::Ref<dfMemberHandle>& handle, const T& value);
