@@ -192,6 +192,10 @@ TEST_F(EventDrivenBindings, BothEventsCopyOnlyWhenTheyFire)
     ASSERT_TRUE(binding->IsBound());
     EXPECT_EQ(bindingtest::Text(m_Target->text), "1.5");
     EXPECT_EQ(CountOf<dfEventBinding>(binding->get_gameObject()), 2);
+    // Both made hidden with every hide flag: not shown anywhere, not saved, not editable.
+    Ref<VelmoEngine::ObjectArray> made = binding->get_gameObject()->GetComponents(managed::TypeOf<dfEventBinding>());
+    for (int32_t i = 0; made && i < made->GetLength(); ++i)
+        EXPECT_EQ(static_cast<int32_t>(managed::As<dfEventBinding>(made->GetObjectAt(i))->get_hideFlags()), 15);
 
     m_Source->value = 2.0f;  // no event
     Step();

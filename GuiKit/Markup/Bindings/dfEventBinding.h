@@ -22,6 +22,13 @@
 
 namespace GuiKit {
 
+// The event bindings that property bindings and trigger binders make for themselves: all hide flags set (not shown
+// in the hierarchy or the inspector, not saved, not editable).
+inline constexpr VelmoEngine::HideFlags kHiddenBindingFlags = static_cast<VelmoEngine::HideFlags>(
+    static_cast<int32_t>(VelmoEngine::HideFlags::HideInHierarchy) |
+    static_cast<int32_t>(VelmoEngine::HideFlags::HideInInspector) | static_cast<int32_t>(VelmoEngine::HideFlags::DontSave) |
+    static_cast<int32_t>(VelmoEngine::HideFlags::NotEditable));
+
 // Marks the forwarding handlers of dfEventBinding: the methods an event is attached to when its signature does not
 // fit the target method's.
 class dfProxyHandlerMark : public managed::Attribute

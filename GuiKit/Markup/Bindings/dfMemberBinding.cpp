@@ -180,7 +180,7 @@ Ref<dfEventBinding> dfEventDrivenBinding::MakeEventBinding(const Ref<VelmoEngine
     Ref<dfEventBinding> binding = get_gameObject()->AddComponent<dfEventBinding>();
     if (!binding)
         return binding;
-    binding->set_hideFlags(VelmoEngine::HideFlags::HideAndDontSave);
+    binding->set_hideFlags(kHiddenBindingFlags);
     binding->DataSource = managed::New<dfMemberRef>(component, eventName);
     binding->DataTarget = managed::New<dfMemberRef>(Ref<VelmoEngine::Component>(this),
                                                     managed::String::FromUtf8(handlerName));

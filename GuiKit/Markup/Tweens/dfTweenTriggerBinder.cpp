@@ -14,12 +14,6 @@ namespace GuiKit {
 
 namespace TriggerBinderDetail {
 
-using VelmoEngine::HideFlags;
-// Not shown in the hierarchy or the inspector, not saved, not editable.
-constexpr HideFlags kHidden = static_cast<HideFlags>(
-    static_cast<int32_t>(HideFlags::HideInHierarchy) | static_cast<int32_t>(HideFlags::HideInInspector) |
-    static_cast<int32_t>(HideFlags::DontSave) | static_cast<int32_t>(HideFlags::NotEditable));
-
 bool HasText(const managed::Ref<managed::String>& text) { return text && text->GetLength() > 0; }
 
 // An instance field of the name, public or not, in the class or a parent (an event's delegate field).
@@ -96,7 +90,7 @@ managed::Ref<dfEventBinding> dfTweenTriggerBinder::BindEvent(const managed::Ref<
         managed::Throw(managed::New<managed::MissingMemberException>(std::string(KitTexts::kTriggerMissingOperation) +
                                                                      std::string(operation)));
     managed::Ref<dfEventBinding> binding = get_gameObject()->AddComponent<dfEventBinding>();
-    binding->set_hideFlags(TriggerBinderDetail::kHidden);
+    binding->set_hideFlags(kHiddenBindingFlags);
     binding->DataSource = managed::New<dfMemberRef>(EventSource, eventName);
     binding->DataTarget = managed::New<dfMemberRef>(Tween, managed::String::FromUtf8(operation));
     binding->Bind();
