@@ -429,12 +429,16 @@ public:
             n += predicate(data()[i]) ? 1 : 0;
         return n;
     }
-    // Re-reads Count before each step, so an action that changes the list ends the walk early or late.
+    // Re-reads Count before each step, so an action that changes the list ends the walk early or late. Each
+    // element is passed as a copy: an action that grows the list moves the elements to a new array.
     template <class Action>
     void ForEach(Action&& action)
     {
         for (int32_t i = 0; i < m_Count; ++i)
-            action(data()[i]);
+        {
+            const T item = data()[i];
+            action(item);
+        }
     }
 
     // ---- copies (pooled lists the caller owns and releases) ---------------------------------------------------

@@ -275,6 +275,20 @@ TEST_F(ListTest, EditsAndQueries)
     list->ForEach([&](int32_t v) { seen.push_back(v); });
     EXPECT_EQ(seen, (std::vector<int32_t>{3, 1, 2, 1}));
 
+    // An action that grows a full list past its block (a new array) still reads the element it was given.
+    Ref<IntList> full = managed::New<IntList>();
+    for (int32_t i = 0; i < IntList::kBlock; ++i)
+        full->Add(i);
+    std::vector<int32_t> read;
+    full->ForEach([&](const int32_t& v) {
+        if (full->get_Count() == IntList::kBlock)
+            full->Add(-1);
+        read.push_back(v);
+    });
+    ASSERT_EQ(read.size(), static_cast<size_t>(IntList::kBlock + 1));
+    EXPECT_EQ(read.front(), 0);
+    EXPECT_EQ(read.back(), -1);
+
     list->Sort();
     EXPECT_EQ(Elements(*list), (std::vector<int32_t>{1, 1, 2, 3}));
 
