@@ -231,7 +231,7 @@ TEST_F(AnimatedValueTest, EachTypeBlendsPerComponent)
     Ref<dfAnimatedVector4> vector4 = New<dfAnimatedVector4>(Vector4(0, 0, 0, 0), Vector4(4, 8, 12, 16), 1.0f);
     Ref<dfAnimatedColor> color = New<dfAnimatedColor>(Color(0, 0, 0, 0), Color(1, 0.5f, 2, 1), 1.0f);
     Ref<dfAnimatedQuaternion> rotation =
-        New<dfAnimatedQuaternion>(Quaternion(0, 0, 0, 1), Quaternion(0, 0, kSin45, kSin45), 1.0f);
+        New<dfAnimatedQuaternion>(Quaternion{0, 0, 0, 1}, Quaternion{0, 0, kSin45, kSin45}, 1.0f);
     Seconds(0.25f);
     EXPECT_TRUE(Same(vector3->get_Value(), Vector3(1.25f, 2.5f, 3.75f)));  // QuadInOut(0.25) = 0.125
     EXPECT_TRUE(Same(vector2->get_Value(), Vector2(2, 6)));
@@ -293,7 +293,7 @@ TEST_F(AnimatedValueTest, OvershootingCurvesStopAtTheEndsForEveryType)
                                            "Vector3");
     ExpectHeldAtTheEnds<dfAnimatedVector4>(Vector4(1, 2, 3, 4), Vector4(-4, 3, -2, 1), below, above, reset, wait,
                                            "Vector4");
-    ExpectHeldAtTheEnds<dfAnimatedQuaternion>(Quaternion(0, 0, 0, 1), Quaternion(0, 1, 0, 0), below, above, reset,
+    ExpectHeldAtTheEnds<dfAnimatedQuaternion>(Quaternion{0, 0, 0, 1}, Quaternion{0, 1, 0, 0}, below, above, reset,
                                               wait, "Quaternion");
     ExpectHeldAtTheEnds<dfAnimatedColor>(Color(0, 0.25f, 1, 1), Color(1, 0.75f, 0, 0.5f), below, above, reset, wait,
                                          "Color");
