@@ -155,6 +155,9 @@ void dfInputManager::OnDisable()
     const Ref<dfControl> focused = dfGUIManager::get_FocusedControl();
     if (focused && IsUnderManager(focused))
         dfGUIManager::SetFocus(nullptr);
+    // The latest hit is kept in a static: a screen that goes away must not stay alive in it.
+    if (ControlUnderMouse && IsUnderManager(ControlUnderMouse))
+        ControlUnderMouse = nullptr;
 }
 
 } // namespace GuiKit

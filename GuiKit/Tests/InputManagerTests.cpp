@@ -342,6 +342,18 @@ TEST_F(InputManager, ARayHittingNothingPassesNullOnAndTheControlLeft)
     EXPECT_EQ(moves, (Log{"enter", "leave"}));
 }
 
+// The latest hit lives in a static: a manager going away lets go of its screen's control, or the control would
+// outlive its scene.
+TEST_F(InputManager, ADisabledManagerLetsGoOfTheControlUnderTheMouse)
+{
+    Build();
+    PointAt(0.4f, 0.3f);
+    Frame();
+    ASSERT_EQ(NameOf(dfInputManager::ControlUnderMouse), "ButtonA");
+    m_Manager->set_enabled(false);
+    EXPECT_EQ(NameOf(dfInputManager::ControlUnderMouse), "-");
+}
+
 TEST_F(InputManager, ATouchFrameRunsNoMouseDispatch)
 {
     Build();
