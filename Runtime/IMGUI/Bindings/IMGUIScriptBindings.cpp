@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 
+#include "Runtime/IMGUI/Bindings/IMGUIBindingGroups.h"
 #include "Runtime/IMGUI/Bindings/TextGeneratorBindings.h"
 
 #include "Platform/Managed/Liveness.h"
@@ -184,5 +185,10 @@ void RegisterIMGUIScriptBindings()
     VELMO_BIND(GUIUtility, get_systemCopyBuffer, &GUIUtility_get_systemCopyBuffer);
     VELMO_BIND(GUIUtility, set_systemCopyBuffer, &GUIUtility_set_systemCopyBuffer);
     RegisterTextGeneratorBindings();
+    RegisterGUIStateBindings();
+    RegisterGUIClipBindings();
+    RegisterGUIStyleBindings();
+    RegisterGUISkinBindings();
+    RegisterGUIWindowBindings();
     SetScriptFieldNativeObjects(&s_NativeObjects);
 }

@@ -1,0 +1,3 @@
+#include "Runtime/IMGUI/Bindings/IMGUIBindingGroups.h"
+
+void RegisterGUIStyleBindings() {}

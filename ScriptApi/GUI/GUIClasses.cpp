@@ -1,0 +1,21 @@
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUIClasses.h"
+#include "ScriptApi/Internal/ApiSupport.h"
+
+#include "Platform/Managed/ClassBuilder.h"
+
+namespace VelmoEngine {
+
+// In this order: later classes' members name the earlier ones.
+void DeclareGUI(managed::Image& image)
+{
+    DeclareGUIEventClasses(image);
+    DeclareGUIStyleClasses(image);
+    DeclareGUIUtilityClasses(image);
+    DeclareGUIClass(image);
+    DeclareGUIClipClasses(image);
+    DeclareGUILayoutClasses(image);
+    managed::ClassBuilder<SendMouseEvents>(image, kNs, "SendMouseEvents").Members();
+}
+
+} // namespace VelmoEngine

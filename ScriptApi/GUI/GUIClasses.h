@@ -1,0 +1,18 @@
+#pragma once
+
+// The GUI classes' declarations, one function per group of classes; DeclareGUI (ApiSupport.h) calls them in order.
+
+namespace managed {
+class Image;
+}
+
+namespace VelmoEngine {
+
+void DeclareGUIEventClasses(managed::Image& image);    // EventType, EventModifiers, Event
+void DeclareGUIStyleClasses(managed::Image& image);    // RectOffset, GUIStyleState, GUIStyle
+void DeclareGUIUtilityClasses(managed::Image& image);  // GUIContent, GUISkin, GUIUtility and the pass's helpers
+void DeclareGUIClass(managed::Image& image);           // GUI, TextEditor
+void DeclareGUIClipClasses(managed::Image& image);     // GUIClip, GUISettings
+void DeclareGUILayoutClasses(managed::Image& image);   // GUILayoutOption, the layout entries and groups, GUILayout
+
+} // namespace VelmoEngine

@@ -1,0 +1,7 @@
+#include "ScriptApi/GUI/GUIContent.h"
+
+namespace VelmoEngine {
+
+managed::Ref<GUIContent> GUIContent::none;
+
+} // namespace VelmoEngine
