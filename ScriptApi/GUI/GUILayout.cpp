@@ -1,6 +1,6 @@
 #include "ScriptApi/GUI/GUILayout.h"
 
-#include "ScriptApi/GUI/GUICalls.h"
+#include "ScriptApi/GUI/GUILayoutCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 
 #include "Platform/Managed/ClassBuilder.h"

@@ -2,6 +2,7 @@
 // arguments to the engine; RotateAroundPoint composes a rotation about the unclipped pivot in front of the matrix.
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUICalls.h"
+#include "ScriptApi/GUI/GUILayoutCalls.h"
 #include "ScriptApi/Math/Matrix4x4Calls.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
 #include "ScriptApi/Rendering/Texture.h"

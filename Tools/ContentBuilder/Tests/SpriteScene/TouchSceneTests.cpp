@@ -14,6 +14,7 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUICalls.h"
+#include "ScriptApi/GUI/GUILayoutCalls.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Texture.h"
