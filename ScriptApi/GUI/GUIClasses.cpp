@@ -15,6 +15,7 @@ void DeclareGUI(managed::Image& image)
     DeclareGUIClass(image);
     DeclareGUIClipClasses(image);
     DeclareGUILayoutClasses(image);
+    DeclareGUIDialogClasses(image);
     managed::ClassBuilder<SendMouseEvents>(image, kNs, "SendMouseEvents").Members();
 }
 

@@ -14,5 +14,6 @@ void DeclareGUIUtilityClasses(managed::Image& image);  // GUIContent, GUISkin, G
 void DeclareGUIClass(managed::Image& image);           // GUI, TextEditor
 void DeclareGUIClipClasses(managed::Image& image);     // GUIClip, GUISettings
 void DeclareGUILayoutClasses(managed::Image& image);   // GUILayoutOption, the layout entries and groups, GUILayout
+void DeclareGUIDialogClasses(managed::Image& image);   // the user-authorization dialog
 
 } // namespace VelmoEngine
