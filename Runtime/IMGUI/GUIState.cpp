@@ -1,11 +1,13 @@
 #include "Runtime/IMGUI/GUIState.h"
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/IMGUI/GUIClip.h"
+#include "Runtime/IMGUI/GUIScriptingHooks.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 
 namespace
 {
 GUIState* s_GUIState = nullptr;
-MakeMasterEventCurrentFunction s_MakeMasterEventCurrent = nullptr;
 
 template<class T>
 void DeleteOwned(T*& value)
@@ -30,7 +32,8 @@ EternalGUIState& GetEternalGUIState()
     return *s_Eternal;
 }
 
-GUIState::GUIState() : eternal(&GetEternalGUIState()), event(&m_OwnEvent)
+GUIState::GUIState()
+    : clip(VELMO_NEW(GUIClipState, kMemDefault)()), eternal(&GetEternalGUIState()), event(&m_OwnEvent)
 {
 }
 
@@ -40,12 +43,14 @@ GUIState::~GUIState()
     DeleteOwned(mouseTooltip);
     DeleteOwned(keyboardTooltip);
     DeleteOwned(namedControls);
+    IMGUI::DeleteWindowList(windows);
+    windows = nullptr;
+    DeleteOwned(clip);
 }
 
 void GUIState::SetMasterEvent(const InputEvent& source)
 {
-    if (s_MakeMasterEventCurrent != nullptr)
-        s_MakeMasterEventCurrent();
+    GetGUIScriptingHooks().MakeMasterEventCurrent();
     *event = source;
 }
 
@@ -76,31 +81,66 @@ void GUIState::EndGUI()
     --guiDepth;
 }
 
+namespace
+{
+// The pending name goes to the control that just took its ID, unless that
+// control never takes focus.
+void NameControl(GUIState& state, SInt32 id, int focusType)
+{
+    if (focusType == kFocusPassive || state.nextControlName == nullptr)
+        return;
+    if (state.namedControls == nullptr)
+        state.namedControls = VELMO_NEW(NamedControls, kMemDefault)();
+    const IMGUI::GUIWindow* window = state.windows != nullptr ? state.windows->currentWindow : nullptr;
+    state.namedControls->SetNamedControl(*state.nextControlName, id, window != nullptr ? window->id : -1);
+    DeleteOwned(state.nextControlName);
+}
+} // namespace
+
 SInt32 GUIState::GetControlID(int hint, int focusType)
 {
-    (void)hint, (void)focusType;
-    return eternal->GetNextUniqueID();
+    if (objectGUIState == nullptr)
+        return eternal->GetNextUniqueID();
+    const SInt32 id = objectGUIState->ids.GetControlId(*this, hint, focusType);
+    NameControl(*this, id, focusType);
+    return id;
 }
 
 SInt32 GUIState::GetControlID(int hint, int focusType, const Rectf& rect)
 {
-    (void)rect;
-    return GetControlID(hint, focusType);
+    if (objectGUIState == nullptr)
+        return eternal->GetNextUniqueID();
+    const SInt32 id = objectGUIState->ids.GetControlId(*this, hint, focusType, rect);
+    NameControl(*this, id, focusType);
+    return id;
 }
 
 void GUIState::SetNextControlName(const char* name)
 {
-    (void)name;
+    std::string* copy = VELMO_NEW(std::string, kMemDefault)(name != nullptr ? name : "");
+    DeleteOwned(nextControlName);
+    nextControlName = copy;
 }
 
 std::string GUIState::GetNameOfFocusedControl()
 {
-    return std::string();
+    return namedControls != nullptr ? namedControls->GetNameOfControl(keyboardControl) : std::string();
 }
 
 void GUIState::FocusControl(const char* name)
 {
-    (void)name;
+    const NamedControls::Entry* entry =
+        namedControls != nullptr ? namedControls->FindNamedControl(name != nullptr ? name : "") : nullptr;
+    if (entry != nullptr)
+    {
+        keyboardControl = entry->id;
+        IMGUI::FocusWindow(*this, entry->windowId);
+    }
+    else
+    {
+        keyboardControl = 0;
+        IMGUI::FocusWindow(*this, -1);
+    }
 }
 
 void GUIState::SetMouseTooltip(const UTF16String& text)
@@ -139,9 +179,4 @@ void CreateGUIState()
 void DestroyGUIState()
 {
     DeleteOwned(s_GUIState);
-}
-
-void SetMakeMasterEventCurrentFunction(MakeMasterEventCurrentFunction function)
-{
-    s_MakeMasterEventCurrent = function;
 }

@@ -10,8 +10,11 @@
 #include "Runtime/Scene/InputEvent.h"
 #include <string>
 
-struct GUIClipState;
-class GUIWindowList;
+class GUIClipState;
+namespace IMGUI
+{
+struct GUIWindowList;
+}
 
 struct EternalGUIState
 {
@@ -38,7 +41,7 @@ struct GUIState
     // Keyboard state: moved in from the dispatcher for each dispatch.
     SInt32 keyboardControl = 0;
     NamedControls* namedControls = nullptr;  // owned, made on first use
-    GUIWindowList* windows = nullptr;        // owned (GUIWindows.h)
+    IMGUI::GUIWindowList* windows = nullptr; // owned (GUIWindows.h)
     SInt32 keyboardFocusShown = 1;
 
     ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
@@ -55,7 +58,7 @@ struct GUIState
 
     // Control-ID source of the client whose GUI method runs; null between passes.
     ObjectGUIState* objectGUIState = nullptr;
-    // The clip stack and GUI matrix (owned; made by CreateGUIState).
+    // The clip stack and GUI matrix (GUIClip.h); owned, made with the state.
     GUIClipState* clip = nullptr;
     // The GUI has the mouse (read back by the dispatcher).
     SInt32 mouseUsed = 0;
@@ -66,8 +69,8 @@ struct GUIState
     // Nesting count of open GUI passes.
     SInt32 guiDepth = 0;
 
-    // Calls the managed Event.Internal_MakeMasterEventCurrent, then copies
-    // event into the event the state now points at.
+    // Has the managed master event made current (GUIScriptingHooks), then
+    // copies event into the event the state now points at.
     void SetMasterEvent(const InputEvent& event);
     // Null points it back at the state's own event.
     void SetEventPointer(InputEvent* event);
@@ -100,7 +103,3 @@ GUIState& GetGUIState();
 GUIState* GetGUIStatePtr();
 void CreateGUIState();
 void DestroyGUIState();
-
-// The managed side installs what SetMasterEvent calls (the bindings do).
-using MakeMasterEventCurrentFunction = void (*)();
-void SetMakeMasterEventCurrentFunction(MakeMasterEventCurrentFunction function);

@@ -2,6 +2,7 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/GUI/Event.h"
+#include "ScriptApi/GUI/GUIStyleCalls.h"
 
 #include "Platform/Managed/Collections.h"
 
@@ -28,17 +29,11 @@ std::u16string FoldName(const String* name)
     return folded;
 }
 
-Ref<GUIStyle> NewStyle()
-{
-    Ref<GUIStyle> style = managed::New<GUIStyle>();
-    style->Ctor();
-    return style;
-}
-
 } // namespace
 
 void GUISkin::Ctor()
 {
+    m_Settings = managed::New<GUISettings>();
     ScriptableObject::Ctor();
     m_CustomStyles = StyleArray::Create(1);
 }
@@ -48,6 +43,8 @@ void GUISkin::OnEnable() { Apply(); }
 void GUISkin::set_font(Ref<Font> value)
 {
     m_Font = std::move(value);
+    if (s_Current.Get() == this)
+        EngineCall::GUIStyle_SetDefaultFont(m_Font.Get());
     Apply();
 }
 
@@ -88,34 +85,99 @@ void GUISkin::set_customStyles(Ref<StyleArray> value)
 
 void GUISkin::Apply()
 {
-    if (!m_CustomStyles)
-        Debug::Log(String::FromUtf8("GUISkin: customStyles is null; only the built-in styles are found."));
+    if (!m_CustomStyles.Get())
+        Debug::Log(String::FromUtf8("The skin's customStyles is null: only its built-in styles can be found."));
     BuildStyleCache();
 }
 
 void GUISkin::BuildStyleCache()
 {
-    m_Styles.clear();
+    // The build order, with the name each built-in style is registered under.
+    const std::pair<Ref<GUIStyle> GUISkin::*, const char*> builtins[] = {
+        {&GUISkin::m_box, "box"},
+        {&GUISkin::m_button, "button"},
+        {&GUISkin::m_toggle, "toggle"},
+        {&GUISkin::m_label, "label"},
+        {&GUISkin::m_window, "window"},
+        {&GUISkin::m_textField, "textField"},
+        {&GUISkin::m_textArea, "textArea"},
+        {&GUISkin::m_horizontalSlider, "horizontalSlider"},
+        {&GUISkin::m_horizontalSliderThumb, "horizontalSliderThumb"},
+        {&GUISkin::m_verticalSlider, "verticalSlider"},
+        {&GUISkin::m_verticalSliderThumb, "verticalSliderThumb"},
+        {&GUISkin::m_horizontalScrollbar, "horizontalScrollbar"},
+        {&GUISkin::m_horizontalScrollbarThumb, "horizontalScrollbarThumb"},
+        {&GUISkin::m_horizontalScrollbarLeftButton, "horizontalScrollbarLeftButton"},
+        {&GUISkin::m_horizontalScrollbarRightButton, "horizontalScrollbarRightButton"},
+        {&GUISkin::m_verticalScrollbar, "verticalScrollbar"},
+        {&GUISkin::m_verticalScrollbarThumb, "verticalScrollbarThumb"},
+        {&GUISkin::m_verticalScrollbarUpButton, "verticalScrollbarUpButton"},
+        {&GUISkin::m_verticalScrollbarDownButton, "verticalScrollbarDownButton"},
+        {&GUISkin::m_ScrollView, "scrollView"},
+    };
+    for (const auto& [member, name] : builtins)
+        if (!(this->*member).Get())
+            this->*member = GUIStyle::Create();
+
+    m_StyleIndex.clear();
+    m_StyleList.clear();
+    auto add = [this](const String* name, const Ref<GUIStyle>& style) {
+        // A later entry of the same name (a custom style named like a built-in one) takes the name over.
+        auto [entry, added] = m_StyleIndex.emplace(FoldName(name), m_StyleList.size());
+        if (added)
+            m_StyleList.push_back(style);
+        else
+            m_StyleList[entry->second] = style;
+    };
+    for (const auto& [member, name] : builtins)
+    {
+        Ref<String> registered = String::FromUtf8(name);
+        const Ref<GUIStyle>& style = this->*member;
+        add(registered.Get(), style);
+        style->set_name(registered);
+    }
+    if (m_CustomStyles.Get())
+        for (const Ref<GUIStyle>& style : *m_CustomStyles)
+            if (style.Get())
+                add(style->get_name().Get(), style);
     m_HasStyleCache = true;
+
+    Ref<GUIStyle> error = get_error();
+    error->set_stretchHeight(true);
+    error->get_normal()->set_textColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
 }
 
 Ref<GUIStyle> GUISkin::FindStyle(Ref<String> styleName)
 {
+    if (!IsAlive())
+    {
+        Debug::LogError(String::FromUtf8("A style cannot be found in a skin that has been destroyed."));
+        return nullptr;
+    }
     if (!m_HasStyleCache)
         BuildStyleCache();
-    auto found = m_Styles.find(FoldName(styleName.Get()));
-    return found != m_Styles.end() ? found->second : nullptr;
+    auto found = m_StyleIndex.find(FoldName(styleName.Get()));
+    return found != m_StyleIndex.end() ? m_StyleList[found->second] : nullptr;
 }
 
 Ref<GUIStyle> GUISkin::GetStyle(Ref<String> styleName)
 {
     Ref<GUIStyle> style = FindStyle(styleName);
-    return style ? style : get_error();
+    if (style.Get())
+        return style;
+    const Ref<Event> current = Event::get_current();
+    const std::string eventType = current.Get() ? std::to_string(static_cast<int32_t>(current->get_type())) : "none";
+    const Ref<String> skinName = get_name();
+    Debug::LogWarning(String::FromUtf8("The style \"" + (styleName.Get() ? styleName->ToUtf8() : "") +
+                                       "\" is not in the skin \"" + (skinName.Get() ? skinName->ToUtf8() : "") +
+                                       "\" (event type " + eventType + ")."));
+    return get_error();
 }
 
 void GUISkin::MakeCurrent()
 {
     s_Current = Ref<GUISkin>(this);
+    EngineCall::GUIStyle_SetDefaultFont(m_Font.Get());
     if (s_SkinChanged)
         s_SkinChanged();
 }
@@ -125,15 +187,15 @@ Ref<managed::IEnumerator> GUISkin::GetEnumerator()
     if (!m_HasStyleCache)
         BuildStyleCache();
     Ref<managed::List<Ref<GUIStyle>>> styles = managed::New<managed::List<Ref<GUIStyle>>>();
-    for (auto& [name, style] : m_Styles)
+    for (const Ref<GUIStyle>& style : m_StyleList)
         styles->Add(style);
     return styles->GetEnumerator();
 }
 
 Ref<GUIStyle> GUISkin::get_error()
 {
-    if (!s_Error)
-        s_Error = NewStyle();
+    if (!s_Error.Get())
+        s_Error = GUIStyle::Create();
     return s_Error;
 }
 

@@ -3,6 +3,7 @@
 // A skin: the font, the built-in controls' styles, named custom styles and the text-editing settings.
 
 #include "ScriptApi/Core/ScriptableObject.h"
+#include "ScriptApi/GUI/GUISettings.h"
 #include "ScriptApi/GUI/GUIStyle.h"
 #include "ScriptApi/Rendering/Text.h"
 
@@ -15,10 +16,9 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace VelmoEngine {
-
-class GUISettings;
 
 // A script-defined asset. Styles are found by name, ignoring case, through a cache that every setter (and
 // OnEnable) rebuilds. One skin is current at a time (MakeCurrent); its font is then the GUI's default font.
@@ -48,13 +48,14 @@ class GUISkin : public ScriptableObject, public managed::IEnumerable
     VELMO_FIELD_AS(managed::kFieldSerializeField, m_verticalScrollbarDownButton, "verticalScrollbarDownButton")
     VELMO_FIELD_AS(managed::kFieldSerializeField, m_ScrollView, "scrollView")
     VELMO_FIELD_AS(managed::kFieldSerializeField, m_CustomStyles, "customStyles")
+    VELMO_FIELD_AS(managed::kFieldNotSerialized, m_Settings, "settings")
     VELMO_METHOD_AS(Ctor, ".ctor")
     VELMO_PRIVATE_METHODS(OnEnable)
     VELMO_PROPERTIES(font, box, button, toggle, label, textField, textArea, window, horizontalSlider,
         horizontalSliderThumb, verticalSlider, verticalSliderThumb, horizontalScrollbar, horizontalScrollbarThumb,
         horizontalScrollbarLeftButton, horizontalScrollbarRightButton, verticalScrollbar, verticalScrollbarThumb,
         verticalScrollbarUpButton, verticalScrollbarDownButton, scrollView, customStyles)
-    VELMO_GETTERS(error, current)
+    VELMO_GETTERS(settings, error, current)
     VELMO_METHODS(Apply, FindStyle, GetStyle, MakeCurrent, GetEnumerator)
 
 public:
@@ -115,7 +116,7 @@ public:
     managed::Ref<StyleArray> get_customStyles() const { return m_CustomStyles; }
     void set_customStyles(managed::Ref<StyleArray> value);
     // The cursor and selection settings.
-    managed::Ref<GUISettings> get_settings() const;
+    managed::Ref<GUISettings> get_settings() const { return m_Settings; }
 
     // Logs a message when customStyles is null, then rebuilds the style cache.
     void Apply();
@@ -156,6 +157,7 @@ public:
     managed::Ref<GUIStyle> m_verticalScrollbarDownButton;
     managed::Ref<GUIStyle> m_ScrollView;
     managed::Ref<StyleArray> m_CustomStyles;
+    managed::Ref<GUISettings> m_Settings = managed::New<GUISettings>();
 
     static managed::Ref<GUISkin> s_Current;
     static managed::Ref<GUIStyle> s_Error;
@@ -163,8 +165,10 @@ public:
 private:
     void BuildStyleCache();
 
-    // Keys are the names folded to upper case (ordinal, case-insensitive); the styles are the fields' own.
-    std::unordered_map<std::u16string, managed::Ref<GUIStyle>> m_Styles;
+    // Keys are the names folded to upper case (ordinal, case-insensitive), values indices into m_StyleList, which
+    // keeps the build order for enumeration. The styles are the fields' own.
+    std::unordered_map<std::u16string, size_t> m_StyleIndex;
+    std::vector<managed::Ref<GUIStyle>> m_StyleList;
     bool m_HasStyleCache = false;
 };
 

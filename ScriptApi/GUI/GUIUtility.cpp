@@ -1,11 +1,14 @@
 #include "ScriptApi/GUI/GUIUtility.h"
 
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUILayoutUtility.h"
 #include "ScriptApi/GUI/GUISkin.h"
 #include "ScriptApi/GUI/GUISkinCalls.h"
 #include "ScriptApi/GUI/GUIUtilityCalls.h"
+#include "ScriptApi/GUI/GUIWindowCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Collections.h"
 
@@ -18,10 +21,17 @@ namespace ec = EngineCall;
 int32_t GUIUtility::s_SkinMode = 0;
 int32_t GUIUtility::s_OriginalID = 0;
 
-std::unordered_map<int32_t, Ref<managed::Object>>& StateObjectCache::Objects()
+namespace {
+
+// The native end of a pass: nothing to undo in this engine, but the call is made where the pass ends.
+void ExitGUIInNative() {}
+
+} // namespace
+
+StateObjectCache::ObjectMap& StateObjectCache::Objects()
 {
-    static std::unordered_map<int32_t, Ref<managed::Object>> s_Objects;
-    return s_Objects;
+    static Ref<ObjectMap> s_Objects = managed::New<ObjectMap>();
+    return *s_Objects;
 }
 
 // ---- control IDs, hot and keyboard control (filled in over the GUI state's rows) ----
@@ -52,14 +62,26 @@ void GUIUtility::set_keyboardControl(int32_t value) { (void)value; }
 
 Ref<managed::Object> GUIUtility::GetStateObject(Ref<managed::Type> type, int32_t controlID)
 {
-    (void)type, (void)controlID;
-    return nullptr;
+    managed::Class* klass = managed::GetClassFromType(type.Get());
+    StateObjectCache::ObjectMap& objects = StateObjectCache::Objects();
+    Ref<managed::Object> stored;
+    if (objects.TryGetValue(controlID, stored) && stored.Get() && stored->GetClass() == klass)
+        return stored;
+    if (klass == nullptr)
+        managed::Throw(managed::New<managed::ArgumentNullException>("type"));
+    Ref<managed::Object> made = klass->CreateInstance();
+    objects.Set(controlID, made);
+    return made;
 }
 
 Ref<managed::Object> GUIUtility::FindStateObject(Ref<managed::Type> type, int32_t controlID)
 {
-    (void)type, (void)controlID;
-    return nullptr;
+    Ref<managed::Object> stored = StateObjectCache::Objects().Get(controlID);
+    const managed::Class* klass = managed::GetClassFromType(type.Get());
+    if (!stored.Get() || klass == nullptr || stored->GetClass() == nullptr ||
+        !stored->GetClass()->IsSubclassOf(klass, true))
+        return nullptr;
+    return stored;
 }
 
 Ref<managed::Object> GUIUtility::QueryStateObject(Ref<managed::Type> type, int32_t controlID)
@@ -73,27 +95,66 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
 {
     s_SkinMode = skinMode;
     s_OriginalID = instanceID;
-    (void)useGUILayout;
+    if (useGUILayout != 0)
+    {
+        GUILayoutUtility::SelectCache(instanceID, false);
+        GUILayoutUtility::BeginLayout(instanceID);
+    }
 }
 
-void GUIUtility::EndGUI(int32_t layoutType) { (void)layoutType; }
+void GUIUtility::EndGUI(int32_t layoutType)
+{
+    struct NativeExit
+    {
+        ~NativeExit() { ExitGUIInNative(); }
+    } exitAlways;
+    const Ref<Event> current = Event::get_current();
+    if (current.Get() && current->get_type() == EventType::layout)
+    {
+        if (layoutType == 1)
+            GUILayoutUtility::Layout();
+        else if (layoutType == 2)
+            GUILayoutUtility::LayoutToScreen();
+    }
+    GUILayoutUtility::SelectCache(s_OriginalID, false);
+    GUIContent::ClearTemps();
+}
 
 bool GUIUtility::EndGUIFromException(Ref<managed::Exception> exception)
 {
-    (void)exception;
-    return false;
+    if (!exception.Get())
+        return false;
+    if (!managed::Is<ExitGUIException>(exception) && !managed::Is<ExitGUIException>(exception->GetInnerException()))
+        return false;
+    ExitGUIInNative();
+    return true;
 }
 
 void GUIUtility::ExitGUI() { managed::Throw(managed::New<ExitGUIException>()); }
 
-void GUIUtility::CheckOnGUI() {}
+void GUIUtility::CheckOnGUI()
+{
+    if (Internal_GetGUIDepth() <= 0)
+        managed::Throw(managed::New<managed::ArgumentException>(
+            "GUI functions can only be called from inside a GUI pass (OnGUI)."));
+}
 
 // ---- coordinates and the GUI matrix ----
 
 Vector2 GUIUtility::GUIToScreenPoint(Vector2 guiPoint) { return GUIClip::Unclip(guiPoint); }
-Rect GUIUtility::GUIToScreenRect(Rect guiRect) { return guiRect; }
-Vector2 GUIUtility::ScreenToGUIPoint(Vector2 screenPoint) { return screenPoint; }
-Rect GUIUtility::ScreenToGUIRect(Rect screenRect) { return screenRect; }
+Vector2 GUIUtility::ScreenToGUIPoint(Vector2 screenPoint) { return GUIClip::Clip(screenPoint); }
+
+Rect GUIUtility::GUIToScreenRect(Rect guiRect)
+{
+    const Vector2 position = GUIToScreenPoint(Vector2(guiRect.get_x(), guiRect.get_y()));
+    return Rect(position.x, position.y, guiRect.get_width(), guiRect.get_height());
+}
+
+Rect GUIUtility::ScreenToGUIRect(Rect screenRect)
+{
+    const Vector2 position = ScreenToGUIPoint(Vector2(screenRect.get_x(), screenRect.get_y()));
+    return Rect(position.x, position.y, screenRect.get_width(), screenRect.get_height());
+}
 
 // The pivot is unclipped under the identity matrix, then the rotation about it goes in front of the old matrix.
 void GUIUtility::RotateAroundPivot(float angle, Vector2 pivotPoint)
@@ -109,14 +170,31 @@ void GUIUtility::RotateAroundPivot(float angle, Vector2 pivotPoint)
     GUI::set_matrix(Matrix4x4::op_Multiply(rotation, previous));
 }
 
-void GUIUtility::ScaleAroundPivot(Vector2 scale, Vector2 pivotPoint) { (void)scale, (void)pivotPoint; }
+// Unlike the rotation, the pivot is unclipped with the current matrix in place.
+void GUIUtility::ScaleAroundPivot(Vector2 scale, Vector2 pivotPoint)
+{
+    const Matrix4x4 previous = GUI::get_matrix();
+    const Vector3 at = Vector2::op_Implicit(GUIClip::Unclip(pivotPoint));
+    const Matrix4x4 scaling =
+        Matrix4x4::op_Multiply(Matrix4x4::TRS(at, Quaternion::get_identity(), Vector3(scale.x, scale.y, 1.0f)),
+                               Matrix4x4::TRS(Vector3::op_UnaryNegation(at), Quaternion::get_identity(),
+                                              Vector3::get_one()));
+    GUI::set_matrix(Matrix4x4::op_Multiply(scaling, previous));
+}
 
 void GUIUtility::RotateAroundPoint(float angle, Vector2 pivotPoint) { RotateAroundPivot(angle, pivotPoint); }
 
 // ---- skins ----
 
-Ref<GUISkin> GUIUtility::GetDefaultSkin() { return nullptr; }
-Ref<GUISkin> GUIUtility::GetBuiltinSkin(int32_t skin) { return (void)skin, nullptr; }
+Ref<GUISkin> GUIUtility::GetDefaultSkin()
+{
+    return managed::As<GUISkin>(ec::GUIUtility_Internal_GetDefaultSkin(s_SkinMode));
+}
+
+Ref<GUISkin> GUIUtility::GetBuiltinSkin(int32_t skin)
+{
+    return managed::As<GUISkin>(ec::GUIUtility_Internal_GetBuiltinSkin(skin));
+}
 
 // ---- thin natives ----
 
@@ -126,9 +204,9 @@ bool GUIUtility::get_mouseUsed() { return false; }
 void GUIUtility::set_mouseUsed(bool value) { (void)value; }
 bool GUIUtility::get_textFieldInput() { return false; }
 void GUIUtility::set_textFieldInput(bool value) { (void)value; }
-bool GUIUtility::get_hasModalWindow() { return false; }
+bool GUIUtility::get_hasModalWindow() { return ec::GUIUtility_get_hasModalWindow(); }
 int32_t GUIUtility::Internal_GetGUIDepth() { return 0; }
-void GUIUtility::SetDidGUIWindowsEatLastEvent(bool value) { (void)value; }
+void GUIUtility::SetDidGUIWindowsEatLastEvent(bool value) { ec::GUIUtility_SetDidGUIWindowsEatLastEvent(value); }
 
 void DeclareGUIUtilityClasses(managed::Image& image)
 {

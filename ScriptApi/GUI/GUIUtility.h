@@ -7,6 +7,7 @@
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Class.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Exception.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/String.h"
@@ -14,7 +15,6 @@
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 namespace VelmoEngine {
@@ -27,7 +27,9 @@ class GUISkin;
 class StateObjectCache
 {
 public:
-    static std::unordered_map<int32_t, managed::Ref<managed::Object>>& Objects();
+    using ObjectMap = managed::Dictionary<int32_t, managed::Ref<managed::Object>>;
+    // The one map, made on first use.
+    static ObjectMap& Objects();
 };
 
 class GUIUtility : public managed::Object

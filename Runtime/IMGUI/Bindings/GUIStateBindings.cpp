@@ -17,10 +17,6 @@
 
 namespace
 {
-using managed::Object;
-using managed::Ref;
-using managed::String;
-
 // Records of managed events: made with new, freed with delete (a record handed
 // to the pointer constructor must be made so too).
 void DeleteEvent(void* record)
@@ -32,24 +28,24 @@ void DeleteEvent(void* record)
     delete event;
 }
 
-InputEvent& EventOf(Object* self)
+InputEvent& EventOf(managed::Object* self)
 {
     auto* handle = dynamic_cast<VelmoEngine::Event*>(self);
     return GetNativeHandleChecked(handle != nullptr ? static_cast<InputEvent*>(handle->m_Ptr) : nullptr);
 }
 
-void Event_Init(Object* self)
+void Event_Init(managed::Object* self)
 {
     SetNativeHandleRecord<VelmoEngine::Event>(self, new InputEvent(), DeleteEvent);
 }
 
-void Event_InitCopy(Object* self, Object* other)
+void Event_InitCopy(managed::Object* self, managed::Object* other)
 {
     const InputEvent& source = EventOf(other);
     SetNativeHandleRecord<VelmoEngine::Event>(self, new InputEvent(source), DeleteEvent);
 }
 
-void Event_InitPtr(Object* self, intptr_t ptr)
+void Event_InitPtr(managed::Object* self, intptr_t ptr)
 {
     auto* handle = dynamic_cast<VelmoEngine::Event*>(self);
     if (handle == nullptr)
@@ -60,73 +56,73 @@ void Event_InitPtr(Object* self, intptr_t ptr)
         DeleteEvent(previous);
 }
 
-void Event_Cleanup(Object* self)
+void Event_Cleanup(managed::Object* self)
 {
     ReleaseNativeHandleRecord<VelmoEngine::Event>(self, DeleteEvent);
 }
 
-int32_t Event_get_rawType(Object* self) { return EventOf(self).type; }
+int32_t Event_get_rawType(managed::Object* self) { return EventOf(self).type; }
 
-int32_t Event_get_type(Object* self)
+int32_t Event_get_type(managed::Object* self)
 {
     const InputEvent& event = EventOf(self);
     const GUIState* state = GetGUIStatePtr();
     return state != nullptr ? IMGUI::GetEventType(*state, event) : event.type;
 }
 
-void Event_set_type(Object* self, int32_t value) { EventOf(self).type = value; }
+void Event_set_type(managed::Object* self, int32_t value) { EventOf(self).type = value; }
 
-int32_t Event_GetTypeForControl(Object* self, int32_t controlID)
+int32_t Event_GetTypeForControl(managed::Object* self, int32_t controlID)
 {
     const InputEvent& event = EventOf(self);
     const GUIState* state = GetGUIStatePtr();
     return state != nullptr ? IMGUI::GetEventTypeForControl(*state, event, controlID) : event.type;
 }
 
-void Event_Internal_GetMousePosition(Object* self, VelmoEngine::Vector2* value)
+void Event_Internal_GetMousePosition(managed::Object* self, VelmoEngine::Vector2* value)
 {
     const Vector2f& position = EventOf(self).mousePosition;
     *value = VelmoEngine::Vector2(position.x, position.y);
 }
 
-void Event_INTERNAL_CALL_Internal_SetMousePosition(Object* self, const VelmoEngine::Vector2* value)
+void Event_INTERNAL_CALL_Internal_SetMousePosition(managed::Object* self, const VelmoEngine::Vector2* value)
 {
     EventOf(self).mousePosition = Vector2f(value->x, value->y);
 }
 
-void Event_Internal_GetMouseDelta(Object* self, VelmoEngine::Vector2* value)
+void Event_Internal_GetMouseDelta(managed::Object* self, VelmoEngine::Vector2* value)
 {
     const Vector2f& delta = EventOf(self).delta;
     *value = VelmoEngine::Vector2(delta.x, delta.y);
 }
 
-void Event_INTERNAL_CALL_Internal_SetMouseDelta(Object* self, const VelmoEngine::Vector2* value)
+void Event_INTERNAL_CALL_Internal_SetMouseDelta(managed::Object* self, const VelmoEngine::Vector2* value)
 {
     EventOf(self).delta = Vector2f(value->x, value->y);
 }
 
-int32_t Event_get_button(Object* self) { return EventOf(self).button; }
-void Event_set_button(Object* self, int32_t value) { EventOf(self).button = value; }
-int32_t Event_get_modifiers(Object* self) { return EventOf(self).modifiers; }
-void Event_set_modifiers(Object* self, int32_t value) { EventOf(self).modifiers = value; }
-float Event_get_pressure(Object* self) { return EventOf(self).pressure; }
-void Event_set_pressure(Object* self, float value) { EventOf(self).pressure = value; }
-int32_t Event_get_clickCount(Object* self) { return EventOf(self).clickCount; }
-void Event_set_clickCount(Object* self, int32_t value) { EventOf(self).clickCount = value; }
-char16_t Event_get_character(Object* self) { return char16_t(EventOf(self).character); }
-void Event_set_character(Object* self, char16_t value) { EventOf(self).character = UInt16(value); }
-int32_t Event_get_keyCode(Object* self) { return EventOf(self).keycode; }
+int32_t Event_get_button(managed::Object* self) { return EventOf(self).button; }
+void Event_set_button(managed::Object* self, int32_t value) { EventOf(self).button = value; }
+int32_t Event_get_modifiers(managed::Object* self) { return EventOf(self).modifiers; }
+void Event_set_modifiers(managed::Object* self, int32_t value) { EventOf(self).modifiers = value; }
+float Event_get_pressure(managed::Object* self) { return EventOf(self).pressure; }
+void Event_set_pressure(managed::Object* self, float value) { EventOf(self).pressure = value; }
+int32_t Event_get_clickCount(managed::Object* self) { return EventOf(self).clickCount; }
+void Event_set_clickCount(managed::Object* self, int32_t value) { EventOf(self).clickCount = value; }
+char16_t Event_get_character(managed::Object* self) { return char16_t(EventOf(self).character); }
+void Event_set_character(managed::Object* self, char16_t value) { EventOf(self).character = UInt16(value); }
+int32_t Event_get_keyCode(managed::Object* self) { return EventOf(self).keycode; }
 // The record keeps 16 bits.
-void Event_set_keyCode(Object* self, int32_t value) { EventOf(self).keycode = UInt16(uint32_t(value)); }
+void Event_set_keyCode(managed::Object* self, int32_t value) { EventOf(self).keycode = UInt16(uint32_t(value)); }
 
-Ref<String> Event_get_commandName(Object* self)
+managed::Ref<managed::String> Event_get_commandName(managed::Object* self)
 {
     const char* name = EventOf(self).GetCommandName();
     return ScriptingStringNew(name != nullptr ? name : "");
 }
 
 // Null clears the name.
-void Event_set_commandName(Object* self, const String* value)
+void Event_set_commandName(managed::Object* self, const managed::String* value)
 {
     InputEvent& event = EventOf(self);
     if (value == nullptr)
@@ -135,7 +131,7 @@ void Event_set_commandName(Object* self, const String* value)
         event.SetCommandName(BindingStringArgument(value).c_str());
 }
 
-void Event_Use(Object* self) { EventOf(self).Use(); }
+void Event_Use(managed::Object* self) { EventOf(self).Use(); }
 
 void Event_Internal_SetNativeEvent(intptr_t ptr)
 {
@@ -143,7 +139,7 @@ void Event_Internal_SetNativeEvent(intptr_t ptr)
         state->SetEventPointer(reinterpret_cast<InputEvent*>(ptr));
 }
 
-bool Event_PopEvent(Object* outEvent)
+bool Event_PopEvent(managed::Object* outEvent)
 {
     return GetInputEventQueue().Pop(EventOf(outEvent));
 }
@@ -168,15 +164,15 @@ int32_t GUI_get_depth() { return State().depth; }
 void GUI_set_depth(int32_t value) { State().depth = value; }
 
 // An empty tooltip reads as null.
-Ref<String> TooltipString(const UTF16String* tooltip)
+managed::Ref<managed::String> TooltipString(const UTF16String* tooltip)
 {
     return tooltip != nullptr ? ToManagedString(*tooltip) : nullptr;
 }
 
-Ref<String> GUI_Internal_GetTooltip() { return TooltipString(State().GetTooltip()); }
-Ref<String> GUI_Internal_GetMouseTooltip() { return TooltipString(State().mouseTooltip); }
+managed::Ref<managed::String> GUI_Internal_GetTooltip() { return TooltipString(State().GetTooltip()); }
+managed::Ref<managed::String> GUI_Internal_GetMouseTooltip() { return TooltipString(State().mouseTooltip); }
 
-void GUI_Internal_SetTooltip(const String* value)
+void GUI_Internal_SetTooltip(const managed::String* value)
 {
     UTF16String text;
     BorrowManaged(text, value);
@@ -184,11 +180,11 @@ void GUI_Internal_SetTooltip(const String* value)
     State().SetKeyboardTooltip(text);
 }
 
-void GUI_SetNextControlName(const String* name) { State().SetNextControlName(BindingStringArgument(name).c_str()); }
-Ref<String> GUI_GetNameOfFocusedControl() { return ScriptingStringNew(State().GetNameOfFocusedControl()); }
-void GUI_FocusControl(const String* name) { State().FocusControl(BindingStringArgument(name).c_str()); }
+void GUI_SetNextControlName(const managed::String* name) { State().SetNextControlName(BindingStringArgument(name).c_str()); }
+managed::Ref<managed::String> GUI_GetNameOfFocusedControl() { return ScriptingStringNew(State().GetNameOfFocusedControl()); }
+void GUI_FocusControl(const managed::String* name) { State().FocusControl(BindingStringArgument(name).c_str()); }
 
-bool GUI_INTERNAL_CALL_DoToggle(const VelmoEngine::Rect* position, int32_t id, bool value, Object* content,
+bool GUI_INTERNAL_CALL_DoToggle(const VelmoEngine::Rect* position, int32_t id, bool value, managed::Object* content,
                                 intptr_t style)
 {
     GUIContent& native = ManagedGUIContentToTempNative(content);
@@ -304,6 +300,4 @@ void RegisterGUIStateBindings()
     VELMO_BIND(GUIUtility, set_mouseUsed, &GUIUtility_set_mouseUsed);
     VELMO_BIND(GUIUtility, get_textFieldInput, &GUIUtility_get_textFieldInput);
     VELMO_BIND(GUIUtility, set_textFieldInput, &GUIUtility_set_textFieldInput);
-
-    SetMakeMasterEventCurrentFunction(&VelmoEngine::Event::Internal_MakeMasterEventCurrent);
 }
