@@ -140,14 +140,21 @@ void CallWindow(GUIState& state, GUIWindowList& list, GUIWindow& window)
 
     state.clip->Push(event, window.rect, Vector2f(0, 0), Vector2f(0, 0), false);
     ObjectGUIState* previousObject = state.objectGUIState;
-    // The window's IDs are handed out from its list's start in every pass, as a behaviour's are.
-    window.objectGUIState->ids.BeginPass();
-    state.objectGUIState = window.objectGUIState;
+    const SInt32 previousDepth = state.depth;
+    // A GUI pass of the window's own: its control IDs start again from its list's
+    // start, and the managed GUI sees a pass open. The declaration's look stays.
+    state.BeginGUI(window.objectGUIState);
+    state.color = window.color;
+    state.backgroundColor = window.backgroundColor;
+    state.contentColor = window.contentColor;
+    state.enabled = window.enabled ? 1 : 0;
     state.keyboardFocusShown = focused ? 1 : 0;
     GetGUIScriptingHooks().CallWindowDelegate(window.callback, window.id, window.skin, window.forceRect ? 1 : 0,
                                               window.rect.width, window.rect.height, window.style);
 
+    state.EndGUI();
     state.objectGUIState = previousObject;
+    state.depth = previousDepth;
     state.clip->Pop(event);
     // The callback may have ended the windows itself: the list is looked up again.
     if (state.windows != nullptr)

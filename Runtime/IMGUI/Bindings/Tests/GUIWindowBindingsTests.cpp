@@ -2,6 +2,8 @@
 // managed objects alive, the behaviours' GUI hooks and the dialog's reply.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
+#include <memory>
+
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/IMGUI/Bindings/GUIScriptingBridge.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
@@ -23,12 +25,14 @@ protected:
     void SetUp() override
     {
         monotest::MonoTest::SetUp();
+        m_Log = std::make_unique<LogCapture>();
         RegisterIMGUIScriptBindings();
         InitGUIEventDispatcher();
     }
     void TearDown() override { CleanupGUIEventDispatcher(); }
     static Ref<managed::String> S(const char* text) { return managed::String::FromUtf8(text); }
-    LogCapture m_Log; // the untitled windows' null-content warnings
+    // Made after the runtime's start, whose own capture would take the log away from it.
+    std::unique_ptr<LogCapture> m_Log; // the untitled windows' null-content warnings
 };
 
 TEST_F(GUIWindowBindingsTest, RegistersTheWindowRowsWithTheirSignatures)
