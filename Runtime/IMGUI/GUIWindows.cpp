@@ -437,7 +437,10 @@ void FocusWindow(GUIState& state, SInt32 id)
         list->focusedWindowId = id;
 }
 
-void BringWindowToFront(GUIState& state, SInt32 id)
+namespace
+{
+// Puts a window of the list (not the modal one) before or behind all others; sorted at the next pass.
+void MoveWindowToEdge(GUIState& state, SInt32 id, bool front)
 {
     GUIWindowList* list = state.windows;
     if (list == nullptr)
@@ -445,27 +448,16 @@ void BringWindowToFront(GUIState& state, SInt32 id)
     auto found = std::find_if(list->windows.begin(), list->windows.end(), [id](GUIWindow* w) { return w->id == id; });
     if (found == list->windows.end())
         return;
-    SInt32 front = 0;
+    SInt32 edge = 0;
     for (GUIWindow* window : list->windows)
-        front = std::min(front, window->depth);
-    (*found)->depth = front - 1;
+        edge = front ? std::min(edge, window->depth) : std::max(edge, window->depth);
+    (*found)->depth = front ? edge - 1 : edge + 1;
     list->needsSort = true;
 }
+} // namespace
 
-void BringWindowToBack(GUIState& state, SInt32 id)
-{
-    GUIWindowList* list = state.windows;
-    if (list == nullptr)
-        return;
-    auto found = std::find_if(list->windows.begin(), list->windows.end(), [id](GUIWindow* w) { return w->id == id; });
-    if (found == list->windows.end())
-        return;
-    SInt32 back = 0;
-    for (GUIWindow* window : list->windows)
-        back = std::max(back, window->depth);
-    (*found)->depth = back + 1;
-    list->needsSort = true;
-}
+void BringWindowToFront(GUIState& state, SInt32 id) { MoveWindowToEdge(state, id, true); }
+void BringWindowToBack(GUIState& state, SInt32 id) { MoveWindowToEdge(state, id, false); }
 
 Rectf GetWindowRect(GUIState& state, SInt32 id)
 {

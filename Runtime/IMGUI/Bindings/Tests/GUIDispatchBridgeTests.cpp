@@ -1,17 +1,12 @@
 // A script's OnGUI and its window function run by the real dispatcher
 // through the bridge: the behaviour joins the GUI list, its passes see the
 // dispatched event types, the window's function runs inside them.
-#include "Runtime/Mono/Tests/MonoTestSupport.h"
-
-#include <memory>
+#include "Runtime/IMGUI/Bindings/Tests/GUIBridgeTestSupport.h"
 
 #include <string>
 #include <vector>
 #include "Platform/Managed/Delegate.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -50,24 +45,20 @@ monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](mana
     managed::DeclareScriptClasses<GUIWindowProbe>(image);
 });
 
-class GUIDispatchBridgeTest : public monotest::MonoTest
+// The window's default skin and the untitled window's warnings go to the fixture's capture.
+class GUIDispatchBridgeTest : public guibridgetest::GUIBridgeTest
 {
 protected:
     void SetUp() override
     {
-        monotest::MonoTest::SetUp();
-        m_Log = std::make_unique<LogCapture>();
-        RegisterIMGUIScriptBindings();
-        InitGUIEventDispatcher();
-        GetInputEventQueue().Clear();
+        GUIBridgeTest::SetUp();
         Calls().clear();
     }
     void TearDown() override
     {
         if (m_GameObject != nullptr)
             DestroyObjectChecked(m_GameObject);
-        CleanupGUIEventDispatcher();
-        GetInputEventQueue().Clear();
+        GUIBridgeTest::TearDown();
     }
     void AddProbe()
     {
@@ -79,8 +70,6 @@ protected:
     }
 
     GameObject* m_GameObject = nullptr;
-    // Made after the runtime's start, whose own capture would take the log away from it.
-    std::unique_ptr<LogCapture> m_Log; // the window's default skin and the untitled window's warnings
 };
 
 TEST_F(GUIDispatchBridgeTest, AScriptsOnGUIAndItsWindowRunInEveryPass)
