@@ -321,9 +321,15 @@ public:
         const EngineString name = settings->GetLevelName(index);
         PrintConsole("Starting at level %d (%s)\n", index, name.c_str());
         PreloadLevelOperation* operation = LoadLevelAsync(name, index, false, true);
+        if (operation == nullptr)
+        {
+            std::fflush(stdout);
+            std::fprintf(stderr, "velmo: level %d (%s) could not be loaded\n", index, name.c_str());
+            Exit(1);
+            return;
+        }
         GetPreloadManager().WaitForAllOperations();
-        if (operation != nullptr)
-            operation->Release();
+        operation->Release();
         GetTimeManager().ResetTime();
     }
 

@@ -3,6 +3,7 @@
 // clicked: " and the field's text.
 #include "Game/Demo/DemoScripts.h"
 
+#include "Game/Sprites/Atlas/TPFramePlayers.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Prelude.h"
 
@@ -14,9 +15,12 @@ namespace guiwindowdemo {
 class GuiWindowDemo : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", GuiWindowDemo, MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic, flag)
 
 public:
     void OnGUI() {}
+
+    managed::Ref<TPAnimation> flag;
 };
 
 } // namespace guiwindowdemo
