@@ -12,7 +12,6 @@
 #include "Runtime/Core/Files/CreateDirectoryRecursive.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertyNameHooks.h"
-#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Bindings/PlayerScriptBindings.h"
@@ -47,7 +46,6 @@ void RegisterKeptInternalCalls()
     // The bridge registers its own families (input, time, preferences among them).
     RegisterPlayerScriptBindings();
     SetWWWTextureMaker(&MakeTextureFromDownload); // WWW.texture's Texture2D
-    RegisterIMGUIScriptBindings();
     RegisterDeviceScriptBindings();
     RegisterSystemInfoScriptBindings();
     RegisterDisplayBindings();

@@ -1,6 +1,7 @@
 #include "ScriptApi/ScriptApiImage.h"
 
 #include "ScriptApi/Internal/ApiSupport.h"
+#include "ScriptApi/Rendering/Graphics.h"
 
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Enumerator.h"
@@ -56,6 +57,7 @@ void RegisterEngineApiImage()
         DeclareWWWForm(image);
         DeclareWWW(image);
         DeclareRendering(image);
+        DeclareGraphics(image);
         DeclareGUI(image);
         DeclareGUIElements(image);
         DeclareAudio(image);

@@ -376,10 +376,8 @@ protected:
                                [](const Rect* position, managed::Object* texture, const Rect* uv) {
                                    AtlasGui().drawn.push_back({*position, texture, *uv});
                                });
-        ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_Unclip, [](const Vector2* pos, Vector2* out) {
-            AtlasGui().pivots.push_back(*pos);
-            *out = *pos;
-        });
+        ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_Unclip_Vector2,
+                               [](Vector2* pos) { AtlasGui().pivots.push_back(*pos); });
         ec::RegisterEngineCall(ec::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
                                [](const VelmoEngine::Vector3* euler, VelmoEngine::Quaternion* out) {
                                    AtlasGui().angles.push_back(euler->z);

@@ -6,12 +6,16 @@
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Math/ColorRGBAf.h"
+#include "Runtime/Core/Math/Rectf.h"
 #include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Transfer/TransferHelpers.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 
 class ReferenceRemapper;
+class Material;
+class GUIState;
+struct GUIContent;
 
 // The node flag of colour and vector fields in type trees.
 constexpr UInt32 kGUIValueNodeFlag = 0x200000;
@@ -72,6 +76,53 @@ public:
 
     // 0 normal, 1 hover, 2 active, 3 focused, 4..7 the same when on.
     GUIStyleState& GetState(int index);
+    const GUIStyleState& GetState(int index) const { return const_cast<GUIStyle*>(this)->GetState(index); }
+    // 0 border, 1 margin, 2 padding, 3 overflow.
+    RectOffset& GetRectOffset(int index);
+
+    // The state drawn for these flags: only states with a live background
+    // are chosen, falling back to normal (on-normal, then normal, when on).
+    const GUIStyleState& GetStyleState(const GUIState& state, bool isHover, bool isActive, bool on,
+                                       bool hasKeyboardFocus) const;
+    // The style's font, else the GUI default font, else the built-in one.
+    Font* GetStyleFont() const;
+    // The font's line spacing at m_FontSize (0 without a font).
+    float GetLineHeight() const;
+
+    // The GUI default font; null means the built-in font.
+    static void SetDefaultFont(Font* font);
+    static Font* GetDefaultFont();
+    // The built-in "Arial.ttf", cached; null (logged) when there is none.
+    static Font* GetBuiltinDefaultFont();
+
+    // Drawing (repaint events only; positions are local to the clip top).
+    void Draw(GUIState& state, const Rectf& position, const GUIContent& content, bool isHover, bool isActive,
+              bool on, bool hasKeyboardFocus) const;
+    // Hover, active and focus taken from the control ID and the GUI state.
+    void DrawWithControlID(GUIState& state, const Rectf& position, const GUIContent& content, int controlID,
+                           bool on) const;
+    void DrawWithTextSelection(GUIState& state, const Rectf& position, const GUIContent& content, bool isHover,
+                               bool isActive, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
+                               int firstPos, int lastPos, const ColorRGBAf& cursorColor,
+                               const ColorRGBAf& selectionColor) const;
+    void DrawCursor(GUIState& state, const Rectf& position, const GUIContent& content, int pos,
+                    const ColorRGBAf& cursorColor) const;
+    // The time of the last input event; text fields blink relative to it.
+    static float GetCursorFlashOffset();
+
+    // Measuring and cursor queries.
+    Vector2f CalcSize(GUIState& state, const GUIContent& content) const;
+    float CalcHeight(GUIState& state, const GUIContent& content, float width) const;
+    void CalcMinMaxWidth(GUIState& state, const GUIContent& content, float* minWidth, float* maxWidth) const;
+    Vector2f GetCursorPixelPosition(GUIState& state, const Rectf& position, const GUIContent& content,
+                                    int index) const;
+    int GetCursorStringIndex(GUIState& state, const Rectf& position, const GUIContent& content,
+                             const Vector2f& point) const;
+
+    // The GUI materials, made on first use (with the clip texture) and kept.
+    static Material* GetBlitMaterial();
+    static Material* GetClipMaterial();
+    static Material* GetClipTextMaterial();
 
     EngineString m_Name;
     GUIStyleState m_Normal;
@@ -101,6 +152,18 @@ public:
     bool m_StretchHeight = false;
     Vector2f m_ClipOffset; // set by scripts, not serialized
 };
+// Where the image and the text of a content go inside the content
+// rectangle c (images shrink to fit, never grow).
+struct GUIContentRects
+{
+    Rectf imageRect;
+    Rectf textRect;
+    float contentWidth = 0.0f;
+    float contentHeight = 0.0f;
+};
+GUIContentRects CalcContentRects(const Rectf& c, Vector2f imageSize, Vector2f textSize, int imagePosition,
+                                 int alignment, Vector2f offset);
+
 // The stream form of a style with an empty name.
 template<> struct TransferMinimumStreamSize<GUIStyle> { static constexpr size_t Get() { return 312; } };
 

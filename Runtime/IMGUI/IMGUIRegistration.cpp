@@ -1,6 +1,8 @@
 #include "Runtime/IMGUI/IMGUIRegistration.h"
 #include "Runtime/Fonts/FontHooks.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/TextMeshLayout.h"
+#include "Runtime/Scene/GUIModuleHooks.h"
 #include "Runtime/Scene/TextModuleHooks.h"
 
 namespace
@@ -43,9 +45,40 @@ public:
     void FlushTextMeshCache() override { TextMeshLayout::FlushCache(); }
 };
 
+// The player's GUI calls, onto the one dispatcher.
+class DispatcherModuleHooks final : public GUIModuleHooks
+{
+public:
+    void CreateGUIEventDispatcher() override { InitGUIEventDispatcher(); }
+    void DestroyGUIEventDispatcher() override { CleanupGUIEventDispatcher(); }
+    void SetDefaultGUIFont(Object& font) override {}
+    void DispatchQueuedGUIEvents() override
+    {
+        if (GUIEventDispatcher* dispatcher = GetGUIEventDispatcherPtr())
+            dispatcher->DispatchQueuedEvents();
+    }
+    bool GUIUsedLastEvent() override
+    {
+        GUIEventDispatcher* dispatcher = GetGUIEventDispatcherPtr();
+        return dispatcher != nullptr && dispatcher->GetUsed();
+    }
+    void RepaintGUI() override
+    {
+        if (GUIEventDispatcher* dispatcher = GetGUIEventDispatcherPtr())
+            dispatcher->Repaint();
+    }
+};
+
 CacheLayoutHooks s_LayoutHooks;
 CacheModuleHooks s_ModuleHooks;
+DispatcherModuleHooks s_DispatcherHooks;
 } // namespace
+
+void DeclareIMGUIClasses()
+{
+    InstallTextLayout();
+    InstallGUIModuleHooks();
+}
 
 void InstallTextLayout()
 {
@@ -58,3 +91,6 @@ void UninstallTextLayout()
     SetTextLayoutHooks(nullptr);
     SetTextModuleHooks(nullptr);
 }
+
+void InstallGUIModuleHooks() { SetGUIModuleHooks(&s_DispatcherHooks); }
+void UninstallGUIModuleHooks() { SetGUIModuleHooks(nullptr); }

@@ -93,18 +93,6 @@ void SendMouseEvents(bool guiUsedLastEvent)
     invocation.Invoke();
 }
 
-void DispatchQueuedGUIEvents(GUIModuleHooks& gui)
-{
-    InputEventQueue& queue = GetInputEventQueue();
-    // By index: the GUI may post while it handles an event.
-    for (size_t i = 0; i < queue.GetEventCount(); ++i)
-    {
-        InputEvent& event = queue.GetEvent(i);
-        if (event.type != InputEvent::kMouseMove)
-            gui.DispatchGUIEvent(event);
-    }
-}
-
 void UpdateNetworkManagers()
 {
     for (int slot : {kNetworkManagerSlot, kMasterServerInterfaceSlot})
@@ -275,7 +263,7 @@ void PlayerLoop()
         CallModuleHook(hooks.Physics2DInterpolate);
     }
     const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput(); // 18
-    DispatchQueuedGUIEvents(gui);               // 19
+    gui.DispatchQueuedGUIEvents();              // 19
     SendMouseEvents(gui.GUIUsedLastEvent());    // 20
     CallModuleHook(hooks.NavigationUpdate);     // 21
     RunBehaviours(GetBehaviourManagerPtr(), &PlayerLoopTimings::behaviourTime); // 22

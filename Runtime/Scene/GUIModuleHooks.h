@@ -5,7 +5,6 @@
 // Installed at start-up on the main thread (hook interfaces, README.md).
 
 class Object;
-struct InputEvent;
 
 class GUIModuleHooks
 {
@@ -13,9 +12,10 @@ public:
     virtual void CreateGUIEventDispatcher() {}
     virtual void DestroyGUIEventDispatcher() {}
     virtual void SetDefaultGUIFont(Object& font) {}
-    // One queued input event (never a mouse move).
-    virtual void DispatchGUIEvent(InputEvent& event) {}
-    // Whether the GUI used the last event it handled.
+    // Every event of the frame's input queue but the mouse moves, in queue
+    // order (events posted meanwhile included).
+    virtual void DispatchQueuedGUIEvents() {}
+    // Whether the GUI used the mouse in the last event it handled.
     virtual bool GUIUsedLastEvent() { return false; }
     // A repaint event to every GUI behaviour.
     virtual void RepaintGUI() {}

@@ -57,6 +57,21 @@ void InputEvent::SetCommandName(const char* name)
     commandString = copy;
 }
 
+void InputEventQueue::Push(const InputEvent& event)
+{
+    if (event.type != InputEvent::kNewEventType)
+        m_Events.push_back(event);
+}
+
+bool InputEventQueue::Pop(InputEvent& out)
+{
+    if (m_Events.empty())
+        return false;
+    out = m_Events.front();
+    m_Events.pop_front();
+    return true;
+}
+
 InputEventQueue& GetInputEventQueue()
 {
     static InputEventQueue queue;

@@ -17,6 +17,13 @@ struct InputEvent
         kMouseUp = 1,
         kMouseMove = 2,
         kMouseDrag = 3,
+        kKeyDown = 4,
+        kKeyUp = 5,
+        kScrollWheel = 6,
+        kRepaint = 7,
+        kLayout = 8,
+        kDragUpdated = 9,
+        kDragPerform = 10,
         kNewEventType = 11,  // nothing to handle
         kUsedEventType = 12  // set by Use
     };
@@ -57,6 +64,11 @@ class InputEventQueue
 public:
     // Appends a copy of the event.
     void PostEvent(const InputEvent& event) { m_Events.push_back(event); }
+    // As PostEvent, but the empty event (type 11) is never queued.
+    void Push(const InputEvent& event);
+    // Moves the oldest event into out and answers true; false (out left as it
+    // was) when the queue is empty. Later events keep their places in memory.
+    bool Pop(InputEvent& out);
     void Clear() { m_Events.clear(); }
 
     size_t GetEventCount() const { return m_Events.size(); }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Engine calls of VelmoEngine.Event and of GUI.Box (rows: EngineCallTable.h). The immediate-mode GUI's state
-// module binds them (LATER): this build sets no current event, so nothing calls them but tests. Receivers and
-// the box's content and style are the managed objects; the binding finds their native records.
+// Engine calls of VelmoEngine.Event and of GUI.Box (rows: EngineCallTable.h), registered by the GUI module's
+// bindings (LATER). Receivers and the box's content and style are the managed objects; the binding finds their
+// native records. kEventCalls are the members above the GUI state (filtered type, key, modifiers, Use);
+// kEventRecordCalls the record's life, its other fields and the queue.
 
 #include "ScriptApi/EngineCallTable.h"
 
@@ -14,8 +15,32 @@
     LATER(Event, get_modifiers, int32_t(Obj* self))                                                                 \
     LATER(Event, set_modifiers, void(Obj* self, int32_t value))                                                     \
     LATER(Event, Use, void(Obj* self))
+#define VELMO_EVENT_RECORD_CALLS(CALL, LATER)                                                                       \
+    LATER(Event, Init, void(Obj* self))                                                                             \
+    LATER(Event, InitCopy, void(Obj* self, Obj* other))                                                             \
+    LATER(Event, InitPtr, void(Obj* self, intptr_t ptr))                                                            \
+    LATER(Event, Cleanup, void(Obj* self))                                                                          \
+    LATER(Event, get_rawType, int32_t(Obj* self))                                                                   \
+    LATER(Event, GetTypeForControl, int32_t(Obj* self, int32_t controlID))                                          \
+    LATER(Event, Internal_GetMousePosition, void(Obj* self, Vector2* value))                                        \
+    LATER(Event, INTERNAL_CALL_Internal_SetMousePosition, void(Obj* self, const Vector2* value))                    \
+    LATER(Event, Internal_GetMouseDelta, void(Obj* self, Vector2* value))                                           \
+    LATER(Event, INTERNAL_CALL_Internal_SetMouseDelta, void(Obj* self, const Vector2* value))                       \
+    LATER(Event, get_button, int32_t(Obj* self))                                                                    \
+    LATER(Event, set_button, void(Obj* self, int32_t value))                                                        \
+    LATER(Event, get_pressure, float(Obj* self))                                                                    \
+    LATER(Event, set_pressure, void(Obj* self, float value))                                                        \
+    LATER(Event, get_clickCount, int32_t(Obj* self))                                                                \
+    LATER(Event, set_clickCount, void(Obj* self, int32_t value))                                                    \
+    LATER(Event, get_character, char16_t(Obj* self))                                                                \
+    LATER(Event, set_character, void(Obj* self, char16_t value))                                                    \
+    LATER(Event, get_commandName, Ref<String>(Obj* self))                                                           \
+    LATER(Event, set_commandName, void(Obj* self, const String* value))                                             \
+    LATER(Event, Internal_SetNativeEvent, void(intptr_t ptr))                                                       \
+    LATER(Event, PopEvent, bool(Obj* outEvent))
 #define VELMO_GUIBOX_CALLS(CALL, LATER)                                                                             \
     LATER(GUI, INTERNAL_CALL_DoBox, void(const Rect* position, Obj* content, Obj* style))
 
 VELMO_DECLARE_ENGINE_CALLS(VELMO_EVENT_CALLS, kEventCalls)
+VELMO_DECLARE_ENGINE_CALLS(VELMO_EVENT_RECORD_CALLS, kEventRecordCalls)
 VELMO_DECLARE_ENGINE_CALLS(VELMO_GUIBOX_CALLS, kGUIBoxCalls)

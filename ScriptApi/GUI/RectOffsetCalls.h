@@ -17,6 +17,8 @@
     LATER(RectOffset, get_bottom, int32_t(Obj* self))                                                               \
     LATER(RectOffset, set_bottom, void(Obj* self, int32_t value))                                                   \
     LATER(RectOffset, get_horizontal, int32_t(Obj* self))                                                           \
-    LATER(RectOffset, get_vertical, int32_t(Obj* self))
+    LATER(RectOffset, get_vertical, int32_t(Obj* self))                                                           \
+    LATER(RectOffset, INTERNAL_CALL_Add, void(Obj* self, const Rect* rect, Rect* value))                           \
+    LATER(RectOffset, INTERNAL_CALL_Remove, void(Obj* self, const Rect* rect, Rect* value))
 
 VELMO_DECLARE_ENGINE_CALLS(VELMO_RECTOFFSET_CALLS, kRectOffsetCalls)

@@ -1,7 +1,11 @@
+#include "ScriptApi/GUI/UserAuthorizationDialog.h"
 #include "ScriptApi/GUI/GUIClasses.h"
+#include "ScriptApi/GUI/GUIWindowCalls.h"
 
 namespace VelmoEngine {
 
-void DeclareGUIDialogClasses(managed::Image& image) { (void)image; }
+void UserAuthorizationDialog::OnGUI() {}
+
+void DeclareGUIDialogClasses(managed::Image& image) { managed::DeclareScriptClasses<UserAuthorizationDialog>(image); }
 
 } // namespace VelmoEngine

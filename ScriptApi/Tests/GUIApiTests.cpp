@@ -84,9 +84,9 @@ protected:
             s_Matrix = *value;
         });
         // The clip rectangle starts at (10, 20); the matrix must be the identity while the pivot is unclipped.
-        ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_Unclip, [](const Vector2* pos, Vector2* value) {
+        ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_Unclip_Vector2, [](Vector2* pos) {
             s_Calls.push_back(std::string("unclip") + (IsIdentity(s_Matrix) ? " under identity" : " under matrix"));
-            *value = Vector2(pos->x + 10.0f, pos->y + 20.0f);
+            *pos = Vector2(pos->x + 10.0f, pos->y + 20.0f);
         });
         ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DrawTextureRegion,
                                [](const Rect* position, managed::Object* texture, const Rect* texCoords) {

@@ -79,7 +79,14 @@ struct TracingModules final : TextureModuleHooks,
     void UpdateRendererSceneCulling() override { RecordAndAct("RendererSceneCulling"); }
     void SkinAllSkinnedMeshes() override { RecordAndAct("Skinning"); }
     void ClearOneFrameRenderers() override { RecordAndAct("ClearOneFrameRenderers"); }
-    void DispatchGUIEvent(InputEvent& event) override { RecordAndAct("GUIEvent(" + std::to_string(event.type) + ")"); }
+    // One record per event the dispatcher would run: the queue but its mouse moves.
+    void DispatchQueuedGUIEvents() override
+    {
+        InputEventQueue& queue = GetInputEventQueue();
+        for (size_t i = 0; i < queue.GetEventCount(); ++i)
+            if (queue.GetEvent(i).type != InputEvent::kMouseMove)
+                RecordAndAct("GUIEvent(" + std::to_string(queue.GetEvent(i).type) + ")");
+    }
     bool GUIUsedLastEvent() override
     {
         RecordAndAct("GUIUsedLastEvent");
