@@ -2,7 +2,7 @@
 // The two simplest controls, native for speed: a label and a push button.
 #include "Runtime/Core/Math/Rectf.h"
 
-class GUIState;
+struct GUIState;
 class GUIStyle;
 struct GUIContent;
 

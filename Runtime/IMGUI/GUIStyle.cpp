@@ -1,5 +1,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/ReferenceRemapper.h"
+#include "Runtime/IMGUI/GUIState.h"
 
 GUIStyleState& GUIStyle::GetState(int index)
 {
@@ -23,33 +25,86 @@ RectOffset& GUIStyle::GetRectOffset(int index)
     return this->*kOffsets[index];
 }
 
-const GUIStyleState& GUIStyle::GetStyleState(const GUIState&, bool, bool, bool, bool) const { return m_Normal; }
-Font* GUIStyle::GetStyleFont() const { return nullptr; }
-float GUIStyle::GetLineHeight() const { return 0.0f; }
-void GUIStyle::SetDefaultFont(Font*) {}
-Font* GUIStyle::GetDefaultFont() { return nullptr; }
-Font* GUIStyle::GetBuiltinDefaultFont() { return nullptr; }
-void GUIStyle::Draw(GUIState&, const Rectf&, const GUIContent&, bool, bool, bool, bool) const {}
-void GUIStyle::DrawWithControlID(GUIState&, const Rectf&, const GUIContent&, int, bool) const {}
-void GUIStyle::DrawWithTextSelection(GUIState&, const Rectf&, const GUIContent&, bool, bool, bool, bool, bool, int,
-                                     int, const ColorRGBAf&, const ColorRGBAf&) const
+namespace
 {
-}
-void GUIStyle::DrawCursor(GUIState&, const Rectf&, const GUIContent&, int, const ColorRGBAf&) const {}
-float GUIStyle::GetCursorFlashOffset() { return 0.0f; }
-Vector2f GUIStyle::CalcSize(GUIState&, const GUIContent&) const { return Vector2f(0.0f, 0.0f); }
-float GUIStyle::CalcHeight(GUIState&, const GUIContent&, float) const { return 0.0f; }
-void GUIStyle::CalcMinMaxWidth(GUIState&, const GUIContent&, float* minWidth, float* maxWidth) const
-{
-    *minWidth = *maxWidth = 0.0f;
-}
-Vector2f GUIStyle::GetCursorPixelPosition(GUIState&, const Rectf&, const GUIContent&, int) const
-{
-    return Vector2f(0.0f, 0.0f);
-}
-int GUIStyle::GetCursorStringIndex(GUIState&, const Rectf&, const GUIContent&, const Vector2f&) const { return 0; }
-Material* GUIStyle::GetBlitMaterial() { return nullptr; }
-Material* GUIStyle::GetClipMaterial() { return nullptr; }
-Material* GUIStyle::GetClipTextMaterial() { return nullptr; }
+// The GUI default font (SetDefaultFont) and the cached built-in one.
+PPtr<Font> s_DefaultFont;
+PPtr<Font> s_BuiltinDefaultFont;
 
-GUIContentRects CalcContentRects(const Rectf&, Vector2f, Vector2f, int, int, Vector2f) { return GUIContentRects(); }
+bool HasBackground(const GUIStyleState& state)
+{
+    return state.m_Background.Dereference() != nullptr;
+}
+} // namespace
+
+const GUIStyleState& GUIStyle::GetStyleState(const GUIState& state, bool isHover, bool isActive, bool on,
+                                             bool hasKeyboardFocus) const
+{
+    const GUIStyleState& hover = on ? m_OnHover : m_Hover;
+    const GUIStyleState& focused = on ? m_OnFocused : m_Focused;
+    const GUIStyleState& active = on ? m_OnActive : m_Active;
+    const bool enabled = state.enabled != 0;
+
+    const GUIStyleState* chosen = nullptr;
+    if (isHover && HasBackground(hover))
+        chosen = &hover;
+    if (hasKeyboardFocus)
+    {
+        if (HasBackground(focused))
+            chosen = &focused;
+        else if (HasBackground(hover))
+            chosen = &hover;
+    }
+    if (isActive && isHover && HasBackground(active))
+        chosen = &active;
+
+    if (!on)
+    {
+        if (!enabled)
+            chosen = &m_Normal;
+        return chosen != nullptr && HasBackground(*chosen) ? *chosen : m_Normal;
+    }
+    if (chosen == nullptr || !HasBackground(*chosen) || !enabled)
+        return HasBackground(m_OnNormal) ? m_OnNormal : m_Normal;
+    return *chosen;
+}
+
+Font* GUIStyle::GetStyleFont() const
+{
+    if (Font* font = m_Font.Dereference())
+        return font;
+    if (Font* font = s_DefaultFont.Dereference())
+        return font;
+    return GetBuiltinDefaultFont();
+}
+
+float GUIStyle::GetLineHeight() const
+{
+    const Font* font = GetStyleFont();
+    return font != nullptr ? font->GetLineSpacing(m_FontSize) : 0.0f;
+}
+
+// Null stands for the built-in font (none when there is none).
+void GUIStyle::SetDefaultFont(Font* font)
+{
+    s_DefaultFont = font != nullptr ? font : GetBuiltinFont();
+}
+
+Font* GUIStyle::GetDefaultFont()
+{
+    return s_DefaultFont.Dereference();
+}
+
+Font* GUIStyle::GetBuiltinDefaultFont()
+{
+    if (Font* font = s_BuiltinDefaultFont.Dereference())
+        return font;
+    Font* font = GetBuiltinFont();
+    if (font == nullptr)
+    {
+        LogString("Couldn't load default font or font material!");
+        return nullptr;
+    }
+    s_BuiltinDefaultFont = font;
+    return font;
+}

@@ -14,8 +14,9 @@
 
 class ReferenceRemapper;
 class Material;
-class GUIState;
+struct GUIState;
 struct GUIContent;
+struct CachedTextMesh;
 
 // The node flag of colour and vector fields in type trees.
 constexpr UInt32 kGUIValueNodeFlag = 0x200000;
@@ -123,6 +124,22 @@ public:
     static Material* GetBlitMaterial();
     static Material* GetClipMaterial();
     static Material* GetClipTextMaterial();
+
+private:
+    void DrawBackground(GUIState& state, const Rectf& r, const GUIStyleState& s) const;
+    void DrawContent(GUIState& state, const Rectf& r, const GUIContent& content, const GUIStyleState& s) const;
+    void DrawText(GUIState& state, const Rectf& textRect, CachedTextMesh& mesh) const;
+    void DrawSelection(GUIState& state, const Rectf& r, const GUIContent& content, int first, int last,
+                       const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    void DrawComposition(GUIState& state, const Rectf& r, const GUIContent& content, int first, int last,
+                         const GUIStyleState& s) const;
+    // The clip of selections and underlines: the visible rect, or with text
+    // clipping the content rect cut to it and moved by the offsets (true).
+    bool SetTextClip(GUIState& state, const Rectf& contentRect) const;
+    // The text mesh every measure and cursor query uses (null without a font).
+    CachedTextMesh* GetMeasureTextMesh(GUIState& state, const Rectf& rect, const GUIContent& content) const;
+
+public:
 
     EngineString m_Name;
     GUIStyleState m_Normal;

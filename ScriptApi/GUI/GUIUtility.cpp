@@ -1,18 +1,163 @@
 #include "ScriptApi/GUI/GUIUtility.h"
 
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUILayoutUtility.h"
+#include "ScriptApi/GUI/GUISkin.h"
+#include "ScriptApi/GUI/GUISkinCalls.h"
 #include "ScriptApi/GUI/GUIUtilityCalls.h"
+#include "ScriptApi/GUI/GUIWindowCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/ClassBuilder.h"
+#include "Platform/Managed/Collections.h"
 
 namespace VelmoEngine {
 
 using managed::ClassBuilder;
+using managed::Ref;
 namespace ec = EngineCall;
 
+int32_t GUIUtility::s_SkinMode = 0;
+int32_t GUIUtility::s_OriginalID = 0;
+
+namespace {
+
+// The native end of a pass: nothing to undo in this engine, but the call is made where the pass ends.
+void ExitGUIInNative() {}
+
+} // namespace
+
+StateObjectCache::ObjectMap& StateObjectCache::Objects()
+{
+    static Ref<ObjectMap> s_Objects = managed::New<ObjectMap>();
+    return *s_Objects;
+}
+
+// ---- control IDs, hot and keyboard control (filled in over the GUI state's rows) ----
+
+int32_t GUIUtility::GetControlID(int32_t focus) { return GetControlID(0, focus); }
+int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus) { return (void)hint, (void)focus, 0; }
+int32_t GUIUtility::GetControlID(Ref<GUIContent> contents, int32_t focus)
+{
+    return GetControlID(contents.Get() ? contents->get_ContentHash() : 0, focus);
+}
+int32_t GUIUtility::GetControlID(int32_t focus, Rect position) { return GetControlID(0, focus, position); }
+int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus, Rect position)
+{
+    return (void)hint, (void)focus, (void)position, 0;
+}
+int32_t GUIUtility::GetControlID(Ref<GUIContent> contents, int32_t focus, Rect position)
+{
+    return GetControlID(contents.Get() ? contents->get_ContentHash() : 0, focus, position);
+}
+int32_t GUIUtility::GetPermanentControlID() { return 0; }
+
+int32_t GUIUtility::get_hotControl() { return 0; }
+void GUIUtility::set_hotControl(int32_t value) { (void)value; }
+int32_t GUIUtility::get_keyboardControl() { return 0; }
+void GUIUtility::set_keyboardControl(int32_t value) { (void)value; }
+
+// ---- state objects ----
+
+Ref<managed::Object> GUIUtility::GetStateObject(Ref<managed::Type> type, int32_t controlID)
+{
+    managed::Class* klass = managed::GetClassFromType(type.Get());
+    StateObjectCache::ObjectMap& objects = StateObjectCache::Objects();
+    Ref<managed::Object> stored;
+    if (objects.TryGetValue(controlID, stored) && stored.Get() && stored->GetClass() == klass)
+        return stored;
+    if (klass == nullptr)
+        managed::Throw(managed::New<managed::ArgumentNullException>("type"));
+    Ref<managed::Object> made = klass->CreateInstance();
+    objects.Set(controlID, made);
+    return made;
+}
+
+Ref<managed::Object> GUIUtility::FindStateObject(Ref<managed::Type> type, int32_t controlID)
+{
+    Ref<managed::Object> stored = StateObjectCache::Objects().Get(controlID);
+    const managed::Class* klass = managed::GetClassFromType(type.Get());
+    if (!stored.Get() || klass == nullptr || stored->GetClass() == nullptr ||
+        !stored->GetClass()->IsSubclassOf(klass, true))
+        return nullptr;
+    return stored;
+}
+
+Ref<managed::Object> GUIUtility::QueryStateObject(Ref<managed::Type> type, int32_t controlID)
+{
+    return FindStateObject(std::move(type), controlID);
+}
+
+// ---- pass brackets ----
+
+void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
+{
+    s_SkinMode = skinMode;
+    s_OriginalID = instanceID;
+    if (useGUILayout != 0)
+    {
+        GUILayoutUtility::SelectCache(instanceID, false);
+        GUILayoutUtility::BeginLayout(instanceID);
+    }
+}
+
+void GUIUtility::EndGUI(int32_t layoutType)
+{
+    struct NativeExit
+    {
+        ~NativeExit() { ExitGUIInNative(); }
+    } exitAlways;
+    const Ref<Event> current = Event::get_current();
+    if (current.Get() && current->get_type() == EventType::layout)
+    {
+        if (layoutType == 1)
+            GUILayoutUtility::Layout();
+        else if (layoutType == 2)
+            GUILayoutUtility::LayoutToScreen();
+    }
+    GUILayoutUtility::SelectCache(s_OriginalID, false);
+    GUIContent::ClearTemps();
+}
+
+bool GUIUtility::EndGUIFromException(Ref<managed::Exception> exception)
+{
+    if (!exception.Get())
+        return false;
+    if (!managed::Is<ExitGUIException>(exception) && !managed::Is<ExitGUIException>(exception->GetInnerException()))
+        return false;
+    ExitGUIInNative();
+    return true;
+}
+
+void GUIUtility::ExitGUI() { managed::Throw(managed::New<ExitGUIException>()); }
+
+void GUIUtility::CheckOnGUI()
+{
+    if (Internal_GetGUIDepth() <= 0)
+        managed::Throw(managed::New<managed::ArgumentException>(
+            "GUI functions can only be called from inside a GUI pass (OnGUI)."));
+}
+
+// ---- coordinates and the GUI matrix ----
+
+Vector2 GUIUtility::GUIToScreenPoint(Vector2 guiPoint) { return GUIClip::Unclip(guiPoint); }
+Vector2 GUIUtility::ScreenToGUIPoint(Vector2 screenPoint) { return GUIClip::Clip(screenPoint); }
+
+Rect GUIUtility::GUIToScreenRect(Rect guiRect)
+{
+    const Vector2 position = GUIToScreenPoint(Vector2(guiRect.get_x(), guiRect.get_y()));
+    return Rect(position.x, position.y, guiRect.get_width(), guiRect.get_height());
+}
+
+Rect GUIUtility::ScreenToGUIRect(Rect screenRect)
+{
+    const Vector2 position = ScreenToGUIPoint(Vector2(screenRect.get_x(), screenRect.get_y()));
+    return Rect(position.x, position.y, screenRect.get_width(), screenRect.get_height());
+}
+
 // The pivot is unclipped under the identity matrix, then the rotation about it goes in front of the old matrix.
-void GUIUtility::RotateAroundPoint(float angle, Vector2 pivotPoint)
+void GUIUtility::RotateAroundPivot(float angle, Vector2 pivotPoint)
 {
     const Matrix4x4 previous = GUI::get_matrix();
     GUI::set_matrix(Matrix4x4::get_identity());
@@ -25,25 +170,51 @@ void GUIUtility::RotateAroundPoint(float angle, Vector2 pivotPoint)
     GUI::set_matrix(Matrix4x4::op_Multiply(rotation, previous));
 }
 
-managed::Ref<managed::String> GUIUtility::get_systemCopyBuffer()
+// Unlike the rotation, the pivot is unclipped with the current matrix in place.
+void GUIUtility::ScaleAroundPivot(Vector2 scale, Vector2 pivotPoint)
 {
-    return ec::GUIUtility_get_systemCopyBuffer();
+    const Matrix4x4 previous = GUI::get_matrix();
+    const Vector3 at = Vector2::op_Implicit(GUIClip::Unclip(pivotPoint));
+    const Matrix4x4 scaling =
+        Matrix4x4::op_Multiply(Matrix4x4::TRS(at, Quaternion::get_identity(), Vector3(scale.x, scale.y, 1.0f)),
+                               Matrix4x4::TRS(Vector3::op_UnaryNegation(at), Quaternion::get_identity(),
+                                              Vector3::get_one()));
+    GUI::set_matrix(Matrix4x4::op_Multiply(scaling, previous));
 }
 
-void GUIUtility::set_systemCopyBuffer(managed::Ref<managed::String> value)
+void GUIUtility::RotateAroundPoint(float angle, Vector2 pivotPoint) { RotateAroundPivot(angle, pivotPoint); }
+
+// ---- skins ----
+
+Ref<GUISkin> GUIUtility::GetDefaultSkin()
 {
-    ec::GUIUtility_set_systemCopyBuffer(value.Get());
+    return managed::As<GUISkin>(ec::GUIUtility_Internal_GetDefaultSkin(s_SkinMode));
 }
+
+Ref<GUISkin> GUIUtility::GetBuiltinSkin(int32_t skin)
+{
+    return managed::As<GUISkin>(ec::GUIUtility_Internal_GetBuiltinSkin(skin));
+}
+
+// ---- thin natives ----
+
+Ref<managed::String> GUIUtility::get_systemCopyBuffer() { return ec::GUIUtility_get_systemCopyBuffer(); }
+void GUIUtility::set_systemCopyBuffer(Ref<managed::String> value) { ec::GUIUtility_set_systemCopyBuffer(value.Get()); }
+bool GUIUtility::get_mouseUsed() { return false; }
+void GUIUtility::set_mouseUsed(bool value) { (void)value; }
+bool GUIUtility::get_textFieldInput() { return false; }
+void GUIUtility::set_textFieldInput(bool value) { (void)value; }
+bool GUIUtility::get_hasModalWindow() { return ec::GUIUtility_get_hasModalWindow(); }
+int32_t GUIUtility::Internal_GetGUIDepth() { return 0; }
+void GUIUtility::SetDidGUIWindowsEatLastEvent(bool value) { ec::GUIUtility_SetDidGUIWindowsEatLastEvent(value); }
 
 void DeclareGUIUtilityClasses(managed::Image& image)
 {
     ClassBuilder<GUIContent>(image, kNs, "GUIContent").Members();
     // The class's static constructor: the shared empty content.
     if (!GUIContent::none)
-    {
         GUIContent::none = managed::New<GUIContent>();
-        GUIContent::none->m_Text = managed::String::FromUtf8("");
-    }
+    ClassBuilder<GUISkin>(image, kNs, "GUISkin").Parent<ScriptableObject>().Members();
     ClassBuilder<GUIUtility>(image, kNs, "GUIUtility").Members();
 }
 

@@ -63,6 +63,7 @@ protected:
         RegisterEngineApiImage();
         // The empty style's constructor asks for a native style; none is needed here.
         ec::RegisterEngineCall(ec::GUIStyle_Init, [](Obj*) {});
+        ec::RegisterEngineCall(ec::GUIStyle_RegisterObjectForAssetGarbageCollection, [](Obj*) {});
         RegisterEventFakes();
         s_Type = s_KeyCode = s_Modifiers = 0;
         s_Boxes.clear();
