@@ -12,8 +12,9 @@
 #include "Runtime/Scene/InputEvent.h"
 
 struct GUIState;
-class ObjectGUIState;
+struct ObjectGUIState;
 class ObjectGuiIds;
+class NamedControls;
 namespace IMGUI
 {
 struct GUIWindowList;
@@ -51,8 +52,9 @@ struct GUIKeyboardState
     SInt32 keyboardControl = 0;
     SInt32 keyboardFocusShown = 1;
     IMGUI::GUIWindowList* windows = nullptr; // owned
-    void* namedControls = nullptr;           // owned: the GUI state's named-control map
+    NamedControls* namedControls = nullptr; // owned
 
+    // Hands the fields to the state (ours become null) / takes them back (the state's become null).
     void MoveInto(GUIState& state);
     void TakeFrom(GUIState& state);
     void Destroy();
@@ -91,6 +93,11 @@ public:
 private:
     void RecordInputTime(const InputEvent& event);
     void ClearClients();
+    // Walks the behaviours: layout ones are collected, the others run at once
+    // until one uses the event. True when one did.
+    bool CollectClients(std::vector<GUIClient>& layoutClients);
+    void RunInputEvent(GUIState& state, bool hasModal, bool& eventUsed);
+    void RunRepaint(GUIState& state, bool hasModal);
 
     BehaviourList m_GUIBehaviours;
     bool m_Used = false;
@@ -116,3 +123,6 @@ SInt32 CycleKeyboardFocus(const std::vector<ObjectGuiIds*>& lists, bool forward)
 // The clock of lastInputTime (seconds since start-up); null puts back the
 // time manager's real time. For tests.
 void SetGUIRealtimeSource(double (*source)());
+// Where the pending permission dialog comes from; null puts back the
+// authorization manager's dialog. For tests.
+void SetGUIDialogSource(Behaviour* (*source)());

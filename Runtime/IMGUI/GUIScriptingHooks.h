@@ -6,7 +6,7 @@
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 class Behaviour;
-class ObjectGUIState;
+struct ObjectGUIState;
 
 // A managed object the bindings keep alive (a strong reference) for the
 // native GUI: a window's callback, skin or style. Pointer-sized, null = none.

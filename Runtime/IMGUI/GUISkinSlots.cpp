@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr int kMonoBehaviourClassID = 114;
+constexpr int kSkinResourceClassID = 114;
 constexpr const char* kGameSkinResource = "GameSkin/GameSkin.guiskin";
 
 // Instance IDs, so a skin unloaded behind the slot reads as empty rather than dangling.
@@ -17,7 +17,7 @@ Object* GetBuiltinSkin(int index)
     if (index < 0 || index >= kBuiltinSkinCount)
         return nullptr;
     if (index == 0 && s_Slots[0].Dereference() == nullptr)
-        s_Slots[0] = GetBuiltinResourceHooks().GetBuiltinResource(kMonoBehaviourClassID, kGameSkinResource);
+        s_Slots[0] = GetBuiltinResourceHooks().GetBuiltinResource(kSkinResourceClassID, kGameSkinResource);
     return s_Slots[index].Dereference();
 }
 

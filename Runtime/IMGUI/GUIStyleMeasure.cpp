@@ -64,9 +64,11 @@ float GUIStyle::CalcHeight(GUIState& state, const GUIContent& content, float wid
     if (m_FixedHeight != 0.0f)
         return m_FixedHeight;
     const float ih = ImageSizeOf(content).y;
+    // An empty text is no line here (CalcSize gives empty labels one).
     float th = 0.0f;
-    if (const CachedTextMesh* mesh = GetMeasureTextMesh(state, Rectf(0.0f, 0.0f, width, 1000.0f), content))
-        th = mesh->textRect.height;
+    if (content.text.length > 0)
+        if (const CachedTextMesh* mesh = GetMeasureTextMesh(state, Rectf(0.0f, 0.0f, width, 1000.0f), content))
+            th = mesh->textRect.height;
     float height = 0.0f;
     switch (m_ImagePosition)
     {

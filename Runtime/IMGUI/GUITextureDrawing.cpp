@@ -127,9 +127,10 @@ void ResetGUITextureMaterial()
 
 int RoundGUITexturePixel(float v)
 {
-    float a = v + 0.5f;
-    if (a < 0.0f)
-        a -= 0.99999994f;
+    // In double: -1.5 + 0.5 - 0.99999994 is a float tie that rounds to -2.
+    double a = double(v) + 0.5;
+    if (a < 0.0)
+        a -= double(0.99999994f);
     return int(a);
 }
 

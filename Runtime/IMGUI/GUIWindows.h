@@ -14,14 +14,14 @@
 #include "Runtime/Core/Math/ColorRGBAf.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rectf.h"
+#include "Runtime/Core/Math/Vector2f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
+#include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIScriptingHooks.h"
-#include "Runtime/IMGUI/UTF16String.h"
 
 struct GUIState;
-class GUIContent;
+struct ObjectGUIState;
 class GUIStyle;
-class ObjectGUIState;
 
 namespace IMGUI
 {
@@ -34,11 +34,9 @@ struct GUIWindow
     ObjectGUIState* objectGUIState = nullptr; // owned: its control IDs and Tab order
     Rectf rect;
     SInt32 depth = -1; // smaller is nearer the front
-    UTF16String titleText;
-    UTF16String titleTooltip;
-    SInt32 titleImage = 0; // instance ID of the title's texture
-    bool used = false;     // declared during the current pass
-    bool moved = false;    // rect set by a drag or a move: kept over the next declaration
+    GUIContent title;
+    bool used = false;  // declared during the current pass
+    bool moved = false; // rect set by a drag or a move: kept over the next declaration
     bool forceRect = false;
     GUIScriptHandle callback = nullptr;
     GUIScriptHandle skin = nullptr;
@@ -70,6 +68,8 @@ struct GUIWindowList
 
     // In windows, then the modal window; null when absent.
     GUIWindow* FindWindow(SInt32 id) const;
+    // Still in the list (windows or the modal one).
+    bool Holds(const GUIWindow* window) const;
     // By depth, ascending and stable; every depth then becomes its index.
     void Sort();
 
@@ -78,8 +78,8 @@ struct GUIWindowList
 };
 
 // Declares a window and returns the rectangle it will use. Takes over the
-// three handles (released at once when the window is refused). style may be
-// null (no frame is drawn).
+// three handles (released at once when the window is refused). styleRecord
+// may be null (no frame is drawn).
 Rectf DoWindow(GUIState& state, SInt32 id, const Rectf& clientRect, GUIScriptHandle callback, const GUIContent& title,
                GUIScriptHandle style, const GUIStyle* styleRecord, GUIScriptHandle skin, bool forceRect, bool isModal);
 // Bracket a pass's windows: the dispatcher passes (pushClip true, ignoreModal
@@ -105,4 +105,6 @@ void ReleaseWindowHandles(GUIWindowList& list);
 bool HasModalWindow(const GUIState& state);
 // For the GUI state's destruction (null does nothing).
 void DeleteWindowList(GUIWindowList* list);
+// The drag state shared by every window (tests start from a clean one).
+void ResetWindowDrag();
 } // namespace IMGUI

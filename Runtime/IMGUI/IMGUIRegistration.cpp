@@ -1,6 +1,8 @@
 #include "Runtime/IMGUI/IMGUIRegistration.h"
 #include "Runtime/Fonts/FontHooks.h"
+#include "Runtime/Fonts/Font.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/TextMeshLayout.h"
 #include "Runtime/Scene/GUIModuleHooks.h"
 #include "Runtime/Scene/TextModuleHooks.h"
@@ -51,7 +53,7 @@ class DispatcherModuleHooks final : public GUIModuleHooks
 public:
     void CreateGUIEventDispatcher() override { InitGUIEventDispatcher(); }
     void DestroyGUIEventDispatcher() override { CleanupGUIEventDispatcher(); }
-    void SetDefaultGUIFont(Object& font) override {}
+    void SetDefaultGUIFont(Object& font) override { GUIStyle::SetDefaultFont(dynamic_cast<Font*>(&font)); }
     void DispatchQueuedGUIEvents() override
     {
         if (GUIEventDispatcher* dispatcher = GetGUIEventDispatcherPtr())

@@ -211,6 +211,8 @@ public:
 
     // For the GUI event dispatcher.
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    // The per-behaviour GUI state (MonoBehaviourGUIHooks), made on first use.
+    void* GetObjectGUIState();
     void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
     bool DidAwake() const { return m_DidAwake != 0; }
     bool DidStart() const { return m_DidStart != 0; }

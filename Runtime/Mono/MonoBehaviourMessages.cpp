@@ -353,6 +353,13 @@ void MonoBehaviour::CallOnRenderImage(Object* object, Object* source, Object* de
 
 // --- GUI ------------------------------------------------------------------------------------------
 
+void* MonoBehaviour::GetObjectGUIState()
+{
+    if (m_ObjectGUIState == nullptr)
+        m_ObjectGUIState = GetMonoBehaviourGUIHooks().CreateObjectGUIState();
+    return m_ObjectGUIState;
+}
+
 bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
 {
     ScriptingObjectPtr instance = GetInstance();
@@ -367,9 +374,7 @@ bool MonoBehaviour::DoGUI(int layoutMode, int skinMode)
             return false;
     }
     MonoBehaviourGUIHooks& hooks = GetMonoBehaviourGUIHooks();
-    if (m_ObjectGUIState == nullptr)
-        m_ObjectGUIState = hooks.CreateObjectGUIState();
-    hooks.BeginOnGUI(m_ObjectGUIState);
+    hooks.BeginOnGUI(GetObjectGUIState());
 
     const SInt32 instanceID = GetInstanceID();
     ScriptingManager* manager = GetScriptingManagerPtr();

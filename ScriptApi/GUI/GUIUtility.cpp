@@ -4,6 +4,7 @@
 #include "ScriptApi/GUI/GUILayoutUtility.h"
 #include "ScriptApi/GUI/GUISkin.h"
 #include "ScriptApi/GUI/GUISkinCalls.h"
+#include "ScriptApi/GUI/GUIStateCalls.h"
 #include "ScriptApi/GUI/GUIUtilityCalls.h"
 #include "ScriptApi/GUI/GUIWindowCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
@@ -24,7 +25,7 @@ int32_t GUIUtility::s_OriginalID = 0;
 namespace {
 
 // The native end of a pass: nothing to undo in this engine, but the call is made where the pass ends.
-void ExitGUIInNative() {}
+void ExitGUIInNative() { ec::GUIUtility_Internal_ExitGUI(); }
 
 } // namespace
 
@@ -37,7 +38,7 @@ StateObjectCache::ObjectMap& StateObjectCache::Objects()
 // ---- control IDs, hot and keyboard control (filled in over the GUI state's rows) ----
 
 int32_t GUIUtility::GetControlID(int32_t focus) { return GetControlID(0, focus); }
-int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus) { return (void)hint, (void)focus, 0; }
+int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus) { return ec::GUIUtility_GetControlID(hint, focus); }
 int32_t GUIUtility::GetControlID(Ref<GUIContent> contents, int32_t focus)
 {
     return GetControlID(contents.Get() ? contents->get_ContentHash() : 0, focus);
@@ -45,18 +46,18 @@ int32_t GUIUtility::GetControlID(Ref<GUIContent> contents, int32_t focus)
 int32_t GUIUtility::GetControlID(int32_t focus, Rect position) { return GetControlID(0, focus, position); }
 int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus, Rect position)
 {
-    return (void)hint, (void)focus, (void)position, 0;
+    return ec::GUIUtility_INTERNAL_CALL_Internal_GetNextControlID2(hint, focus, &position);
 }
 int32_t GUIUtility::GetControlID(Ref<GUIContent> contents, int32_t focus, Rect position)
 {
     return GetControlID(contents.Get() ? contents->get_ContentHash() : 0, focus, position);
 }
-int32_t GUIUtility::GetPermanentControlID() { return 0; }
+int32_t GUIUtility::GetPermanentControlID() { return ec::GUIUtility_GetPermanentControlID(); }
 
-int32_t GUIUtility::get_hotControl() { return 0; }
-void GUIUtility::set_hotControl(int32_t value) { (void)value; }
-int32_t GUIUtility::get_keyboardControl() { return 0; }
-void GUIUtility::set_keyboardControl(int32_t value) { (void)value; }
+int32_t GUIUtility::get_hotControl() { return ec::GUIUtility_Internal_GetHotControl(); }
+void GUIUtility::set_hotControl(int32_t value) { ec::GUIUtility_Internal_SetHotControl(value); }
+int32_t GUIUtility::get_keyboardControl() { return ec::GUIUtility_get_keyboardControl(); }
+void GUIUtility::set_keyboardControl(int32_t value) { ec::GUIUtility_set_keyboardControl(value); }
 
 // ---- state objects ----
 
@@ -100,6 +101,7 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
         GUILayoutUtility::SelectCache(instanceID, false);
         GUILayoutUtility::BeginLayout(instanceID);
     }
+    ec::GUI_set_changed(false);
 }
 
 void GUIUtility::EndGUI(int32_t layoutType)
@@ -200,12 +202,13 @@ Ref<GUISkin> GUIUtility::GetBuiltinSkin(int32_t skin)
 
 Ref<managed::String> GUIUtility::get_systemCopyBuffer() { return ec::GUIUtility_get_systemCopyBuffer(); }
 void GUIUtility::set_systemCopyBuffer(Ref<managed::String> value) { ec::GUIUtility_set_systemCopyBuffer(value.Get()); }
-bool GUIUtility::get_mouseUsed() { return false; }
-void GUIUtility::set_mouseUsed(bool value) { (void)value; }
-bool GUIUtility::get_textFieldInput() { return false; }
-void GUIUtility::set_textFieldInput(bool value) { (void)value; }
+bool GUIUtility::get_mouseUsed() { return ec::GUIUtility_get_mouseUsed(); }
+void GUIUtility::set_mouseUsed(bool value) { ec::GUIUtility_set_mouseUsed(value); }
+bool GUIUtility::get_textFieldInput() { return ec::GUIUtility_get_textFieldInput(); }
+void GUIUtility::set_textFieldInput(bool value) { ec::GUIUtility_set_textFieldInput(value); }
 bool GUIUtility::get_hasModalWindow() { return ec::GUIUtility_get_hasModalWindow(); }
-int32_t GUIUtility::Internal_GetGUIDepth() { return 0; }
+int32_t GUIUtility::Internal_GetGUIDepth() { return ec::GUIUtility_Internal_GetGUIDepth(); }
+void GUIUtility::UpdateUndoName() { ec::GUIUtility_UpdateUndoName(); }
 void GUIUtility::SetDidGUIWindowsEatLastEvent(bool value) { ec::GUIUtility_SetDidGUIWindowsEatLastEvent(value); }
 
 void DeclareGUIUtilityClasses(managed::Image& image)

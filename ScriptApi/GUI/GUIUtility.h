@@ -121,7 +121,8 @@ public:
     static bool get_hasModalWindow();
     static int32_t Internal_GetGUIDepth();
     static void SetDidGUIWindowsEatLastEvent(bool value);
-    static void UpdateUndoName() {}
+    // Does nothing in this engine (no undo).
+    static void UpdateUndoName();
 
     // Set by BeginGUI: the skin mode and the instance ID of the object whose GUI pass runs.
     static int32_t s_SkinMode;

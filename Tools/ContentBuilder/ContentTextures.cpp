@@ -14,6 +14,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Internal/ContentSkinImages.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
 
 namespace
@@ -100,7 +101,7 @@ EngineString ResolveContentSourcePath(const EngineString& path)
 bool IsContentImageSourceKey(const char* key)
 {
     return std::strcmp(key, "png") == 0 || std::strcmp(key, "size") == 0 || std::strcmp(key, "format") == 0 ||
-           std::strcmp(key, "mipmaps") == 0;
+           std::strcmp(key, "mipmaps") == 0 || std::strcmp(key, "skinImage") == 0;
 }
 
 void ApplyContentImageSource(Object& object, const rapidjson::Value& description, const EngineString& where,
@@ -117,6 +118,11 @@ void ApplyContentImageSource(Object& object, const rapidjson::Value& description
 
     std::vector<EngineString> paths;
     const auto png = description.FindMember("png");
+    // A skin image drawn from its shape instead of a PNG.
+    const auto skinImage = description.FindMember("skinImage");
+    const bool drawn = skinImage != description.MemberEnd();
+    if (drawn && (cube || png != description.MemberEnd() || description.HasMember("size")))
+        errors.push_back(where + ": \"skinImage\" is for a Texture2D without \"png\" or \"size\"");
     // A cleared image of a size instead of PNGs (a texture the engine fills at run time).
     int clearedWidth = 0, clearedHeight = 0;
     const auto size = description.FindMember("size");
@@ -134,7 +140,10 @@ void ApplyContentImageSource(Object& object, const rapidjson::Value& description
         }
     }
     else if (png == description.MemberEnd())
-        errors.push_back(where + ": \"format\" and \"mipmaps\" need \"png\" or \"size\"");
+    {
+        if (!drawn)
+            errors.push_back(where + ": \"format\" and \"mipmaps\" need \"png\" or \"size\"");
+    }
     else if (!cube && png->value.IsString())
         paths.push_back(png->value.GetString());
     else if (cube && png->value.IsArray() && png->value.Size() == 6)
@@ -183,7 +192,10 @@ void ApplyContentImageSource(Object& object, const rapidjson::Value& description
         return;
     }
 
-    std::vector<Image> images(paths.size());
+    std::vector<Image> images(drawn ? 1 : paths.size());
+    EngineString drawProblem;
+    if (drawn && !LoadSkinImage(skinImage->value, images[0], drawProblem))
+        errors.push_back(where + ": " + drawProblem);
     for (size_t i = 0; i < paths.size(); ++i)
     {
         EngineString problem;

@@ -125,3 +125,51 @@ TEST(InputEventQueue, PostCopiesInOrderAndKeepsQueuedEventsInPlace)
     EXPECT_EQ(queue.GetEventCount(), 0u);
     EXPECT_EQ(&GetInputEventQueue(), &GetInputEventQueue());
 }
+
+TEST(InputEventQueue, PushDropsTheEmptyEvent)
+{
+    InputEventQueue queue;
+    queue.Push(InputEvent());
+    EXPECT_EQ(queue.GetEventCount(), 0u);
+    InputEvent move;
+    move.type = InputEvent::kMouseMove;
+    queue.Push(move);
+    ASSERT_EQ(queue.GetEventCount(), 1u);
+    EXPECT_EQ(queue.GetEvent(0).type, InputEvent::kMouseMove);
+}
+
+TEST(InputEventQueue, PopOnAnEmptyQueueLeavesTheTargetAlone)
+{
+    InputEventQueue queue;
+    InputEvent target = MakeEvent("Kept");
+    EXPECT_FALSE(queue.Pop(target));
+    ExpectSameFields(target, MakeEvent("Kept"));
+    EXPECT_STREQ(target.GetCommandName(), "Kept");
+}
+
+// A script may pop while the GUI drains the queue: the events behind the
+// first keep their places.
+TEST(InputEventQueue, PopTakesTheOldestAndLeavesTheOthersInPlace)
+{
+    InputEventQueue queue;
+    queue.Push(MakeEvent("First"));
+    InputEvent second;
+    second.type = InputEvent::kMouseUp;
+    second.SetCommandName("Second");
+    queue.Push(second);
+    InputEvent& handled = queue.GetEvent(1);
+
+    InputEvent target;
+    target.SetCommandName("Old");
+    ASSERT_TRUE(queue.Pop(target));
+    ExpectSameFields(target, MakeEvent("First"));
+    EXPECT_STREQ(target.GetCommandName(), "First");
+    ASSERT_EQ(queue.GetEventCount(), 1u);
+    EXPECT_EQ(&queue.GetEvent(0), &handled);
+    EXPECT_STREQ(handled.GetCommandName(), "Second");
+
+    ASSERT_TRUE(queue.Pop(target));
+    EXPECT_EQ(target.type, InputEvent::kMouseUp);
+    EXPECT_FALSE(queue.Pop(target));
+    EXPECT_STREQ(target.GetCommandName(), "Second");
+}
