@@ -140,9 +140,9 @@ TEST_F(EventApiTest, BoxPassesItsRectWithTheSharedEmptyContentAndStyle)
     EXPECT_EQ(GUIContent::none->m_Text->ToUtf8(), "");
     EXPECT_FALSE(GUIContent::none->m_Image);
     EXPECT_EQ(GUIStyle::get_none().Get(), GUIStyle::get_none().Get());
-    GUI::Box(Rect(1, 2, 30, 40), GUIContent::none, GUIStyle::get_none());
-    GUI::Box(Rect(0, 0, 0, 0), managed::New<GUIContent>(), managed::New<GUIStyle>());
-    EXPECT_EQ(s_Boxes, (std::vector<std::string>{"1,2,30,40 none none", "0,0,0,0 content style"}));
+    // The box is the managed control now: it needs a GUI pass (the GUI module's), and never uses the old row.
+    EXPECT_TRUE(VelmoEngine::Tests::CatchManaged([] { GUI::Box(Rect(1, 2, 30, 40), GUIContent::none, GUIStyle::get_none()); }));
+    EXPECT_TRUE(s_Boxes.empty());
 }
 
 TEST(EventClassesTest, TheImageDeclaresTheEnumerationsAndMembers)

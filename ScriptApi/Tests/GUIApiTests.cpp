@@ -1,8 +1,12 @@
 // The GUI members the sprite kit uses: the GUI matrix, the texture-region drawing and the layout button hand their
 // arguments to the engine; RotateAroundPoint composes a rotation about the unclipped pivot in front of the matrix.
+#include "ScriptApi/GUI/EventCalls.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUICalls.h"
 #include "ScriptApi/GUI/GUILayoutCalls.h"
+#include "ScriptApi/GUI/GUIStateCalls.h"
+#include "ScriptApi/Rendering/Graphics.h"
+#include "ScriptApi/Rendering/GraphicsCalls.h"
 #include "ScriptApi/Math/Matrix4x4Calls.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -75,11 +79,11 @@ protected:
         s_Calls.clear();
         s_Matrix = Matrix4x4::get_identity();
         s_ButtonAnswer = false;
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_matrix, [](Matrix4x4* value) {
+        ec::RegisterEngineCall(ec::GUIClip_GetMatrix, [](Matrix4x4* value) {
             s_Calls.push_back("get matrix");
             *value = s_Matrix;
         });
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_set_matrix, [](const Matrix4x4* value) {
+        ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_SetMatrix, [](const Matrix4x4* value) {
             s_Calls.push_back(IsIdentity(*value) ? "set identity" : "set matrix");
             s_Matrix = *value;
         });
@@ -88,11 +92,15 @@ protected:
             s_Calls.push_back(std::string("unclip") + (IsIdentity(s_Matrix) ? " under identity" : " under matrix"));
             *pos = Vector2(pos->x + 10.0f, pos->y + 20.0f);
         });
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DrawTextureRegion,
-                               [](const Rect* position, managed::Object* texture, const Rect* texCoords) {
-                                   s_Calls.push_back("draw " + RectText(position) + (texture ? " texture " : " null ") +
-                                                     RectText(texCoords));
-                               });
+        // Texture drawing goes through Graphics.DrawTexture in a repaint event.
+        ec::RegisterEngineCall(ec::Graphics_DrawTexture, [](const InternalDrawTextureArguments* arguments) {
+            s_Calls.push_back("draw " + RectText(&arguments->screenRect) +
+                              (arguments->texture.Get() ? " texture " : " null ") + RectText(&arguments->sourceRect));
+        });
+        ec::RegisterEngineCall(ec::Event_get_type, [](managed::Object*) { return int32_t(EventType::repaint); });
+        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_color, [](Color* value) { *value = Color(1, 1, 1, 1); });
+        ec::RegisterEngineCall(ec::GUI_get_blendMaterial, [] { return Ref<managed::Object>(); });
+        Event::SetCurrent(managed::New<Event>());
         ec::RegisterEngineCall(ec::GUILayout_DoButton, [](const managed::String* text, managed::Object* options) {
             const auto* array = static_cast<managed::ArrayBase*>(options);
             s_Calls.push_back("button " + (text ? text->ToUtf8() : std::string("<null>")) + " " +
@@ -102,6 +110,7 @@ protected:
         ec::RegisterEngineCall(ec::Quaternion_INTERNAL_CALL_Internal_FromEulerRad, &FakeFromEulerRad);
         ec::RegisterEngineCall(ec::Matrix4x4_INTERNAL_CALL_TRS, &FakeTRS);
     }
+    void TearDown() override { Event::SetCurrent(nullptr); }
 };
 
 TEST_F(GUIApiTest, MatrixReadsAndWritesTheEnginesMatrix)
