@@ -124,7 +124,7 @@ inline InputEvent KeyDown(int keycode, int modifiers = 0)
 // queue empty; the clients are destroyed afterwards.
 class GUIClientTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         fonttest::EnsureFontsRuntime();
