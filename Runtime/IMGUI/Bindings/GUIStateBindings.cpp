@@ -3,6 +3,7 @@
 // hot and keyboard control, and the native toggle.
 #include "Runtime/IMGUI/Bindings/IMGUIBindingGroups.h"
 
+#include "Runtime/Core/Log/Log.h"
 #include "Runtime/IMGUI/Bindings/GUIContentScripting.h"
 #include "Runtime/IMGUI/Bindings/UTF16StringScripting.h"
 #include "Runtime/IMGUI/GUIState.h"
