@@ -62,19 +62,18 @@ TEST_F(GUIWindowFunctionsTest, AWindowFunctionRunsWithTheSkinGivenToWindowAndThe
     EXPECT_EQ(after, other.Get());
 }
 
+// Read inside the function: the layout after it sizes the group from its contents.
 TEST_F(GUIWindowFunctionsTest, InTheLayoutEventAWindowsGroupGetsTheWindowsSizeAsFixedSize)
 {
-    Ref<VE::LayoutGroup> group;
+    std::vector<float> sizes;
     auto func = Function([&](int32_t) {
         ASSERT_TRUE(VE::GUILayoutUtility::current);
-        group = VE::GUILayoutUtility::current->topGroup;
+        const Ref<VE::LayoutGroup> group = VE::GUILayoutUtility::current->topGroup;
+        ASSERT_TRUE(group);
+        sizes = {group->minWidth, group->maxWidth, group->minHeight, group->maxHeight};
     });
     DeclareAndRun(EventType::layout, Vector2(-1, -1), Rect(10, 10, 120, 90), func);
-    ASSERT_TRUE(group);
-    EXPECT_EQ(group->minWidth, 120.0f);
-    EXPECT_EQ(group->maxWidth, 120.0f);
-    EXPECT_EQ(group->minHeight, 90.0f);
-    EXPECT_EQ(group->maxHeight, 90.0f);
+    EXPECT_EQ(sizes, (std::vector<float>{120, 120, 90, 90}));
 }
 
 // Each event goes as the dispatcher sends it: a layout pass (the declarations the event's pass then runs),
