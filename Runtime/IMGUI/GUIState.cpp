@@ -1,6 +1,5 @@
 #include "Runtime/IMGUI/GUIState.h"
 
-#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIScriptingHooks.h"
 #include "Runtime/IMGUI/GUIWindows.h"
@@ -9,18 +8,19 @@ namespace
 {
 GUIState* s_GUIState = nullptr;
 
+// Owned parts are plain heap objects: the dispatcher frees the ones it keeps
+// between passes (the named controls) itself.
 template<class T>
 void DeleteOwned(T*& value)
 {
-    if (value != nullptr)
-        VELMO_DELETE(value, kMemDefault);
+    delete value;
     value = nullptr;
 }
 
 void ReplaceTooltip(UTF16String*& slot, const UTF16String& text)
 {
     // Copy first: text may be the slot's own string.
-    UTF16String* copy = VELMO_NEW(UTF16String, kMemDefault)(text);
+    UTF16String* copy = new UTF16String(text);
     DeleteOwned(slot);
     slot = copy;
 }
@@ -28,12 +28,12 @@ void ReplaceTooltip(UTF16String*& slot, const UTF16String& text)
 
 EternalGUIState& GetEternalGUIState()
 {
-    static EternalGUIState* s_Eternal = VELMO_NEW(EternalGUIState, kMemDefault)();
+    static EternalGUIState* s_Eternal = new EternalGUIState();
     return *s_Eternal;
 }
 
 GUIState::GUIState()
-    : clip(VELMO_NEW(GUIClipState, kMemDefault)()), eternal(&GetEternalGUIState()), event(&m_OwnEvent)
+    : clip(new GUIClipState()), eternal(&GetEternalGUIState()), event(&m_OwnEvent)
 {
 }
 
@@ -90,7 +90,7 @@ void NameControl(GUIState& state, SInt32 id, int focusType)
     if (focusType == kFocusPassive || state.nextControlName == nullptr)
         return;
     if (state.namedControls == nullptr)
-        state.namedControls = VELMO_NEW(NamedControls, kMemDefault)();
+        state.namedControls = new NamedControls();
     const IMGUI::GUIWindow* window = state.windows != nullptr ? state.windows->currentWindow : nullptr;
     state.namedControls->SetNamedControl(*state.nextControlName, id, window != nullptr ? window->id : -1);
     DeleteOwned(state.nextControlName);
@@ -117,7 +117,7 @@ SInt32 GUIState::GetControlID(int hint, int focusType, const Rectf& rect)
 
 void GUIState::SetNextControlName(const char* name)
 {
-    std::string* copy = VELMO_NEW(std::string, kMemDefault)(name != nullptr ? name : "");
+    std::string* copy = new std::string(name != nullptr ? name : "");
     DeleteOwned(nextControlName);
     nextControlName = copy;
 }
@@ -173,7 +173,7 @@ GUIState* GetGUIStatePtr()
 void CreateGUIState()
 {
     if (s_GUIState == nullptr)
-        s_GUIState = VELMO_NEW(GUIState, kMemDefault)();
+        s_GUIState = new GUIState();
 }
 
 void DestroyGUIState()

@@ -8,6 +8,8 @@
 #include "Platform/Managed/Exception.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
