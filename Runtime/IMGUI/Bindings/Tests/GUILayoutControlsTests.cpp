@@ -3,6 +3,7 @@
 #include "Runtime/IMGUI/Bindings/Tests/GUILayoutTestSupport.h"
 
 #include "Platform/Managed/Cast.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 
 #include <string>
 #include <vector>
@@ -162,6 +163,32 @@ TEST_F(GUILayoutControlsTest, AnAreaKeepsItsRectangleAndLaysItsContentOutFromIts
     EXPECT_EQ(inner.x, 0.0f);
     EXPECT_EQ(inner.y, 0.0f);
     EXPECT_EQ(inner.width, 200.0f);
+}
+
+TEST_F(GUILayoutControlsTest, ALayoutWindowStaysWhereItIsAndTakesTheSizeItsContentAllows)
+{
+    auto content = VE::GUILayout::WindowFunction::FromCallable([](int32_t) {
+        VE::GUILayoutUtility::GetRect(120, 20, VE::GUIStyle::get_none(),
+                                      VE::GUILayoutOptionArray::Create({GUILayout::StretchWidth(false)}));
+    });
+    // The script's own window bracket: the window's function runs at EndWindows, inside the client's pass.
+    Rect declared;
+    LayoutPass(EventType::layout, [&] {
+        VE::GUI::BeginWindows(0, 0);
+        declared = GUILayout::Window(5, Rect(30, 40, 300, 200), content, Str("W"), nullptr);
+        VE::GUI::EndWindows();
+    });
+    GUIState& state = GetGUIState();
+
+    EXPECT_EQ(declared.width, 300.0f);
+    const Rectf resized = IMGUI::GetWindowRect(state, 5);
+    EXPECT_EQ(resized.x, 30.0f);
+    EXPECT_EQ(resized.y, 40.0f);
+    EXPECT_EQ(resized.width, 120.0f);
+    EXPECT_EQ(resized.height, 20.0f);
+    Ref<LayoutGroup> root = GUILayoutUtility::SelectCache(5, true)->topGroup;
+    EXPECT_TRUE(root->isWindow);
+    EXPECT_EQ(root->windowID, 5);
 }
 
 } // namespace

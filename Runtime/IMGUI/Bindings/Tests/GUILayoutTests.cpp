@@ -108,6 +108,49 @@ TEST_F(GUILayoutTest, AnOptionOfTheWrongValueTypeIsAnInvalidCast)
     EXPECT_EQ(monotest::RaisedBy([&] { entry->ApplyOptions(Options({option})); }).first, "InvalidCastException");
 }
 
+TEST_F(GUILayoutTest, AWordWrappedEntrysHeightFollowsItsWidthUnlessAnOptionFixesIt)
+{
+    // Measuring stands in for text: 20 to 200 wide, 2000 square pixels of text at any width.
+    EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcMinMaxWidth, [](intptr_t, managed::Object*, float* lo, float* hi) {
+        *lo = 20.0f;
+        *hi = 200.0f;
+    });
+    EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcHeight,
+                           [](intptr_t, managed::Object*, float width) { return 2000.0f / width; });
+    Ref<VE::GUIStyle> wrapping = VE::GUIStyle::Create();
+    wrapping->set_wordWrap(true);
+    ASSERT_TRUE(wrapping->get_heightDependsOnWidth());
+    Ref<VE::GUIContent> text = VE::GUIContent::TempText(Str("some words"));
+    struct Case
+    {
+        const char* name;
+        Ref<VE::GUILayoutOptionArray> options;
+        float width, wantHeight;
+    };
+    const Case cases[] = {
+        {"100 wide", nullptr, 100, 20},
+        {"50 wide", nullptr, 50, 40},
+        {"fixed height at 100 wide", Options({GUILayout::Height(40)}), 100, 40},
+        {"fixed height at 50 wide", Options({GUILayout::Height(40)}), 50, 40},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<VE::WordWrapLayoutEntry> entry = VE::WordWrapLayoutEntry::Create(wrapping, text, c.options);
+        entry->CalcWidth();
+        EXPECT_EQ(entry->minWidth, 20.0f);
+        EXPECT_EQ(entry->maxWidth, 200.0f);
+        entry->ArrangeHorizontal(0, c.width);
+        entry->CalcHeight();
+        EXPECT_EQ(entry->minHeight, c.wantHeight);
+        EXPECT_EQ(entry->maxHeight, c.wantHeight);
+    }
+    // The entry keeps its own copy of the shared temporary content.
+    Ref<VE::WordWrapLayoutEntry> kept = VE::WordWrapLayoutEntry::Create(wrapping, text, nullptr);
+    VE::GUIContent::TempText(Str("other"));
+    EXPECT_EQ(Utf8(kept->content->m_Text), "some words");
+}
+
 // ---- groups: size calculation ----
 
 TEST_F(GUILayoutTest, MarginsBetweenNeighboursCollapse)
