@@ -4,6 +4,7 @@
 
 #include "Platform/Managed/Cast.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Scene/InputManager.h"
 
 #include <string>
 #include <vector>
@@ -189,6 +190,32 @@ TEST_F(GUILayoutControlsTest, ALayoutWindowStaysWhereItIsAndTakesTheSizeItsConte
     Ref<LayoutGroup> root = GUILayoutUtility::SelectCache(5, true)->topGroup;
     EXPECT_TRUE(root->isWindow);
     EXPECT_EQ(root->windowID, 5);
+}
+
+TEST_F(GUILayoutControlsTest, AFocusedTextFieldIsMeasuredWithTheTextBeingComposed)
+{
+    // Ten pixels per character stand in for text measuring.
+    EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcSize, [](intptr_t, managed::Object* content, VE::Vector2* size) {
+        auto* c = static_cast<VE::GUIContent*>(content);
+        *size = VE::Vector2(10.0f * float(c->m_Text ? c->m_Text->GetLength() : 0), 10.0f);
+    });
+    GetInputManager().SetCompositionString("xyz");
+    int32_t fieldID = 0;
+    LayoutPass(EventType::layout, [&] { fieldID = VE::GUIUtility::GetControlID(1); });  // the pass's first field
+    std::string returned;
+    auto gui = [&] { returned = Utf8(GUILayout::TextField(Str("ab"), nullptr)); };
+
+    LayoutPass(EventType::layout, gui);
+    const float unfocused = Child(Root(), 0)->minWidth;
+    GetGUIState().keyboardControl = fieldID;
+    LayoutPass(EventType::layout, gui);
+    const float focused = Child(Root(), 0)->minWidth;
+    GetGUIState().keyboardControl = 0;
+    GetInputManager().SetCompositionString("");
+
+    EXPECT_EQ(unfocused, 20.0f);
+    EXPECT_EQ(focused, 50.0f);
+    EXPECT_EQ(returned, "ab");  // the composition is only measured, never part of the text
 }
 
 } // namespace
