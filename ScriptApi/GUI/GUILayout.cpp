@@ -174,7 +174,7 @@ void GUILayout::Space(float pixels)
 {
     GUIUtility::CheckOnGUI();
     const Ref<GUIStyle> space = GUILayoutUtility::get_spaceStyle();
-    if (GUILayoutUtility::current->topGroup->isVertical)
+    if (GUILayoutUtility::GetCurrent().topGroup->isVertical)
         GUILayoutUtility::GetRect(0.0f, pixels, space, OptionArray::Create({Height(pixels)}));
     else
         GUILayoutUtility::GetRect(pixels, 0.0f, space, OptionArray::Create({Width(pixels)}));
@@ -183,7 +183,7 @@ void GUILayout::Space(float pixels)
 void GUILayout::FlexibleSpace()
 {
     GUIUtility::CheckOnGUI();
-    const bool vertical = GUILayoutUtility::current->topGroup->isVertical;
+    const bool vertical = GUILayoutUtility::GetCurrent().topGroup->isVertical;
     const Ref<GUILayoutOption> option = vertical ? StretchHeight(true) : StretchWidth(true);
     // Weight 10000 against the usual 1: the space takes almost all the spare room.
     option->value = managed::Box(int32_t(10000));
@@ -256,7 +256,7 @@ void GUILayout::EndArea()
     const Ref<Event> event = Event::get_current();
     if (event && event->get_type() == EventType::used)
         return;
-    GUILayoutUtility::LayoutCache& cache = *GUILayoutUtility::current;
+    GUILayoutUtility::LayoutCache& cache = GUILayoutUtility::GetCurrent();
     cache.groupStack->Pop();
     cache.topGroup = managed::Cast<LayoutGroup>(cache.groupStack->Peek());
     GUIClip::Pop();
@@ -296,7 +296,7 @@ Ref<GUILayout::LayoutWindowProxy> GUILayout::LayoutWindowProxy::Create(Ref<Windo
 // The window list runs this after selecting the window's layout cache.
 void GUILayout::LayoutWindowProxy::DoWindow(int32_t windowID)
 {
-    LayoutGroup& root = *GUILayoutUtility::current->topGroup;
+    LayoutGroup& root = *GUILayoutUtility::GetCurrent().topGroup;
     if (IsLayoutEvent())
     {
         root.resetsCoordinates = true;

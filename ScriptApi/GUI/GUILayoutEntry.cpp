@@ -67,6 +67,8 @@ void LayoutEntry::ArrangeVertical(float y, float height)
 // The flags are read now: later changes to the style do not reach the entry.
 void LayoutEntry::ApplyStyle(managed::Ref<GUIStyle> entryStyle)
 {
+    if (!entryStyle)
+        managed::RaiseNullReference();
     stretchWidth = entryStyle->get_fixedWidth() == 0.0f && entryStyle->get_stretchWidth() ? 1 : 0;
     stretchHeight = entryStyle->get_fixedHeight() == 0.0f && entryStyle->get_stretchHeight() ? 1 : 0;
     m_Style = std::move(entryStyle);
@@ -78,6 +80,8 @@ void LayoutEntry::ApplyOptions(managed::Ref<GUILayoutOptionArray> options)
         return;
     for (const managed::Ref<GUILayoutOption>& option : *options)
     {
+        if (!option)
+            managed::RaiseNullReference();
         // The corrections keep min <= max with the values as they stand after the earlier options.
         switch (option->kind)
         {

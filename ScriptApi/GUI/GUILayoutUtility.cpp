@@ -5,6 +5,7 @@
 #include "ScriptApi/GUI/GUIUtility.h"
 #include "ScriptApi/GUI/GUIWindowCalls.h"
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
@@ -42,11 +43,7 @@ namespace {
 // The class-wide state, made when the class is first used.
 void EnsureState()
 {
-    if (GUILayoutUtility::current)
-        return;
-    GUILayoutUtility::s_LayoutCaches = managed::New<GUILayoutUtility::CacheMap>();
-    GUILayoutUtility::s_WindowCaches = managed::New<GUILayoutUtility::CacheMap>();
-    GUILayoutUtility::current = Cache::Create();
+    GUILayoutUtility::GetCurrent();
 }
 
 EventType CurrentType()
@@ -108,6 +105,18 @@ void LayoutClientTree(float width, float height, bool fitContent)
 }
 
 } // namespace
+
+Cache& GUILayoutUtility::GetCurrent()
+{
+    if (!s_LayoutCaches)
+    {
+        s_LayoutCaches = managed::New<CacheMap>();
+        s_WindowCaches = managed::New<CacheMap>();
+    }
+    if (!current)
+        current = Cache::Create();
+    return *current;
+}
 
 Ref<Cache> GUILayoutUtility::SelectCache(int32_t id, bool isWindow)
 {
@@ -290,6 +299,8 @@ Rect GUILayoutUtility::GetRectForContent(Ref<GUIContent> content, Ref<GUIStyle> 
 {
     GUIUtility::CheckOnGUI();
     EnsureState();
+    if (!style)
+        managed::RaiseNullReference();
     const EventType type = CurrentType();
     if (type == EventType::layout)
     {

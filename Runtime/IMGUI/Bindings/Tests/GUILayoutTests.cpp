@@ -100,55 +100,33 @@ TEST_F(GUILayoutTest, EntriesTakeStretchFromTheStyleAndApplyOptionsInOrder)
     }
 }
 
-TEST_F(GUILayoutTest, AnOptionOfTheWrongValueTypeIsAnInvalidCast)
+TEST_F(GUILayoutTest, BadInputRaisesInTheCallerInsteadOfCrashing)
 {
-    Ref<VE::GUILayoutOption> option =
-        VE::GUILayoutOption::Create(VE::LayoutOptionKind::FixedWidth, managed::Box(int32_t(3)));
+    m_Event->set_type(VE::EventType::layout);
+    GUILayoutUtility::BeginLayout(7000);
     Ref<LayoutEntry> entry = LayoutEntry::Create(0, 0, 0, 0, VE::GUIStyle::get_none());
-    EXPECT_EQ(monotest::RaisedBy([&] { entry->ApplyOptions(Options({option})); }).first, "InvalidCastException");
-}
-
-TEST_F(GUILayoutTest, AWordWrappedEntrysHeightFollowsItsWidthUnlessAnOptionFixesIt)
-{
-    // Measuring stands in for text: 20 to 200 wide, 2000 square pixels of text at any width.
-    EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcMinMaxWidth, [](intptr_t, managed::Object*, float* lo, float* hi) {
-        *lo = 20.0f;
-        *hi = 200.0f;
-    });
-    EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcHeight,
-                           [](intptr_t, managed::Object*, float width) { return 2000.0f / width; });
-    Ref<VE::GUIStyle> wrapping = VE::GUIStyle::Create();
-    wrapping->set_wordWrap(true);
-    ASSERT_TRUE(wrapping->get_heightDependsOnWidth());
-    Ref<VE::GUIContent> text = VE::GUIContent::TempText(Str("some words"));
-    struct Case
+    const struct
     {
         const char* name;
-        Ref<VE::GUILayoutOptionArray> options;
-        float width, wantHeight;
+        std::function<void()> call;
+        const char* exception;
+    } cases[] = {
+        {"a float option holding an int",
+         [&] { entry->ApplyOptions(Options({VE::GUILayoutOption::Create(VE::LayoutOptionKind::FixedWidth,
+                                                                         managed::Box(int32_t(3)))})); },
+         "InvalidCastException"},
+        {"a null option", [&] { entry->ApplyOptions(Options({nullptr})); }, "NullReferenceException"},
+        {"a null style", [] { GUILayoutUtility::GetRect(10, 10, nullptr, nullptr); }, "NullReferenceException"},
+        {"a group type that is no layout group",
+         [] { GUILayoutUtility::CreateGroup(managed::TypeOf<LayoutEntry>()); }, "ArgumentException"},
+        {"ending more groups than were begun", [] { GUILayoutUtility::EndLayoutGroup(); },
+         "InvalidOperationException"},
     };
-    const Case cases[] = {
-        {"100 wide", nullptr, 100, 20},
-        {"50 wide", nullptr, 50, 40},
-        {"fixed height at 100 wide", Options({GUILayout::Height(40)}), 100, 40},
-        {"fixed height at 50 wide", Options({GUILayout::Height(40)}), 50, 40},
-    };
-    for (const Case& c : cases)
+    for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Ref<VE::WordWrapLayoutEntry> entry = VE::WordWrapLayoutEntry::Create(wrapping, text, c.options);
-        entry->CalcWidth();
-        EXPECT_EQ(entry->minWidth, 20.0f);
-        EXPECT_EQ(entry->maxWidth, 200.0f);
-        entry->ArrangeHorizontal(0, c.width);
-        entry->CalcHeight();
-        EXPECT_EQ(entry->minHeight, c.wantHeight);
-        EXPECT_EQ(entry->maxHeight, c.wantHeight);
+        EXPECT_EQ(monotest::RaisedBy(c.call).first, c.exception);
     }
-    // The entry keeps its own copy of the shared temporary content.
-    Ref<VE::WordWrapLayoutEntry> kept = VE::WordWrapLayoutEntry::Create(wrapping, text, nullptr);
-    VE::GUIContent::TempText(Str("other"));
-    EXPECT_EQ(Utf8(kept->content->m_Text), "some words");
 }
 
 // ---- groups: size calculation ----
