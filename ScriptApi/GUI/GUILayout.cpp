@@ -190,6 +190,20 @@ void GUILayout::FlexibleSpace()
     GUILayoutUtility::GetRect(0.0f, 0.0f, GUILayoutUtility::get_spaceStyle(), OptionArray::Create({option}));
 }
 
+namespace {
+
+void BeginStackedGroup(bool vertical, const Ref<GUIContent>& content, const Ref<GUIStyle>& style,
+                       Ref<GUILayoutOptionArray> options, bool drawsBox)
+{
+    const Ref<LayoutGroup> group =
+        GUILayoutUtility::BeginLayoutGroup(style, std::move(options), managed::TypeOf<LayoutGroup>());
+    group->isVertical = vertical;
+    if (drawsBox)
+        GUI::Box(group->rect, content, style);
+}
+
+} // namespace
+
 void GUILayout::BeginHorizontal(Ref<OptionArray> options)
 {
     BeginHorizontal(GUIContent::none, GUIStyle::get_none(), std::move(options));
@@ -197,11 +211,8 @@ void GUILayout::BeginHorizontal(Ref<OptionArray> options)
 
 void GUILayout::BeginHorizontal(Ref<GUIContent> content, Ref<GUIStyle> style, Ref<OptionArray> options)
 {
-    const Ref<LayoutGroup> group =
-        GUILayoutUtility::BeginLayoutGroup(style, std::move(options), managed::TypeOf<LayoutGroup>());
-    group->isVertical = false;
-    if (style != GUIStyle::get_none() || content != GUIContent::none)
-        GUI::Box(group->rect, content, style);
+    BeginStackedGroup(false, content, style, std::move(options),
+                      style != GUIStyle::get_none() || content != GUIContent::none);
 }
 
 void GUILayout::EndHorizontal()
@@ -217,11 +228,7 @@ void GUILayout::BeginVertical(Ref<OptionArray> options)
 // Unlike a horizontal group, content alone draws no box.
 void GUILayout::BeginVertical(Ref<GUIContent> content, Ref<GUIStyle> style, Ref<OptionArray> options)
 {
-    const Ref<LayoutGroup> group =
-        GUILayoutUtility::BeginLayoutGroup(style, std::move(options), managed::TypeOf<LayoutGroup>());
-    group->isVertical = true;
-    if (style != GUIStyle::get_none())
-        GUI::Box(group->rect, content, style);
+    BeginStackedGroup(true, content, style, std::move(options), style != GUIStyle::get_none());
 }
 
 void GUILayout::EndVertical()

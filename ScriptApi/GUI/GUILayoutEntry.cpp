@@ -74,6 +74,36 @@ void LayoutEntry::ApplyStyle(managed::Ref<GUIStyle> entryStyle)
     m_Style = std::move(entryStyle);
 }
 
+// One size option on its axis; the corrections keep min <= max with the values as they stand now.
+void LayoutEntry::ApplySizeOption(LayoutOptionKind kind, float value)
+{
+    const bool width = kind == LayoutOptionKind::FixedWidth || kind == LayoutOptionKind::MinWidth ||
+                       kind == LayoutOptionKind::MaxWidth;
+    float& min = width ? minWidth : minHeight;
+    float& max = width ? maxWidth : maxHeight;
+    int32_t& stretch = width ? stretchWidth : stretchHeight;
+    switch (kind)
+    {
+    case LayoutOptionKind::FixedWidth:
+    case LayoutOptionKind::FixedHeight:
+        min = max = value;
+        stretch = 0;
+        break;
+    case LayoutOptionKind::MinWidth:
+    case LayoutOptionKind::MinHeight:
+        min = value;
+        if (max < min)
+            max = min;
+        break;
+    default:  // the maximum
+        max = value;
+        if (min > max)
+            min = max;
+        stretch = 0;
+        break;
+    }
+}
+
 void LayoutEntry::ApplyOptions(managed::Ref<GUILayoutOptionArray> options)
 {
     if (!options)
@@ -82,38 +112,15 @@ void LayoutEntry::ApplyOptions(managed::Ref<GUILayoutOptionArray> options)
     {
         if (!option)
             managed::RaiseNullReference();
-        // The corrections keep min <= max with the values as they stand after the earlier options.
         switch (option->kind)
         {
         case LayoutOptionKind::FixedWidth:
-            minWidth = maxWidth = managed::UnboxChecked<float>(option->value);
-            stretchWidth = 0;
-            break;
         case LayoutOptionKind::FixedHeight:
-            minHeight = maxHeight = managed::UnboxChecked<float>(option->value);
-            stretchHeight = 0;
-            break;
         case LayoutOptionKind::MinWidth:
-            minWidth = managed::UnboxChecked<float>(option->value);
-            if (maxWidth < minWidth)
-                maxWidth = minWidth;
-            break;
-        case LayoutOptionKind::MaxWidth:
-            maxWidth = managed::UnboxChecked<float>(option->value);
-            if (minWidth > maxWidth)
-                minWidth = maxWidth;
-            stretchWidth = 0;
-            break;
         case LayoutOptionKind::MinHeight:
-            minHeight = managed::UnboxChecked<float>(option->value);
-            if (maxHeight < minHeight)
-                maxHeight = minHeight;
-            break;
+        case LayoutOptionKind::MaxWidth:
         case LayoutOptionKind::MaxHeight:
-            maxHeight = managed::UnboxChecked<float>(option->value);
-            if (minHeight > maxHeight)
-                minHeight = maxHeight;
-            stretchHeight = 0;
+            ApplySizeOption(option->kind, managed::UnboxChecked<float>(option->value));
             break;
         case LayoutOptionKind::StretchWidth:
             stretchWidth = managed::UnboxChecked<int32_t>(option->value);

@@ -219,22 +219,24 @@ Ref<LayoutGroup> GUILayoutUtility::CreateGroup(Ref<managed::Type> groupType)
     return managed::Cast<LayoutGroup>(group);
 }
 
-Ref<LayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Ref<GUILayoutOptionArray> options,
-                                                    Ref<managed::Type> groupType)
+namespace {
+
+// A group begun in container: made and added while the tree is built, else read back from the container.
+Ref<LayoutGroup> BeginGroupIn(LayoutGroup& container, Ref<GUIStyle> style, Ref<GUILayoutOptionArray> options,
+                              Ref<managed::Type> groupType)
 {
-    EnsureState();
     Ref<LayoutGroup> group;
     if (BuildsTree(CurrentType()))
     {
-        group = CreateGroup(std::move(groupType));
+        group = GUILayoutUtility::CreateGroup(std::move(groupType));
         group->set_style(std::move(style));
         if (options)
             group->ApplyOptions(std::move(options));
-        current->topGroup->Add(group);
+        container.Add(group);
     }
     else
     {
-        group = managed::As<LayoutGroup>(current->topGroup->NextEntry());
+        group = managed::As<LayoutGroup>(container.NextEntry());
         if (!group)
             managed::Throw(managed::New<managed::ArgumentException>((
                 "GUILayout: a control stands where a group was begun in the layout event (event type " +
@@ -245,33 +247,25 @@ Ref<LayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Ref<GUI
     return group;
 }
 
-void GUILayoutUtility::EndLayoutGroup()
+} // namespace
+
+Ref<LayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Ref<GUILayoutOptionArray> options,
+                                                    Ref<managed::Type> groupType)
 {
-    EnsureState();
-    current->groupStack->Pop();
-    current->topGroup = managed::Cast<LayoutGroup>(current->groupStack->Peek());
+    return BeginGroupIn(*GetCurrent().topGroup, std::move(style), std::move(options), std::move(groupType));
 }
 
+void GUILayoutUtility::EndLayoutGroup()
+{
+    Cache& now = GetCurrent();
+    now.groupStack->Pop();
+    now.topGroup = managed::Cast<LayoutGroup>(now.groupStack->Peek());
+}
+
+// An area goes into the areas' container, each laid out by itself.
 Ref<LayoutGroup> GUILayoutUtility::BeginLayoutArea(Ref<GUIStyle> style, Ref<managed::Type> groupType)
 {
-    EnsureState();
-    Ref<LayoutGroup> group;
-    if (BuildsTree(CurrentType()))
-    {
-        group = CreateGroup(std::move(groupType));
-        group->set_style(std::move(style));
-        current->floatingGroups->Add(group);
-    }
-    else
-    {
-        group = managed::As<LayoutGroup>(current->floatingGroups->NextEntry());
-        if (!group)
-            managed::Throw(managed::New<managed::ArgumentException>((
-                "GUILayout: an area's entry is not a group (event type " + CurrentTypeName() + ")")));
-        group->ResetCursor();
-    }
-    PushGroup(group);
-    return group;
+    return BeginGroupIn(*GetCurrent().floatingGroups, std::move(style), nullptr, std::move(groupType));
 }
 
 Rect GUILayoutUtility::GetRect(Ref<GUIContent> content, Ref<GUIStyle> style)
