@@ -104,11 +104,6 @@ namespace IMGUI
 {
 namespace
 {
-bool IsInside(const Rectf& rect, const Vector2f& point)
-{
-    return point.x >= rect.x && point.x < rect.x + rect.width && point.y >= rect.y && point.y < rect.y + rect.height;
-}
-
 bool MouseInsideClip(const GUIState& state)
 {
     return state.clip == nullptr || state.clip->GetMouseInsideClip();
@@ -165,7 +160,7 @@ bool GUIToggle(GUIState& state, const Rectf& rect, bool value, GUIContent& conte
     switch (GetEventTypeForControl(state, event, id))
     {
         case InputEvent::kMouseDown:
-            if (IsInside(rect, event.mousePosition))
+            if (rect.Contains(event.mousePosition.x, event.mousePosition.y))
             {
                 eternal.hotControl = id;
                 event.Use();
@@ -176,7 +171,7 @@ bool GUIToggle(GUIState& state, const Rectf& rect, bool value, GUIContent& conte
                 return value;
             eternal.hotControl = 0;
             event.Use();
-            if (!IsInside(rect, event.mousePosition))
+            if (!rect.Contains(event.mousePosition.x, event.mousePosition.y))
                 return value;
             state.changed = 1;
             return !value;
