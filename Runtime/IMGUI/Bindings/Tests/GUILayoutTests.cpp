@@ -1,21 +1,16 @@
 // The automatic layout over the real native styles: entries and their options, the groups' size calculation and
 // placement, and the layout engine's two phases (placeholders in the layout event, rectangles after it).
-#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/IMGUI/Bindings/Tests/GUILayoutTestSupport.h"
 
-#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
-#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/Scene/ScreenManager.h"
-#include "ScriptApi/GUI/GUI.h"
 
 #include "Platform/Managed/Box.h"
-#include "Platform/Managed/GC.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-namespace VE = VelmoEngine;
-using managed::Ref;
+using namespace managedguitest;
 using VE::GUILayout;
 using VE::GUILayoutUtility;
 using VE::LayoutEntry;
@@ -68,41 +63,6 @@ std::string Describe(const VE::Rect& r)
     auto n = [](float v) { return std::to_string(v).substr(0, std::to_string(v).find('.') + 3); };
     return "(" + n(r.x) + ", " + n(r.y) + ", " + n(r.width) + ", " + n(r.height) + ")";
 }
-
-class GUILayoutTest : public monotest::MonoTest
-{
-protected:
-    void SetUp() override
-    {
-        monotest::MonoTest::SetUp();
-        RegisterIMGUIScriptBindings();
-        CreateGUIState();
-        GetGUIState().guiDepth = 1;  // inside a GUI pass
-        m_Event = VE::Event::Create();
-        VE::Event::SetCurrent(m_Event);
-        GetScreenManager().SetScreenSize(480.0f, 320.0f);
-    }
-    void TearDown() override
-    {
-        VE::Event::SetCurrent(nullptr);
-        m_Event = nullptr;
-        DestroyGUIState();
-        managed::RunPendingFinalizers();
-    }
-
-    // One GUI pass of a layout client, bracketed as the pass brackets do it: the layout event ends with Layout.
-    void Pass(int32_t clientID, VE::EventType type, const std::function<void()>& gui)
-    {
-        m_Event->set_type(type);
-        GUILayoutUtility::SelectCache(clientID, false);
-        GUILayoutUtility::BeginLayout(clientID);
-        gui();
-        if (type == VE::EventType::layout)
-            GUILayoutUtility::Layout();
-    }
-
-    Ref<VE::Event> m_Event;
-};
 
 // ---- entries and options ----
 
@@ -284,8 +244,8 @@ TEST_F(GUILayoutTest, PlaceholdersInTheLayoutEventThenTheComputedRectangles)
         got.push_back(GUILayoutUtility::GetRect(50, 30));
         got.push_back(GUILayoutUtility::GetRect(200, 10));
     };
-    Pass(7001, VE::EventType::layout, gui);
-    Pass(7001, VE::EventType::repaint, gui);
+    LayoutPass(7001, VE::EventType::layout, gui);
+    LayoutPass(7001, VE::EventType::repaint, gui);
     const std::vector<std::string> want = {
         "(0.00, 0.00, 1.00, 1.00)", "(0.00, 0.00, 1.00, 1.00)", "(0.00, 0.00, 1.00, 1.00)",
         // The widest content allows 200: the stretching entries all get that width.
@@ -302,8 +262,8 @@ TEST_F(GUILayoutTest, TheTreeIsPlacedNoWiderThanTheScreenOrItsContent)
         SCOPED_TRACE(contentWidth);
         VE::Rect r;
         auto gui = [&] { r = GUILayoutUtility::GetRect(contentWidth, 10); };
-        Pass(7002, VE::EventType::layout, gui);
-        Pass(7002, VE::EventType::repaint, gui);
+        LayoutPass(7002, VE::EventType::layout, gui);
+        LayoutPass(7002, VE::EventType::repaint, gui);
         EXPECT_EQ(r.x, 0.0f);
         EXPECT_EQ(r.width, std::min(contentWidth, 480.0f));
     }
@@ -316,9 +276,9 @@ TEST_F(GUILayoutTest, AFourthRequestInRepaintIsAnArgumentError)
         for (int i = 0; i < (fourth ? 4 : 3); ++i)
             GUILayoutUtility::GetRect(10, 10);
     };
-    Pass(7003, VE::EventType::layout, gui);
+    LayoutPass(7003, VE::EventType::layout, gui);
     fourth = true;
-    const monotest::Raised raised = monotest::RaisedBy([&] { Pass(7003, VE::EventType::repaint, gui); });
+    const monotest::Raised raised = monotest::RaisedBy([&] { LayoutPass(7003, VE::EventType::repaint, gui); });
     EXPECT_EQ(raised.first, "ArgumentException");
     EXPECT_NE(raised.second.find("control 3"), std::string::npos) << raised.second;
 }
@@ -337,11 +297,11 @@ TEST_F(GUILayoutTest, AfterAUsedEventRequestsGetPlaceholdersAndGroupsAreMadeAfre
         else
             EXPECT_NE(group.Get(), laidOut.Get());
     };
-    Pass(7004, VE::EventType::layout, gui);
+    LayoutPass(7004, VE::EventType::layout, gui);
     Ref<LayoutGroup> root = GUILayoutUtility::current->topGroup;
     ASSERT_EQ(root->entries->GetCount(), 2);
 
-    Pass(7004, VE::EventType::used, [&] {
+    LayoutPass(7004, VE::EventType::used, [&] {
         EXPECT_EQ(Describe(GUILayoutUtility::GetRect(40, 10)), "(0.00, 0.00, 1.00, 1.00)");
         gui();
     });
