@@ -72,7 +72,7 @@ private:
 
     void OnGUI()
     {
-        GUI::Label(Rect(10, 120, 200, 20), "Velmo immediate-mode GUI"_s);
+        GUI::Label(Rect(10, 120, 200, 20), "Velmo GUI demo"_s);
         if (GUI::Button(Rect(10, 150, 120, 30), "Plain button"_s))
             Log("plain button clicked");
         const Ref<GUILayout::OptionArray> none = GUILayout::OptionArray::Create(0);
@@ -82,7 +82,7 @@ private:
     }
 
     Ref<String> m_Name = ""_s;
-    Rect m_WindowRect = Rect(220, 120, 240, 100);
+    Rect m_WindowRect = Rect(200, 140, 240, 100);
 };
 
 } // namespace guiwindowdemo
