@@ -31,9 +31,9 @@ std::u16string FoldName(const String* name)
 
 } // namespace
 
+// The settings are made with the object, before the scriptable object's construction.
 void GUISkin::Ctor()
 {
-    m_Settings = managed::New<GUISettings>();
     ScriptableObject::Ctor();
     m_CustomStyles = StyleArray::Create(1);
 }
@@ -167,7 +167,8 @@ Ref<GUIStyle> GUISkin::GetStyle(Ref<String> styleName)
         return style;
     const Ref<Event> current = Event::get_current();
     const std::string eventType = current.Get() ? std::to_string(static_cast<int32_t>(current->get_type())) : "none";
-    const Ref<String> skinName = get_name();
+    // A destroyed skin has no name to read.
+    const Ref<String> skinName = IsAlive() ? get_name() : Ref<String>();
     Debug::LogWarning(String::FromUtf8("The style \"" + (styleName.Get() ? styleName->ToUtf8() : "") +
                                        "\" is not in the skin \"" + (skinName.Get() ? skinName->ToUtf8() : "") +
                                        "\" (event type " + eventType + ")."));

@@ -4,7 +4,6 @@
 #include "ScriptApi/GUI/GUILayoutUtility.h"
 #include "ScriptApi/GUI/GUISkin.h"
 #include "ScriptApi/GUI/GUISkinCalls.h"
-#include "ScriptApi/GUI/GUIStateCalls.h"
 #include "ScriptApi/GUI/GUIUtilityCalls.h"
 #include "ScriptApi/GUI/GUIWindowCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
@@ -96,12 +95,14 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
 {
     s_SkinMode = skinMode;
     s_OriginalID = instanceID;
+    // Null selects the default skin.
+    GUI::set_skin(nullptr);
     if (useGUILayout != 0)
     {
         GUILayoutUtility::SelectCache(instanceID, false);
         GUILayoutUtility::BeginLayout(instanceID);
     }
-    ec::GUI_set_changed(false);
+    GUI::set_changed(false);
 }
 
 void GUIUtility::EndGUI(int32_t layoutType)

@@ -6,8 +6,10 @@ void WordWrapLayoutEntry::Ctor(managed::Ref<GUIStyle> entryStyle, managed::Ref<G
                                managed::Ref<GUILayoutOptionArray> options)
 {
     LayoutEntry::Ctor(0.0f, 0.0f, 0.0f, 0.0f, std::move(entryStyle));
-    content = std::move(entryContent);
+    content = managed::New<GUIContent>();
+    content->Ctor(entryContent);
     ApplyOptions(std::move(options));
+    // What the options fixed stays; the rest follows the content.
     forcedMinHeight = minHeight;
     forcedMaxHeight = maxHeight;
 }
@@ -21,7 +23,26 @@ managed::Ref<WordWrapLayoutEntry> WordWrapLayoutEntry::Create(managed::Ref<GUISt
     return entry;
 }
 
-void WordWrapLayoutEntry::CalcWidth() {}
-void WordWrapLayoutEntry::CalcHeight() {}
+void WordWrapLayoutEntry::CalcWidth()
+{
+    if (minWidth != 0.0f && maxWidth != 0.0f)
+        return;
+    float contentMin = 0.0f, contentMax = 0.0f;
+    m_Style->CalcMinMaxWidth(content, contentMin, contentMax);
+    if (minWidth == 0.0f)
+        minWidth = contentMin;
+    if (maxWidth == 0.0f)
+        maxWidth = contentMax;
+}
+
+// Runs after the width was arranged: the height is the content's at that width.
+void WordWrapLayoutEntry::CalcHeight()
+{
+    if (forcedMinHeight != 0.0f && forcedMaxHeight != 0.0f)
+        return;
+    const float height = m_Style->CalcHeight(content, rect.width);
+    minHeight = forcedMinHeight != 0.0f ? forcedMinHeight : height;
+    maxHeight = forcedMaxHeight != 0.0f ? forcedMaxHeight : height;
+}
 
 } // namespace VelmoEngine
