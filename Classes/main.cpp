@@ -57,10 +57,13 @@
 #include "Runtime/GfxDevice/Testing/GfxTestEnvironment.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Player/AsyncOperationHooks.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/WebStreamHooks.h"
 
 namespace
@@ -76,6 +79,7 @@ struct Options
     int frames = 600;
     std::string script;
     std::string dump;
+    std::string level; // empty: the bundle's level 0
     bool window = false;
     std::string audioOut;
 };
@@ -102,6 +106,8 @@ void PrintUsage(FILE* out)
                  "  --model NAME      the device model (default: iPhone7,2)\n"
                  "  --sysver VERSION  the system version (default: 8.0)\n"
                  "  --frames N        frames before the system terminates the application (default: 600)\n"
+                 "  --level NAME      start at the first level of that name in the bundle's list (after its\n"
+                 "                    global managers) instead of level 0\n"
                  "  --script FILE     events: lines 'at <refresh> <event>' (touch, accel, rotate, resign,\n"
                  "                    activate, background, foreground, memwarn, kbd-text, kbd-done,\n"
                  "                    kbd-cancel, screen-connect, screen-disconnect, dump, quit)\n"
@@ -112,7 +118,8 @@ void PrintUsage(FILE* out)
                  "                    else no sound is written\n"
                  "  --help            this text\n"
                  "Exits with 0 after the frames or a quit, 1 after a failed start or when a frame could not be\n"
-                 "dumped (at the run's end), 2 for a bad option or script line.\n",
+                 "dumped (at the run's end) or when the bundle has no level of the --level name, 2 for a bad option\n"
+                 "or script line.\n",
                  DefaultHome());
 }
 
@@ -157,7 +164,8 @@ int ParseOptions(int argc, char** argv, Options& options)
         }
         const bool takesValue = option == "--bundle" || option == "--home" || option == "--screen" ||
                                 option == "--model" || option == "--sysver" || option == "--frames" ||
-                                option == "--script" || option == "--dump" || option == "--audio-out";
+                                option == "--script" || option == "--dump" || option == "--audio-out" ||
+                                option == "--level";
         if (!takesValue || i + 1 >= argc)
         {
             std::fprintf(stderr, "velmo: %s '%s'\n", takesValue ? "no value for" : "unknown option", argv[i]);
@@ -181,6 +189,8 @@ int ParseOptions(int argc, char** argv, Options& options)
             options.script = value;
         else if (option == "--audio-out")
             options.audioOut = value;
+        else if (option == "--level")
+            options.level = value;
         else
             options.dump = value;
         if (!good)
@@ -286,6 +296,41 @@ public:
         DisplayConnection* main = DisplayManager::Instance()->MainDisplay();
         if (m_Options.window && main->surface.layer != nullptr && !main->surface.layer->OpenWindow("Velmo"))
             std::fprintf(stderr, "velmo: no window (%s)\n", main->surface.layer->GetLastError().c_str());
+    }
+
+    // The main data's managers and level 0 first: the build settings that name the levels come with them. The
+    // named level then replaces level 0 before its first frame, so level 0's scripts never start.
+    void EnterFirstLevel() override
+    {
+        EngineLifeCycle::EnterFirstLevel();
+        if (m_Options.level.empty())
+            return;
+        BuildSettings* settings = GetBuildSettingsPtr();
+        const int index = settings != nullptr ? settings->GetLevelIndexByName(m_Options.level.c_str()) : -1;
+        if (index < 0)
+        {
+            std::string names;
+            for (int i = 0; settings != nullptr && i < settings->GetLevelCount(); ++i)
+                names += (i > 0 ? ", " : "") + std::string(settings->GetLevelName(i).c_str());
+            std::fflush(stdout);
+            std::fprintf(stderr, "velmo: the bundle has no level named '%s' (its levels: %s)\n",
+                         m_Options.level.c_str(), names.empty() ? "none" : names.c_str());
+            Exit(1);
+            return;
+        }
+        const EngineString name = settings->GetLevelName(index);
+        PrintConsole("Starting at level %d (%s)\n", index, name.c_str());
+        PreloadLevelOperation* operation = LoadLevelAsync(name, index, false, true);
+        if (operation == nullptr)
+        {
+            std::fflush(stdout);
+            std::fprintf(stderr, "velmo: level %d (%s) could not be loaded\n", index, name.c_str());
+            Exit(1);
+            return;
+        }
+        GetPreloadManager().WaitForAllOperations();
+        operation->Release();
+        GetTimeManager().ResetTime();
     }
 
     void PlayerLoop() override

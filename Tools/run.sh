@@ -50,7 +50,7 @@ VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$de
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
 # PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png and markup.png (Content/Scripts/ui.txt) and tapped
 # (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
-# (Content/Scripts/ui-tweens.txt).
+# (Content/Scripts/ui-tweens.txt); last the GUI level (Content/Scripts/gui.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -97,4 +97,25 @@ if [ "$#" -eq 0 ]; then
     fi
   done
   echo "run.sh: level 1's tweens are in $ui ($tweens)"
+  # The immediate-mode GUI's level, started directly (Content/Scripts/gui.txt): its window's text field typed into
+  # through the on-screen keyboard, its button pressed (a frame while held) and released, the kit's tween button
+  # tapped.
+  gui="$VELMO_ROOT/build/gui"
+  gui_frames="gui.png gui-typed.png gui-pressed.png"
+  for frame in $gui_frames; do rm -f "$gui/$frame"; done
+  mkdir -p "$gui"
+  gui_log="$gui/gui.log"
+  "$VELMO_ROOT/build/Classes/velmo" --level GuiDemo --screen 480x320@1 --script "$VELMO_ROOT/Content/Scripts/gui.txt" \
+    --dump "$gui" | tee "$gui_log"
+  for frame in $gui_frames; do
+    if [ ! -s "$gui/$frame" ]; then
+      echo "run.sh: the GUI level's frame $gui/$frame was not written" >&2
+      exit 1
+    fi
+  done
+  if ! grep -q "GUI button clicked: Velmo" "$gui_log"; then
+    echo "run.sh: the GUI level's window button did not log its click" >&2
+    exit 1
+  fi
+  echo "run.sh: the GUI level's frames are in $gui ($gui_frames), its log in $gui_log"
 fi

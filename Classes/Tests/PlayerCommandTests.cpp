@@ -293,6 +293,35 @@ TEST(PlayerCommand, AMissingBundleFailsTheStartWithOne)
     std::system(("rm -rf " + folder).c_str());
 }
 
+// --level starts at the first level of the name (any case) after the main data's managers: level 0's kept starter
+// never starts, so nothing loads level 1 at frame 30. A name the bundle lacks fails the start with 1, naming the
+// bundle's levels; no value is a bad option.
+TEST(PlayerCommand, LevelStartsAtTheNamedLevelAndANameTheBundleLacksFailsTheStart)
+{
+    const std::string folder = MakeCommandFolder();
+    const struct
+    {
+        const char* level;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"Sprites", 0, "Summary: 40 frames run, 39 presented, 0 dumps, level 3 (Sprites)"},
+        {"guidemo", 0, "level 4 (GuiDemo); ended by the frame count"},
+        {"Nowhere", 1, "velmo: the bundle has no level named 'Nowhere' (its levels: Demo, Arena, Text, Sprites, GuiDemo)"},
+        {"", 2, "usage: velmo"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        const CommandRun run = RunCommand("--home " + folder + "/home --frames 40 --level " + c.level);
+        EXPECT_EQ(run.code, c.code) << run.out;
+        EXPECT_NE(Find(run.out, c.message), std::string::npos) << run.out;
+        EXPECT_EQ(Find(run.out, "Demo run "), std::string::npos) << "level 0's starter started";
+        EXPECT_EQ(Find(run.out, "Loading level 1"), std::string::npos);
+    }
+    std::system(("rm -rf " + folder).c_str());
+}
+
 TEST(PlayerCommand, ARelativeBundleAndHomeAreTakenFromTheWorkingFolder)
 {
     const std::string folder = MakeCommandFolder();

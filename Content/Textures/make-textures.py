@@ -126,14 +126,24 @@ def soft(x, y, size=32):
 
 # The sprite demo's atlas page, 64x32: four 16x16 frames "spin0.png" .. "spin3.png" along the top row, each a
 # flat colour with a white 8x8 marker in another quarter (clockwise from the top left), so each frame of the
-# animation is told apart by its colour; the bottom row is empty (transparent).
+# animation is told apart by its colour. Below, "flag.png" (the GUI level's rotated frame): a 16x8 picture, orange
+# on the left, violet on the right, its top two rows white, stored turned a quarter clockwise in x 0..7, rows
+# 16..31 (its left edge along the top, its top edge on the right). The rest of the bottom row is transparent.
 SPIN_COLOURS = [(220, 40, 40, 255), (40, 200, 40, 255), (40, 80, 220, 255), (230, 200, 30, 255)]
 SPIN_MARKERS = [(0, 0), (8, 0), (8, 8), (0, 8)]  # file coordinates (top first)
+FLAG_LEFT, FLAG_RIGHT, FLAG_TOP = (255, 140, 0, 255), (150, 60, 200, 255), (255, 255, 255, 255)
+
+
+def flag_picture(x, y):
+    if y < 2:
+        return FLAG_TOP
+    return FLAG_LEFT if x < 8 else FLAG_RIGHT
 
 
 def spin_page(x, y):
     if y >= 16:
-        return (0, 0, 0, 0)
+        # The atlas pixel (x, 16 + r) holds the picture's pixel (r, 7 - x).
+        return flag_picture(y - 16, 7 - x) if x < 8 else (0, 0, 0, 0)
     frame = x // 16
     mx, my = SPIN_MARKERS[frame]
     if mx <= x % 16 < mx + 8 and my <= y < my + 8:
@@ -146,6 +156,8 @@ def spin_document():
         '    "spin%d.png": {"frame": {"x": %d, "y": 0, "w": 16, "h": 16}, "rotated": false, "trimmed": false,\n'
         '      "spriteSourceSize": {"x": 0, "y": 0, "w": 16, "h": 16}, "sourceSize": {"w": 16, "h": 16}}' % (i, 16 * i)
         for i in range(4))
+    frames += (',\n    "flag.png": {"frame": {"x": 0, "y": 16, "w": 16, "h": 8}, "rotated": true, "trimmed": false,\n'
+               '      "spriteSourceSize": {"x": 0, "y": 0, "w": 16, "h": 8}, "sourceSize": {"w": 16, "h": 8}}')
     return ('{\n  "frames": {\n%s\n  },\n  "meta": {"image": "sprite-atlas.png", "format": "RGBA8888",\n'
             '    "size": {"w": 64, "h": 32}, "scale": "1"}\n}\n' % frames)
 

@@ -700,6 +700,7 @@ void RegisterDemoScriptsImage()
         DeclareUiDemo(managed::Image::Register(kDemoScriptsImageName));
         DeclareMarkupDemo(managed::Image::Register(kDemoScriptsImageName));
         DeclareScoreDemo(managed::Image::Register(kDemoScriptsImageName));
+        DeclareGuiWindowDemo(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

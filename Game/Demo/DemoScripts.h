@@ -28,6 +28,8 @@ void DeclareUiDemo(managed::Image& image);
 void DeclareMarkupDemo(managed::Image& image);
 // Level 1's score label and sliding panel: the score script and the tween and text log (ScoreDemo.cpp).
 void DeclareScoreDemo(managed::Image& image);
+// The GUI level's label, button and laid-out window (GuiWindowDemo.cpp).
+void DeclareGuiWindowDemo(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats

@@ -2,7 +2,11 @@
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/SmallClasses.h"
+#include "ScriptApi/Core/Time.h"
 #include "ScriptApi/GUI/Event.h"
+#include "ScriptApi/GUI/GUISettings.h"
+#include "ScriptApi/GUI/GUISkin.h"
+#include "ScriptApi/GUI/GUIUtilityCalls.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
 #include "ScriptApi/GUI/GUIStyleStateCalls.h"
 #include "ScriptApi/Internal/ApiSupport.h"
@@ -161,10 +165,25 @@ void GUIStyle::Draw(Rect position, Ref<GUIContent> content, int32_t controlID, b
     ec::GUIStyle_INTERNAL_CALL_Internal_Draw2(NativeOf(*this), &position, content.Get(), controlID, on);
 }
 
-bool GUIStyle::IsCursorVisible()
+namespace {
+// The current skin's text-editing settings; a new default set without a skin.
+Ref<GUISettings> CurrentSettings()
 {
-    return true;
+    Ref<GUISettings> settings;
+    if (Ref<GUISkin> skin = GUISkin::get_current())
+        settings = skin->get_settings();
+    return settings ? settings : managed::New<GUISettings>();
 }
+
+// Visible for the first half of every flash period after the last input; always with speed 0.
+Color CursorColor(const GUISettings& settings)
+{
+    const float speed = settings.get_cursorFlashSpeed();
+    const float sinceInput = Time::get_realtimeSinceStartup() - ec::GUIStyle_Internal_GetCursorFlashOffset();
+    const bool visible = speed == 0.0f || std::fmod(sinceInput, speed) / speed < 0.5f;
+    return visible ? settings.get_cursorColor() : Color(0.0f, 0.0f, 0.0f, 0.0f);
+}
+} // namespace
 
 void GUIStyle::DrawCursor(Rect position, Ref<GUIContent> content, int32_t controlID, int32_t characterIndex)
 {
@@ -172,7 +191,7 @@ void GUIStyle::DrawCursor(Rect position, Ref<GUIContent> content, int32_t contro
     Ref<Event> current = Event::get_current();
     if (!current || current->get_type() != EventType::repaint)
         return;
-    Color cursorColor(0.0f, 0.0f, 0.0f, 0.0f);
+    const Color cursorColor = CursorColor(*CurrentSettings());
     ec::GUIStyle_INTERNAL_CALL_Internal_DrawCursor(NativeOf(*this), &position, content.Get(), characterIndex,
                                                    &cursorColor);
 }
@@ -188,12 +207,18 @@ void GUIStyle::DrawWithTextSelection(Rect position, Ref<GUIContent> content, int
                                      int32_t firstSelectedCharacter, int32_t lastSelectedCharacter,
                                      bool drawSelectionAsComposition)
 {
-    (void)controlID;
+    Ref<GUISettings> settings = CurrentSettings();
+    Ref<Event> current = Event::get_current();
     Internal_DrawWithTextSelectionArguments arguments;
     arguments.target = NativeOf(*this);
     arguments.position = position;
     arguments.firstPos = firstSelectedCharacter;
     arguments.lastPos = lastSelectedCharacter;
+    arguments.cursorColor = CursorColor(*settings);
+    arguments.selectionColor = settings->get_selectionColor();
+    arguments.isHover = current && position.Contains(current->get_mousePosition()) ? 1 : 0;
+    arguments.isActive = controlID == ec::GUIUtility_Internal_GetHotControl() ? 1 : 0;
+    arguments.hasKeyboardFocus = controlID == ec::GUIUtility_get_keyboardControl() && showKeyboardFocus ? 1 : 0;
     arguments.drawSelectionAsComposition = drawSelectionAsComposition ? 1 : 0;
     ec::GUIStyle_Internal_DrawWithTextSelection(content.Get(), &arguments);
 }
@@ -231,8 +256,10 @@ void GUIStyle::CalcMinMaxWidth(Ref<GUIContent> content, float& minWidth, float& 
 
 Ref<GUIStyle> GUIStyle::op_Implicit(Ref<managed::String> name)
 {
-    (void)name;
-    return get_none();
+    if (Ref<GUISkin> skin = GUISkin::get_current())
+        return skin->GetStyle(std::move(name));
+    Debug::LogError("A GUIStyle by name needs a current skin: look styles up inside OnGUI.");
+    return GUISkin::get_error();
 }
 
 Ref<managed::String> GUIStyle::ToString()

@@ -118,9 +118,6 @@ public:
     static managed::Ref<GUIStyle> op_Implicit(managed::Ref<managed::String> name);
     managed::Ref<managed::String> ToString();
 
-    // Whether the caret shows now: the skin's flash speed against the time of the last input.
-    static bool IsCursorVisible();
-
 protected:
     void Finalize() override;
 };

@@ -8,7 +8,7 @@
 
 namespace
 {
-// Emptied (not freed) at exit: a static of a type without a heap of its own beyond the strings.
+// The one temporary every conversion overwrites; destroyed at exit.
 GUIContent s_TempContent;
 } // namespace
 

@@ -104,7 +104,7 @@ inline double Clock() { return s_Clock; }
 inline Behaviour* s_Dialog = nullptr;
 inline Behaviour* Dialog() { return s_Dialog; }
 
-inline InputEvent MakeEvent(int type, float x = 0.0f, float y = 0.0f)
+inline InputEvent TestEvent(int type, float x = 0.0f, float y = 0.0f)
 {
     InputEvent event;
     event.type = type;
@@ -112,9 +112,9 @@ inline InputEvent MakeEvent(int type, float x = 0.0f, float y = 0.0f)
     return event;
 }
 
-inline InputEvent KeyDown(int keycode, int modifiers = 0)
+inline InputEvent TestKeyDown(int keycode, int modifiers = 0)
 {
-    InputEvent event = MakeEvent(4);
+    InputEvent event = TestEvent(4);
     event.keycode = UInt16(keycode);
     event.modifiers = modifiers;
     return event;

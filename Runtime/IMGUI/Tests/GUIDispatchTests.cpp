@@ -27,10 +27,10 @@ struct DispatchCase
     int keyboardControlAfter;  // it is 42 before
 };
 
-const InputEvent kDown = MakeEvent(0, 50, 50);
-const InputEvent kUp = MakeEvent(1, 50, 50);
-const InputEvent kMove = MakeEvent(2, 60, 60);
-const InputEvent kDrag = MakeEvent(3, 55, 55);
+const InputEvent kDown = TestEvent(0, 50, 50);
+const InputEvent kUp = TestEvent(1, 50, 50);
+const InputEvent kMove = TestEvent(2, 60, 60);
+const InputEvent kDrag = TestEvent(3, 55, 55);
 
 const DispatchCase kDispatchCases[] = {
     {"a mouse move is never dispatched",
@@ -159,9 +159,9 @@ TEST_F(GUIDispatchTest, ClicksAndKeyDownsRecordTheClockAndNothingElseDoes)
     RunFrame({kDown});
     EXPECT_EQ(GetGUIEventDispatcher().GetLastInputTime(), 2.5f);
     s_Clock = 4.0;
-    RunFrame({kDrag, MakeEvent(6), kMove});
+    RunFrame({kDrag, TestEvent(6), kMove});
     EXPECT_EQ(GetGUIEventDispatcher().GetLastInputTime(), 2.5f);
-    RunFrame({KeyDown('a')});
+    RunFrame({TestKeyDown('a')});
     EXPECT_EQ(GetGUIEventDispatcher().GetLastInputTime(), 4.0f);
 }
 
@@ -213,7 +213,7 @@ TEST_F(GUIDispatchTest, TabAndShiftTabMoveTheKeyboardFocus)
         GUIKeyboardState& keys = GetGUIEventDispatcher().GetKeyboardState();
         keys.keyboardControl = row.focusClient >= 0 ? id(row.focusClient, row.focusControl) : 0;
 
-        RunFrame({KeyDown(9, row.shift ? 1 : 0)});
+        RunFrame({TestKeyDown(9, row.shift ? 1 : 0)});
         EXPECT_EQ(keys.keyboardControl, id(row.expectClient, row.expectControl));
     }
 }

@@ -93,15 +93,15 @@ TEST_F(GUIWindowTest, AClickBringsTheWindowToTheFrontAndFocusesItAClickOutsideUn
     RunFrame({});
     EXPECT_EQ(WindowIds(), (std::vector<int>{1, 2}));
 
-    RunFrame({MakeEvent(0, 60, 60)}); // both: the front one
+    RunFrame({TestEvent(0, 60, 60)}); // both: the front one
     EXPECT_EQ(WindowIds(), (std::vector<int>{1, 2}));
     EXPECT_EQ(Windows()->focusedWindowId, 1);
 
-    RunFrame({MakeEvent(0, 120, 120)}); // the one behind
+    RunFrame({TestEvent(0, 120, 120)}); // the one behind
     EXPECT_EQ(WindowIds(), (std::vector<int>{2, 1}));
     EXPECT_EQ(Windows()->focusedWindowId, 2);
 
-    RunFrame({MakeEvent(0, 300, 300)});
+    RunFrame({TestEvent(0, 300, 300)});
     EXPECT_EQ(Windows()->focusedWindowId, -1);
 }
 
@@ -115,7 +115,7 @@ TEST_F(GUIWindowTest, AModalWindowTakesClicksAndTheGUIBehindSeesIgnore)
     ASSERT_NE(Windows()->modalWindow, nullptr);
 
     log.clear();
-    RunFrame({MakeEvent(0, 120, 120)}); // inside window 1, outside the modal one
+    RunFrame({TestEvent(0, 120, 120)}); // inside window 1, outside the modal one
     EXPECT_TRUE(Logged("W9:0"));
     EXPECT_TRUE(Logged("A:11"));
     EXPECT_FALSE(Logged("W1:0"));
@@ -133,7 +133,7 @@ TEST_F(GUIWindowTest, ADraggedRectangleOutlivesOneDeclaration)
     RunFrame({});
     // Grabbed at (10, 10), dragged to (30, 40).
     declared.clear();
-    RunFrame({MakeEvent(0, 10, 10), MakeEvent(3, 30, 40)});
+    RunFrame({TestEvent(0, 10, 10), TestEvent(3, 30, 40)});
     // Layout, down, layout, drag (the windows run before the client), then the repaint's layout and repaint.
     ASSERT_EQ(declared.size(), 6u);
     EXPECT_EQ(declared[2], Rectf(0, 0, 100, 100));
@@ -141,7 +141,7 @@ TEST_F(GUIWindowTest, ADraggedRectangleOutlivesOneDeclaration)
     EXPECT_EQ(declared[4], Rectf(0, 0, 100, 100));
     EXPECT_NE(GetEternalGUIState().hotControl, 0);
 
-    RunFrame({MakeEvent(1, 30, 40)});
+    RunFrame({TestEvent(1, 30, 40)});
     EXPECT_EQ(GetEternalGUIState().hotControl, 0);
     EXPECT_EQ(Windows()->FindWindow(1)->rect, Rectf(0, 0, 100, 100));
 }

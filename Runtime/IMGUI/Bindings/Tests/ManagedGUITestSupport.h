@@ -1,9 +1,10 @@
 #pragma once
 // The managed GUI over the real GUI state: a fixture that runs C++ GUI code
-// inside one GUI pass of a given event (the native pass bracket, then the
-// managed one, as the dispatcher's clients do), with a skin of empty styles
-// current; style drawing and Graphics.DrawTexture are recorded instead of
-// drawn, since these tests are about what the managed controls hand on.
+// inside one GUI pass of a given event (the clip stack's, the native and the
+// managed pass brackets, as the dispatcher's clients have them), with a skin
+// of empty styles current; style drawing and Graphics.DrawTexture are
+// recorded instead of drawn, since these tests are about what the managed
+// controls hand on.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <functional>
@@ -11,8 +12,10 @@
 #include <vector>
 #include "Platform/Managed/GC.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIUtils.h"
+#include "Runtime/IMGUI/Tests/GUITestScreen.h"
 #include "ScriptApi/Core/ScriptableObject.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
@@ -92,12 +95,14 @@ protected:
         m_Event->set_type(type);
         m_Event->set_mousePosition(mouse);
         GUIState& state = GetGUIState();
+        state.clip->BeginOnGUI(*state.event);
         state.BeginGUI(&m_ObjectState);
         VE::GUIUtility::BeginGUI(0, 1, 0);
         VE::GUI::set_skin(m_Skin);
         body();
         VE::GUIUtility::EndGUI(0);
         state.EndGUI();
+        state.clip->EndOnGUI(*state.event);
     }
     void Pass(VE::EventType type, const std::function<void()>& body) { Pass(type, VE::Vector2(-1.0f, -1.0f), body); }
 
@@ -113,6 +118,7 @@ protected:
     static inline std::vector<StyleDraw> s_Draws;
     static inline std::vector<VE::InternalDrawTextureArguments> s_Textures;
 
+    GUITestScreen m_Screen{480, 320};
     Ref<VE::Event> m_Event;
     Ref<VE::GUISkin> m_Skin;
     ObjectGUIState m_ObjectState;
