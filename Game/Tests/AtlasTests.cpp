@@ -5,9 +5,14 @@
 #include "Game/Sprites/Atlas/TPTextureBase.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/GUI/Event.h"
+#include "ScriptApi/GUI/EventCalls.h"
 #include "ScriptApi/GUI/GUICalls.h"
+#include "ScriptApi/GUI/GUIStateCalls.h"
 #include "ScriptApi/Math/Matrix4x4Calls.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
+#include "ScriptApi/Rendering/Graphics.h"
+#include "ScriptApi/Rendering/GraphicsCalls.h"
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Collections.h"
@@ -367,15 +372,21 @@ protected:
         AtlasGui().matrix.m23 = 7.0f;
         namespace ec = VelmoEngine::EngineCall;
         using VelmoEngine::Matrix4x4;
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_matrix, [](Matrix4x4* out) { *out = AtlasGui().matrix; });
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_set_matrix, [](const Matrix4x4* value) {
+        // The GUI's matrix lives in the clip stack; its texture regions draw through Graphics.DrawTexture in a
+        // repaint event only.
+        ec::RegisterEngineCall(ec::GUIClip_GetMatrix, [](Matrix4x4* out) { *out = AtlasGui().matrix; });
+        ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_SetMatrix, [](const Matrix4x4* value) {
             AtlasGui().matrix = *value;
             ++AtlasGui().matrixSets;
         });
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DrawTextureRegion,
-                               [](const Rect* position, managed::Object* texture, const Rect* uv) {
-                                   AtlasGui().drawn.push_back({*position, texture, *uv});
-                               });
+        ec::RegisterEngineCall(ec::Graphics_DrawTexture, [](const VelmoEngine::InternalDrawTextureArguments* drawn) {
+            AtlasGui().drawn.push_back({drawn->screenRect, drawn->texture.Get(), drawn->sourceRect});
+        });
+        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_color,
+                               [](VelmoEngine::Color* out) { *out = VelmoEngine::Color(1, 1, 1, 1); });
+        ec::RegisterEngineCall(ec::GUI_get_blendMaterial, []() { return Ref<managed::Object>(); });
+        ec::RegisterEngineCall(ec::Event_get_type, [](managed::Object*) { return int32_t(7); });
+        VelmoEngine::Event::SetCurrent(managed::New<VelmoEngine::Event>());
         ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_Unclip_Vector2,
                                [](Vector2* pos) { AtlasGui().pivots.push_back(*pos); });
         ec::RegisterEngineCall(ec::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
@@ -386,6 +397,11 @@ protected:
         ec::RegisterEngineCall(ec::Matrix4x4_INTERNAL_CALL_TRS,
                                [](const VelmoEngine::Vector3*, const VelmoEngine::Quaternion*,
                                   const VelmoEngine::Vector3*, Matrix4x4* out) { *out = Matrix4x4::get_identity(); });
+    }
+    void TearDown() override
+    {
+        VelmoEngine::Event::SetCurrent(nullptr);
+        AtlasFramesTest::TearDown();
     }
 };
 
