@@ -1,16 +1,11 @@
 // GUI textures through the built-in GUI shaders on the process's real device, pixels read back (within 1).
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-#include "Runtime/Fonts/Tests/FontTestSupport.h"
-#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
-#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUITextureDrawing.h"
-#include "Runtime/IMGUI/Tests/GUITestScreen.h"
+#include "Runtime/IMGUI/Tests/GUIPixelTestSupport.h"
 #include "Runtime/Scene/InputEvent.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -26,56 +21,25 @@ struct Rgba
     int r, g, b, a;
 };
 
-std::string ContentShader(const char* name)
-{
-    std::ifstream file(std::string(VELMO_CONTENT_SHADERS) + "/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using guipixeltest::ContentShader;
 
-class GUITexturePixelTest : public GfxDeviceGLESTest
+class GUITexturePixelTest : public guipixeltest::GUIPixelTest
 {
 protected:
     void SetUp() override
     {
-        fonttest::EnsureFontsRuntime();
-        GfxDeviceGLESTest::SetUp();
+        GUIPixelTest::SetUp();
         if (IsSkipped())
             return;
-        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
-        ShaderKit::CreateGlobalProperties();
-        m_Width = GetGfxTestDisplay()->GetWidth();
-        m_Height = GetGfxTestDisplay()->GetHeight();
-        m_Screen = std::make_unique<GUITestScreen>(m_Width, m_Height);
         InitializeGUIClipTexture();
         const float blue[4] = {0, 0, 1, 1};
         Device().Clear(kClearAll, blue, 1.0f, 0);
         m_Event.type = kRepaint;
         m_Clip.BeginOnGUI(m_Event);
     }
-    void TearDown() override
-    {
-        if (GetGfxTestLevel() == 0)
-            return;
-        for (SInt32 id : m_Objects)
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectChecked(object, true);
-        m_Screen.reset();
-        if (m_OwnSheet)
-            ShaderKit::DestroyGlobalProperties();
-        GfxDeviceGLESTest::TearDown();
-    }
-    template<class T>
-    T* Track(T* object)
-    {
-        m_Objects.push_back(object->GetInstanceID());
-        return object;
-    }
     Material* MakeMaterial(const char* shaderFile)
     {
-        Shader* shader = Track(static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0)));
-        shader->SetScript(EngineString(ContentShader(shaderFile).c_str()));
+        Shader* shader = MakeShader(ContentShader(shaderFile));
         EXPECT_TRUE(shader->IsSupported()) << shaderFile;
         return Track(Material::CreateForShader(shader, 13));
     }
@@ -107,10 +71,6 @@ protected:
                 << expected[c];
     }
 
-    std::unique_ptr<GUITestScreen> m_Screen;
-    std::vector<SInt32> m_Objects;
-    bool m_OwnSheet = false;
-    int m_Width = 0, m_Height = 0;
     InputEvent m_Event;
     GUIClipState m_Clip;
 };
