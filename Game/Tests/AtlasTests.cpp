@@ -5,9 +5,14 @@
 #include "Game/Sprites/Atlas/TPTextureBase.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/GUI/EventCalls.h"
+#include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUICalls.h"
+#include "ScriptApi/GUI/GUIStateCalls.h"
 #include "ScriptApi/Math/Matrix4x4Calls.h"
 #include "ScriptApi/Math/QuaternionCalls.h"
+#include "ScriptApi/Rendering/Graphics.h"
+#include "ScriptApi/Rendering/GraphicsCalls.h"
 
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Collections.h"
@@ -367,15 +372,19 @@ protected:
         AtlasGui().matrix.m23 = 7.0f;
         namespace ec = VelmoEngine::EngineCall;
         using VelmoEngine::Matrix4x4;
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_matrix, [](Matrix4x4* out) { *out = AtlasGui().matrix; });
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_set_matrix, [](const Matrix4x4* value) {
+        ec::RegisterEngineCall(ec::GUIClip_GetMatrix, [](Matrix4x4* out) { *out = AtlasGui().matrix; });
+        ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_SetMatrix, [](const Matrix4x4* value) {
             AtlasGui().matrix = *value;
             ++AtlasGui().matrixSets;
         });
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DrawTextureRegion,
-                               [](const Rect* position, managed::Object* texture, const Rect* uv) {
-                                   AtlasGui().drawn.push_back({*position, texture, *uv});
-                               });
+        // Regions are drawn through Graphics.DrawTexture in a repaint event, tinted by the GUI colour.
+        ec::RegisterEngineCall(ec::Graphics_DrawTexture, [](const VelmoEngine::InternalDrawTextureArguments* a) {
+            AtlasGui().drawn.push_back({a->screenRect, a->texture.Get(), a->sourceRect});
+        });
+        ec::RegisterEngineCall(ec::Event_get_type, [](managed::Object*) { return int32_t(VelmoEngine::EventType::repaint); });
+        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_color, [](VelmoEngine::Color* value) { *value = {1, 1, 1, 1}; });
+        ec::RegisterEngineCall(ec::GUI_get_blendMaterial, [] { return Ref<managed::Object>(); });
+        VelmoEngine::Event::SetCurrent(managed::New<VelmoEngine::Event>());
         ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_Unclip_Vector2,
                                [](Vector2* pos) { AtlasGui().pivots.push_back(*pos); });
         ec::RegisterEngineCall(ec::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
@@ -386,6 +395,11 @@ protected:
         ec::RegisterEngineCall(ec::Matrix4x4_INTERNAL_CALL_TRS,
                                [](const VelmoEngine::Vector3*, const VelmoEngine::Quaternion*,
                                   const VelmoEngine::Vector3*, Matrix4x4* out) { *out = Matrix4x4::get_identity(); });
+    }
+    void TearDown() override
+    {
+        VelmoEngine::Event::SetCurrent(nullptr);
+        AtlasFramesTest::TearDown();
     }
 };
 
