@@ -124,6 +124,9 @@ public:
     static Material* GetBlitMaterial();
     static Material* GetClipMaterial();
     static Material* GetClipTextMaterial();
+    // Forgets the three materials without destroying them, so the next use
+    // makes them from the built-in shaders again (tests that switch devices).
+    static void ResetMaterials();
 
 private:
     void DrawBackground(GUIState& state, const Rectf& r, const GUIStyleState& s) const;

@@ -70,6 +70,11 @@ Material* GUIStyle::GetClipTextMaterial()
     return MakeGUIMaterial(s_ClipTextMaterial, "Internal-GUITextureClipText.shader");
 }
 
+void GUIStyle::ResetMaterials()
+{
+    s_BlitMaterial = s_ClipMaterial = s_ClipTextMaterial = nullptr;
+}
+
 GUIContentRects CalcContentRects(const Rectf& c, Vector2f imageSize, Vector2f textSize, int imagePosition,
                                  int alignment, Vector2f offset)
 {

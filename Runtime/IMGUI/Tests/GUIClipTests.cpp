@@ -70,9 +70,6 @@ protected:
     GUITestScreen m_Screen{480, 320};
     GUIClipState m_Clip;
 };
-} // namespace guicliptest
-
-using namespace guicliptest;
 
 TEST_F(GUIClipTest, APushOntoTheRootIsItsOwnLocalSpace)
 {
@@ -273,3 +270,4 @@ TEST_F(GUIClipTest, AnEmptyClipMapsEveryPointOntoTheTransparentBorder)
         m_Clip.Pop(event);
     }
 }
+} // namespace guicliptest

@@ -92,6 +92,7 @@ protected:
         SetBuiltinResourceHooks(&m_Resources);
         m_Resources.font = &MonoFont();
         TextMeshLayout::FlushCache();
+        GUIStyle::ResetMaterials(); // made from the stand-in shaders below
         GUIStyle::SetDefaultFont(nullptr);
         if (GetGUIStatePtr() == nullptr)
             CreateGUIState();

@@ -91,9 +91,6 @@ protected:
     BuiltinResourceHooks* m_Saved = nullptr;
     GraphicsCaps m_Caps;
 };
-} // namespace guitexturedrawingtest
-
-using namespace guitexturedrawingtest;
 
 TEST(GUITexturePixelRounding, EdgesRoundHalfUpToWholePixels)
 {
@@ -232,3 +229,4 @@ TEST_F(GUITextureDrawingTest, ARefusedChunkDrawsNothing)
     DrawGUITexture(Rectf(0, 0, 10, 10), MakeTexture(4, 4), 1, 1, 1, 1, ColorRGBA32(), nullptr);
     EXPECT_EQ(m_Device->CountCalls("DynamicVBO.DrawChunk"), 0u);
 }
+} // namespace guitexturedrawingtest

@@ -114,9 +114,6 @@ protected:
     InputEvent m_Event;
     GUIClipState m_Clip;
 };
-} // namespace guitexturepixeltest
-
-using namespace guitexturepixeltest;
 
 // A clip at (10, 10, 40, 30): a texture drawn over more than it shows only inside, at the clip's local origin.
 TEST_F(GUITexturePixelTest, TheClipShaderShowsTheTextureOnlyInsideTheClip)
@@ -177,3 +174,4 @@ TEST_F(GUITexturePixelTest, EachGUIShaderCombinesTexelAndVertexColour)
         x += 10;
     }
 }
+} // namespace guitexturepixeltest

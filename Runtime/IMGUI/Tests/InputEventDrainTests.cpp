@@ -23,8 +23,8 @@ TEST_F(InputEventDrainTest, PoppingDuringTheDrainTakesEventsOutOfItAndEndsIt)
         while (GetInputEventQueue().Pop(out))
             popped.push_back(out.type);
     });
-    Queue({MakeEvent(InputEvent::kMouseDown, 5, 5), MakeEvent(InputEvent::kMouseUp, 5, 5),
-           MakeEvent(InputEvent::kMouseDrag, 6, 6)});
+    Queue({TestEvent(InputEvent::kMouseDown, 5, 5), TestEvent(InputEvent::kMouseUp, 5, 5),
+           TestEvent(InputEvent::kMouseDrag, 6, 6)});
     GetGUIEventDispatcher().DispatchQueuedEvents();
     EXPECT_EQ(log, (std::vector<std::string>{"A:0"}));
     EXPECT_EQ(popped, (std::vector<int>{InputEvent::kMouseDown, InputEvent::kMouseUp, InputEvent::kMouseDrag}));
@@ -40,7 +40,7 @@ TEST_F(InputEventDrainTest, PoppingTheHandledEventShiftsTheRest)
         if (state.event->type == InputEvent::kKeyDown)
             GetInputEventQueue().Pop(out); // the key down itself, first in the queue
     });
-    Queue({KeyDown('a'), MakeEvent(InputEvent::kMouseDown), MakeEvent(InputEvent::kMouseUp)});
+    Queue({TestKeyDown('a'), TestEvent(InputEvent::kMouseDown), TestEvent(InputEvent::kMouseUp)});
     GetGUIEventDispatcher().DispatchQueuedEvents();
     // Index 1 is now the mouse up: the mouse down was skipped, never run twice.
     EXPECT_EQ(log, (std::vector<std::string>{"A:4", "A:1"}));

@@ -24,14 +24,14 @@
 #include "ScriptApi/Rendering/Graphics.h"
 #include "ScriptApi/Rendering/GraphicsCalls.h"
 
+namespace guiclipbindingstests
+{
 namespace ec = VelmoEngine::EngineCall;
 using managed::Ref;
 using VelmoEngine::GUIClip;
 using VelmoEngine::Rect;
 using VelmoEngine::Vector2;
 
-namespace guiclipbindingstests
-{
 struct TextureClassesForScripts
 {
     TextureClassesForScripts()
@@ -73,9 +73,6 @@ protected:
 
     bool m_OwnState = false;
 };
-} // namespace guiclipbindingstests
-
-using namespace guiclipbindingstests;
 
 // The old Unclip row stays for the code that still registers it; nothing binds it here.
 TEST_F(GUIClipBindingsTest, RegistersTheRowsWithTheirSignatures)
@@ -188,3 +185,4 @@ TEST_F(GUIClipBindingsTest, DrawTextureHandsTheRecordToDrawGUITexture)
     arguments.texture = nullptr;
     DestroyObjectChecked(texture);
 }
+} // namespace guiclipbindingstests

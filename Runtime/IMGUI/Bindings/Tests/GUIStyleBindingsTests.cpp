@@ -3,6 +3,7 @@
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <string>
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
@@ -10,6 +11,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "ScriptApi/Core/TimeCalls.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUIControlCalls.h"
@@ -123,7 +125,8 @@ TEST_F(GUIStyleBindingsTest, LineHeightRoundsHalvesToEven)
     ASSERT_TRUE(twin);
     Ref<VelmoEngine::GUIStyle> style = NewStyle();
     style->set_font(twin);
-    for (const auto& [spacing, rounded] : {std::pair{14.5f, 14.0f}, {15.5f, 16.0f}, {14.4f, 14.0f}})
+    const std::pair<float, float> cases[] = {{14.5f, 14.0f}, {15.5f, 16.0f}, {14.4f, 14.0f}};
+    for (const auto& [spacing, rounded] : cases)
     {
         font->SetLineSpacing(spacing);
         EXPECT_EQ(style->get_lineHeight(), rounded) << spacing;
