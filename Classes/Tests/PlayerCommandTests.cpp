@@ -992,6 +992,72 @@ TEST(PlayerCommand, TheSlidingPanelEasesAndFadesOnRealTimeAndTheScoreLabelMatche
     std::system(("rm -rf " + folder).c_str());
 }
 
+// The immediate-mode GUI's level through Content/Scripts/gui.txt on a 480 x 320 screen at scale 1: the field
+// typed into through the on-screen keyboard, the window's "Greet" held and released, the kit's "Play show" tapped.
+// The log has the one greeting with the typed text and the tween event's begin and finish, and no exception (a
+// missing engine call among them). Each frame is its fixture within 1 per channel; besides, the window (200, 140,
+// 240 x 108) is drawn over the clear colour, "Greet" (208, 216, 224 x 24) is darker while held, and the kit's
+// rotated atlas frame "flag.png" (16 x 8 at four times, at (40, 230)) shows upright: two white rows on top, orange
+// left, violet right, nothing around it.
+TEST(PlayerCommand, TheGuiLevelsWindowTakesTypedTextAndItsButtonGreetsWithIt)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --level GuiDemo --screen 480x320@1 --script " +
+                                      std::string(VELMO_GUI_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string& out = run.out;
+    const size_t greeting = Find(out, "GUI button clicked: Velmo\n");
+    EXPECT_NE(greeting, std::string::npos) << out;
+    EXPECT_EQ(Find(out, "GUI button clicked", greeting + 1), std::string::npos) << "more than one greeting: " << out;
+    const size_t began = Find(out, "GUI: show began", greeting);
+    EXPECT_NE(began, std::string::npos) << out;
+    EXPECT_NE(Find(out, "GUI: show finished", began), std::string::npos) << out;
+    EXPECT_EQ(Find(out, "Exception"), std::string::npos) << out;
+
+    const std::vector<int> clear = {38, 51, 64};
+    PNGPixels frames[3];
+    const char* const names[] = {"gui", "gui-typed", "gui-pressed"};
+    for (int f = 0; f < 3; ++f)
+    {
+        SCOPED_TRACE(names[f]);
+        PNGPixels& image = frames[f];
+        ASSERT_TRUE(ReadPNGPixels(folder + "/" + names[f] + ".png", image)) << out;
+        PNGPixels fixture;
+        ASSERT_TRUE(ReadPNGPixels(std::string(VELMO_TEST_FIXTURES) + "/" + names[f] + ".png", fixture));
+        ASSERT_EQ(image.width, 480u);
+        ASSERT_EQ(image.height, 320u);
+        ASSERT_EQ(fixture.width, image.width);
+        ASSERT_EQ(fixture.height, image.height);
+        int differing = 0;
+        for (unsigned y = 0; y < image.height; ++y)
+            for (unsigned x = 0; x < image.width; ++x)
+            {
+                const std::vector<int> got = image.At(x, y), want = fixture.At(x, y);
+                bool near = true;
+                for (int i = 0; i < 3; ++i)
+                    near = near && std::abs(got[i] - want[i]) <= 1;
+                if (!near && ++differing <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is not the fixture's";
+            }
+        EXPECT_EQ(differing, 0);
+
+        ExpectPixel(image, 470, 300, clear, "the clear colour", 1);
+        ExpectPixel(image, 445, 175, clear, "right of the window", 1);
+        const std::vector<int> window = image.At(205, 175);
+        EXPECT_GT(std::abs(window[0] - clear[0]) + std::abs(window[1] - clear[1]) + std::abs(window[2] - clear[2]), 30)
+            << "the window's background";
+        ExpectPixel(image, 48, 246, {255, 140, 0}, "the flag's left", 1);
+        ExpectPixel(image, 88, 246, {150, 60, 200}, "the flag's right", 1);
+        ExpectPixel(image, 72, 232, {255, 255, 255}, "the flag's top rows", 1);
+        for (const auto& [x, y] : {std::pair{39u, 246u}, {104u, 246u}, {48u, 229u}, {88u, 262u}})
+            ExpectPixel(image, x, y, clear, "around the flag", 1);
+    }
+    auto sum = [](const std::vector<int>& c) { return c[0] + c[1] + c[2]; };
+    EXPECT_LT(sum(frames[2].At(215, 235)) + 20, sum(frames[1].At(215, 235))) << "Greet while held";
+    std::system(("rm -rf " + folder).c_str());
+}
+
 // The dump folder is made with its parents. A frame that cannot be written is an error naming its file instead
 // of "Dumped frame", counts as no dump and fails the run: a folder that cannot be made (under /proc), a file name
 // taken by a folder.

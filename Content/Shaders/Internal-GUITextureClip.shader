@@ -1,6 +1,6 @@
 // The GUI's backgrounds, images, cursor and selection: the texel times the
 // vertex colour, its alpha times the clip texture's read through
-// _GUIClipTextureMatrix (zero outside the visible rectangle), alpha-blended,
+// _GUIClipTextureMatrix at the eye-space position (zero outside the visible rectangle), alpha-blended,
 // no depth test or writes.
 Shader "Hidden/GUI/TextureClip" {
   Properties {
@@ -23,6 +23,7 @@ attribute vec4 _glesVertex;
 attribute vec4 _glesColor;
 attribute vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
 uniform highp mat4 _GUIClipTextureMatrix;
 varying lowp vec4 xlv_COLOR;
 varying mediump vec2 xlv_TEXCOORD0;
@@ -32,7 +33,7 @@ void main()
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_COLOR = _glesColor;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * _glesVertex).xy;
+    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * (glstate_matrix_modelview0 * _glesVertex)).xy;
 }
 #endif
 #ifdef FRAGMENT
@@ -57,6 +58,7 @@ in vec4 _glesVertex;
 in vec4 _glesColor;
 in vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
 uniform highp mat4 _GUIClipTextureMatrix;
 out lowp vec4 xlv_COLOR;
 out mediump vec2 xlv_TEXCOORD0;
@@ -66,7 +68,7 @@ void main()
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_COLOR = _glesColor;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * _glesVertex).xy;
+    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * (glstate_matrix_modelview0 * _glesVertex)).xy;
 }
 #endif
 #ifdef FRAGMENT

@@ -1,6 +1,7 @@
 // The GUI's text: the vertex colour with the glyph texture's alpha (Alpha8
 // font textures read zero colour), times the clip texture's alpha read through
-// _GUIClipTextureMatrix, alpha-blended, no depth test or writes.
+// _GUIClipTextureMatrix at the eye-space position (text meshes come with their offset in the view matrix),
+// alpha-blended, no depth test or writes.
 Shader "Hidden/GUI/TextureClipText" {
   Properties {
     _MainTex ("Texture", 2D) = "white" {}
@@ -22,6 +23,7 @@ attribute vec4 _glesVertex;
 attribute vec4 _glesColor;
 attribute vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
 uniform highp mat4 _GUIClipTextureMatrix;
 varying lowp vec4 xlv_COLOR;
 varying mediump vec2 xlv_TEXCOORD0;
@@ -31,7 +33,7 @@ void main()
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_COLOR = _glesColor;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * _glesVertex).xy;
+    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * (glstate_matrix_modelview0 * _glesVertex)).xy;
 }
 #endif
 #ifdef FRAGMENT
@@ -56,6 +58,7 @@ in vec4 _glesVertex;
 in vec4 _glesColor;
 in vec4 _glesMultiTexCoord0;
 uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
 uniform highp mat4 _GUIClipTextureMatrix;
 out lowp vec4 xlv_COLOR;
 out mediump vec2 xlv_TEXCOORD0;
@@ -65,7 +68,7 @@ void main()
     gl_Position = glstate_matrix_mvp * _glesVertex;
     xlv_COLOR = _glesColor;
     xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
-    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * _glesVertex).xy;
+    xlv_TEXCOORD1 = (_GUIClipTextureMatrix * (glstate_matrix_modelview0 * _glesVertex)).xy;
 }
 #endif
 #ifdef FRAGMENT

@@ -1,26 +1,88 @@
-// The GUI level's script (level "GuiDemo"): a label, a button and a laid-out window holding a label, a text field
-// and a button drawn by the immediate-mode GUI each GUI event; pressing the window's button logs "GUI button
-// clicked: " and the field's text.
+// Level 4's script (level "GuiDemo", Content/Data/level3.json): each GUI event a label, a button and a window
+// laid out round a label, a text field and a button; the window's button logs "GUI button clicked: " and the
+// field's text. At its start it asks for 60 frames a second (every refresh draws a frame, as the event scripts
+// count them), gives the kit's TPAnimation its one frame, the atlas's rotated "flag.png", and it logs the begin
+// and finish messages of the level's tween events ("GUI: show began").
 #include "Game/Demo/DemoScripts.h"
 
+#include <string>
+#include "Game/Sprites/Atlas/TPAtlasLoader.h"
 #include "Game/Sprites/Atlas/TPFramePlayers.h"
 #include "Platform/Managed/Image.h"
+#include "ScriptApi/Core/Application.h"
+#include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/Prelude.h"
 
 namespace Game {
 using namespace VelmoEngine::prelude;
 
 namespace guiwindowdemo {
+using VelmoEngine::GUI;
+using VelmoEngine::GUILayout;
+using VelmoEngine::Rect;
+
+constexpr int32_t kWindowID = 1;
+
+void Log(const std::string& line)
+{
+    Debug::Log("GUI: " + line);
+}
 
 class GuiWindowDemo : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", GuiWindowDemo, MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, flag)
+    VELMO_FIELDS(0, m_Name, m_WindowRect)
+    VELMO_METHODS(DrawWindow, OnShowBegan, OnShowFinished, OnHighlightBegan, OnHighlightFinished)
 
 public:
-    void OnGUI() {}
-
     managed::Ref<TPAnimation> flag;
+
+    void DrawWindow(int32_t id)
+    {
+        const Ref<GUILayout::OptionArray> none = GUILayout::OptionArray::Create(0);
+        GUILayout::Label("Your name:"_s, none);
+        m_Name = GUILayout::TextField(m_Name, none);
+        if (GUILayout::Button("Greet"_s, none))
+            Debug::Log("GUI button clicked: "_s + m_Name);
+    }
+
+    void OnShowBegan() { Log("show began"); }
+    void OnShowFinished() { Log("show finished"); }
+    void OnHighlightBegan() { Log("highlight began"); }
+    void OnHighlightFinished() { Log("highlight finished"); }
+
+private:
+    void Start()
+    {
+        VelmoEngine::Application::set_targetFrameRate(60);
+        const Ref<TPAtlas> atlas = TPAtlasLoader::GetAtlas("spriteatlas"_s);
+        const Ref<TPAtlasTexture> frame = atlas ? atlas->GetFrame("flag"_s) : Ref<TPAtlasTexture>();
+        if (!flag || !frame)
+        {
+            Debug::LogError("GUI: no flag to draw, or no \"flag\" frame in the atlas \"spriteatlas\""_s);
+            return;
+        }
+        Ref<TPAnimation::FrameArray> frames = TPAnimation::FrameArray::Create(1);
+        (*frames)[0] = frame;
+        flag->ClearFrames();
+        flag->AddFrames(frames);
+        Log("ready");
+    }
+
+    void OnGUI()
+    {
+        GUI::Label(Rect(10, 120, 200, 20), "Velmo GUI demo"_s);
+        if (GUI::Button(Rect(10, 150, 120, 30), "Plain button"_s))
+            Log("plain button clicked");
+        const Ref<GUILayout::OptionArray> none = GUILayout::OptionArray::Create(0);
+        m_WindowRect = GUILayout::Window(kWindowID, m_WindowRect,
+                                         GUILayout::WindowFunction::Bind<&GuiWindowDemo::DrawWindow>(Ref<GuiWindowDemo>(this)),
+                                         "Window"_s, none);
+    }
+
+    Ref<String> m_Name = ""_s;
+    Rect m_WindowRect = Rect(200, 140, 240, 100);
 };
 
 } // namespace guiwindowdemo

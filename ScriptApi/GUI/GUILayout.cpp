@@ -1,9 +1,13 @@
 #include "ScriptApi/GUI/GUILayout.h"
 
-#include "ScriptApi/GUI/GUILayoutCalls.h"
+#include "ScriptApi/Device/Input.h"
+#include "ScriptApi/GUI/Event.h"
+#include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUIUtility.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 
 #include "Platform/Managed/Box.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/ClassBuilder.h"
 
 namespace VelmoEngine {
@@ -11,7 +15,6 @@ namespace VelmoEngine {
 using managed::ClassBuilder;
 using managed::Ref;
 using managed::String;
-namespace ec = EngineCall;
 
 namespace {
 
@@ -38,58 +41,168 @@ Ref<GUILayoutOption> GUILayout::StretchHeight(bool expand) { return MakeOption(L
 Ref<GUILayoutOption> GUILayout::ExpandWidth(bool expand) { return StretchWidth(expand); }
 Ref<GUILayoutOption> GUILayout::ExpandHeight(bool expand) { return StretchHeight(expand); }
 
-void GUILayout::Label(Ref<String> text, Ref<OptionArray> options) { (void)text, (void)options; }
-void GUILayout::Box(Ref<String> text, Ref<OptionArray> options) { (void)text, (void)options; }
+namespace {
+
+Ref<GUISkin> Skin()
+{
+    return GUI::get_skin();
+}
+
+bool IsLayoutEvent()
+{
+    const Ref<Event> event = Event::get_current();
+    return event && event->get_type() == EventType::layout;
+}
+
+Ref<GUIContent> Temp(const Ref<String>& text)
+{
+    return GUIContent::TempText(text);
+}
+
+constexpr int32_t kKeyboardFocus = 1;
+constexpr int32_t kPassiveFocus = 2;
+
+// An area's clipped group, as the GUI's fixed-position group begins one: the background unless both content and
+// style are empty, the mouse taken over it, then the clip pushed at the rectangle.
+void BeginClipGroup(Rect position, const Ref<GUIContent>& content, const Ref<GUIStyle>& style)
+{
+    const int32_t id = GUIUtility::GetControlID(GUI::s_BeginGroupHint, kPassiveFocus);
+    if (content != GUIContent::none || style != GUIStyle::get_none())
+    {
+        const Ref<Event> event = Event::get_current();
+        if (event->get_type() == EventType::repaint)
+            style->Draw(position, content, id);
+        else if (position.Contains(event->get_mousePosition()))
+            GUIUtility::set_mouseUsed(true);
+    }
+    GUIClip::Push(position, Vector2(), Vector2(), false);
+}
+
+} // namespace
+
+void GUILayout::Label(Ref<String> text, Ref<OptionArray> options)
+{
+    const Ref<GUIContent> content = Temp(text);
+    const Ref<GUIStyle> style = Skin()->get_label();
+    GUI::Label(GUILayoutUtility::GetRect(content, style, std::move(options)), content, style);
+}
+
+void GUILayout::Box(Ref<String> text, Ref<OptionArray> options)
+{
+    const Ref<GUIContent> content = Temp(text);
+    const Ref<GUIStyle> style = Skin()->get_box();
+    GUI::Box(GUILayoutUtility::GetRect(content, style, std::move(options)), content, style);
+}
 
 bool GUILayout::Button(Ref<String> text, Ref<OptionArray> options)
 {
-    return ec::GUILayout_DoButton(text.Get(), options.Get());
+    const Ref<GUIContent> content = Temp(text);
+    const Ref<GUIStyle> style = Skin()->get_button();
+    return GUI::Button(GUILayoutUtility::GetRect(content, style, std::move(options)), content, style);
 }
 
 bool GUILayout::RepeatButton(Ref<String> text, Ref<OptionArray> options)
 {
-    (void)text, (void)options;
-    return false;
+    const Ref<GUIContent> content = Temp(text);
+    const Ref<GUIStyle> style = Skin()->get_button();
+    return GUI::RepeatButton(GUILayoutUtility::GetRect(content, style, std::move(options)), content, style);
 }
 
 bool GUILayout::Toggle(bool value, Ref<String> text, Ref<OptionArray> options)
 {
-    (void)text, (void)options;
-    return value;
+    const Ref<GUIContent> content = Temp(text);
+    const Ref<GUIStyle> style = Skin()->get_toggle();
+    return GUI::Toggle(GUILayoutUtility::GetRect(content, style, std::move(options)), value, content, style);
 }
+
+namespace {
+
+Ref<String> WithComposition(const Ref<String>& text)
+{
+    const Ref<String> composition = Input::get_compositionString();
+    if (!composition || composition->GetLength() == 0)
+        return text;
+    return String::FromUtf16((text ? text->GetChars() : std::u16string()) + composition->GetChars());
+}
+
+// A focused field is measured with the text being composed appended, so it grows while the user composes.
+Ref<String> DoLayoutTextField(const Ref<String>& text, int32_t maxLength, const Ref<GUIStyle>& style,
+                              const Ref<GUILayoutOptionArray>& options)
+{
+    const int32_t id = GUIUtility::GetControlID(kKeyboardFocus);
+    const bool focused = GUIUtility::get_keyboardControl() == id;
+    Ref<GUIContent> content =
+        focused ? Temp(WithComposition(text)) : Temp(text);
+    const Rect position = GUILayoutUtility::GetRect(content, style, options);
+    if (focused)
+        content = Temp(text);
+    GUI::DoTextField(position, id, content, false, maxLength, style, nullptr, u'\0');
+    return content->get_text();
+}
+
+} // namespace
 
 Ref<String> GUILayout::TextField(Ref<String> text, Ref<OptionArray> options)
 {
-    (void)options;
-    return text;
+    return DoLayoutTextField(text, -1, Skin()->get_textField(), options);
 }
 
 Ref<String> GUILayout::TextField(Ref<String> text, int32_t maxLength, Ref<OptionArray> options)
 {
-    (void)maxLength, (void)options;
-    return text;
+    return DoLayoutTextField(text, maxLength, Skin()->get_textField(), options);
 }
 
 Ref<String> GUILayout::TextField(Ref<String> text, Ref<GUIStyle> style, Ref<OptionArray> options)
 {
-    (void)style, (void)options;
-    return text;
+    return DoLayoutTextField(text, -1, style, options);
 }
 
 Ref<String> GUILayout::TextArea(Ref<String> text, Ref<OptionArray> options)
 {
-    (void)options;
-    return text;
+    const Ref<GUIStyle> style = Skin()->get_textArea();
+    return GUI::TextArea(GUILayoutUtility::GetRect(Temp(text), style, std::move(options)), text, style);
 }
 
 Ref<String> GUILayout::PasswordField(Ref<String> password, char16_t maskChar, Ref<OptionArray> options)
 {
-    (void)maskChar, (void)options;
-    return password;
+    const Ref<GUIStyle> style = Skin()->get_textField();
+    return GUI::PasswordField(GUILayoutUtility::GetRect(Temp(password), style, std::move(options)), password,
+                              maskChar, style);
 }
 
-void GUILayout::Space(float pixels) { (void)pixels; }
-void GUILayout::FlexibleSpace() {}
+void GUILayout::Space(float pixels)
+{
+    GUIUtility::CheckOnGUI();
+    const Ref<GUIStyle> space = GUILayoutUtility::get_spaceStyle();
+    if (GUILayoutUtility::GetCurrent().topGroup->isVertical)
+        GUILayoutUtility::GetRect(0.0f, pixels, space, OptionArray::Create({Height(pixels)}));
+    else
+        GUILayoutUtility::GetRect(pixels, 0.0f, space, OptionArray::Create({Width(pixels)}));
+}
+
+void GUILayout::FlexibleSpace()
+{
+    GUIUtility::CheckOnGUI();
+    const bool vertical = GUILayoutUtility::GetCurrent().topGroup->isVertical;
+    const Ref<GUILayoutOption> option = vertical ? StretchHeight(true) : StretchWidth(true);
+    // Weight 10000 against the usual 1: the space takes almost all the spare room.
+    option->value = managed::Box(int32_t(10000));
+    GUILayoutUtility::GetRect(0.0f, 0.0f, GUILayoutUtility::get_spaceStyle(), OptionArray::Create({option}));
+}
+
+namespace {
+
+void BeginStackedGroup(bool vertical, const Ref<GUIContent>& content, const Ref<GUIStyle>& style,
+                       Ref<GUILayoutOptionArray> options, bool drawsBox)
+{
+    const Ref<LayoutGroup> group =
+        GUILayoutUtility::BeginLayoutGroup(style, std::move(options), managed::TypeOf<LayoutGroup>());
+    group->isVertical = vertical;
+    if (drawsBox)
+        GUI::Box(group->rect, content, style);
+}
+
+} // namespace
 
 void GUILayout::BeginHorizontal(Ref<OptionArray> options)
 {
@@ -98,22 +211,30 @@ void GUILayout::BeginHorizontal(Ref<OptionArray> options)
 
 void GUILayout::BeginHorizontal(Ref<GUIContent> content, Ref<GUIStyle> style, Ref<OptionArray> options)
 {
-    (void)content, (void)style, (void)options;
+    BeginStackedGroup(false, content, style, std::move(options),
+                      style != GUIStyle::get_none() || content != GUIContent::none);
 }
 
-void GUILayout::EndHorizontal() {}
+void GUILayout::EndHorizontal()
+{
+    GUILayoutUtility::EndLayoutGroup();
+}
 
 void GUILayout::BeginVertical(Ref<OptionArray> options)
 {
     BeginVertical(GUIContent::none, GUIStyle::get_none(), std::move(options));
 }
 
+// Unlike a horizontal group, content alone draws no box.
 void GUILayout::BeginVertical(Ref<GUIContent> content, Ref<GUIStyle> style, Ref<OptionArray> options)
 {
-    (void)content, (void)style, (void)options;
+    BeginStackedGroup(true, content, style, std::move(options), style != GUIStyle::get_none());
 }
 
-void GUILayout::EndVertical() {}
+void GUILayout::EndVertical()
+{
+    GUILayoutUtility::EndLayoutGroup();
+}
 
 void GUILayout::BeginArea(Rect screenRect)
 {
@@ -122,23 +243,47 @@ void GUILayout::BeginArea(Rect screenRect)
 
 void GUILayout::BeginArea(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle> style)
 {
-    (void)screenRect, (void)content, (void)style;
+    GUIUtility::CheckOnGUI();
+    const Ref<LayoutGroup> group = GUILayoutUtility::BeginLayoutArea(style, managed::TypeOf<LayoutGroup>());
+    if (IsLayoutEvent())
+    {
+        // The layout keeps this size and takes the position from rect.
+        group->resetsCoordinates = true;
+        group->minWidth = group->maxWidth = screenRect.width;
+        group->minHeight = group->maxHeight = screenRect.height;
+        group->rect = Rect::MinMaxRect(screenRect.x, screenRect.y, group->rect.x + group->rect.width,
+                                       group->rect.y + group->rect.height);
+    }
+    BeginClipGroup(group->rect, content, style);
 }
 
-void GUILayout::EndArea() {}
+void GUILayout::EndArea()
+{
+    GUIUtility::CheckOnGUI();
+    const Ref<Event> event = Event::get_current();
+    if (event && event->get_type() == EventType::used)
+        return;
+    GUILayoutUtility::LayoutCache& cache = GUILayoutUtility::GetCurrent();
+    cache.groupStack->Pop();
+    cache.topGroup = managed::Cast<LayoutGroup>(cache.groupStack->Peek());
+    GUIClip::Pop();
+}
 
 Rect GUILayout::Window(int32_t id, Rect screenRect, Ref<WindowFunction> windowFunction, Ref<String> text,
                        Ref<OptionArray> options)
 {
-    (void)id, (void)windowFunction, (void)text, (void)options;
-    return screenRect;
+    return DoWindow(id, screenRect, std::move(windowFunction), Temp(text), Skin()->get_window(), std::move(options));
 }
 
 Rect GUILayout::DoWindow(int32_t id, Rect screenRect, Ref<WindowFunction> windowFunction, Ref<GUIContent> content,
                          Ref<GUIStyle> style, Ref<OptionArray> options)
 {
-    (void)id, (void)windowFunction, (void)content, (void)style, (void)options;
-    return screenRect;
+    GUIUtility::CheckOnGUI();
+    const Ref<LayoutWindowProxy> proxy =
+        LayoutWindowProxy::Create(std::move(windowFunction), screenRect, content, std::move(options), style);
+    // Not forced to its rectangle in the layout event: the window takes the size its content allows.
+    return GUI::DoWindow(id, screenRect, WindowFunction::Bind<&LayoutWindowProxy::DoWindow>(proxy), content, style,
+                         GUI::get_skin(), false);
 }
 
 Ref<GUILayout::LayoutWindowProxy> GUILayout::LayoutWindowProxy::Create(Ref<WindowFunction> function, Rect rect,
@@ -155,7 +300,25 @@ Ref<GUILayout::LayoutWindowProxy> GUILayout::LayoutWindowProxy::Create(Ref<Windo
     return proxy;
 }
 
-void GUILayout::LayoutWindowProxy::DoWindow(int32_t windowID) { (void)windowID; }
+// The window list runs this after selecting the window's layout cache.
+void GUILayout::LayoutWindowProxy::DoWindow(int32_t windowID)
+{
+    LayoutGroup& root = *GUILayoutUtility::GetCurrent().topGroup;
+    if (IsLayoutEvent())
+    {
+        root.resetsCoordinates = true;
+        root.rect = screenRect;
+        if (options)
+            root.ApplyOptions(options);
+        root.isWindow = true;
+        root.windowID = windowID;
+        root.set_style(style);
+    }
+    else
+        root.ResetCursor();
+    if (windowFunction)
+        windowFunction->Invoke(windowID);
+}
 
 void DeclareGUILayoutClasses(managed::Image& image)
 {

@@ -153,13 +153,8 @@ TEST_F(GUIApiTest, DrawTextureRegionAndButtonPassTheirArguments)
     Ref<Texture2D> texture = managed::New<Texture2D>();
     GUI::DrawTextureRegion(Rect(1, 2, 30, 40), texture, Rect(0.5f, 0.25f, 0.5f, 0.75f));
     GUI::DrawTextureRegion(Rect(0, 0, 0, 0), nullptr, Rect(0, 0, 1, 1));
-    EXPECT_FALSE(GUILayout::Button(managed::String::FromUtf8("Play"), nullptr));
-    s_ButtonAnswer = true;
-    auto options = GUILayout::OptionArray::Create({managed::New<GUILayoutOption>(), managed::New<GUILayoutOption>()});
-    EXPECT_TRUE(GUILayout::Button(managed::String::FromUtf8("Shop"), options));
     EXPECT_EQ(s_Calls, (std::vector<std::string>{"draw (1.00,2.00,30.00,40.00) texture (0.50,0.25,0.50,0.75)",
-                                                 "draw (0.00,0.00,0.00,0.00) null (0.00,0.00,1.00,1.00)",
-                                                 "button Play null", "button Shop 2"}));
+                                                 "draw (0.00,0.00,0.00,0.00) null (0.00,0.00,1.00,1.00)"}));
 }
 
 TEST_F(GUIApiTest, TheImageDeclaresTheMembers)

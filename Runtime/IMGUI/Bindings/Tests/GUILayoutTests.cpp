@@ -1,21 +1,16 @@
 // The automatic layout over the real native styles: entries and their options, the groups' size calculation and
 // placement, and the layout engine's two phases (placeholders in the layout event, rectangles after it).
-#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/IMGUI/Bindings/Tests/GUILayoutTestSupport.h"
 
-#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
-#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/Scene/ScreenManager.h"
-#include "ScriptApi/GUI/GUI.h"
 
 #include "Platform/Managed/Box.h"
-#include "Platform/Managed/GC.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-namespace VE = VelmoEngine;
-using managed::Ref;
+using namespace managedguitest;
 using VE::GUILayout;
 using VE::GUILayoutUtility;
 using VE::LayoutEntry;
@@ -69,41 +64,6 @@ std::string Describe(const VE::Rect& r)
     return "(" + n(r.x) + ", " + n(r.y) + ", " + n(r.width) + ", " + n(r.height) + ")";
 }
 
-class GUILayoutTest : public monotest::MonoTest
-{
-protected:
-    void SetUp() override
-    {
-        monotest::MonoTest::SetUp();
-        RegisterIMGUIScriptBindings();
-        CreateGUIState();
-        GetGUIState().guiDepth = 1;  // inside a GUI pass
-        m_Event = VE::Event::Create();
-        VE::Event::SetCurrent(m_Event);
-        GetScreenManager().SetScreenSize(480.0f, 320.0f);
-    }
-    void TearDown() override
-    {
-        VE::Event::SetCurrent(nullptr);
-        m_Event = nullptr;
-        DestroyGUIState();
-        managed::RunPendingFinalizers();
-    }
-
-    // One GUI pass of a layout client, bracketed as the pass brackets do it: the layout event ends with Layout.
-    void Pass(int32_t clientID, VE::EventType type, const std::function<void()>& gui)
-    {
-        m_Event->set_type(type);
-        GUILayoutUtility::SelectCache(clientID, false);
-        GUILayoutUtility::BeginLayout(clientID);
-        gui();
-        if (type == VE::EventType::layout)
-            GUILayoutUtility::Layout();
-    }
-
-    Ref<VE::Event> m_Event;
-};
-
 // ---- entries and options ----
 
 TEST_F(GUILayoutTest, EntriesTakeStretchFromTheStyleAndApplyOptionsInOrder)
@@ -140,12 +100,33 @@ TEST_F(GUILayoutTest, EntriesTakeStretchFromTheStyleAndApplyOptionsInOrder)
     }
 }
 
-TEST_F(GUILayoutTest, AnOptionOfTheWrongValueTypeIsAnInvalidCast)
+TEST_F(GUILayoutTest, BadInputRaisesInTheCallerInsteadOfCrashing)
 {
-    Ref<VE::GUILayoutOption> option =
-        VE::GUILayoutOption::Create(VE::LayoutOptionKind::FixedWidth, managed::Box(int32_t(3)));
+    m_Event->set_type(VE::EventType::layout);
+    GUILayoutUtility::BeginLayout(7000);
     Ref<LayoutEntry> entry = LayoutEntry::Create(0, 0, 0, 0, VE::GUIStyle::get_none());
-    EXPECT_EQ(monotest::RaisedBy([&] { entry->ApplyOptions(Options({option})); }).first, "InvalidCastException");
+    const struct
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* exception;
+    } cases[] = {
+        {"a float option holding an int",
+         [&] { entry->ApplyOptions(Options({VE::GUILayoutOption::Create(VE::LayoutOptionKind::FixedWidth,
+                                                                         managed::Box(int32_t(3)))})); },
+         "InvalidCastException"},
+        {"a null option", [&] { entry->ApplyOptions(Options({nullptr})); }, "NullReferenceException"},
+        {"a null style", [] { GUILayoutUtility::GetRect(10, 10, nullptr, nullptr); }, "NullReferenceException"},
+        {"a group type that is no layout group",
+         [] { GUILayoutUtility::CreateGroup(managed::TypeOf<LayoutEntry>()); }, "ArgumentException"},
+        {"ending more groups than were begun", [] { GUILayoutUtility::EndLayoutGroup(); },
+         "InvalidOperationException"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(monotest::RaisedBy(c.call).first, c.exception);
+    }
 }
 
 // ---- groups: size calculation ----
@@ -284,8 +265,8 @@ TEST_F(GUILayoutTest, PlaceholdersInTheLayoutEventThenTheComputedRectangles)
         got.push_back(GUILayoutUtility::GetRect(50, 30));
         got.push_back(GUILayoutUtility::GetRect(200, 10));
     };
-    Pass(7001, VE::EventType::layout, gui);
-    Pass(7001, VE::EventType::repaint, gui);
+    LayoutPass(7001, VE::EventType::layout, gui);
+    LayoutPass(7001, VE::EventType::repaint, gui);
     const std::vector<std::string> want = {
         "(0.00, 0.00, 1.00, 1.00)", "(0.00, 0.00, 1.00, 1.00)", "(0.00, 0.00, 1.00, 1.00)",
         // The widest content allows 200: the stretching entries all get that width.
@@ -302,8 +283,8 @@ TEST_F(GUILayoutTest, TheTreeIsPlacedNoWiderThanTheScreenOrItsContent)
         SCOPED_TRACE(contentWidth);
         VE::Rect r;
         auto gui = [&] { r = GUILayoutUtility::GetRect(contentWidth, 10); };
-        Pass(7002, VE::EventType::layout, gui);
-        Pass(7002, VE::EventType::repaint, gui);
+        LayoutPass(7002, VE::EventType::layout, gui);
+        LayoutPass(7002, VE::EventType::repaint, gui);
         EXPECT_EQ(r.x, 0.0f);
         EXPECT_EQ(r.width, std::min(contentWidth, 480.0f));
     }
@@ -316,9 +297,9 @@ TEST_F(GUILayoutTest, AFourthRequestInRepaintIsAnArgumentError)
         for (int i = 0; i < (fourth ? 4 : 3); ++i)
             GUILayoutUtility::GetRect(10, 10);
     };
-    Pass(7003, VE::EventType::layout, gui);
+    LayoutPass(7003, VE::EventType::layout, gui);
     fourth = true;
-    const monotest::Raised raised = monotest::RaisedBy([&] { Pass(7003, VE::EventType::repaint, gui); });
+    const monotest::Raised raised = monotest::RaisedBy([&] { LayoutPass(7003, VE::EventType::repaint, gui); });
     EXPECT_EQ(raised.first, "ArgumentException");
     EXPECT_NE(raised.second.find("control 3"), std::string::npos) << raised.second;
 }
@@ -337,11 +318,11 @@ TEST_F(GUILayoutTest, AfterAUsedEventRequestsGetPlaceholdersAndGroupsAreMadeAfre
         else
             EXPECT_NE(group.Get(), laidOut.Get());
     };
-    Pass(7004, VE::EventType::layout, gui);
+    LayoutPass(7004, VE::EventType::layout, gui);
     Ref<LayoutGroup> root = GUILayoutUtility::current->topGroup;
     ASSERT_EQ(root->entries->GetCount(), 2);
 
-    Pass(7004, VE::EventType::used, [&] {
+    LayoutPass(7004, VE::EventType::used, [&] {
         EXPECT_EQ(Describe(GUILayoutUtility::GetRect(40, 10)), "(0.00, 0.00, 1.00, 1.00)");
         gui();
     });
