@@ -145,8 +145,13 @@ bool Event_PopEvent(managed::Object* outEvent)
     return GetInputEventQueue().Pop(EventOf(outEvent));
 }
 
-// The GUI's own rows read the one state, made at engine start.
-GUIState& State() { return GetGUIState(); }
+// The one state, made at engine start; a script that runs before it (or a
+// test without a dispatcher) gets it made rather than a crash.
+GUIState& State()
+{
+    CreateGUIState();
+    return GetGUIState();
+}
 
 void ReadColor(const ColorRGBAf& color, VelmoEngine::Color* value) { *value = VelmoEngine::Color(color.r, color.g, color.b, color.a); }
 void WriteColor(ColorRGBAf& color, const VelmoEngine::Color* value) { color = ColorRGBAf(value->r, value->g, value->b, value->a); }

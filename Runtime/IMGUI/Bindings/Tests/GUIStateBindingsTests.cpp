@@ -101,6 +101,17 @@ TEST_F(GUIStateBindingsTest, AccessorsReadAndWriteTheState)
     EXPECT_EQ(EC::GUIUtility_GetControlID(5, kFocusKeyboard), first + 2); // no pass runs
 }
 
+TEST_F(GUIStateBindingsTest, WithoutAStateTheRowsMakeOne)
+{
+    DestroyGUIState();
+    EC::GUI_set_changed(true);
+    ASSERT_NE(GetGUIStatePtr(), nullptr);
+    EXPECT_EQ(GetGUIState().changed, 1);
+    DestroyGUIState();
+    EXPECT_EQ(EC::GUIUtility_get_keyboardControl(), 0);
+    EXPECT_NE(GetGUIStatePtr(), nullptr);
+}
+
 TEST_F(GUIStateBindingsTest, NamesGoThroughTheStateAsUTF8)
 {
     GUIState& state = GetGUIState();
