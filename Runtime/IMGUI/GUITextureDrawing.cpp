@@ -45,63 +45,54 @@ const FastPropertyName& MainTexName()
 // 0 counts as a power of two.
 bool IsPowerOfTwoOrZero(int v) { return (v & (v - 1)) == 0; }
 
-bool WriteQuad(const Rectf& s, int x0, int x1, int y0, int y1, ColorRGBA32 color)
+// A side x side grid of vertices (vertex index = side x row + column), rows from the rectangle's bottom edge up.
+struct GridLines
+{
+    float xs[4], us[4], ys[4], vs[4];
+};
+
+bool WriteGrid(const GridLines& lines, int side, const UInt16* indices, UInt32 indexCount, ColorRGBA32 color)
 {
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+    const UInt32 vertexCount = UInt32(side * side);
     void* vertexOut = nullptr;
     void* indexOut = nullptr;
-    if (!vbo.GetChunk(kGUITextureChannelMask, 4, 6, kDrawIndexedTriangles, &vertexOut, &indexOut) ||
+    if (!vbo.GetChunk(kGUITextureChannelMask, vertexCount, indexCount, kDrawIndexedTriangles, &vertexOut,
+                      &indexOut) ||
         vertexOut == nullptr || indexOut == nullptr)
         return false;
     GUITextureVertex* v = static_cast<GUITextureVertex*>(vertexOut);
-    const float xs[2] = {float(x0), float(x1)};
-    const float us[2] = {s.x, s.x + s.width};
-    // Vertices 0, 1 on the bottom edge (Y1), 2, 3 on the top edge (Y0).
-    const float ys[2] = {float(y1), float(y0)};
-    const float vs[2] = {s.y, s.y + s.height};
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 2; ++column)
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column)
         {
-            GUITextureVertex& out = v[row * 2 + column];
-            out.position = Vector3f(xs[column], ys[row], 0.0f);
+            GUITextureVertex& out = v[row * side + column];
+            out.position = Vector3f(lines.xs[column], lines.ys[row], 0.0f);
             out.color = color;
-            out.uv = Vector2f(us[column], vs[row]);
+            out.uv = Vector2f(lines.us[column], lines.vs[row]);
         }
-    std::memcpy(indexOut, kQuadIndices, sizeof(kQuadIndices));
-    vbo.ReleaseChunk(4, 6);
+    std::memcpy(indexOut, indices, indexCount * sizeof(UInt16));
+    vbo.ReleaseChunk(vertexCount, indexCount);
     return true;
 }
 
-bool WriteGrid(const Rectf& s, int x0, int x1, int y0, int y1, int left, int right, int top, int bottom, int width,
-               int height, ColorRGBA32 color)
+// The bottom edge (Y1) shows the source's bottom (s.y): the texture stands upright in the y-down pixel space.
+GridLines QuadLines(const Rectf& s, int x0, int x1, int y0, int y1)
 {
-    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
-    void* vertexOut = nullptr;
-    void* indexOut = nullptr;
-    if (!vbo.GetChunk(kGUITextureChannelMask, 16, 54, kDrawIndexedTriangles, &vertexOut, &indexOut) ||
-        vertexOut == nullptr || indexOut == nullptr)
-        return false;
+    return GridLines{{float(x0), float(x1)}, {s.x, s.x + s.width}, {float(y1), float(y0)}, {s.y, s.y + s.height}};
+}
+
+// Borders larger than half the rectangle cross over: written as computed.
+GridLines NineSliceLines(const Rectf& s, int x0, int x1, int y0, int y1, int left, int right, int top, int bottom,
+                         int width, int height)
+{
     const float invW = 1.0f / float(width);
     const float invH = 1.0f / float(height);
     const float xMax = s.x + s.width;
     const float yMax = s.y + s.height;
-    // Borders larger than half the rectangle cross over: written as computed.
-    const float xs[4] = {float(x0), float(x0 + left), float(x1 - right), float(x1)};
-    const float us[4] = {s.x, s.x + float(left) * invW, xMax - float(right) * invW, xMax};
-    const float ys[4] = {float(y1), float(y1 - bottom), float(y0 + top), float(y0)};
-    const float vs[4] = {s.y, s.y + float(bottom) * invH, yMax - float(top) * invH, yMax};
-    GUITextureVertex* v = static_cast<GUITextureVertex*>(vertexOut);
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-        {
-            GUITextureVertex& out = v[row * 4 + column];
-            out.position = Vector3f(xs[column], ys[row], 0.0f);
-            out.color = color;
-            out.uv = Vector2f(us[column], vs[row]);
-        }
-    std::memcpy(indexOut, kNineSliceIndices, sizeof(kNineSliceIndices));
-    vbo.ReleaseChunk(16, 54);
-    return true;
+    return GridLines{{float(x0), float(x0 + left), float(x1 - right), float(x1)},
+                     {s.x, s.x + float(left) * invW, xMax - float(right) * invW, xMax},
+                     {float(y1), float(y1 - bottom), float(y0 + top), float(y0)},
+                     {s.y, s.y + float(bottom) * invH, yMax - float(top) * invH, yMax}};
 }
 } // namespace
 
@@ -153,9 +144,11 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     const int y1 = RoundGUITexturePixel(screenRect.y + screenRect.height);
 
     const bool plain = leftBorder == 0 && rightBorder == 0 && topBorder == 0 && bottomBorder == 0;
-    const bool written = plain ? WriteQuad(sourceRect, x0, x1, y0, y1, color)
-                               : WriteGrid(sourceRect, x0, x1, y0, y1, leftBorder, rightBorder, topBorder,
-                                           bottomBorder, width, height, color);
+    const bool written =
+        plain ? WriteGrid(QuadLines(sourceRect, x0, x1, y0, y1), 2, kQuadIndices, 6, color)
+              : WriteGrid(NineSliceLines(sourceRect, x0, x1, y0, y1, leftBorder, rightBorder, topBorder, bottomBorder,
+                                         width, height),
+                          4, kNineSliceIndices, 54, color);
     if (!written)
         return;
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Fonts/Tests/FontTestSupport.h"
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/IMGUI/GUIClip.h"
@@ -30,14 +31,7 @@ InputEvent MakeEvent(int type, Vector2f mouse = Vector2f(0.0f, 0.0f), Vector2f d
     return event;
 }
 
-std::vector<std::string> Errors(LogCapture& log)
-{
-    std::vector<std::string> out;
-    for (const LogCapture::Entry& e : log.Entries())
-        if (e.type == kLogTypeError)
-            out.push_back(e.message);
-    return out;
-}
+using fonttest::Errors;
 
 void ExpectRect(const Rectf& r, float x, float y, float w, float h)
 {

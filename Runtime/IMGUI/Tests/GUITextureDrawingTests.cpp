@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/IMGUI/GUITextureDrawing.h"
+#include "Runtime/IMGUI/Tests/GUITextureTestSupport.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -38,9 +39,11 @@ public:
     Shader* shader = nullptr;
 };
 
-class GUITextureDrawingTest : public fonttest::FontTest
+class GUITextureDrawingTest : public fonttest::FontTest, public guitexturetest::TrackedObjects
 {
 protected:
+    using TrackedObjects::Track;
+
     void SetUp() override
     {
         FontTest::SetUp();
@@ -56,19 +59,8 @@ protected:
         ResetGUITextureMaterial();
         SetBuiltinResourceHooks(m_Saved);
         gGraphicsCaps = m_Caps;
+        DestroyTracked();
         FontTest::TearDown();
-    }
-    template<class T>
-    T* Track(T* object)
-    {
-        m_Objects.push_back(object->GetInstanceID());
-        return object;
-    }
-    Shader* MakeShader(const char* text)
-    {
-        Shader* shader = Track(static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0)));
-        shader->SetScript(EngineString(text));
-        return shader;
     }
     Texture2D* MakeTexture(int width, int height)
     {

@@ -11,6 +11,7 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUITextureDrawing.h"
 #include "Runtime/IMGUI/Tests/GUITestScreen.h"
+#include "Runtime/IMGUI/Tests/GUITextureTestSupport.h"
 #include "Runtime/Scene/InputEvent.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -34,7 +35,7 @@ std::string ContentShader(const char* name)
     return text.str();
 }
 
-class GUITexturePixelTest : public GfxDeviceGLESTest
+class GUITexturePixelTest : public GfxDeviceGLESTest, public guitexturetest::TrackedObjects
 {
 protected:
     void SetUp() override
@@ -58,24 +59,15 @@ protected:
     {
         if (GetGfxTestLevel() == 0)
             return;
-        for (SInt32 id : m_Objects)
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectChecked(object, true);
+        DestroyTracked();
         m_Screen.reset();
         if (m_OwnSheet)
             ShaderKit::DestroyGlobalProperties();
         GfxDeviceGLESTest::TearDown();
     }
-    template<class T>
-    T* Track(T* object)
-    {
-        m_Objects.push_back(object->GetInstanceID());
-        return object;
-    }
     Material* MakeMaterial(const char* shaderFile)
     {
-        Shader* shader = Track(static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0)));
-        shader->SetScript(EngineString(ContentShader(shaderFile).c_str()));
+        Shader* shader = MakeShader(ContentShader(shaderFile));
         EXPECT_TRUE(shader->IsSupported()) << shaderFile;
         return Track(Material::CreateForShader(shader, 13));
     }
@@ -108,7 +100,6 @@ protected:
     }
 
     std::unique_ptr<GUITestScreen> m_Screen;
-    std::vector<SInt32> m_Objects;
     bool m_OwnSheet = false;
     int m_Width = 0, m_Height = 0;
     InputEvent m_Event;

@@ -9,6 +9,7 @@
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Fonts/Tests/FontTestSupport.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/IMGUI/GUIClip.h"
@@ -42,14 +43,7 @@ struct TextureClassesForScripts
 };
 TextureClassesForScripts s_TextureClasses;
 
-std::vector<std::string> Errors(LogCapture& log)
-{
-    std::vector<std::string> out;
-    for (const LogCapture::Entry& e : log.Entries())
-        if (e.type == kLogTypeError)
-            out.push_back(e.message);
-    return out;
-}
+using fonttest::Errors;
 
 class GUIClipBindingsTest : public monotest::MonoTest
 {
