@@ -51,8 +51,7 @@ Vector2f GUIStyle::CalcSize(GUIState& state, const GUIContent& content) const
         default: break;
     }
     // An empty label is one line high.
-    const bool empty = text == Vector2f(0.0f, 0.0f) && image == Vector2f(0.0f, 0.0f);
-    if (m_ImagePosition != 2 && empty)
+    if (m_ImagePosition != 2 && content.text.length == 0 && content.GetImage() == nullptr)
         size.y = GetLineHeight();
 
     return Vector2f(m_FixedWidth != 0.0f ? m_FixedWidth : size.x + float(m_Padding.m_Left + m_Padding.m_Right),

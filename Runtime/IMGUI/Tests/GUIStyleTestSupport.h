@@ -20,6 +20,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/TextMeshLayout.h"
+#include "Runtime/IMGUI/Tests/StaticTestFont.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -143,20 +144,7 @@ protected:
     Font& MonoFont()
     {
         Font& font = MakeFont();
-        font.SetFontSize(10);
-        font.SetLineSpacing(12.0f);
-        font.SetAscent(8.0f);
-        dynamic_array<CharacterInfo> entries(kMemFont);
-        for (UInt32 code = ' '; code <= 'z'; ++code)
-        {
-            CharacterInfo info;
-            info.index = code;
-            info.uv = Rectf(0.0f, 0.0f, 0.1f, 0.1f);
-            info.vert = Rectf(0.0f, 0.0f, 6.0f, -8.0f);
-            info.width = 7.0f;
-            entries.push_back(info);
-        }
-        font.SetCharacterInfo(entries);
+        imguitest::SetMonospaceGlyphs(font, 'z');
         return font;
     }
 

@@ -6,6 +6,26 @@
 
 namespace imguitest
 {
+// Size 10, line spacing 12, ascent 8; every character from the blank to
+// last 7 pixels wide, its box 6 x 8.
+inline void SetMonospaceGlyphs(Font& font, UInt32 last)
+{
+    font.SetFontSize(10);
+    font.SetLineSpacing(12.0f);
+    font.SetAscent(8.0f);
+    dynamic_array<CharacterInfo> entries(kMemFont);
+    for (UInt32 code = ' '; code <= last; ++code)
+    {
+        CharacterInfo info;
+        info.index = code;
+        info.uv = Rectf(0.0f, 0.0f, 0.1f, 0.1f);
+        info.vert = Rectf(0.0f, 0.0f, 6.0f, -8.0f);
+        info.width = 7.0f;
+        entries.push_back(info);
+    }
+    font.SetCharacterInfo(entries);
+}
+
 class StaticFontTest : public fonttest::FontTest
 {
 protected:
