@@ -140,9 +140,14 @@ void CallWindow(GUIState& state, GUIWindowList& list, GUIWindow& window)
 
     state.clip->Push(event, window.rect, Vector2f(0, 0), Vector2f(0, 0), false);
     ObjectGUIState* previousObject = state.objectGUIState;
-    // The window's IDs are handed out from its list's start in every pass, as a behaviour's are.
-    window.objectGUIState->ids.BeginPass();
-    state.objectGUIState = window.objectGUIState;
+    const SInt32 previousDepth = state.depth;
+    // A GUI pass of the window's own: its control IDs start again from its list's
+    // start, and the managed GUI sees a pass open. The declaration's look stays.
+    state.BeginGUI(window.objectGUIState);
+    state.color = window.color;
+    state.backgroundColor = window.backgroundColor;
+    state.contentColor = window.contentColor;
+    state.enabled = window.enabled ? 1 : 0;
     state.keyboardFocusShown = focused ? 1 : 0;
     // The callback is GUI code of its own: the managed controls' pass check must see it inside a pass.
     ++state.guiDepth;
@@ -150,7 +155,9 @@ void CallWindow(GUIState& state, GUIWindowList& list, GUIWindow& window)
                                               window.rect.width, window.rect.height, window.style);
     --state.guiDepth;
 
+    state.EndGUI();
     state.objectGUIState = previousObject;
+    state.depth = previousDepth;
     state.clip->Pop(event);
     // The callback may have ended the windows itself: the list is looked up again.
     if (state.windows != nullptr)
@@ -433,7 +440,10 @@ void FocusWindow(GUIState& state, SInt32 id)
         list->focusedWindowId = id;
 }
 
-void BringWindowToFront(GUIState& state, SInt32 id)
+namespace
+{
+// Puts a window of the list (not the modal one) before or behind all others; sorted at the next pass.
+void MoveWindowToEdge(GUIState& state, SInt32 id, bool front)
 {
     GUIWindowList* list = state.windows;
     if (list == nullptr)
@@ -441,27 +451,16 @@ void BringWindowToFront(GUIState& state, SInt32 id)
     auto found = std::find_if(list->windows.begin(), list->windows.end(), [id](GUIWindow* w) { return w->id == id; });
     if (found == list->windows.end())
         return;
-    SInt32 front = 0;
+    SInt32 edge = 0;
     for (GUIWindow* window : list->windows)
-        front = std::min(front, window->depth);
-    (*found)->depth = front - 1;
+        edge = front ? std::min(edge, window->depth) : std::max(edge, window->depth);
+    (*found)->depth = front ? edge - 1 : edge + 1;
     list->needsSort = true;
 }
+} // namespace
 
-void BringWindowToBack(GUIState& state, SInt32 id)
-{
-    GUIWindowList* list = state.windows;
-    if (list == nullptr)
-        return;
-    auto found = std::find_if(list->windows.begin(), list->windows.end(), [id](GUIWindow* w) { return w->id == id; });
-    if (found == list->windows.end())
-        return;
-    SInt32 back = 0;
-    for (GUIWindow* window : list->windows)
-        back = std::max(back, window->depth);
-    (*found)->depth = back + 1;
-    list->needsSort = true;
-}
+void BringWindowToFront(GUIState& state, SInt32 id) { MoveWindowToEdge(state, id, true); }
+void BringWindowToBack(GUIState& state, SInt32 id) { MoveWindowToEdge(state, id, false); }
 
 Rectf GetWindowRect(GUIState& state, SInt32 id)
 {

@@ -174,7 +174,7 @@ void GUILayout::Space(float pixels)
 {
     GUIUtility::CheckOnGUI();
     const Ref<GUIStyle> space = GUILayoutUtility::get_spaceStyle();
-    if (GUILayoutUtility::current->topGroup->isVertical)
+    if (GUILayoutUtility::GetCurrent().topGroup->isVertical)
         GUILayoutUtility::GetRect(0.0f, pixels, space, OptionArray::Create({Height(pixels)}));
     else
         GUILayoutUtility::GetRect(pixels, 0.0f, space, OptionArray::Create({Width(pixels)}));
@@ -183,12 +183,26 @@ void GUILayout::Space(float pixels)
 void GUILayout::FlexibleSpace()
 {
     GUIUtility::CheckOnGUI();
-    const bool vertical = GUILayoutUtility::current->topGroup->isVertical;
+    const bool vertical = GUILayoutUtility::GetCurrent().topGroup->isVertical;
     const Ref<GUILayoutOption> option = vertical ? StretchHeight(true) : StretchWidth(true);
     // Weight 10000 against the usual 1: the space takes almost all the spare room.
     option->value = managed::Box(int32_t(10000));
     GUILayoutUtility::GetRect(0.0f, 0.0f, GUILayoutUtility::get_spaceStyle(), OptionArray::Create({option}));
 }
+
+namespace {
+
+void BeginStackedGroup(bool vertical, const Ref<GUIContent>& content, const Ref<GUIStyle>& style,
+                       Ref<GUILayoutOptionArray> options, bool drawsBox)
+{
+    const Ref<LayoutGroup> group =
+        GUILayoutUtility::BeginLayoutGroup(style, std::move(options), managed::TypeOf<LayoutGroup>());
+    group->isVertical = vertical;
+    if (drawsBox)
+        GUI::Box(group->rect, content, style);
+}
+
+} // namespace
 
 void GUILayout::BeginHorizontal(Ref<OptionArray> options)
 {
@@ -197,11 +211,8 @@ void GUILayout::BeginHorizontal(Ref<OptionArray> options)
 
 void GUILayout::BeginHorizontal(Ref<GUIContent> content, Ref<GUIStyle> style, Ref<OptionArray> options)
 {
-    const Ref<LayoutGroup> group =
-        GUILayoutUtility::BeginLayoutGroup(style, std::move(options), managed::TypeOf<LayoutGroup>());
-    group->isVertical = false;
-    if (style != GUIStyle::get_none() || content != GUIContent::none)
-        GUI::Box(group->rect, content, style);
+    BeginStackedGroup(false, content, style, std::move(options),
+                      style != GUIStyle::get_none() || content != GUIContent::none);
 }
 
 void GUILayout::EndHorizontal()
@@ -217,11 +228,7 @@ void GUILayout::BeginVertical(Ref<OptionArray> options)
 // Unlike a horizontal group, content alone draws no box.
 void GUILayout::BeginVertical(Ref<GUIContent> content, Ref<GUIStyle> style, Ref<OptionArray> options)
 {
-    const Ref<LayoutGroup> group =
-        GUILayoutUtility::BeginLayoutGroup(style, std::move(options), managed::TypeOf<LayoutGroup>());
-    group->isVertical = true;
-    if (style != GUIStyle::get_none())
-        GUI::Box(group->rect, content, style);
+    BeginStackedGroup(true, content, style, std::move(options), style != GUIStyle::get_none());
 }
 
 void GUILayout::EndVertical()
@@ -256,7 +263,7 @@ void GUILayout::EndArea()
     const Ref<Event> event = Event::get_current();
     if (event && event->get_type() == EventType::used)
         return;
-    GUILayoutUtility::LayoutCache& cache = *GUILayoutUtility::current;
+    GUILayoutUtility::LayoutCache& cache = GUILayoutUtility::GetCurrent();
     cache.groupStack->Pop();
     cache.topGroup = managed::Cast<LayoutGroup>(cache.groupStack->Peek());
     GUIClip::Pop();
@@ -274,7 +281,9 @@ Rect GUILayout::DoWindow(int32_t id, Rect screenRect, Ref<WindowFunction> window
     GUIUtility::CheckOnGUI();
     const Ref<LayoutWindowProxy> proxy =
         LayoutWindowProxy::Create(std::move(windowFunction), screenRect, content, std::move(options), style);
-    return GUI::Window(id, screenRect, WindowFunction::Bind<&LayoutWindowProxy::DoWindow>(proxy), content, style);
+    // Not forced to its rectangle in the layout event: the window takes the size its content allows.
+    return GUI::DoWindow(id, screenRect, WindowFunction::Bind<&LayoutWindowProxy::DoWindow>(proxy), content, style,
+                         GUI::get_skin(), false);
 }
 
 Ref<GUILayout::LayoutWindowProxy> GUILayout::LayoutWindowProxy::Create(Ref<WindowFunction> function, Rect rect,
@@ -294,7 +303,7 @@ Ref<GUILayout::LayoutWindowProxy> GUILayout::LayoutWindowProxy::Create(Ref<Windo
 // The window list runs this after selecting the window's layout cache.
 void GUILayout::LayoutWindowProxy::DoWindow(int32_t windowID)
 {
-    LayoutGroup& root = *GUILayoutUtility::current->topGroup;
+    LayoutGroup& root = *GUILayoutUtility::GetCurrent().topGroup;
     if (IsLayoutEvent())
     {
         root.resetsCoordinates = true;

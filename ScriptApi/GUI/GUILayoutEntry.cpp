@@ -67,9 +67,41 @@ void LayoutEntry::ArrangeVertical(float y, float height)
 // The flags are read now: later changes to the style do not reach the entry.
 void LayoutEntry::ApplyStyle(managed::Ref<GUIStyle> entryStyle)
 {
+    if (!entryStyle)
+        managed::RaiseNullReference();
     stretchWidth = entryStyle->get_fixedWidth() == 0.0f && entryStyle->get_stretchWidth() ? 1 : 0;
     stretchHeight = entryStyle->get_fixedHeight() == 0.0f && entryStyle->get_stretchHeight() ? 1 : 0;
     m_Style = std::move(entryStyle);
+}
+
+// One size option on its axis; the corrections keep min <= max with the values as they stand now.
+void LayoutEntry::ApplySizeOption(LayoutOptionKind kind, float value)
+{
+    const bool width = kind == LayoutOptionKind::FixedWidth || kind == LayoutOptionKind::MinWidth ||
+                       kind == LayoutOptionKind::MaxWidth;
+    float& min = width ? minWidth : minHeight;
+    float& max = width ? maxWidth : maxHeight;
+    int32_t& stretch = width ? stretchWidth : stretchHeight;
+    switch (kind)
+    {
+    case LayoutOptionKind::FixedWidth:
+    case LayoutOptionKind::FixedHeight:
+        min = max = value;
+        stretch = 0;
+        break;
+    case LayoutOptionKind::MinWidth:
+    case LayoutOptionKind::MinHeight:
+        min = value;
+        if (max < min)
+            max = min;
+        break;
+    default:  // the maximum
+        max = value;
+        if (min > max)
+            min = max;
+        stretch = 0;
+        break;
+    }
 }
 
 void LayoutEntry::ApplyOptions(managed::Ref<GUILayoutOptionArray> options)
@@ -78,38 +110,17 @@ void LayoutEntry::ApplyOptions(managed::Ref<GUILayoutOptionArray> options)
         return;
     for (const managed::Ref<GUILayoutOption>& option : *options)
     {
-        // The corrections keep min <= max with the values as they stand after the earlier options.
+        if (!option)
+            managed::RaiseNullReference();
         switch (option->kind)
         {
         case LayoutOptionKind::FixedWidth:
-            minWidth = maxWidth = managed::UnboxChecked<float>(option->value);
-            stretchWidth = 0;
-            break;
         case LayoutOptionKind::FixedHeight:
-            minHeight = maxHeight = managed::UnboxChecked<float>(option->value);
-            stretchHeight = 0;
-            break;
         case LayoutOptionKind::MinWidth:
-            minWidth = managed::UnboxChecked<float>(option->value);
-            if (maxWidth < minWidth)
-                maxWidth = minWidth;
-            break;
-        case LayoutOptionKind::MaxWidth:
-            maxWidth = managed::UnboxChecked<float>(option->value);
-            if (minWidth > maxWidth)
-                minWidth = maxWidth;
-            stretchWidth = 0;
-            break;
         case LayoutOptionKind::MinHeight:
-            minHeight = managed::UnboxChecked<float>(option->value);
-            if (maxHeight < minHeight)
-                maxHeight = minHeight;
-            break;
+        case LayoutOptionKind::MaxWidth:
         case LayoutOptionKind::MaxHeight:
-            maxHeight = managed::UnboxChecked<float>(option->value);
-            if (minHeight > maxHeight)
-                minHeight = maxHeight;
-            stretchHeight = 0;
+            ApplySizeOption(option->kind, managed::UnboxChecked<float>(option->value));
             break;
         case LayoutOptionKind::StretchWidth:
             stretchWidth = managed::UnboxChecked<int32_t>(option->value);

@@ -71,6 +71,7 @@ public:
     virtual managed::Ref<managed::String> ToString();
 
 protected:
+    void ApplySizeOption(LayoutOptionKind kind, float value);
     // The debugging line without the indentation.
     std::string DescribeEntry();
 };

@@ -348,6 +348,8 @@ void LayoutGroup::ApplyOptions(Ref<GUILayoutOptionArray> options)
     LayoutEntry::ApplyOptions(options);
     for (const Ref<GUILayoutOption>& option : *options)
     {
+        if (!option)
+            managed::RaiseNullReference();
         switch (option->kind)
         {
         case LayoutOptionKind::FixedWidth:

@@ -5,6 +5,7 @@
 #include "ScriptApi/GUI/GUIUtility.h"
 #include "ScriptApi/GUI/GUIWindowCalls.h"
 
+#include "Platform/Managed/Box.h"
 #include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Exception.h"
@@ -42,11 +43,7 @@ namespace {
 // The class-wide state, made when the class is first used.
 void EnsureState()
 {
-    if (GUILayoutUtility::current)
-        return;
-    GUILayoutUtility::s_LayoutCaches = managed::New<GUILayoutUtility::CacheMap>();
-    GUILayoutUtility::s_WindowCaches = managed::New<GUILayoutUtility::CacheMap>();
-    GUILayoutUtility::current = Cache::Create();
+    GUILayoutUtility::GetCurrent();
 }
 
 EventType CurrentType()
@@ -108,6 +105,18 @@ void LayoutClientTree(float width, float height, bool fitContent)
 }
 
 } // namespace
+
+Cache& GUILayoutUtility::GetCurrent()
+{
+    if (!s_LayoutCaches)
+    {
+        s_LayoutCaches = managed::New<CacheMap>();
+        s_WindowCaches = managed::New<CacheMap>();
+    }
+    if (!current)
+        current = Cache::Create();
+    return *current;
+}
 
 Ref<Cache> GUILayoutUtility::SelectCache(int32_t id, bool isWindow)
 {
@@ -210,22 +219,24 @@ Ref<LayoutGroup> GUILayoutUtility::CreateGroup(Ref<managed::Type> groupType)
     return managed::Cast<LayoutGroup>(group);
 }
 
-Ref<LayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Ref<GUILayoutOptionArray> options,
-                                                    Ref<managed::Type> groupType)
+namespace {
+
+// A group begun in container: made and added while the tree is built, else read back from the container.
+Ref<LayoutGroup> BeginGroupIn(LayoutGroup& container, Ref<GUIStyle> style, Ref<GUILayoutOptionArray> options,
+                              Ref<managed::Type> groupType)
 {
-    EnsureState();
     Ref<LayoutGroup> group;
     if (BuildsTree(CurrentType()))
     {
-        group = CreateGroup(std::move(groupType));
+        group = GUILayoutUtility::CreateGroup(std::move(groupType));
         group->set_style(std::move(style));
         if (options)
             group->ApplyOptions(std::move(options));
-        current->topGroup->Add(group);
+        container.Add(group);
     }
     else
     {
-        group = managed::As<LayoutGroup>(current->topGroup->NextEntry());
+        group = managed::As<LayoutGroup>(container.NextEntry());
         if (!group)
             managed::Throw(managed::New<managed::ArgumentException>((
                 "GUILayout: a control stands where a group was begun in the layout event (event type " +
@@ -236,33 +247,25 @@ Ref<LayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Ref<GUI
     return group;
 }
 
-void GUILayoutUtility::EndLayoutGroup()
+} // namespace
+
+Ref<LayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Ref<GUILayoutOptionArray> options,
+                                                    Ref<managed::Type> groupType)
 {
-    EnsureState();
-    current->groupStack->Pop();
-    current->topGroup = managed::Cast<LayoutGroup>(current->groupStack->Peek());
+    return BeginGroupIn(*GetCurrent().topGroup, std::move(style), std::move(options), std::move(groupType));
 }
 
+void GUILayoutUtility::EndLayoutGroup()
+{
+    Cache& now = GetCurrent();
+    now.groupStack->Pop();
+    now.topGroup = managed::Cast<LayoutGroup>(now.groupStack->Peek());
+}
+
+// An area goes into the areas' container, each laid out by itself.
 Ref<LayoutGroup> GUILayoutUtility::BeginLayoutArea(Ref<GUIStyle> style, Ref<managed::Type> groupType)
 {
-    EnsureState();
-    Ref<LayoutGroup> group;
-    if (BuildsTree(CurrentType()))
-    {
-        group = CreateGroup(std::move(groupType));
-        group->set_style(std::move(style));
-        current->floatingGroups->Add(group);
-    }
-    else
-    {
-        group = managed::As<LayoutGroup>(current->floatingGroups->NextEntry());
-        if (!group)
-            managed::Throw(managed::New<managed::ArgumentException>((
-                "GUILayout: an area's entry is not a group (event type " + CurrentTypeName() + ")")));
-        group->ResetCursor();
-    }
-    PushGroup(group);
-    return group;
+    return BeginGroupIn(*GetCurrent().floatingGroups, std::move(style), nullptr, std::move(groupType));
 }
 
 Rect GUILayoutUtility::GetRect(Ref<GUIContent> content, Ref<GUIStyle> style)
@@ -290,6 +293,8 @@ Rect GUILayoutUtility::GetRectForContent(Ref<GUIContent> content, Ref<GUIStyle> 
 {
     GUIUtility::CheckOnGUI();
     EnsureState();
+    if (!style)
+        managed::RaiseNullReference();
     const EventType type = CurrentType();
     if (type == EventType::layout)
     {

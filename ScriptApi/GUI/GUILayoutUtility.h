@@ -61,6 +61,9 @@ public:
     static managed::Ref<LayoutCache> current;
     static managed::Ref<GUIStyle> s_SpaceStyle;
 
+    // current, made on first use (with its cache's groups) so that callers never meet a null one.
+    static LayoutCache& GetCurrent();
+
     // What rectangle requests answer in the layout event.
     static constexpr Rect kPlaceholderRect{0.0f, 0.0f, 1.0f, 1.0f};
 

@@ -31,9 +31,9 @@ std::u16string FoldName(const String* name)
 
 } // namespace
 
+// The settings are made with the object, before the scriptable object's construction.
 void GUISkin::Ctor()
 {
-    m_Settings = managed::New<GUISettings>();
     ScriptableObject::Ctor();
     m_CustomStyles = StyleArray::Create(1);
 }

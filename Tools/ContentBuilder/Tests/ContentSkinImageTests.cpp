@@ -16,6 +16,7 @@
 #include "Tools/ContentBuilder/ContentTextures.h"
 #include "Tools/ContentBuilder/Internal/ContentSkinImages.h"
 #include "Tools/ContentBuilder/Internal/ContentJsonFiles.h"
+#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 #include "Tools/ContentBuilder/Tests/ContentTestClasses.h"
 
 // A namespace of its own: the tests build as one unity source.
@@ -110,7 +111,7 @@ TEST(ContentSkinImageTest, ShapesOutOfRangeAreRefusedNamingTheKey)
     }
 }
 
-class ContentSkinTest : public testing::Test
+class ContentSkinTest : public testing::Test, public ContentRoundTrip
 {
 protected:
     static void SetUpTestSuite()
@@ -130,41 +131,29 @@ protected:
     void TearDown() override
     {
         // Reading a behaviour loads what it references too: every loaded object of the file goes.
-        for (const auto& [path, local] : m_Opened)
-            if (Object* object = Object::IDToPointer(m_Manager->GetInstanceIDFromPathAndFileID(path, local)))
-                DeleteObject(object);
+        if (m_Dump.IsObject() && m_Dump.HasMember("objects"))
+            for (const rapidjson::Value& object : m_Dump["objects"].GetArray())
+                if (Object* loaded = Object::IDToPointer(IDOf(object["id"].GetInt())))
+                    DeleteObject(loaded);
         m_Manager.reset();
         SetContentSourceFolder("");
     }
 
-    bool BuildAndOpen(const EngineString& description, const EngineString& path)
+    // Builds, round-trips and opens the description as kPath.
+    bool BuildAndOpen(const EngineString& description)
     {
-        std::vector<EngineString> errors;
-        const bool built = BuildSerializedFileInMemory(description, m_Bytes, &errors);
-        for (const EngineString& e : errors)
-            ADD_FAILURE() << e;
-        if (!built)
+        if (!BuildAndDump(description))
             return false;
         for (size_t at = 0; at < m_Bytes.size(); at += 102400)
             m_Blocks.push_back(m_Bytes.data() + at);
-        rapidjson::Document parsed = Parse(description.c_str());
-        for (const rapidjson::Value& object : parsed["objects"].GetArray())
-            m_Opened.emplace_back(path, object["id"].GetInt());
-        return m_Manager->OpenFileFromMemory(path, m_Blocks.data(), 0, UInt32(m_Bytes.size()));
+        return m_Manager->OpenFileFromMemory(kPath, m_Blocks.data(), 0, UInt32(m_Bytes.size()));
     }
-    template<class T> T* Load(const EngineString& path, SInt32 localIdentifier)
-    {
-        return dynamic_cast<T*>(m_Manager->ReadObject(m_Manager->GetInstanceIDFromPathAndFileID(path, localIdentifier)));
-    }
-    SInt32 IDOf(const EngineString& path, SInt32 localIdentifier)
-    {
-        return m_Manager->GetInstanceIDFromPathAndFileID(path, localIdentifier);
-    }
+    template<class T> T* Load(SInt32 localIdentifier) { return dynamic_cast<T*>(m_Manager->ReadObject(IDOf(localIdentifier))); }
+    SInt32 IDOf(SInt32 localIdentifier) { return m_Manager->GetInstanceIDFromPathAndFileID(kPath, localIdentifier); }
 
+    static constexpr const char* kPath = "content-skin.assets";
     static TemporaryFolder* s_Folder;
     std::unique_ptr<PathNamePersistentManager> m_Manager;
-    std::vector<std::pair<EngineString, SInt32>> m_Opened;
-    std::vector<UInt8> m_Bytes;
     std::vector<void*> m_Blocks;
 };
 TemporaryFolder* ContentSkinTest::s_Folder = nullptr;
@@ -173,8 +162,8 @@ TEST_F(ContentSkinTest, ATextureTakesItsImageFromTheSkinFile)
 {
     SetContentSourceFolder(s_Folder->Path());
     ASSERT_TRUE(BuildAndOpen(R"({"objects": [{"class": "Texture2D", "id": 1, "mipmaps": false,
-        "skinImage": {"skin": "skin.json", "name": "dot"}, "fields": {"m_Name": "dot"}}]})", "skin-image.assets"));
-    Texture2D* texture = Load<Texture2D>("skin-image.assets", 1);
+        "skinImage": {"skin": "skin.json", "name": "dot"}, "fields": {"m_Name": "dot"}}]})"));
+    Texture2D* texture = Load<Texture2D>(1);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->GetDataWidth(), 4);
     EXPECT_EQ(texture->GetDataHeight(), 4);
@@ -191,22 +180,19 @@ TEST_F(ContentSkinTest, BadSkinImageReferencesAreRefusedWithTheObjectNamed)
         const char* problem;
     };
     for (const Case& c : {
-             Case{R"("skinImage": {"skin": "skin.json", "name": "ring"})", "has no image \"ring\""},
-             Case{R"("skinImage": {"skin": "absent.json", "name": "dot"})", "cannot read the skin file"},
-             Case{R"("skinImage": {"skin": "skin.json"})", "\"skinImage\" must be"},
-             Case{R"("skinImage": {"skin": "skin.json", "name": "dot"}, "png": "dot.png")", "\"skinImage\" is for"},
-             Case{R"("skinImage": {"skin": "skin.json", "name": "dot"}, "size": [4, 4])", "\"skinImage\" is for"},
+             Case{R"("skinImage": {"skin": "skin.json", "name": "ring"})",
+                  R"("FOLDER/skin.json" has no image "ring" under "images")"},
+             Case{R"("skinImage": {"skin": "absent.json", "name": "dot"})",
+                  R"(cannot read the skin file "FOLDER/absent.json")"},
+             Case{R"("skinImage": {"skin": "skin.json"})", R"("skinImage" must be {"skin": PATH, "name": NAME})"},
+             Case{R"("skinImage": {"skin": "skin.json", "name": "dot"}, "png": "dot.png")",
+                  R"("skinImage" is for a Texture2D without "png" or "size")"},
+             Case{R"("skinImage": {"skin": "skin.json", "name": "dot"}, "size": [4, 4])",
+                  R"("skinImage" is for a Texture2D without "png" or "size")"},
          })
     {
         SCOPED_TRACE(c.keys);
-        std::vector<EngineString> errors;
-        const EngineString description =
-            EngineString(R"({"objects": [{"class": "Texture2D", "id": 7, )") + c.keys + "}]}";
-        EXPECT_FALSE(BuildSerializedFileInMemory(description, m_Bytes, &errors));
-        bool named = false;
-        for (const EngineString& e : errors)
-            named = named || (e.find(c.problem) != EngineString::npos && e.find("7") != EngineString::npos);
-        EXPECT_TRUE(named) << (errors.empty() ? EngineString("no error") : errors[0]);
+        ExpectRefusedObject("Texture2D", c.keys, c.problem, s_Folder->Path());
     }
 }
 
@@ -218,25 +204,17 @@ TEST_F(ContentSkinTest, TheBuiltInSkinReadsBackOverItsImagesAndTheBuiltInFont)
     EngineString description;
     ASSERT_TRUE(ReadStringFromFile(&description, AppendPathName(folder, "DefaultResources.json")));
     SetContentSourceFolder(folder);
-    const EngineString path = "skin-default-resources.assets";
-    ASSERT_TRUE(BuildAndOpen(description, path));
+    ASSERT_TRUE(BuildAndOpen(description));
 
-    auto* behaviour = Load<MonoBehaviour>(path, 11000);
+    auto* behaviour = Load<MonoBehaviour>(11000);
     ASSERT_NE(behaviour, nullptr);
     auto* skin = dynamic_cast<VelmoEngine::GUISkin*>(behaviour->GetInstance());
     ASSERT_NE(skin, nullptr);
     // The font field as stored (this process makes no twins of fonts, so the field reads back empty here).
-    EngineString dump;
-    std::vector<EngineString> errors;
-    ASSERT_TRUE(DumpSerializedFileBytes(m_Bytes.data(), m_Bytes.size(), dump, &errors));
-    rapidjson::Document parsed = Parse(dump.c_str());
-    const rapidjson::Value* fields = nullptr;
-    for (const rapidjson::Value& object : parsed["objects"].GetArray())
-        if (object["id"].GetInt() == 11000)
-            fields = &object["fields"];
-    ASSERT_NE(fields, nullptr);
-    EXPECT_EQ((*fields)["m_Script"]["id"].GetInt(), 12001);
-    EXPECT_EQ((*fields)["font"]["id"].GetInt(), 10102);
+    const rapidjson::Value* stored = Dumped(11000);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ((*stored)["fields"]["m_Script"]["id"].GetInt(), 12001);
+    EXPECT_EQ((*stored)["fields"]["font"]["id"].GetInt(), 10102);
 
     struct Case
     {
@@ -251,7 +229,7 @@ TEST_F(ContentSkinTest, TheBuiltInSkinReadsBackOverItsImagesAndTheBuiltInFont)
         SCOPED_TRACE(c.texture);
         ASSERT_TRUE(c.style.Get() != nullptr && c.style->m_Ptr != nullptr);
         const GUIStyle& native = *static_cast<const GUIStyle*>(c.style->m_Ptr);
-        EXPECT_EQ(native.GetState(c.state).m_Background.GetInstanceID(), IDOf(path, c.texture));
+        EXPECT_EQ(native.GetState(c.state).m_Background.GetInstanceID(), IDOf(c.texture));
     }
     for (const managed::Ref<VelmoEngine::GUIStyle>& style : {skin->m_box, skin->m_button, skin->m_label, skin->m_window})
     {
@@ -260,7 +238,7 @@ TEST_F(ContentSkinTest, TheBuiltInSkinReadsBackOverItsImagesAndTheBuiltInFont)
         EXPECT_EQ(text.a, 1.0f);
     }
 
-    Texture2D* box = Load<Texture2D>(path, 11001);
+    Texture2D* box = Load<Texture2D>(11001);
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->GetTextureFormat(), kTexFormatRGBA32);
     const int width = box->GetDataWidth(), height = box->GetDataHeight();

@@ -3,6 +3,8 @@
 #include "Runtime/IMGUI/Bindings/Tests/GUILayoutTestSupport.h"
 
 #include "Platform/Managed/Cast.h"
+#include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/Scene/InputManager.h"
 
 #include <string>
 #include <vector>
@@ -162,6 +164,58 @@ TEST_F(GUILayoutControlsTest, AnAreaKeepsItsRectangleAndLaysItsContentOutFromIts
     EXPECT_EQ(inner.x, 0.0f);
     EXPECT_EQ(inner.y, 0.0f);
     EXPECT_EQ(inner.width, 200.0f);
+}
+
+TEST_F(GUILayoutControlsTest, ALayoutWindowStaysWhereItIsAndTakesTheSizeItsContentAllows)
+{
+    auto content = VE::GUILayout::WindowFunction::FromCallable([](int32_t) {
+        VE::GUILayoutUtility::GetRect(120, 20, VE::GUIStyle::get_none(),
+                                      VE::GUILayoutOptionArray::Create({GUILayout::StretchWidth(false)}));
+    });
+    // The script's own window bracket: the window's function runs at EndWindows, inside the client's pass.
+    Rect declared;
+    LayoutPass(EventType::layout, [&] {
+        VE::GUI::BeginWindows(0, 0);
+        declared = GUILayout::Window(5, Rect(30, 40, 300, 200), content, Str("W"), nullptr);
+        VE::GUI::EndWindows();
+    });
+    GUIState& state = GetGUIState();
+
+    EXPECT_EQ(declared.width, 300.0f);
+    const Rectf resized = IMGUI::GetWindowRect(state, 5);
+    EXPECT_EQ(resized.x, 30.0f);
+    EXPECT_EQ(resized.y, 40.0f);
+    EXPECT_EQ(resized.width, 120.0f);
+    EXPECT_EQ(resized.height, 20.0f);
+    Ref<LayoutGroup> root = GUILayoutUtility::SelectCache(5, true)->topGroup;
+    EXPECT_TRUE(root->isWindow);
+    EXPECT_EQ(root->windowID, 5);
+}
+
+TEST_F(GUILayoutControlsTest, AFocusedTextFieldIsMeasuredWithTheTextBeingComposed)
+{
+    // Ten pixels per character stand in for text measuring.
+    EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcSize, [](intptr_t, managed::Object* content, VE::Vector2* size) {
+        auto* c = static_cast<VE::GUIContent*>(content);
+        *size = VE::Vector2(10.0f * float(c->m_Text ? c->m_Text->GetLength() : 0), 10.0f);
+    });
+    GetInputManager().SetCompositionString("xyz");
+    int32_t fieldID = 0;
+    LayoutPass(EventType::layout, [&] { fieldID = VE::GUIUtility::GetControlID(1); });  // the pass's first field
+    std::string returned;
+    auto gui = [&] { returned = Utf8(GUILayout::TextField(Str("ab"), nullptr)); };
+
+    LayoutPass(EventType::layout, gui);
+    const float unfocused = Child(Root(), 0)->minWidth;
+    GetGUIState().keyboardControl = fieldID;
+    LayoutPass(EventType::layout, gui);
+    const float focused = Child(Root(), 0)->minWidth;
+    GetGUIState().keyboardControl = 0;
+    GetInputManager().SetCompositionString("");
+
+    EXPECT_EQ(unfocused, 20.0f);
+    EXPECT_EQ(focused, 50.0f);
+    EXPECT_EQ(returned, "ab");  // the composition is only measured, never part of the text
 }
 
 } // namespace

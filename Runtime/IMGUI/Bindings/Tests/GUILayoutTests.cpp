@@ -100,12 +100,33 @@ TEST_F(GUILayoutTest, EntriesTakeStretchFromTheStyleAndApplyOptionsInOrder)
     }
 }
 
-TEST_F(GUILayoutTest, AnOptionOfTheWrongValueTypeIsAnInvalidCast)
+TEST_F(GUILayoutTest, BadInputRaisesInTheCallerInsteadOfCrashing)
 {
-    Ref<VE::GUILayoutOption> option =
-        VE::GUILayoutOption::Create(VE::LayoutOptionKind::FixedWidth, managed::Box(int32_t(3)));
+    m_Event->set_type(VE::EventType::layout);
+    GUILayoutUtility::BeginLayout(7000);
     Ref<LayoutEntry> entry = LayoutEntry::Create(0, 0, 0, 0, VE::GUIStyle::get_none());
-    EXPECT_EQ(monotest::RaisedBy([&] { entry->ApplyOptions(Options({option})); }).first, "InvalidCastException");
+    const struct
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* exception;
+    } cases[] = {
+        {"a float option holding an int",
+         [&] { entry->ApplyOptions(Options({VE::GUILayoutOption::Create(VE::LayoutOptionKind::FixedWidth,
+                                                                         managed::Box(int32_t(3)))})); },
+         "InvalidCastException"},
+        {"a null option", [&] { entry->ApplyOptions(Options({nullptr})); }, "NullReferenceException"},
+        {"a null style", [] { GUILayoutUtility::GetRect(10, 10, nullptr, nullptr); }, "NullReferenceException"},
+        {"a group type that is no layout group",
+         [] { GUILayoutUtility::CreateGroup(managed::TypeOf<LayoutEntry>()); }, "ArgumentException"},
+        {"ending more groups than were begun", [] { GUILayoutUtility::EndLayoutGroup(); },
+         "InvalidOperationException"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(monotest::RaisedBy(c.call).first, c.exception);
+    }
 }
 
 // ---- groups: size calculation ----

@@ -13,8 +13,10 @@
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Scene/ScreenManager.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUILayoutUtility.h"
 #include "ScriptApi/GUI/GUIUtility.h"
 
 namespace guiutilitytest
@@ -161,6 +163,36 @@ TEST_F(GUIUtilityTest, AGUIPassEndsQuietlyOnExitAndReportsOtherExceptionsWithThe
         EXPECT_FALSE(log.Contains("ExitGUIException")) << log.Console();
     }
     DestroyObjectChecked(gameObject);
+}
+
+// A layout pass through the brackets: layout type 1 fits the tree to its content (at most the screen), 2 gives it
+// the whole screen, 0 lays nothing out.
+TEST_F(GUIUtilityTest, EndGUILaysTheTreeOutByItsLayoutTypeInTheLayoutEvent)
+{
+    GetScreenManager().SetScreenSize(480.0f, 320.0f);
+    const Ref<VelmoEngine::Event> event = VelmoEngine::Event::Create();
+    event->set_type(VelmoEngine::EventType::layout);
+    VelmoEngine::Event::SetCurrent(event);
+    ObjectGUIState object;
+    GetGUIState().BeginGUI(&object);
+    struct Case
+    {
+        int32_t layoutType;
+        float treeWidth;  // negative: as it was before the end of the pass
+    };
+    for (const Case& c : {Case{0, -1.0f}, Case{1, 200.0f}, Case{2, 480.0f}})
+    {
+        SCOPED_TRACE(c.layoutType);
+        const int32_t client = 7100 + c.layoutType;
+        Utility::BeginGUI(0, client, 1);
+        VelmoEngine::GUILayoutUtility::GetRect(200.0f, 10.0f);
+        const Ref<VelmoEngine::LayoutGroup> tree = VelmoEngine::GUILayoutUtility::current->topGroup;
+        const float before = tree->rect.width;
+        Utility::EndGUI(c.layoutType);
+        EXPECT_EQ(tree->rect.width, c.treeWidth < 0.0f ? before : c.treeWidth);
+    }
+    GetGUIState().EndGUI();
+    VelmoEngine::Event::SetCurrent(nullptr);
 }
 
 Vector3 Apply(const Matrix4x4& matrix, float x, float y)

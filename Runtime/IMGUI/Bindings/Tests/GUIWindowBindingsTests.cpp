@@ -1,11 +1,8 @@
 // The window rows over the GUI state, the handles that keep a window's
 // managed objects alive, the behaviours' GUI hooks and the dialog's reply.
-#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/IMGUI/Bindings/Tests/GUIBridgeTestSupport.h"
 
-#include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/IMGUI/Bindings/GUIScriptingBridge.h"
-#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -17,19 +14,8 @@ using managed::Ref;
 
 namespace guiwindowbindingstest
 {
-class GUIWindowBindingsTest : public monotest::MonoTest
-{
-protected:
-    void SetUp() override
-    {
-        monotest::MonoTest::SetUp();
-        RegisterIMGUIScriptBindings();
-        InitGUIEventDispatcher();
-    }
-    void TearDown() override { CleanupGUIEventDispatcher(); }
-    static Ref<managed::String> S(const char* text) { return managed::String::FromUtf8(text); }
-    LogCapture m_Log; // the untitled windows' null-content warnings
-};
+// The untitled windows' null-content warnings go to the fixture's capture.
+using GUIWindowBindingsTest = guibridgetest::GUIBridgeTest;
 
 TEST_F(GUIWindowBindingsTest, RegistersTheWindowRowsWithTheirSignatures)
 {
@@ -49,7 +35,7 @@ TEST_F(GUIWindowBindingsTest, RegistersTheWindowRowsWithTheirSignatures)
 
 TEST_F(GUIWindowBindingsTest, AWindowHoldsItsManagedObjectsUntilItsHandlesAreReleased)
 {
-    Ref<managed::String> callback = S("callback");
+    Ref<managed::String> callback = managed::String::FromUtf8("callback");
     const int32_t before = callback->GetRefCount();
     const VelmoEngine::Rect client(10, 20, 30, 40);
     VelmoEngine::Rect result;
