@@ -149,11 +149,8 @@ void CallWindow(GUIState& state, GUIWindowList& list, GUIWindow& window)
     state.contentColor = window.contentColor;
     state.enabled = window.enabled ? 1 : 0;
     state.keyboardFocusShown = focused ? 1 : 0;
-    // The callback is GUI code of its own: the managed controls' pass check must see it inside a pass.
-    ++state.guiDepth;
     GetGUIScriptingHooks().CallWindowDelegate(window.callback, window.id, window.skin, window.forceRect ? 1 : 0,
                                               window.rect.width, window.rect.height, window.style);
-    --state.guiDepth;
 
     state.EndGUI();
     state.objectGUIState = previousObject;

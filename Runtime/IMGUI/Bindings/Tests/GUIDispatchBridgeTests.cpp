@@ -36,8 +36,9 @@ class GUIWindowProbe : public VelmoEngine::MonoBehaviour
             [](int32_t id) { Calls().push_back("window " + std::to_string(id) + ":" + std::to_string(CurrentType())); });
         const VelmoEngine::Rect rect(0, 0, 100, 100);
         VelmoEngine::Rect used;
-        VelmoEngine::EngineCall::GUI_INTERNAL_CALL_DoWindow(7, &rect, function.Get(), nullptr, nullptr, nullptr,
-                                                            false, &used);
+        VelmoEngine::EngineCall::GUI_INTERNAL_CALL_DoWindow(7, &rect, function.Get(), VelmoEngine::GUIContent::none.Get(),
+                                                            VelmoEngine::GUIStyle::get_none().Get(), nullptr, false,
+                                                            &used);
     }
 };
 
@@ -45,7 +46,7 @@ monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](mana
     managed::DeclareScriptClasses<GUIWindowProbe>(image);
 });
 
-// The window's default skin and the untitled window's warnings go to the fixture's capture.
+// The window's default skin's reports go to the fixture's capture.
 class GUIDispatchBridgeTest : public guibridgetest::GUIBridgeTest
 {
 protected:
