@@ -145,7 +145,8 @@ void GUILayoutUtility::BeginWindow(int32_t windowID, Ref<GUIStyle> style, Ref<GU
     if (CurrentType() != EventType::layout)
         return;
     const Ref<LayoutGroup> root = LayoutGroup::Create();
-    root->set_style(std::move(style));
+    // A window may be declared without a style (it then draws no frame): its group takes the empty style.
+    root->set_style(style ? std::move(style) : GUIStyle::get_none());
     root->windowID = windowID;
     if (options)
         root->ApplyOptions(std::move(options));
