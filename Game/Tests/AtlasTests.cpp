@@ -5,8 +5,8 @@
 #include "Game/Sprites/Atlas/TPTextureBase.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/GUI/Event.h"
 #include "ScriptApi/GUI/EventCalls.h"
-#include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUICalls.h"
 #include "ScriptApi/GUI/GUIStateCalls.h"
 #include "ScriptApi/Math/Matrix4x4Calls.h"
@@ -372,18 +372,20 @@ protected:
         AtlasGui().matrix.m23 = 7.0f;
         namespace ec = VelmoEngine::EngineCall;
         using VelmoEngine::Matrix4x4;
+        // The GUI's matrix lives in the clip stack; its texture regions draw through Graphics.DrawTexture in a
+        // repaint event only.
         ec::RegisterEngineCall(ec::GUIClip_GetMatrix, [](Matrix4x4* out) { *out = AtlasGui().matrix; });
         ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_SetMatrix, [](const Matrix4x4* value) {
             AtlasGui().matrix = *value;
             ++AtlasGui().matrixSets;
         });
-        // Regions are drawn through Graphics.DrawTexture in a repaint event, tinted by the GUI colour.
-        ec::RegisterEngineCall(ec::Graphics_DrawTexture, [](const VelmoEngine::InternalDrawTextureArguments* a) {
-            AtlasGui().drawn.push_back({a->screenRect, a->texture.Get(), a->sourceRect});
+        ec::RegisterEngineCall(ec::Graphics_DrawTexture, [](const VelmoEngine::InternalDrawTextureArguments* drawn) {
+            AtlasGui().drawn.push_back({drawn->screenRect, drawn->texture.Get(), drawn->sourceRect});
         });
-        ec::RegisterEngineCall(ec::Event_get_type, [](managed::Object*) { return int32_t(VelmoEngine::EventType::repaint); });
-        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_color, [](VelmoEngine::Color* value) { *value = {1, 1, 1, 1}; });
-        ec::RegisterEngineCall(ec::GUI_get_blendMaterial, [] { return Ref<managed::Object>(); });
+        ec::RegisterEngineCall(ec::GUI_INTERNAL_get_color,
+                               [](VelmoEngine::Color* out) { *out = VelmoEngine::Color(1, 1, 1, 1); });
+        ec::RegisterEngineCall(ec::GUI_get_blendMaterial, []() { return Ref<managed::Object>(); });
+        ec::RegisterEngineCall(ec::Event_get_type, [](managed::Object*) { return int32_t(7); });
         VelmoEngine::Event::SetCurrent(managed::New<VelmoEngine::Event>());
         ec::RegisterEngineCall(ec::GUIClip_INTERNAL_CALL_Unclip_Vector2,
                                [](Vector2* pos) { AtlasGui().pivots.push_back(*pos); });
