@@ -9,6 +9,8 @@
 #include "ScriptApi/Device/InputCalls.h"
 #include "ScriptApi/GUI/EventCalls.h"
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUIStyleCalls.h"
+#include "ScriptApi/GUI/GUIUtilityCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +52,14 @@ std::string RectText(const Rect& r)
 
 void BindFakes()
 {
-    ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DoBox, [](const Rect* r, managed::Object* content,
-                                                            managed::Object* style) {
+    // A box draws through its style on repaint, inside a GUI pass.
+    ec::RegisterEngineCall(ec::GUIUtility_Internal_GetGUIDepth, []() { return int32_t(1); });
+    ec::RegisterEngineCall(ec::GUIUtility_GetControlID, [](int32_t, int32_t) { return int32_t(1); });
+    ec::RegisterEngineCall(ec::GUIStyle_INTERNAL_CALL_Internal_Draw2, [](intptr_t style, const Rect* r,
+                                                                          managed::Object* content, int32_t, bool) {
         s_Gui.boxes.push_back(RectText(*r));
         s_Gui.plainBoxes = s_Gui.plainBoxes && content == VelmoEngine::GUIContent::none.Get() &&
-                           style == VelmoEngine::GUIStyle::get_none().Get();
+                           style == reinterpret_cast<intptr_t>(VelmoEngine::GUIStyle::get_none()->m_Ptr);
     });
     ec::RegisterEngineCall(ec::Event_get_type, [](managed::Object*) { return s_Gui.eventType; });
     ec::RegisterEngineCall(ec::Event_Use, [](managed::Object*) {
@@ -136,6 +141,7 @@ protected:
 TEST_F(RootGuiEventTest, TheRealPassGivesAnInteractiveControlItsHotZoneAndAnotherTheEmptyRectangle)
 {
     DrawTwoSprites();
+    s_Gui.eventType = static_cast<int32_t>(EventType::repaint);
     m_Root->OnGUI();
     EXPECT_EQ(s_Gui.boxes, (std::vector<std::string>{"50,-50 200x200", "0,0 0x0"}));
     EXPECT_TRUE(s_Gui.plainBoxes);
@@ -147,6 +153,9 @@ TEST_F(RootGuiEventTest, WhileModalOneFullScreenBoxAndNoOccluderBoxesYetTouchesS
     Ref<dfSprite> modal = Sprite("modal", 0, 0, true);
     dfGUIManager::PushModal(modal);
     s_Gui.touches = {At(15, 170)};  // (15, 30): inside the first occluder
+    s_Gui.eventType = static_cast<int32_t>(EventType::repaint);
+    m_Root->OnGUI();
+    s_Gui.eventType = static_cast<int32_t>(EventType::mouseDown);
     m_Root->OnGUI();
     EXPECT_EQ(s_Gui.boxes, (std::vector<std::string>{"0,0 400x200"}));
     EXPECT_TRUE(s_Gui.plainBoxes);
@@ -156,6 +165,7 @@ TEST_F(RootGuiEventTest, WhileModalOneFullScreenBoxAndNoOccluderBoxesYetTouchesS
 TEST_F(RootGuiEventTest, OneBoxPerOccluderInOrder)
 {
     SetOccluders({Rect(10, 20, 30, 40), Rect(0, 0, 0, 0), Rect(-5, 1, 2, 3)});
+    s_Gui.eventType = static_cast<int32_t>(EventType::repaint);
     m_Root->OnGUI();
     EXPECT_EQ(s_Gui.boxes, (std::vector<std::string>{"10,20 30x40", "0,0 0x0", "-5,1 2x3"}));
     EXPECT_EQ(s_Gui.uses, 0);
@@ -247,13 +257,14 @@ TEST_F(RootGuiEventTest, TheFirstBeginningTouchOverTheUiStopsTheScan)
     }
 }
 
-TEST_F(RootGuiEventTest, WithoutACurrentEventBoxesAreDrawnAndNoTouchIsRead)
+// A box draws on repaint only: without an event it draws nothing.
+TEST_F(RootGuiEventTest, WithoutACurrentEventNoBoxIsDrawnAndNoTouchIsRead)
 {
     SetOccluders({Rect(0, 0, 400, 200)});
     VelmoEngine::Event::SetCurrent(nullptr);
     s_Gui.touches = {At(10, 10)};
     m_Root->OnGUI();
-    EXPECT_EQ(s_Gui.boxes, (std::vector<std::string>{"0,0 400x200"}));
+    EXPECT_TRUE(s_Gui.boxes.empty());
     EXPECT_EQ(s_Gui.touchCountReads, 0);
 }
 

@@ -65,6 +65,14 @@ void UseCurrentEvent()
 
 intptr_t NativeStyle(const Style& style) { return style ? reinterpret_cast<intptr_t>(style->m_Ptr) : 0; }
 
+// The managed controls draw through their style: a missing one is the caller's error, as in managed code.
+void RequireArgument(const managed::Object* argument, const char* name)
+{
+    if (argument == nullptr)
+        managed::Raise(managed::New<managed::ArgumentNullException>(std::string("Value cannot be null.\nParameter name: ") +
+                                                                    name));
+}
+
 int32_t Length(const Str& text) { return text ? static_cast<int32_t>(text->GetChars().size()) : 0; }
 
 // The text cut to its first maxLength units; a negative limit keeps it whole.
@@ -253,8 +261,9 @@ void GUI::Box(Rect position, Tex image, Style style) { Box(position, GUIContent:
 void GUI::Box(Rect position, Content content, Style style)
 {
     GUIUtility::CheckOnGUI();
+    RequireArgument(style.Get(), "style");
     const int32_t id = GUIUtility::GetControlID(s_BoxHint, 2);
-    if (IsRepaint() && style)
+    if (IsRepaint())
         style->Draw(position, content, id);
 }
 
@@ -360,6 +369,7 @@ bool GUI::RepeatButton(Rect position, Content content, Style style)
 bool GUI::DoRepeatButton(Rect position, Content content, Style style, int32_t focus)
 {
     GUIUtility::CheckOnGUI();
+    RequireArgument(style.Get(), "style");
     const int32_t id = GUIUtility::GetControlID(s_RepeatButtonHint, focus, position);
     Ref<Event> event = Event::get_current();
     if (!event)
@@ -380,8 +390,7 @@ bool GUI::DoRepeatButton(Rect position, Content content, Style style, int32_t fo
         event->Use();
         return position.Contains(event->get_mousePosition());
     case EventType::repaint:
-        if (style)
-            style->Draw(position, content, id);
+        style->Draw(position, content, id);
         return id == GUIUtility::get_hotControl() && position.Contains(event->get_mousePosition());
     default:
         return false;
@@ -505,8 +514,8 @@ Str GUI::PasswordFieldGetStrToShow(Str password, char16_t maskChar)
 void GUI::DoTextField(Rect position, int32_t id, Content content, bool multiline, int32_t maxLength, Style style,
                       Str secureText, char16_t maskChar)
 {
-    if (!content)
-        managed::Raise(managed::New<managed::NullReferenceException>("Object reference not set to an instance of an object"));
+    RequireArgument(content.Get(), "content");
+    RequireArgument(style.Get(), "style");
     content->m_Text = CutToLength(content->m_Text, maxLength);
     GUIUtility::CheckOnGUI();
     Ref<TextEditor> editor = GUIUtility::GetStateObject<TextEditor>(id);
@@ -551,8 +560,7 @@ void GUI::DoTextField(Rect position, int32_t id, Content content, bool multiline
     Str shownBefore = content->m_Text;
     if (secureText)
         content->m_Text = PasswordFieldGetStrToShow(shownBefore, maskChar);
-    if (style)
-        style->Draw(position, content, id, false);
+    style->Draw(position, content, id, false);
     content->m_Text = shownBefore;
 }
 

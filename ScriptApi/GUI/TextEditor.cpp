@@ -46,6 +46,9 @@ void TextEditor::SyncFocusAndClamp()
 
 void TextEditor::ScrollToCaret()
 {
+    // Scripts may clear the style; there is nothing to measure then.
+    if (!style)
+        return;
     caretPixelPos =
         style->GetCursorPixelPosition(Rect(0.0f, 0.0f, position.width, position.height), content, caretIndex);
     managed::Ref<RectOffset> padding = style->get_padding();

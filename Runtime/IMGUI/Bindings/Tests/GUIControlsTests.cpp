@@ -101,6 +101,23 @@ TEST_F(GUIControlsTest, OutsideAPassTheSkinAndControlsRaiseAnArgumentError)
     }
 }
 
+TEST_F(GUIControlsTest, AControlDrawingThroughANullStyleRaisesAnArgumentError)
+{
+    const Rect r(0, 0, 10, 10);
+    const std::function<void()> calls[] = {
+        [&] { VE::GUI::Box(r, VE::GUIContent::none, nullptr); },
+        [&] { (void)VE::GUI::RepeatButton(r, VE::GUIContent::none, nullptr); },
+        [&] { (void)VE::GUI::TextField(r, Str("a"), nullptr); },
+    };
+    for (const auto& call : calls)
+    {
+        Ref<managed::Exception> raised;
+        Pass(EventType::repaint, [&] { raised = CatchManaged(call); });
+        EXPECT_TRUE(dynamic_cast<managed::ArgumentNullException*>(raised.Get()));
+    }
+    EXPECT_TRUE(s_Draws.empty());
+}
+
 TEST_F(GUIControlsTest, TheTooltipIsEmptyRatherThanNullWhenNoneIsSet)
 {
     std::string before, after;

@@ -1,8 +1,10 @@
-// The managed side of GUI windows over the real window list: the skin and
-// layout a window function runs with, dragging, and the bracket that keeps
-// the caller's layout cache and matrix.
+// The managed side of GUI windows over the real window list: the calls that
+// order and focus windows, the skin and layout a window function runs with,
+// dragging, and the bracket that keeps the caller's layout cache and matrix.
 #include "Runtime/IMGUI/Bindings/Tests/ManagedGUITestSupport.h"
 
+#include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "ScriptApi/GUI/GUIWindowCalls.h"
 
 namespace managedguitest
@@ -97,6 +99,58 @@ TEST_F(GUIWindowFunctionsTest, DragWindowWithoutArgumentsDragsTheWholeWindow)
     rect = DeclareAndRun(EventType::layout, Vector2(-1, -1), rect, func);
     EXPECT_TRUE(rect.Equals(Rect(30, 15, 100, 80))) << rect.x << "," << rect.y;
     EXPECT_EQ(GetEternalGUIState().hotControl, 0);
+}
+
+// The window list's order (front first) and focus after the managed calls, and the one modal window.
+TEST_F(GUIWindowFunctionsTest, TheManagedWindowCallsReachTheWindowList)
+{
+    auto nothing = Function([](int32_t) {});
+    auto declare = [&](const std::function<void()>& calls) {
+        Pass(EventType::layout, [&] {
+            GUI::BeginWindows(0, 0);
+            for (int32_t id = 1; id <= 3; ++id)
+                GUI::Window(id, Rect(10.0f * id, 10, 50, 50), nothing, Str("Window"));
+            calls();
+            GUI::EndWindows();
+        });
+    };
+    auto order = [] {
+        std::vector<int32_t> ids;
+        for (const IMGUI::GUIWindow* window : GetGUIState().windows->windows)
+            ids.push_back(window->id);
+        return ids;
+    };
+    declare([] {});
+    const struct
+    {
+        const char* name;
+        std::function<void()> calls;
+        std::vector<int32_t> order;
+        int32_t focused;
+    } cases[] = {
+        {"front 3", [] { GUI::BringWindowToFront(3); }, {3, 1, 2}, -1},
+        {"back 3", [] { GUI::BringWindowToBack(3); }, {1, 2, 3}, -1},
+        {"front 2, focus 2", [] { GUI::BringWindowToFront(2); GUI::FocusWindow(2); }, {2, 1, 3}, 2},
+        {"unfocus", [] { GUI::UnfocusWindow(); }, {2, 1, 3}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        declare(c.calls);
+        declare([] {}); // the next pass sorts
+        EXPECT_EQ(order(), c.order) << c.name;
+        EXPECT_EQ(GetGUIState().windows->focusedWindowId, c.focused) << c.name;
+    }
+
+    LogCapture log;
+    Rect answered;
+    Pass(EventType::layout, [&] {
+        answered = GUI::ModalWindow(8, Rect(5, 6, 70, 80), nothing, Str("Modal"));
+        GUI::ModalWindow(9, Rect(0, 0, 10, 10), nothing, Str("Second"));
+    });
+    EXPECT_TRUE(answered.Equals(Rect(5, 6, 70, 80)));
+    ASSERT_NE(GetGUIState().windows->modalWindow, nullptr);
+    EXPECT_EQ(GetGUIState().windows->modalWindow->id, 8);
+    EXPECT_TRUE(log.Contains("You cannot show two modal windows at once"));
 }
 
 // The window list's begin may repoint the shared layout cache and the matrix (its callbacks declare windows);

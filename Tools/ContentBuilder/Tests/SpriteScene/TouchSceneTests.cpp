@@ -14,7 +14,9 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUICalls.h"
-#include "ScriptApi/GUI/GUILayoutCalls.h"
+#include "ScriptApi/GUI/EventCalls.h"
+#include "ScriptApi/GUI/GUIControlCalls.h"
+#include "ScriptApi/GUI/GUIUtilityCalls.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Texture.h"
@@ -882,13 +884,27 @@ TweenButtonsGui& ButtonsGui()
     return s_Gui;
 }
 
-bool FakeLayoutButton(const String* text, managed::Object* options)
+// GUI.Button's engine call under the layout buttons: their content's label.
+bool FakeButton(const VE::Rect*, managed::Object* content, intptr_t)
 {
-    const std::string label = text ? text->ToUtf8() : std::string();
-    auto* array = dynamic_cast<VE::GUILayout::OptionArray*>(options);
-    EXPECT_TRUE(array && array->GetLength() == 0) << "an empty option array";
-    ButtonsGui().asked.push_back(label);
-    return label == ButtonsGui().clicked;
+    auto* label = dynamic_cast<VE::GUIContent*>(content);
+    const std::string text = label && label->m_Text ? label->m_Text->ToUtf8() : std::string();
+    ButtonsGui().asked.push_back(text);
+    return text == ButtonsGui().clicked;
+}
+
+// The GUI the layout buttons run in, faked: a pass in progress, a skin whose button style has no native record
+// (nothing reads it) and a current event already used, for which the layout hands out placeholder rectangles
+// without entries of a layout event.
+void FakeLayoutButtonsGui()
+{
+    namespace ec = VE::EngineCall;
+    ec::RegisterEngineCall(ec::GUIUtility_Internal_GetGUIDepth, []() { return int32_t(1); });
+    ec::RegisterEngineCall(ec::Event_get_type, [](managed::Object*) { return int32_t(VE::EventType::used); });
+    ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DoButton, &FakeButton);
+    VE::Event::SetCurrent(managed::New<VE::Event>());
+    VE::GUI::s_Skin = managed::New<VE::GUISkin>();
+    VE::GUI::s_Skin->m_button = managed::New<VE::GUIStyle>();
 }
 
 std::vector<std::string>& LaunchedTweens()
@@ -909,8 +925,7 @@ protected:
     void SetUp() override
     {
         TouchSceneTest::SetUp();
-        namespace ec = VE::EngineCall;
-        ec::RegisterEngineCall(ec::GUILayout_DoButton, &FakeLayoutButton);
+        FakeLayoutButtonsGui();
         ButtonsGui() = TweenButtonsGui();
         LaunchedTweens().clear();
         Tween::TweenerEvent::Operations()[static_cast<size_t>(Tween::TweenerEvent::TweenType::MoveTo)] =
@@ -919,6 +934,8 @@ protected:
     void TearDown() override
     {
         Tween::TweenerEvent::Operations() = Tween::TweenerEvent::KitOperations();
+        VE::Event::SetCurrent(nullptr);
+        VE::GUI::s_Skin = nullptr;
         TouchSceneTest::TearDown();
         Tween::Tweener::tweenList->Clear();
     }
