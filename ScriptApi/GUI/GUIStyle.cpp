@@ -60,7 +60,10 @@ void GUIStyle::Finalize()
 namespace {
 Ref<GUIStyleState> StateOf(GUIStyle& style, int index)
 {
-    Ref<GUIStyleState>& slot = style.m_States[index];
+    static constexpr Ref<GUIStyleState> GUIStyle::*kSlots[] = {
+        &GUIStyle::m_Normal,   &GUIStyle::m_Hover,   &GUIStyle::m_Active,   &GUIStyle::m_Focused,
+        &GUIStyle::m_OnNormal, &GUIStyle::m_OnHover, &GUIStyle::m_OnActive, &GUIStyle::m_OnFocused};
+    Ref<GUIStyleState>& slot = style.*kSlots[index];
     if (!slot)
         slot = GUIStyleState::Borrow(Ref<managed::Object>(&style),
                                      reinterpret_cast<void*>(ec::GUIStyle_GetStyleStatePtr(&style, index)));

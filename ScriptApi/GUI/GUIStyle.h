@@ -21,6 +21,8 @@ namespace VelmoEngine {
 class GUIStyle : public managed::Object
 {
     VELMO_MEMBERS(GUIStyle)
+    VELMO_FIELDS(0, m_Normal, m_Hover, m_Active, m_Focused, m_OnNormal, m_OnHover, m_OnActive, m_OnFocused,
+                 m_Padding, m_Margin)
     VELMO_STATIC_FIELD_AS(0, s_None, "s_None")
     VELMO_STATIC_FIELDS(managed::kFieldPublic, showKeyboardFocus)
     VELMO_METHOD_AS(Ctor, ".ctor")
@@ -41,8 +43,11 @@ public:
     GUIStyle() { RegisterForFinalization(); }
 
     void* m_Ptr = nullptr;  // the native style; the first member
-    managed::Ref<GUIStyleState> m_States[8];  // borrowed state wrappers by state index, made on first access
-    managed::Ref<RectOffset> m_Padding;       // borrowed offset wrappers, made on first access
+    // Borrowed wrappers of the style's states (by state index) and offsets, made on first access; declared
+    // fields, so the cycle each forms with this style (through its source style) can be collected.
+    managed::Ref<GUIStyleState> m_Normal, m_Hover, m_Active, m_Focused;
+    managed::Ref<GUIStyleState> m_OnNormal, m_OnHover, m_OnActive, m_OnFocused;
+    managed::Ref<RectOffset> m_Padding;
     managed::Ref<RectOffset> m_Margin;
 
     // The managed parameterless constructor: a new default native style, reported to the asset collection.

@@ -24,6 +24,7 @@ managed::Ref<GUIStyleState> GUIStyleState::Borrow(managed::Ref<managed::Object> 
     managed::Ref<GUIStyleState> state = managed::New<GUIStyleState>();
     state->m_SourceStyle = std::move(sourceStyle);
     state->m_Ptr = record;
+    state->m_Borrowed = true;
     return state;
 }
 
@@ -40,7 +41,7 @@ void GUIStyleState::set_textColor(Color value)
 // A borrowed record is the style's.
 void GUIStyleState::Finalize()
 {
-    if (!m_SourceStyle)
+    if (!m_Borrowed)
         detail::FinalizeNativeHandle(this, m_Ptr, ec::GUIStyleState_Cleanup, "GUIStyleState");
 }
 

@@ -25,6 +25,9 @@ public:
     void* m_Ptr = nullptr;  // the native record; the first member
     // The style the record belongs to (null when owned): keeps it alive while this wrapper lives.
     managed::Ref<managed::Object> m_SourceStyle;
+    // Set by Borrow: the record is the style's. Kept apart from m_SourceStyle, which a collection of the
+    // style's cycle empties before the finalizers run.
+    bool m_Borrowed = false;
 
     // The managed parameterless constructor: a new record (no background, black text).
     void Ctor();

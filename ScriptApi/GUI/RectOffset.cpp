@@ -43,12 +43,15 @@ managed::Ref<RectOffset> RectOffset::Borrow(managed::Ref<managed::Object> source
     managed::Ref<RectOffset> offset = managed::New<RectOffset>();
     offset->m_SourceStyle = std::move(sourceStyle);
     offset->m_Ptr = record;
+    offset->m_Borrowed = true;
     return offset;
 }
 
+// A borrowed record is the style's.
 void RectOffset::Finalize()
 {
-    detail::FinalizeNativeHandle(this, m_Ptr, ec::RectOffset_Cleanup, "RectOffset");
+    if (!m_Borrowed)
+        detail::FinalizeNativeHandle(this, m_Ptr, ec::RectOffset_Cleanup, "RectOffset");
 }
 
 int32_t RectOffset::get_left() { return ec::RectOffset_get_left(this); }

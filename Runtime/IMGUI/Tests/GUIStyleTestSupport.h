@@ -88,7 +88,7 @@ protected:
     {
         FontTest::SetUp();
         m_Device = std::make_unique<ScopedRecordingGfxDevice>();
-        InitializeBuiltinTextures(); // the white texture of carets and selections; made once
+        InitializeBuiltinTextures(); // the white texture of carets and selections
         m_SavedResources = &GetBuiltinResourceHooks();
         SetBuiltinResourceHooks(&m_Resources);
         m_Resources.font = &MonoFont();
@@ -121,6 +121,7 @@ protected:
         TextMeshLayout::FlushCache();
         SetBuiltinResourceHooks(m_SavedResources);
         FontTest::TearDown();
+        CleanupBuiltinTextures();
         m_Device.reset();
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Platform/Managed/GC.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -115,6 +116,28 @@ TEST_F(GUIStyleBindingsTest, StateWrappersAreBorrowedOncePerState)
     Ref<VelmoEngine::GUIStyleState> bare = managed::New<VelmoEngine::GUIStyleState>();
     EXPECT_EQ(monotest::RaisedBy([&] { bare->set_textColor(VelmoEngine::Color(1, 1, 1, 1)); }),
               monotest::Raised("NullReferenceException", "GetRef"));
+}
+
+// A style and the wrappers it lent form cycles (the wrapper keeps its source style): a collection frees them.
+TEST_F(GUIStyleBindingsTest, AStyleWithBorrowedWrappersIsCollected)
+{
+    static int s_Cleanups;
+    managed::CollectGarbage(); // the styles of the tests before
+    s_Cleanups = 0;
+    EC::RegisterEngineCall(EC::GUIStyle_Cleanup, [](managed::Object* self) {
+        auto* style = static_cast<VelmoEngine::GUIStyle*>(self);
+        VELMO_DELETE(static_cast<GUIStyle*>(style->m_Ptr), kMemDefault);
+        style->m_Ptr = nullptr;
+        ++s_Cleanups;
+    });
+    {
+        Ref<VelmoEngine::GUIStyle> style = NewStyle();
+        style->get_normal();
+        style->get_onFocused();
+        style->get_margin();
+    }
+    managed::CollectGarbage();
+    EXPECT_EQ(s_Cleanups, 1);
 }
 
 TEST_F(GUIStyleBindingsTest, LineHeightRoundsHalvesToEven)
