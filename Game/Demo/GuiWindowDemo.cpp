@@ -22,6 +22,7 @@ using VelmoEngine::GUILayout;
 using VelmoEngine::Rect;
 
 constexpr int32_t kWindowID = 1;
+constexpr float kWindowWidth = 240.0f;
 
 void Log(const std::string& line)
 {
@@ -75,14 +76,16 @@ private:
         GUI::Label(Rect(10, 120, 200, 20), "Velmo GUI demo"_s);
         if (GUI::Button(Rect(10, 150, 120, 30), "Plain button"_s))
             Log("plain button clicked");
-        const Ref<GUILayout::OptionArray> none = GUILayout::OptionArray::Create(0);
+        // A layout window takes the width its content asks for; the field gets room for a name.
+        Ref<GUILayout::OptionArray> width = GUILayout::OptionArray::Create(1);
+        (*width)[0] = GUILayout::Width(kWindowWidth);
         m_WindowRect = GUILayout::Window(kWindowID, m_WindowRect,
                                          GUILayout::WindowFunction::Bind<&GuiWindowDemo::DrawWindow>(Ref<GuiWindowDemo>(this)),
-                                         "Window"_s, none);
+                                         "Window"_s, width);
     }
 
     Ref<String> m_Name = ""_s;
-    Rect m_WindowRect = Rect(200, 140, 240, 100);
+    Rect m_WindowRect = Rect(200, 140, kWindowWidth, 100);
 };
 
 } // namespace guiwindowdemo

@@ -281,9 +281,8 @@ Rect GUILayout::DoWindow(int32_t id, Rect screenRect, Ref<WindowFunction> window
     GUIUtility::CheckOnGUI();
     const Ref<LayoutWindowProxy> proxy =
         LayoutWindowProxy::Create(std::move(windowFunction), screenRect, content, std::move(options), style);
-    // Not forced to its rectangle in the layout event: the window takes the size its content allows.
-    return GUI::DoWindow(id, screenRect, WindowFunction::Bind<&LayoutWindowProxy::DoWindow>(proxy), content, style,
-                         GUI::get_skin(), false);
+    // The window's own size is its layout's starting range: it keeps it unless its content needs more.
+    return GUI::Window(id, screenRect, WindowFunction::Bind<&LayoutWindowProxy::DoWindow>(proxy), content, style);
 }
 
 Ref<GUILayout::LayoutWindowProxy> GUILayout::LayoutWindowProxy::Create(Ref<WindowFunction> function, Rect rect,

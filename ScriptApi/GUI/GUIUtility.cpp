@@ -34,7 +34,7 @@ StateObjectCache::ObjectMap& StateObjectCache::Objects()
     return *s_Objects;
 }
 
-// ---- control IDs, hot and keyboard control (filled in over the GUI state's rows) ----
+// ---- control IDs, hot and keyboard control ----
 
 int32_t GUIUtility::GetControlID(int32_t focus) { return GetControlID(0, focus); }
 int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus) { return ec::GUIUtility_GetControlID(hint, focus); }
@@ -107,20 +107,26 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
 
 void GUIUtility::EndGUI(int32_t layoutType)
 {
-    struct NativeExit
+    // The native end runs also when the layout throws.
+    try
     {
-        ~NativeExit() { ExitGUIInNative(); }
-    } exitAlways;
-    const Ref<Event> current = Event::get_current();
-    if (current.Get() && current->get_type() == EventType::layout)
-    {
-        if (layoutType == 1)
-            GUILayoutUtility::Layout();
-        else if (layoutType == 2)
-            GUILayoutUtility::LayoutToScreen();
+        const Ref<Event> current = Event::get_current();
+        if (current.Get() && current->get_type() == EventType::layout)
+        {
+            if (layoutType == 1)
+                GUILayoutUtility::Layout();
+            else if (layoutType == 2)
+                GUILayoutUtility::LayoutToScreen();
+        }
+        GUILayoutUtility::SelectCache(s_OriginalID, false);
+        GUIContent::ClearTemps();
     }
-    GUILayoutUtility::SelectCache(s_OriginalID, false);
-    GUIContent::ClearTemps();
+    catch (...)
+    {
+        ExitGUIInNative();
+        throw;
+    }
+    ExitGUIInNative();
 }
 
 bool GUIUtility::EndGUIFromException(Ref<managed::Exception> exception)
@@ -159,30 +165,36 @@ Rect GUIUtility::ScreenToGUIRect(Rect screenRect)
     return Rect(position.x, position.y, screenRect.get_width(), screenRect.get_height());
 }
 
+namespace {
+
+// TRS(pivot, rotation, scale) x TRS(-pivot, no rotation, 1): the change about the pivot.
+Matrix4x4 AboutPivot(Vector2 pivot, Quaternion rotation, Vector3 scale)
+{
+    const Vector3 at = Vector2::op_Implicit(pivot);
+    return Matrix4x4::op_Multiply(
+        Matrix4x4::TRS(at, rotation, scale),
+        Matrix4x4::TRS(Vector3::op_UnaryNegation(at), Quaternion::get_identity(), Vector3::get_one()));
+}
+
+} // namespace
+
 // The pivot is unclipped under the identity matrix, then the rotation about it goes in front of the old matrix.
 void GUIUtility::RotateAroundPivot(float angle, Vector2 pivotPoint)
 {
     const Matrix4x4 previous = GUI::get_matrix();
     GUI::set_matrix(Matrix4x4::get_identity());
     const Vector2 pivot = GUIClip::Unclip(pivotPoint);
-    const Vector3 at = Vector2::op_Implicit(pivot);
-    const Matrix4x4 rotation =
-        Matrix4x4::op_Multiply(Matrix4x4::TRS(at, Quaternion::Euler(0.0f, 0.0f, angle), Vector3::get_one()),
-                               Matrix4x4::TRS(Vector3::op_UnaryNegation(at), Quaternion::get_identity(),
-                                              Vector3::get_one()));
-    GUI::set_matrix(Matrix4x4::op_Multiply(rotation, previous));
+    GUI::set_matrix(Matrix4x4::op_Multiply(
+        AboutPivot(pivot, Quaternion::Euler(0.0f, 0.0f, angle), Vector3::get_one()), previous));
 }
 
 // Unlike the rotation, the pivot is unclipped with the current matrix in place.
 void GUIUtility::ScaleAroundPivot(Vector2 scale, Vector2 pivotPoint)
 {
     const Matrix4x4 previous = GUI::get_matrix();
-    const Vector3 at = Vector2::op_Implicit(GUIClip::Unclip(pivotPoint));
-    const Matrix4x4 scaling =
-        Matrix4x4::op_Multiply(Matrix4x4::TRS(at, Quaternion::get_identity(), Vector3(scale.x, scale.y, 1.0f)),
-                               Matrix4x4::TRS(Vector3::op_UnaryNegation(at), Quaternion::get_identity(),
-                                              Vector3::get_one()));
-    GUI::set_matrix(Matrix4x4::op_Multiply(scaling, previous));
+    const Vector2 pivot = GUIClip::Unclip(pivotPoint);
+    GUI::set_matrix(Matrix4x4::op_Multiply(
+        AboutPivot(pivot, Quaternion::get_identity(), Vector3(scale.x, scale.y, 1.0f)), previous));
 }
 
 void GUIUtility::RotateAroundPoint(float angle, Vector2 pivotPoint) { RotateAroundPivot(angle, pivotPoint); }

@@ -166,39 +166,47 @@ TEST_F(GUILayoutControlsTest, AnAreaKeepsItsRectangleAndLaysItsContentOutFromIts
     EXPECT_EQ(inner.width, 200.0f);
 }
 
-TEST_F(GUILayoutControlsTest, ALayoutWindowStaysWhereItIsAndTakesTheSizeItsContentAllows)
+TEST_F(GUILayoutControlsTest, ALayoutWindowStaysWhereItIsAndGrowsOnlyToFitItsContent)
 {
     auto content = VE::GUILayout::WindowFunction::FromCallable([](int32_t) {
         VE::GUILayoutUtility::GetRect(120, 20, VE::GUIStyle::get_none(),
                                       VE::GUILayoutOptionArray::Create({GUILayout::StretchWidth(false)}));
     });
-    // The script's own window bracket: the window's function runs at EndWindows, inside the client's pass.
-    Rect declared;
-    LayoutPass(EventType::layout, [&] {
-        VE::GUI::BeginWindows(0, 0);
-        declared = GUILayout::Window(5, Rect(30, 40, 300, 200), content, Str("W"), nullptr);
-        VE::GUI::EndWindows();
-    });
-    GUIState& state = GetGUIState();
-
-    EXPECT_EQ(declared.width, 300.0f);
-    const Rectf resized = IMGUI::GetWindowRect(state, 5);
-    EXPECT_EQ(resized.x, 30.0f);
-    EXPECT_EQ(resized.y, 40.0f);
-    EXPECT_EQ(resized.width, 120.0f);
-    EXPECT_EQ(resized.height, 20.0f);
-    Ref<LayoutGroup> root = GUILayoutUtility::SelectCache(5, true)->topGroup;
-    EXPECT_TRUE(root->isWindow);
-    EXPECT_EQ(root->windowID, 5);
+    struct Case
+    {
+        const char* name;
+        int32_t id;
+        Rect given;
+        float wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {"room to spare: the window keeps its size", 5, Rect(30, 40, 300, 200), 300, 200},
+        {"too small: the window grows to its content", 6, Rect(30, 40, 50, 10), 120, 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The script's own window bracket: the window's function runs at EndWindows, inside the client's pass.
+        Rect declared;
+        LayoutPass(EventType::layout, [&] {
+            VE::GUI::BeginWindows(0, 0);
+            declared = GUILayout::Window(c.id, c.given, content, Str("W"), nullptr);
+            VE::GUI::EndWindows();
+        });
+        EXPECT_EQ(declared.width, c.given.width);
+        const Rectf resized = IMGUI::GetWindowRect(GetGUIState(), c.id);
+        EXPECT_EQ(resized.x, 30.0f);
+        EXPECT_EQ(resized.y, 40.0f);
+        EXPECT_EQ(resized.width, c.wantWidth);
+        EXPECT_EQ(resized.height, c.wantHeight);
+        Ref<LayoutGroup> root = GUILayoutUtility::SelectCache(c.id, true)->topGroup;
+        EXPECT_TRUE(root->isWindow);
+        EXPECT_EQ(root->windowID, c.id);
+    }
 }
 
 TEST_F(GUILayoutControlsTest, AFocusedTextFieldIsMeasuredWithTheTextBeingComposed)
 {
-    // Ten pixels per character stand in for text measuring.
-    EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcSize, [](intptr_t, managed::Object* content, VE::Vector2* size) {
-        auto* c = static_cast<VE::GUIContent*>(content);
-        *size = VE::Vector2(10.0f * float(c->m_Text ? c->m_Text->GetLength() : 0), 10.0f);
-    });
     GetInputManager().SetCompositionString("xyz");
     int32_t fieldID = 0;
     LayoutPass(EventType::layout, [&] { fieldID = VE::GUIUtility::GetControlID(1); });  // the pass's first field

@@ -893,8 +893,9 @@ bool FakeButton(const VE::Rect*, managed::Object* content, intptr_t)
     return text == ButtonsGui().clicked;
 }
 
-// The GUI the layout buttons run in, faked: a pass in progress, a skin of no styles and a current event already
-// used, for which the layout hands out placeholder rectangles without entries of a layout event.
+// The GUI the layout buttons run in, faked: a pass in progress, a skin whose button style has no native record
+// (nothing reads it) and a current event already used, for which the layout hands out placeholder rectangles
+// without entries of a layout event.
 void FakeLayoutButtonsGui()
 {
     namespace ec = VE::EngineCall;
@@ -903,6 +904,7 @@ void FakeLayoutButtonsGui()
     ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DoButton, &FakeButton);
     VE::Event::SetCurrent(managed::New<VE::Event>());
     VE::GUI::s_Skin = managed::New<VE::GUISkin>();
+    VE::GUI::s_Skin->m_button = managed::New<VE::GUIStyle>();
 }
 
 std::vector<std::string>& LaunchedTweens()
