@@ -2,59 +2,43 @@
 // device: the state's background, the hover state, the clip (within 1).
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <vector>
-#include "Runtime/Fonts/Tests/FontTestSupport.h"
-#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
-#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/IMGUI/GUIButton.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
-#include "Runtime/IMGUI/Tests/GUITestScreen.h"
+#include "Runtime/IMGUI/Tests/GUIPixelTestSupport.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
-// The content folder's GUI shaders, made on first request and destroyed with the test.
+// The content folder's GUI shaders, made on request and destroyed with the test.
 class ContentShaders final : public BuiltinResourceHooks
 {
 public:
+    explicit ContentShaders(guitexturetest::TrackedObjects& owner) : m_Owner(owner) {}
     Object* GetBuiltinResource(int classID, const char* name) override
     {
         if (classID != kShaderClassID)
             return nullptr;
-        std::ifstream file(std::string(VELMO_CONTENT_SHADERS) + "/" + name);
-        if (!file)
-            return nullptr;
-        std::stringstream text;
-        text << file.rdbuf();
-        Shader* shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-        shader->SetScript(EngineString(text.str().c_str()));
-        made.push_back(shader->GetInstanceID());
-        return shader;
+        const std::string text = guipixeltest::ContentShader(name);
+        return text.empty() ? nullptr : m_Owner.MakeShader(text);
     }
-    std::vector<SInt32> made;
+
+private:
+    guitexturetest::TrackedObjects& m_Owner;
 };
 
-class GUIStylePixelTest : public GfxDeviceGLESTest
+class GUIStylePixelTest : public guipixeltest::GUIPixelTest
 {
 protected:
     void SetUp() override
     {
-        fonttest::EnsureFontsRuntime();
-        GfxDeviceGLESTest::SetUp();
+        GUIPixelTest::SetUp();
         if (IsSkipped())
             return;
-        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
-        ShaderKit::CreateGlobalProperties();
-        m_Screen = std::make_unique<GUITestScreen>(GetGfxTestDisplay()->GetWidth(), GetGfxTestDisplay()->GetHeight());
         m_Saved = &GetBuiltinResourceHooks();
         SetBuiltinResourceHooks(&m_Shaders);
         GUIStyle::ResetMaterials();
@@ -72,22 +56,12 @@ protected:
         GetGUIState().clip->EndThroughException();
         GUIStyle::ResetMaterials();
         SetBuiltinResourceHooks(m_Saved);
-        for (SInt32 id : m_Objects)
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectChecked(object, true);
-        for (SInt32 id : m_Shaders.made)
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectChecked(object, true);
-        m_Screen.reset();
-        if (m_OwnSheet)
-            ShaderKit::DestroyGlobalProperties();
-        GfxDeviceGLESTest::TearDown();
+        GUIPixelTest::TearDown();
     }
     // 4 x 4 of one colour, point-sampled.
     Texture2D* Solid(UInt8 r, UInt8 g, UInt8 b)
     {
-        Texture2D* texture = CreateObjectFromCode<Texture2D>();
-        m_Objects.push_back(texture->GetInstanceID());
+        Texture2D* texture = Track(CreateObjectFromCode<Texture2D>());
         texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0);
         for (int i = 0; i < 16; ++i)
         {
@@ -101,18 +75,14 @@ protected:
     // (x, y) in the GUI's y-down pixels.
     void ExpectAt(const std::vector<UInt8>& pixels, int x, int y, int r, int g, int b, const char* what)
     {
-        const int width = GetGfxTestDisplay()->GetWidth();
-        const UInt8* at = &pixels[(size_t(y) * width + x) * 4];
+        const UInt8* at = &pixels[(size_t(y) * m_Width + x) * 4];
         EXPECT_LE(std::abs(at[0] - r), 1) << what;
         EXPECT_LE(std::abs(at[1] - g), 1) << what;
         EXPECT_LE(std::abs(at[2] - b), 1) << what;
     }
 
-    ContentShaders m_Shaders;
+    ContentShaders m_Shaders{*this};
     BuiltinResourceHooks* m_Saved = nullptr;
-    std::unique_ptr<GUITestScreen> m_Screen;
-    std::vector<SInt32> m_Objects;
-    bool m_OwnSheet = false;
 };
 } // namespace
 
