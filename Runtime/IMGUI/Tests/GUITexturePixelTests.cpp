@@ -1,17 +1,11 @@
 // GUI textures through the built-in GUI shaders on the process's real device, pixels read back (within 1).
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-#include "Runtime/Fonts/Tests/FontTestSupport.h"
-#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
-#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUITextureDrawing.h"
-#include "Runtime/IMGUI/Tests/GUITestScreen.h"
-#include "Runtime/IMGUI/Tests/GUITextureTestSupport.h"
+#include "Runtime/IMGUI/Tests/GUIPixelTestSupport.h"
 #include "Runtime/Scene/InputEvent.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -27,43 +21,21 @@ struct Rgba
     int r, g, b, a;
 };
 
-std::string ContentShader(const char* name)
-{
-    std::ifstream file(std::string(VELMO_CONTENT_SHADERS) + "/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using guipixeltest::ContentShader;
 
-class GUITexturePixelTest : public GfxDeviceGLESTest, public guitexturetest::TrackedObjects
+class GUITexturePixelTest : public guipixeltest::GUIPixelTest
 {
 protected:
     void SetUp() override
     {
-        fonttest::EnsureFontsRuntime();
-        GfxDeviceGLESTest::SetUp();
+        GUIPixelTest::SetUp();
         if (IsSkipped())
             return;
-        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
-        ShaderKit::CreateGlobalProperties();
-        m_Width = GetGfxTestDisplay()->GetWidth();
-        m_Height = GetGfxTestDisplay()->GetHeight();
-        m_Screen = std::make_unique<GUITestScreen>(m_Width, m_Height);
         InitializeGUIClipTexture();
         const float blue[4] = {0, 0, 1, 1};
         Device().Clear(kClearAll, blue, 1.0f, 0);
         m_Event.type = kRepaint;
         m_Clip.BeginOnGUI(m_Event);
-    }
-    void TearDown() override
-    {
-        if (GetGfxTestLevel() == 0)
-            return;
-        DestroyTracked();
-        m_Screen.reset();
-        if (m_OwnSheet)
-            ShaderKit::DestroyGlobalProperties();
-        GfxDeviceGLESTest::TearDown();
     }
     Material* MakeMaterial(const char* shaderFile)
     {
@@ -99,9 +71,6 @@ protected:
                 << expected[c];
     }
 
-    std::unique_ptr<GUITestScreen> m_Screen;
-    bool m_OwnSheet = false;
-    int m_Width = 0, m_Height = 0;
     InputEvent m_Event;
     GUIClipState m_Clip;
 };
