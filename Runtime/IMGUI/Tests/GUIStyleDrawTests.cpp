@@ -203,3 +203,28 @@ TEST_F(GUIStyleTest, WithoutAnyFontTextDrawsNothingAndIsLogged)
         logged = logged || entry.message == "Couldn't load default font or font material!";
     EXPECT_TRUE(logged);
 }
+
+TEST_F(GUIStyleTest, CompositionUnderlinesTheComposedTextAndTheCaretFollowsIt)
+{
+    const GUIContent text = Text("abcd");
+    const GUIStyle style;
+    const ColorRGBAf white(1, 1, 1, 1);
+    style.DrawWithTextSelection(State(), Rectf(0, 0, 100, 20), text, false, false, false, true, true, 1, 3, white,
+                                white);
+    ASSERT_EQ(Drawn().size(), 3u) << "underline, caret, text";
+    // From the first composed character to one past the last, 1 high, just above 0.95 of the 12-pixel line.
+    EXPECT_EQ(ToString(Drawn()[0].bounds), "(7, 10, 15, 1)");
+    EXPECT_EQ(ToString(Drawn()[1].bounds), "(21, 0, 1, 12)") << "the caret at the composition's end";
+}
+
+TEST_F(GUIStyleTest, ADisabledGUIDrawsNoCaretSelectionOrUnderline)
+{
+    State().enabled = 0;
+    const GUIContent text = Text("abcd");
+    const GUIStyle style;
+    const ColorRGBAf white(1, 1, 1, 1);
+    style.DrawWithTextSelection(State(), Rectf(0, 0, 100, 20), text, false, false, false, true, true, 1, 3, white,
+                                white);
+    style.DrawCursor(State(), Rectf(0, 0, 100, 20), text, 2, white);
+    ASSERT_EQ(Drawn().size(), 1u) << "the text only";
+}

@@ -16,6 +16,7 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/Tests/GUITestScreen.h"
+#include "Runtime/IMGUI/Tests/GUITextureTestSupport.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -26,6 +27,7 @@ namespace
 class ContentShaders final : public BuiltinResourceHooks
 {
 public:
+    explicit ContentShaders(guitexturetest::TrackedObjects& owner) : m_Owner(owner) {}
     Object* GetBuiltinResource(int classID, const char* name) override
     {
         if (classID != kShaderClassID)
@@ -35,15 +37,14 @@ public:
             return nullptr;
         std::stringstream text;
         text << file.rdbuf();
-        Shader* shader = static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0));
-        shader->SetScript(EngineString(text.str().c_str()));
-        made.push_back(shader->GetInstanceID());
-        return shader;
+        return m_Owner.MakeShader(text.str());
     }
-    std::vector<SInt32> made;
+
+private:
+    guitexturetest::TrackedObjects& m_Owner;
 };
 
-class GUIStylePixelTest : public GfxDeviceGLESTest
+class GUIStylePixelTest : public GfxDeviceGLESTest, public guitexturetest::TrackedObjects
 {
 protected:
     void SetUp() override
@@ -72,12 +73,7 @@ protected:
         GetGUIState().clip->EndThroughException();
         GUIStyle::ResetMaterials();
         SetBuiltinResourceHooks(m_Saved);
-        for (SInt32 id : m_Objects)
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectChecked(object, true);
-        for (SInt32 id : m_Shaders.made)
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectChecked(object, true);
+        DestroyTracked();
         m_Screen.reset();
         if (m_OwnSheet)
             ShaderKit::DestroyGlobalProperties();
@@ -86,8 +82,7 @@ protected:
     // 4 x 4 of one colour, point-sampled.
     Texture2D* Solid(UInt8 r, UInt8 g, UInt8 b)
     {
-        Texture2D* texture = CreateObjectFromCode<Texture2D>();
-        m_Objects.push_back(texture->GetInstanceID());
+        Texture2D* texture = Track(CreateObjectFromCode<Texture2D>());
         texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0);
         for (int i = 0; i < 16; ++i)
         {
@@ -108,10 +103,9 @@ protected:
         EXPECT_LE(std::abs(at[2] - b), 1) << what;
     }
 
-    ContentShaders m_Shaders;
+    ContentShaders m_Shaders{*this};
     BuiltinResourceHooks* m_Saved = nullptr;
     std::unique_ptr<GUITestScreen> m_Screen;
-    std::vector<SInt32> m_Objects;
     bool m_OwnSheet = false;
 };
 } // namespace
