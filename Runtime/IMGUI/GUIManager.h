@@ -6,7 +6,6 @@
 // the focus on Tab, and lets a pending permission dialog take every pass.
 // One per process (InitGUIEventDispatcher). Main thread only; no locks.
 #include <vector>
-#include "Runtime/Core/Memory/STLAllocator.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/InputEvent.h"

@@ -72,7 +72,6 @@ enum
 {
     kRepaint = 7,
     kLayout = 8,
-    kKeyDown = 4,
     kScrollWheel = 6,
     kDragUpdated = 9,
     kDragPerform = 10,

@@ -17,12 +17,12 @@ using managed::Ref;
 
 namespace {
 
-float Clamp(double value, double lo, double hi)
+float ClampRange(double value, double lo, double hi)
 {
     return float(value < lo ? lo : value > hi ? hi : value);
 }
 
-double Lerp(double a, double b, double t)
+double LerpRange(double a, double b, double t)
 {
     return a + (b - a) * (t < 0.0 ? 0.0 : t > 1.0 ? 1.0 : t);
 }
@@ -204,7 +204,7 @@ void ShareAlong(LayoutGroup& g, const Axis& axis, float at, float size)
     const double childMin = axis.ChildMin(g), childMax = axis.ChildMax(g);
     float t = 0.0f;
     if (childMin != childMax)
-        t = Clamp((double(avail) - childMin) / (childMax - childMin), 0.0, 1.0);
+        t = ClampRange((double(avail) - childMin) / (childMax - childMin), 0.0, 1.0);
     float extra = 0.0f;
     const int32_t stretchable = axis.Stretchable(g);
     if (avail > childMax && stretchable > 0)
@@ -213,7 +213,7 @@ void ShareAlong(LayoutGroup& g, const Axis& axis, float at, float size)
     bool first = true;
     for (const Ref<LayoutEntry>& c : *g.entries)
     {
-        const float cw = float(Lerp(axis.Min(*c), axis.Max(*c), t) + double(extra) * double(axis.Stretch(*c)));
+        const float cw = float(LerpRange(axis.Min(*c), axis.Max(*c), t) + double(extra) * double(axis.Stretch(*c)));
         if (!IsSpace(*c))
         {
             const Sides m = axis.Of(*c->get_margin());
@@ -255,7 +255,7 @@ void FillAcross(LayoutGroup& g, const Axis& axis, float at, float size)
         if (axis.Stretch(*c) != 0)
             axis.Arrange(*c, cx, cw);
         else
-            axis.Arrange(*c, cx, Clamp(cw, axis.Min(*c), axis.Max(*c)));
+            axis.Arrange(*c, cx, ClampRange(cw, axis.Min(*c), axis.Max(*c)));
     }
 }
 

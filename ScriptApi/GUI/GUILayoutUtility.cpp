@@ -46,13 +46,13 @@ void EnsureState()
     GUILayoutUtility::GetCurrent();
 }
 
-EventType CurrentType()
+EventType LayoutEventType()
 {
     const Ref<Event> event = Event::get_current();
     return event ? event->get_type() : EventType::ignore;
 }
 
-std::string CurrentTypeName()
+std::string LayoutEventTypeName()
 {
     const Ref<Event> event = Event::get_current();
     return event ? std::to_string(int32_t(event->get_rawType())) : std::string("none");
@@ -89,7 +89,7 @@ void PushGroup(const Ref<LayoutGroup>& group)
     now.topGroup = group;
 }
 
-float Clamp(float value, float lo, float hi)
+float ClampSize(float value, float lo, float hi)
 {
     return value < lo ? lo : value > hi ? hi : value;
 }
@@ -135,14 +135,14 @@ Ref<Cache> GUILayoutUtility::SelectCache(int32_t id, bool isWindow)
 void GUILayoutUtility::BeginLayout(int32_t id)
 {
     const Ref<Cache> cache = SelectCache(id, false);
-    if (CurrentType() == EventType::layout)
+    if (LayoutEventType() == EventType::layout)
         StartTree(*cache, LayoutGroup::Create());
 }
 
 void GUILayoutUtility::BeginWindow(int32_t windowID, Ref<GUIStyle> style, Ref<GUILayoutOptionArray> options)
 {
     const Ref<Cache> cache = SelectCache(windowID, true);
-    if (CurrentType() != EventType::layout)
+    if (LayoutEventType() != EventType::layout)
         return;
     const Ref<LayoutGroup> root = LayoutGroup::Create();
     // A window may be declared without a style (it then draws no frame): its group takes the empty style.
@@ -186,18 +186,18 @@ void GUILayoutUtility::LayoutFreeGroup(Ref<LayoutGroup> group)
         // An area keeps the size its caller fixed before the calculation and the position stored in its rect.
         float savedMin = g.minWidth, savedMax = g.maxWidth;
         g.CalcWidth();
-        g.ArrangeHorizontal(g.rect.x, Clamp(g.maxWidth, savedMin, savedMax));
+        g.ArrangeHorizontal(g.rect.x, ClampSize(g.maxWidth, savedMin, savedMax));
         savedMin = g.minHeight, savedMax = g.maxHeight;
         g.CalcHeight();
-        g.ArrangeVertical(g.rect.y, Clamp(g.maxHeight, savedMin, savedMax));
+        g.ArrangeVertical(g.rect.y, ClampSize(g.maxHeight, savedMin, savedMax));
         return;
     }
     // A layout window stays where it is and takes the size its content allows.
     g.CalcWidth();
     const Rect window = Internal_GetWindowRect(g.windowID);
-    g.ArrangeHorizontal(window.x, Clamp(window.width, g.minWidth, g.maxWidth));
+    g.ArrangeHorizontal(window.x, ClampSize(window.width, g.minWidth, g.maxWidth));
     g.CalcHeight();
-    g.ArrangeVertical(window.y, Clamp(window.height, g.minHeight, g.maxHeight));
+    g.ArrangeVertical(window.y, ClampSize(window.height, g.minHeight, g.maxHeight));
     Internal_MoveWindow(g.windowID, g.rect);
 }
 
@@ -227,7 +227,7 @@ Ref<LayoutGroup> BeginGroupIn(LayoutGroup& container, Ref<GUIStyle> style, Ref<G
                               Ref<managed::Type> groupType)
 {
     Ref<LayoutGroup> group;
-    if (BuildsTree(CurrentType()))
+    if (BuildsTree(LayoutEventType()))
     {
         group = GUILayoutUtility::CreateGroup(std::move(groupType));
         group->set_style(std::move(style));
@@ -241,7 +241,7 @@ Ref<LayoutGroup> BeginGroupIn(LayoutGroup& container, Ref<GUIStyle> style, Ref<G
         if (!group)
             managed::Throw(managed::New<managed::ArgumentException>((
                 "GUILayout: a control stands where a group was begun in the layout event (event type " +
-                CurrentTypeName() + "): begin and end calls differ between the events")));
+                LayoutEventTypeName() + "): begin and end calls differ between the events")));
         group->ResetCursor();
     }
     PushGroup(group);
@@ -296,7 +296,7 @@ Rect GUILayoutUtility::GetRectForContent(Ref<GUIContent> content, Ref<GUIStyle> 
     EnsureState();
     if (!style)
         managed::RaiseNullReference();
-    const EventType type = CurrentType();
+    const EventType type = LayoutEventType();
     if (type == EventType::layout)
     {
         if (style->get_heightDependsOnWidth())
@@ -317,7 +317,7 @@ Rect GUILayoutUtility::GetRectForSize(float minWidth, float maxWidth, float minH
                                       Ref<GUIStyle> style, Ref<GUILayoutOptionArray> options)
 {
     EnsureState();
-    const EventType type = CurrentType();
+    const EventType type = LayoutEventType();
     if (type == EventType::layout)
     {
         current->topGroup->Add(

@@ -21,7 +21,6 @@ public:
     static constexpr float kWidth = 300.0f;
     static constexpr float kHeight = 120.0f;
 
-private:
     void OnGUI();
 };
 

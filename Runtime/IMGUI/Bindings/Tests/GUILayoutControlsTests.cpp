@@ -207,11 +207,6 @@ TEST_F(GUILayoutControlsTest, ALayoutWindowStaysWhereItIsAndGrowsOnlyToFitItsCon
 
 TEST_F(GUILayoutControlsTest, AFocusedTextFieldIsMeasuredWithTheTextBeingComposed)
 {
-    // Ten pixels per character stand in for text measuring.
-    EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcSize, [](intptr_t, managed::Object* content, VE::Vector2* size) {
-        auto* c = static_cast<VE::GUIContent*>(content);
-        *size = VE::Vector2(10.0f * float(c->m_Text ? c->m_Text->GetLength() : 0), 10.0f);
-    });
     GetInputManager().SetCompositionString("xyz");
     int32_t fieldID = 0;
     LayoutPass(EventType::layout, [&] { fieldID = VE::GUIUtility::GetControlID(1); });  // the pass's first field

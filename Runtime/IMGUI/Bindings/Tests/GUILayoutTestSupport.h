@@ -1,6 +1,7 @@
 #pragma once
 // The automatic layout's tests: a layout client's GUI passes through the real brackets, native (clip stack, GUI
-// state) and managed (GUIUtility.BeginGUI/EndGUI with layout on), on a 480 x 320 screen.
+// state) and managed (GUIUtility.BeginGUI/EndGUI with layout on), on a 480 x 320 screen; text is measured at ten
+// pixels a character and ten tall, so no font is needed.
 #include "Runtime/IMGUI/Bindings/Tests/ManagedGUITestSupport.h"
 
 #include "Runtime/IMGUI/GUIClip.h"
@@ -17,6 +18,10 @@ protected:
     {
         ManagedGUITest::SetUp();
         GetScreenManager().SetScreenSize(480.0f, 320.0f);
+        EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcSize, [](intptr_t, managed::Object* content, VE::Vector2* size) {
+            auto* c = static_cast<VE::GUIContent*>(content);
+            *size = VE::Vector2(10.0f * float(c != nullptr && c->m_Text ? c->m_Text->GetLength() : 0), 10.0f);
+        });
     }
 
     // One pass of a layout client; the layout event ends with the layout. A managed exception ends the pass as

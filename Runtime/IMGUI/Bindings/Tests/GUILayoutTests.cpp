@@ -255,6 +255,29 @@ TEST_F(GUILayoutTest, RequestingPastTheLastChildIsAnArgumentErrorNamingWhere)
     EXPECT_NE(raised.second.find("event 7"), std::string::npos) << raised.second;
 }
 
+TEST_F(GUILayoutTest, AGroupsDescriptionIndentsItsChildrenAndRestoresTheIndentation)
+{
+    Ref<LayoutGroup> inner = Group(false, {Entry(5, 5)});
+    Ref<LayoutGroup> outer = Group(true, {inner});
+    const std::string text = Utf8(outer->ToString());
+    EXPECT_EQ(LayoutEntry::indentLevel, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at <= text.size(); at = end + 1)
+    {
+        end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+    }
+    // The outer group, the inner one 4 deeper, its entry 8 deeper, then the two closing lines.
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_EQ(lines[0].rfind("[", 0), 0u) << text;
+    EXPECT_NE(lines[0].find("GUILayoutGroup"), std::string::npos) << text;
+    EXPECT_EQ(lines[1].rfind("    [", 0), 0u) << text;
+    EXPECT_EQ(lines[2].rfind("        [", 0), 0u) << text;
+    EXPECT_NE(lines[2].find("GUILayoutEntry"), std::string::npos) << text;
+    EXPECT_EQ(lines[3], "    }") << text;
+    EXPECT_EQ(text.back(), '}');
+}
+
 // ---- the layout engine ----
 
 TEST_F(GUILayoutTest, PlaceholdersInTheLayoutEventThenTheComputedRectangles)

@@ -3,6 +3,7 @@
 #include "Runtime/IMGUI/Bindings/Tests/GUIBridgeTestSupport.h"
 
 #include "Runtime/IMGUI/Bindings/GUIScriptingBridge.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/MonoBehaviour.h"
