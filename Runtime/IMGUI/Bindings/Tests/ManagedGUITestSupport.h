@@ -18,6 +18,7 @@
 #include "Runtime/IMGUI/Tests/GUITestScreen.h"
 #include "ScriptApi/Core/ScriptableObject.h"
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUICalls.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
 #include "ScriptApi/Rendering/Graphics.h"
 #include "ScriptApi/Rendering/GraphicsCalls.h"
@@ -67,6 +68,9 @@ protected:
         s_Textures.clear();
         EC::RegisterEngineCall(EC::GUIStyle_INTERNAL_CALL_Internal_Draw2, &RecordStyleDraw);
         EC::RegisterEngineCall(EC::Graphics_DrawTexture, &RecordTexture);
+        // Nothing is drawn, so no GUI material (a process-wide one) is made either.
+        EC::RegisterEngineCall(EC::GUI_get_blendMaterial, [] { return Ref<managed::Object>(); });
+        EC::RegisterEngineCall(EC::GUI_get_blitMaterial, [] { return Ref<managed::Object>(); });
         VE::GUI::s_HotTextField = -1;
         GetEternalGUIState().hotControl = 0;
         GetGUIState().keyboardControl = 0;
