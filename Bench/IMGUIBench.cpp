@@ -31,7 +31,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUITextureDrawing.h"
-#include "Runtime/IMGUI/Tests/GUITestScreen.h"
+#include "Runtime/Scene/FixedSizeScreen.h"
 #include "Runtime/IMGUI/TextMeshLayout.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scene/BehaviourManager.h"
@@ -129,7 +129,7 @@ struct RecordedDraw
 struct Scene
 {
     std::unique_ptr<ScopedRecordingGfxDevice> device;
-    std::unique_ptr<GUITestScreen> screen;
+    std::unique_ptr<FixedSizeScreen> screen;
     BenchResources resources;
     Texture2D* buttonBackground = nullptr;
     GameObject* clientObject = nullptr;
@@ -224,7 +224,7 @@ bool BuildScene()
     if (!started)
         return Failed("scripting did not start");
     if (GetScreenManagerPtr() == nullptr)
-        scene.screen = std::make_unique<GUITestScreen>(kScreenWidth, kScreenHeight);
+        scene.screen = std::make_unique<FixedSizeScreen>(kScreenWidth, kScreenHeight);
     InitializeBuiltinTextures();
     scene.resources.font = MakeFont();
     if (scene.resources.font == nullptr)

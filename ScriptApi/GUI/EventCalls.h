@@ -1,8 +1,7 @@
 #pragma once
 
-// Engine calls of VelmoEngine.Event and of GUI.Box (rows: EngineCallTable.h), registered by the GUI module's
-// bindings (LATER). Receivers and the box's content and style are the managed objects; the binding finds their
-// native records. kEventCalls are the members above the GUI state (filtered type, key, modifiers, Use);
+// Engine calls of VelmoEngine.Event (rows: EngineCallTable.h), registered by the GUI module's bindings (LATER).
+// Receivers are the managed events; the binding finds their native records. kEventCalls are the members above the GUI state (filtered type, key, modifiers, Use);
 // kEventRecordCalls the record's life, its other fields and the queue.
 
 #include "ScriptApi/EngineCallTable.h"
@@ -38,9 +37,6 @@
     LATER(Event, set_commandName, void(Obj* self, const String* value))                                             \
     LATER(Event, Internal_SetNativeEvent, void(intptr_t ptr))                                                       \
     LATER(Event, PopEvent, bool(Obj* outEvent))
-#define VELMO_GUIBOX_CALLS(CALL, LATER)                                                                             \
-    LATER(GUI, INTERNAL_CALL_DoBox, void(const Rect* position, Obj* content, Obj* style))
 
 VELMO_DECLARE_ENGINE_CALLS(VELMO_EVENT_CALLS, kEventCalls)
 VELMO_DECLARE_ENGINE_CALLS(VELMO_EVENT_RECORD_CALLS, kEventRecordCalls)
-VELMO_DECLARE_ENGINE_CALLS(VELMO_GUIBOX_CALLS, kGUIBoxCalls)

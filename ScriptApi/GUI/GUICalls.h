@@ -1,20 +1,16 @@
 #pragma once
 
-// Engine calls of VelmoEngine.GUI's matrix, texture drawing and materials, of GUIClip and of GUISettings (rows:
+// Engine calls of VelmoEngine.GUI's clip texture and materials, of GUIClip and of GUISettings (rows:
 // EngineCallTable.h), registered by the GUI module's bindings (LATER). Records travel through pointers; the
 // clip's point conversions overwrite the point they are given.
 
 #include "ScriptApi/EngineCallTable.h"
 
 #define VELMO_GUI_CALLS(CALL, LATER)                                                                                \
-    LATER(GUI, INTERNAL_get_matrix, void(Matrix4x4* value))                                                         \
-    LATER(GUI, INTERNAL_set_matrix, void(const Matrix4x4* value))                                                   \
-    LATER(GUI, INTERNAL_CALL_DrawTextureRegion, void(const Rect* position, Obj* texture, const Rect* texCoords))   \
     LATER(GUI, InitializeGUIClipTexture, void())                                                                    \
     LATER(GUI, get_blendMaterial, Ref<Obj>())                                                                       \
     LATER(GUI, get_blitMaterial, Ref<Obj>())
 #define VELMO_GUICLIP_CALLS(CALL, LATER)                                                                            \
-    LATER(GUIClip, INTERNAL_CALL_Unclip, void(const Vector2* pos, Vector2* value))                                  \
     LATER(GUIClip, INTERNAL_CALL_Push,                                                                              \
           void(const Rect* screenRect, const Vector2* scrollOffset, const Vector2* renderOffset, bool resetOffset))  \
     LATER(GUIClip, Pop, void())                                                                                     \

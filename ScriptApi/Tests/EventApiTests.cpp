@@ -1,5 +1,4 @@
-// The GUI event members and GUI.Box: rows left to the GUI module, missing until it binds them; with fakes bound
-// they pass their values through, isMouse reads the filtered type, and the empty content and style are shared.
+// The GUI event members: rows left to the GUI module, missing until it binds them; with fakes bound they pass their values through, isMouse reads the filtered type, and the empty content and style are shared.
 #include "ScriptApi/GUI/EventCalls.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUIStyleCalls.h"
@@ -27,8 +26,6 @@ using Obj = managed::Object;
 int32_t s_Type = 0;
 int32_t s_KeyCode = 0;
 int32_t s_Modifiers = 0;
-std::vector<std::string> s_Boxes;
-
 void RegisterEventFakes()
 {
     ec::RegisterEngineCall(ec::Event_get_type, [](Obj*) { return s_Type; });
@@ -38,20 +35,12 @@ void RegisterEventFakes()
     ec::RegisterEngineCall(ec::Event_get_modifiers, [](Obj*) { return s_Modifiers; });
     ec::RegisterEngineCall(ec::Event_set_modifiers, [](Obj*, int32_t value) { s_Modifiers = value; });
     ec::RegisterEngineCall(ec::Event_Use, [](Obj*) { s_Type = 12; });
-    ec::RegisterEngineCall(ec::GUI_INTERNAL_CALL_DoBox, [](const Rect* r, Obj* content, Obj* style) {
-        s_Boxes.push_back(std::to_string(int(r->x)) + "," + std::to_string(int(r->y)) + "," +
-                          std::to_string(int(r->width)) + "," + std::to_string(int(r->height)) +
-                          (content == GUIContent::none.Get() ? " none" : " content") +
-                          (style == GUIStyle::get_none().Get() ? " none" : " style"));
-    });
 }
 
 // Left to the GUI module: the row checks find nothing registered.
 void UnregisterEventFakes()
 {
     for (const ec::CallRow& row : ec::kEventCalls)
-        managed::UnregisterInternalCall(row.name);
-    for (const ec::CallRow& row : ec::kGUIBoxCalls)
         managed::UnregisterInternalCall(row.name);
 }
 
@@ -66,7 +55,6 @@ protected:
         ec::RegisterEngineCall(ec::GUIStyle_RegisterObjectForAssetGarbageCollection, [](Obj*) {});
         RegisterEventFakes();
         s_Type = s_KeyCode = s_Modifiers = 0;
-        s_Boxes.clear();
     }
     void TearDown() override
     {
@@ -87,10 +75,6 @@ TEST(EventCallRowsTest, EveryRowIsDeclaredWithItsSignatureAndLeftToTheGUIModule)
         {"VelmoEngine.Event::Use", typeid(void(Obj*))},
     };
     VelmoEngine::Tests::ExpectRowsLeftToTheirModule(ec::kEventCalls, events);
-    const VelmoEngine::Tests::ExpectedRow box[] = {
-        {"VelmoEngine.GUI::INTERNAL_CALL_DoBox", typeid(void(const Rect*, Obj*, Obj*))},
-    };
-    VelmoEngine::Tests::ExpectRowsLeftToTheirModule(ec::kGUIBoxCalls, box);
 }
 
 // Unbound, a member raises in its caller; nothing answers for the missing GUI. No event is current.
@@ -134,15 +118,14 @@ TEST_F(EventApiTest, IsMouseHoldsForTheFourPointerTypesOnly)
     }
 }
 
-TEST_F(EventApiTest, BoxPassesItsRectWithTheSharedEmptyContentAndStyle)
+TEST_F(EventApiTest, BoxNeedsAGUIPassAndTheEmptyContentAndStyleAreShared)
 {
     ASSERT_TRUE(GUIContent::none);
     EXPECT_EQ(GUIContent::none->m_Text->ToUtf8(), "");
     EXPECT_FALSE(GUIContent::none->m_Image);
     EXPECT_EQ(GUIStyle::get_none().Get(), GUIStyle::get_none().Get());
-    // The box is the managed control now: it needs a GUI pass (the GUI module's), and never uses the old row.
+    // The box is a managed control: outside a GUI pass it raises.
     EXPECT_TRUE(VelmoEngine::Tests::CatchManaged([] { GUI::Box(Rect(1, 2, 30, 40), GUIContent::none, GUIStyle::get_none()); }));
-    EXPECT_TRUE(s_Boxes.empty());
 }
 
 TEST(EventClassesTest, TheImageDeclaresTheEnumerationsAndMembers)

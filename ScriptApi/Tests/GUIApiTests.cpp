@@ -3,7 +3,6 @@
 #include "ScriptApi/GUI/EventCalls.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUICalls.h"
-#include "ScriptApi/GUI/GUILayoutCalls.h"
 #include "ScriptApi/GUI/GUIStateCalls.h"
 #include "ScriptApi/Rendering/Graphics.h"
 #include "ScriptApi/Rendering/GraphicsCalls.h"
@@ -30,7 +29,6 @@ namespace ec = EngineCall;
 
 std::vector<std::string> s_Calls;
 Matrix4x4 s_Matrix;  // the fake GUI state
-bool s_ButtonAnswer = false;
 
 std::string Num(float value)
 {
@@ -78,7 +76,6 @@ protected:
         RegisterEngineApiImage();
         s_Calls.clear();
         s_Matrix = Matrix4x4::get_identity();
-        s_ButtonAnswer = false;
         ec::RegisterEngineCall(ec::GUIClip_GetMatrix, [](Matrix4x4* value) {
             s_Calls.push_back("get matrix");
             *value = s_Matrix;
@@ -101,12 +98,6 @@ protected:
         ec::RegisterEngineCall(ec::GUI_INTERNAL_get_color, [](Color* value) { *value = Color(1, 1, 1, 1); });
         ec::RegisterEngineCall(ec::GUI_get_blendMaterial, [] { return Ref<managed::Object>(); });
         Event::SetCurrent(managed::New<Event>());
-        ec::RegisterEngineCall(ec::GUILayout_DoButton, [](const managed::String* text, managed::Object* options) {
-            const auto* array = static_cast<managed::ArrayBase*>(options);
-            s_Calls.push_back("button " + (text ? text->ToUtf8() : std::string("<null>")) + " " +
-                              (array ? std::to_string(array->GetLength()) : std::string("null")));
-            return s_ButtonAnswer;
-        });
         ec::RegisterEngineCall(ec::Quaternion_INTERNAL_CALL_Internal_FromEulerRad, &FakeFromEulerRad);
         ec::RegisterEngineCall(ec::Matrix4x4_INTERNAL_CALL_TRS, &FakeTRS);
     }

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/ShaderProperties/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/IMGUI/GUIClip.h"
-#include "Runtime/IMGUI/Tests/GUITestScreen.h"
+#include "Runtime/Scene/FixedSizeScreen.h"
 #include "Runtime/Scene/InputEvent.h"
 
 namespace guicliptest
@@ -61,7 +61,7 @@ Vector2f ToScreenPixel(const float* projection, Vector2f p)
 class GUIClipTest : public ::testing::Test
 {
 protected:
-    GUITestScreen m_Screen{480, 320};
+    FixedSizeScreen m_Screen{480, 320};
     GUIClipState m_Clip;
 };
 

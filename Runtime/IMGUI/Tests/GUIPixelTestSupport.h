@@ -9,7 +9,7 @@
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
-#include "Runtime/IMGUI/Tests/GUITestScreen.h"
+#include "Runtime/Scene/FixedSizeScreen.h"
 #include "Runtime/IMGUI/Tests/GUITextureTestSupport.h"
 
 namespace guipixeltest
@@ -35,7 +35,7 @@ protected:
         ShaderKit::CreateGlobalProperties();
         m_Width = GetGfxTestDisplay()->GetWidth();
         m_Height = GetGfxTestDisplay()->GetHeight();
-        m_Screen = std::make_unique<GUITestScreen>(m_Width, m_Height);
+        m_Screen = std::make_unique<FixedSizeScreen>(m_Width, m_Height);
     }
     void TearDown() override
     {
@@ -48,7 +48,7 @@ protected:
         GfxDeviceGLESTest::TearDown();
     }
 
-    std::unique_ptr<GUITestScreen> m_Screen;
+    std::unique_ptr<FixedSizeScreen> m_Screen;
     bool m_OwnSheet = false;
     int m_Width = 0, m_Height = 0;
 };

@@ -62,11 +62,12 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
     const std::span<const EC::CallRow> rows = EC::GetEngineCallRows();
     EXPECT_EQ(EC::FindUnmatchedRegistrations(rows), std::vector<std::string>());
     // GameObject.SampleAnimation, Animation (35), AnimationState (3), AnimationClip (14), AnimationEvent (17),
-    // AnimationInfo (1), Animator (1) and AnimationCurve (14 of 16), the animation module's; GUI (4), GUIClip (1)
-    // and Event (7), the GUI state's; GUIStyle (36), RectOffset (14), GUIStyleState (4), GUIUtility (2), TextGenerator (10),
-    // the windows' GUI (9), GUILayoutUtility (2) and GUIUtility (2), UserAuthorizationDialog (1),
-    // the GUI state's Event (22 more), GUIUtility (14 more) and GUI (21), the skins' GUIUtility (2),
-    // GUITexture (6), GUIText (2), GUI (5 more), GUIClip (6 more), GUISettings (1) and Graphics (1), the GUI module's; AudioSource (17), AudioClip (9), AudioHighPassFilter (1) and AudioEchoFilter (1), the audio module's; NavMeshAgent (9), the navigation module's; NotificationServices (2), the shell's; Physics (3), Rigidbody (4), Collider (7), BoxCollider (5),
+    // AnimationInfo (1), Animator (1) and AnimationCurve (14 of 16), the animation module's; Event (29), GUI (35),
+    // GUIUtility (20), GUIClip (6), GUISettings (1), GUILayoutUtility (2), GUIStyle (36), GUIStyleState (4),
+    // RectOffset (14), UserAuthorizationDialog (1), GUITexture (6), GUIText (2), Graphics (1) and TextGenerator (10),
+    // the GUI module's; AudioSource (17), AudioClip (9), AudioHighPassFilter (1) and AudioEchoFilter (1), the audio
+    // module's; NavMeshAgent (9), the navigation module's; NotificationServices (2), the shell's; Physics (3),
+    // Rigidbody (4), Collider (7), BoxCollider (5),
     // Collider2D get_attachedRigidbody and Physics2D GetRayIntersectionNonAlloc, the physics modules';
     // Texture (4), Texture2D (8) and RenderTexture (2), the texture module's; Material (14) and Shader (2), the
     // shader module's; Mesh (45), MeshFilter (4), Renderer (8) and SkinnedMeshRenderer (15), the mesh module's;
@@ -75,7 +76,7 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
     // Application (44) and WWW (8), the player's; AssetBundle and AssetBundleCreateRequest (4), the bundles'; the shell's
     // Display (5), SystemInfo (8), iPhone (1), Handheld (1), TouchScreenKeyboard (8), iPhoneKeyboard (1) and
     // LocalNotification (4).
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 551);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 546);
     // Rows of two tables, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",

@@ -15,7 +15,7 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIUtils.h"
-#include "Runtime/IMGUI/Tests/GUITestScreen.h"
+#include "Runtime/Scene/FixedSizeScreen.h"
 #include "ScriptApi/Core/ScriptableObject.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/GUI/GUICalls.h"
@@ -122,7 +122,7 @@ protected:
     static inline std::vector<StyleDraw> s_Draws;
     static inline std::vector<VE::InternalDrawTextureArguments> s_Textures;
 
-    GUITestScreen m_Screen{480, 320};
+    FixedSizeScreen m_Screen{480, 320};
     Ref<VE::Event> m_Event;
     Ref<VE::GUISkin> m_Skin;
     ObjectGUIState m_ObjectState;
