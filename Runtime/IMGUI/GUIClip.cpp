@@ -249,7 +249,25 @@ void SetClipTextureRect(const Rectf& rect)
                                                           CalculateClipTextureMatrix(rect));
 }
 
+// The global shader texture "_GUIClipTexture".
+static void PublishClipTexture(Texture2D* texture)
+{
+    static FastPropertyName s_Name("_GUIClipTexture");
+    if (ShaderKit::g_GlobalProperties != nullptr)
+        ShaderKit::g_GlobalProperties->SetTexture(s_Name.index, texture);
+}
+
 Texture2D* GetGUIClipTexture() { return s_ClipTexture; }
+
+void DestroyGUIClipTexture()
+{
+    Texture2D* texture = s_ClipTexture;
+    s_ClipTexture = PPtr<Texture2D>();
+    if (texture == nullptr)
+        return;
+    PublishClipTexture(nullptr);
+    DestroyObjectChecked(texture);
+}
 
 void InitializeGUIClipTexture()
 {
@@ -277,7 +295,5 @@ void InitializeGUIClipTexture()
         texture->UpdateImageDataKeepMipmaps();
         s_ClipTexture = texture;
     }
-    static FastPropertyName s_Name("_GUIClipTexture");
-    if (ShaderKit::g_GlobalProperties != nullptr)
-        ShaderKit::g_GlobalProperties->SetTexture(s_Name.index, texture);
+    PublishClipTexture(texture);
 }

@@ -72,6 +72,8 @@ Vector2f GUIClipTransformPoint(const Matrix4x4f& m, const Vector2f& p);
 void InitializeGUIClipTexture();
 // The clip texture, or null before InitializeGUIClipTexture.
 Texture2D* GetGUIClipTexture();
+// Destroys the clip texture; the next InitializeGUIClipTexture makes a new one. For tests that change devices.
+void DestroyGUIClipTexture();
 // The texture matrix mapping rect onto the clip texture's opaque inside (0.0625 .. 0.9375). An axis of zero or
 // negative size gets scale 0 and translation 0, so it reads the transparent border everywhere.
 Matrix4x4f CalculateClipTextureMatrix(const Rectf& rect);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
+#include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/Scene/FixedSizeScreen.h"
@@ -42,6 +43,7 @@ protected:
         if (GetGfxTestLevel() == 0)
             return;
         DestroyTracked();
+        DestroyGUIClipTexture();  // it was uploaded to this test's device
         m_Screen.reset();
         if (m_OwnSheet)
             ShaderKit::DestroyGlobalProperties();
