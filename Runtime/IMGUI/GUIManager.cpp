@@ -387,6 +387,7 @@ void CleanupGUIEventDispatcher()
 {
     if (s_Dispatcher == nullptr)
         return;
+    GetGUIScriptingHooks().ReleaseManagedState();
     DestroyGUIState();
     delete s_Dispatcher;
     s_Dispatcher = nullptr;

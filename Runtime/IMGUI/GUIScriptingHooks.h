@@ -33,6 +33,8 @@ public:
     }
     // Lets go of a handle (null does nothing).
     virtual void ReleaseHandle(GUIScriptHandle handle) {}
+    // The dispatcher goes: the managed GUI lets go of what it keeps for the process.
+    virtual void ReleaseManagedState() {}
 
 protected:
     GUIScriptingHooks() = default;

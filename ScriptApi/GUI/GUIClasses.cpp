@@ -19,4 +19,18 @@ void DeclareGUI(managed::Image& image)
     managed::ClassBuilder<SendMouseEvents>(image, kNs, "SendMouseEvents").Members();
 }
 
+void ReleaseGUIStatics()
+{
+    GUI::s_Skin = nullptr;
+    GUISkin::s_Current = nullptr;
+    GUISkin::s_Error = nullptr;
+    GUILayoutUtility::s_LayoutCaches = nullptr;
+    GUILayoutUtility::s_WindowCaches = nullptr;
+    GUILayoutUtility::current = nullptr;
+    GUILayoutUtility::s_SpaceStyle = nullptr;
+    StateObjectCache::Release();
+    Event::s_Current = nullptr;
+    Event::s_MasterEvent = nullptr;
+}
+
 } // namespace VelmoEngine

@@ -16,4 +16,8 @@ void DeclareGUIClipClasses(managed::Image& image);     // GUIClip, GUISettings
 void DeclareGUILayoutClasses(managed::Image& image);   // GUILayoutOption, the layout entries and groups, GUILayout
 void DeclareGUIDialogClasses(managed::Image& image);   // the user-authorization dialog
 
+// Lets go of what the GUI keeps for the process (the current skin, the layout caches, the controls' state
+// objects, the current event): called when the engine's GUI goes, so nothing outlives it.
+void ReleaseGUIStatics();
+
 } // namespace VelmoEngine

@@ -28,11 +28,16 @@ void ExitGUIInNative() { ec::GUIUtility_Internal_ExitGUI(); }
 
 } // namespace
 
+Ref<StateObjectCache::ObjectMap> StateObjectCache::s_Objects;
+
 StateObjectCache::ObjectMap& StateObjectCache::Objects()
 {
-    static Ref<ObjectMap> s_Objects = managed::New<ObjectMap>();
+    if (!s_Objects)
+        s_Objects = managed::New<ObjectMap>();
     return *s_Objects;
 }
+
+void StateObjectCache::Release() { s_Objects = nullptr; }
 
 // ---- control IDs, hot and keyboard control ----
 

@@ -30,6 +30,11 @@ public:
     using ObjectMap = managed::Dictionary<int32_t, managed::Ref<managed::Object>>;
     // The one map, made on first use.
     static ObjectMap& Objects();
+    // Drops the map and every state object in it.
+    static void Release();
+
+private:
+    static managed::Ref<ObjectMap> s_Objects;
 };
 
 class GUIUtility : public managed::Object

@@ -8,6 +8,7 @@
 #include "Runtime/IMGUI/IMGUIUtils.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "ScriptApi/GUI/GUIClasses.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 
@@ -73,6 +74,7 @@ public:
             LogScriptingException(exception.Get(), nullptr, nullptr);
     }
     void ReleaseHandle(GUIScriptHandle handle) override { delete static_cast<StrongRef*>(handle); }
+    void ReleaseManagedState() override { VelmoEngine::ReleaseGUIStatics(); }
 };
 
 class BehaviourGUIHooks final : public MonoBehaviourGUIHooks
