@@ -64,7 +64,7 @@ void PostTouchMouseEvents(const bool pressed[3])
             event.type = InputEvent::kMouseDrag;
             event.button = 1;
         }
-        GetInputEventQueue().PostEvent(event);
+        GetInputEventQueue().Push(event);
     }
     for (int button = 0; button < 2; ++button)
     {
@@ -81,14 +81,14 @@ void PostTouchMouseButton(int button, bool pressed)
     MakeTouchMouseEvent(event);
     event.button = button;
     event.type = pressed ? InputEvent::kMouseDown : InputEvent::kMouseUp;
-    GetInputEventQueue().PostEvent(event);
+    GetInputEventQueue().Push(event);
     if (pressed)
         return;
     InputEvent farAway;
     MakeTouchMouseEvent(farAway);
     farAway.type = InputEvent::kMouseUp;
     farAway.mousePosition = Vector2f(FLT_MAX, FLT_MAX);
-    GetInputEventQueue().PostEvent(farAway);
+    GetInputEventQueue().Push(farAway);
 }
 
 void MakeTouchMouseEvent(InputEvent& event)
