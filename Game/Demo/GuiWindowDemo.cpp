@@ -54,6 +54,9 @@ public:
     void OnHighlightFinished() { Log("highlight finished"); }
 
 private:
+    // The atlas loader keeps what it loads for the process: the demo lets go of the atlas it asked for.
+    void OnDestroy() { TPAtlasLoader::Unload("spriteatlas"_s); }
+
     void Start()
     {
         VelmoEngine::Application::set_targetFrameRate(60);
