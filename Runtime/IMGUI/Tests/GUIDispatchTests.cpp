@@ -6,7 +6,7 @@ namespace guidispatchtest
 {
 using namespace guiclienttest;
 
-struct ClientSpec
+struct ClientPlan
 {
     const char* name;
     int depth;
@@ -18,7 +18,7 @@ struct ClientSpec
 struct DispatchCase
 {
     const char* name;
-    std::vector<ClientSpec> clients;
+    std::vector<ClientPlan> clients;
     bool dialog;  // a permission dialog "D" is pending
     std::vector<InputEvent> events;
     std::vector<std::string> log;
@@ -103,12 +103,12 @@ const DispatchCase kDispatchCases[] = {
 class GUIDispatchTest : public GUIClientTest
 {
 protected:
-    GUIFunction Behave(const ClientSpec& spec)
+    GUIFunction Behave(const ClientPlan& plan)
     {
-        return [this, spec](GUIState& state) {
-            if (spec.windowId != 0)
-                DeclareWindow(state, spec.windowId, Rectf(0, 0, 100, 100));
-            if (state.event->type == spec.usesType)
+        return [this, plan](GUIState& state) {
+            if (plan.windowId != 0)
+                DeclareWindow(state, plan.windowId, Rectf(0, 0, 100, 100));
+            if (state.event->type == plan.usesType)
                 state.event->Use();
         };
     }
@@ -121,8 +121,8 @@ TEST_F(GUIDispatchTest, PassesOrderAndTheUsedVerdict)
         SCOPED_TRACE(row.name);
         TearDown();
         SetUp();
-        for (const ClientSpec& spec : row.clients)
-            AddClient(spec.name, spec.depth, spec.layout, Behave(spec));
+        for (const ClientPlan& plan : row.clients)
+            AddClient(plan.name, plan.depth, plan.layout, Behave(plan));
         if (row.dialog)
             MakeDialog("D");
         GUIEventDispatcher& dispatcher = GetGUIEventDispatcher();
