@@ -1,11 +1,11 @@
 #include "Runtime/IMGUI/GUISkinSlots.h"
 
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 
 namespace
 {
-constexpr int kSkinResourceClassID = 114;
 constexpr const char* kGameSkinResource = "GameSkin/GameSkin.guiskin";
 
 // Instance IDs, so a skin unloaded behind the slot reads as empty rather than dangling.
@@ -17,7 +17,7 @@ Object* GetBuiltinSkin(int index)
     if (index < 0 || index >= kBuiltinSkinCount)
         return nullptr;
     if (index == 0 && s_Slots[0].Dereference() == nullptr)
-        s_Slots[0] = GetBuiltinResourceHooks().GetBuiltinResource(kSkinResourceClassID, kGameSkinResource);
+        s_Slots[0] = GetBuiltinResourceHooks().GetBuiltinResource(kMonoBehaviourClassID, kGameSkinResource);
     return s_Slots[index].Dereference();
 }
 
