@@ -3,6 +3,7 @@
 #include "Runtime/IMGUI/Bindings/IMGUIBindingGroups.h"
 
 #include "Runtime/IMGUI/Bindings/GUIContentScripting.h"
+#include "Runtime/IMGUI/Bindings/GUIRectConversion.h"
 #include "Runtime/IMGUI/GUIButton.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -137,7 +138,6 @@ float GUIStyle_Internal_GetCursorFlashOffset() { return GUIStyle::GetCursorFlash
 
 // Drawing and measuring: the content goes through the shared temporary, the
 // GUI state is the process's (nothing is drawn or measured without one).
-Rectf ToRectf(const Rect& r) { return Rectf(r.x, r.y, r.width, r.height); }
 ColorRGBAf ToColorf(const Color& c) { return ColorRGBAf(c.r, c.g, c.b, c.a); }
 
 void GUIStyle_Internal_Draw(ManagedObject* content, const VelmoEngine::Internal_DrawArguments* arguments)

@@ -7,6 +7,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/Bindings/GUIRectConversion.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Scene/UserAuthorizationManager.h"
@@ -15,8 +16,6 @@
 
 namespace
 {
-Rectf ToRectf(const VelmoEngine::Rect& rect) { return Rectf(rect.x, rect.y, rect.width, rect.height); }
-VelmoEngine::Rect ToRect(const Rectf& rect) { return VelmoEngine::Rect(rect.x, rect.y, rect.width, rect.height); }
 
 // The managed style's native record (null for null or a style without one).
 const GUIStyle* WindowStyleRecord(managed::Object* style)
