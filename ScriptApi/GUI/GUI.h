@@ -104,6 +104,13 @@ private:
     VELMO_PRIVATE_METHODS(DoLabel, DoButton, DoRepeatButton, DoToggle, DoTextField, PasswordFieldGetStrToShow,
                           DoWindow, DoModalWindow)
 
+    // Toolbars and selection grids (GUIToolbar.cpp).
+
+    // Sliders and scrollbars (GUISlider.cpp).
+
+    // Groups and scroll views (GUIScrollView.cpp).
+
+
 public:
     // The skin controls take their default styles from. Both accessors need a GUI pass; null sets the default
     // skin.
@@ -249,6 +256,12 @@ public:
     // Called by the window list for each window: runs func with the window's layout and skin.
     static void CallWindowDelegate(WindowFunctionRef func, int32_t id, Skin skin, int32_t forceRect, float width,
                                    float height, Style style);
+
+    // Toolbars and selection grids: each returns the selected index after the event.
+
+    // Sliders and scrollbars: each returns the value after the event.
+
+    // Groups and scroll views: clipped, translated regions.
 
     // The controls' shared steps, for the layout controls.
     static void DoLabel(Rect position, Content content, intptr_t style);

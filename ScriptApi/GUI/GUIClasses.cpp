@@ -13,8 +13,11 @@ void DeclareGUI(managed::Image& image)
     DeclareGUIStyleClasses(image);
     DeclareGUIUtilityClasses(image);
     DeclareGUIClass(image);
+    DeclareTextEditorClasses(image);
+    DeclareGUIControlClasses(image);
     DeclareGUIClipClasses(image);
     DeclareGUILayoutClasses(image);
+    DeclareGUIScrollClasses(image);
     DeclareGUIDialogClasses(image);
     managed::ClassBuilder<SendMouseEvents>(image, kNs, "SendMouseEvents").Members();
 }
@@ -31,6 +34,9 @@ void ReleaseGUIStatics()
     StateObjectCache::Release();
     Event::s_Current = nullptr;
     Event::s_MasterEvent = nullptr;
+    ReleaseTextEditorStatics();
+    ReleaseGUIControlStatics();
+    ReleaseGUIScrollStatics();
 }
 
 } // namespace VelmoEngine

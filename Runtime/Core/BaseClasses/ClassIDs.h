@@ -46,7 +46,6 @@ constexpr int kAudioSourceClassID = 82;
 constexpr int kAudioClipClassID = 83;
 constexpr int kRenderTextureClassID = 84;
 constexpr int kCubemapClassID = 89;
-constexpr int kGUILayerClassID = 92;
 constexpr int kScriptMapperClassID = 94;
 constexpr int kAnimatorClassID = 95;
 constexpr int kDelayedCallManagerClassID = 98;
@@ -63,9 +62,6 @@ constexpr int kNavMeshLayersClassID = 126;
 constexpr int kHaloManagerClassID = 127;
 constexpr int kPlayerSettingsClassID = 129;
 constexpr int kNamedObjectClassID = 130;
-constexpr int kGUITextureClassID = 131;
-constexpr int kGUITextClassID = 132;
-constexpr int kGUIElementClassID = 133;
 constexpr int kPhysicMaterialClassID = 134;
 constexpr int kSphereColliderClassID = 135;
 constexpr int kCapsuleColliderClassID = 136;
@@ -104,8 +100,6 @@ constexpr int kProceduralMaterialClassID = 185;
 constexpr int kProceduralTextureClassID = 186;
 constexpr int kSpriteRendererClassID = 212;
 constexpr int kSpriteClassID = 213;
-constexpr int kCanvasClassID = 223;
-constexpr int kRectTransformClassID = 224;
 constexpr int kAnchoredJoint2DClassID = 229;
 constexpr int kJoint2DClassID = 230;
 constexpr int kSpringJoint2DClassID = 231;
@@ -116,6 +110,17 @@ constexpr int kWheelJoint2DClassID = 235;
 // Test modules (Tests/Modules/): 210 and 211 (212 and 213 are the sprite
 // classes), never in a program's module list.
 constexpr int kTinyThingClassID = 210;
+
+// Immediate-mode GUI: the screen elements and the camera's GUI layer (Runtime/IMGUI).
+constexpr int kGUILayerClassID = 92;
+constexpr int kGUITextureClassID = 131;
+constexpr int kGUITextClassID = 132;
+constexpr int kGUIElementClassID = 133;
+
+// UI canvases (Runtime/UI).
+constexpr int kUIRendererClassID = 222;
+constexpr int kCanvasClassID = 223;
+constexpr int kRectTransformClassID = 224;
 
 // Audio (Runtime/Audio; 82, 83 and 180 above).
 constexpr int kAudioListenerClassID = 81;

@@ -6,3 +6,4 @@ void RegisterGUIClipBindings();    // GUIClip, GUISettings, the GUI matrix, text
 void RegisterGUIStyleBindings();   // GUIStyle, GUIStyleState, RectOffset drawing and measuring, labels, buttons
 void RegisterGUISkinBindings();    // the built-in skins
 void RegisterGUIWindowBindings();  // windows and the dispatcher's flags
+void RegisterGUIElementBindings(); // GUIText, GUITexture, GUILayer (the screen elements)

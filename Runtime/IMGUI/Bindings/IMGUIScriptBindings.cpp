@@ -190,5 +190,6 @@ void RegisterIMGUIScriptBindings()
     RegisterGUIStyleBindings();
     RegisterGUISkinBindings();
     RegisterGUIWindowBindings();
+    RegisterGUIElementBindings();
     SetScriptFieldNativeObjects(&s_NativeObjects);
 }

@@ -1,0 +1,5 @@
+#include "Runtime/IMGUI/Bindings/IMGUIBindingGroups.h"
+
+void RegisterGUIElementBindings()
+{
+}

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+#include "Runtime/UI/UIRegistration.h"
+
+TEST(UIRegistration, DeclaringTwiceIsHarmless)
+{
+    DeclareUIClasses();
+    DeclareUIClasses();
+    SUCCEED();
+}

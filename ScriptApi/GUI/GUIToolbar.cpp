@@ -1,0 +1,5 @@
+#include "ScriptApi/GUI/GUI.h"
+
+namespace VelmoEngine {
+
+} // namespace VelmoEngine
