@@ -6,12 +6,19 @@
 #include "ScriptApi/GUI/GUIStyle.h"
 #include "ScriptApi/Math/MathTypes.h"
 
+#include "Platform/Managed/DateTime.h"
 #include "Platform/Managed/Object.h"
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
 
 namespace VelmoEngine {
+
+// The scroll repeat's next time: time plus milliseconds.
+inline managed::DateTime AddMilliseconds(const managed::DateTime& time, int64_t milliseconds)
+{
+    return managed::DateTime(time.ticks + milliseconds * (managed::DateTime::kTicksPerSecond / 1000), time.kind);
+}
 
 // A thumb drag's start, kept per control ID in the state-object cache.
 class SliderDragState : public managed::Object
