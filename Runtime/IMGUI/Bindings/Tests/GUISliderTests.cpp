@@ -14,7 +14,7 @@ namespace
 using VE::EventType;
 using VE::Rect;
 using VE::Vector2;
-using Style = Ref<VE::GUIStyle>;
+using SliderStyle = Ref<VE::GUIStyle>;
 
 class GUISliderTest : public GUIControlTest
 {
@@ -41,7 +41,7 @@ protected:
 
     void Release() { Pass(EventType::mouseUp, Vector2(-100, -100), [] {}); }
 
-    Style m_Track, m_Thumb;
+    SliderStyle m_Track, m_Thumb;
 };
 
 TEST_F(GUISliderTest, AScrollbarStaysBetweenTheSmallerBoundAndTheLargerLessItsSize)
@@ -143,12 +143,13 @@ TEST_F(GUISliderTest, ButtonsOfFixedSizeZeroLeaveTheTrackTheWholeRectangle)
     };
     for (const Case& c : cases)
     {
-        const Style track = SkinStyle(c.horizontal ? &VE::GUISkin::get_horizontalScrollbar : &VE::GUISkin::get_verticalScrollbar);
-        const Style minButton = SkinStyle(c.horizontal ? &VE::GUISkin::get_horizontalScrollbarLeftButton
+        const SliderStyle track =
+            SkinStyle(c.horizontal ? &VE::GUISkin::get_horizontalScrollbar : &VE::GUISkin::get_verticalScrollbar);
+        const SliderStyle minButton = SkinStyle(c.horizontal ? &VE::GUISkin::get_horizontalScrollbarLeftButton
                                                        : &VE::GUISkin::get_verticalScrollbarUpButton);
-        const Style maxButton = SkinStyle(c.horizontal ? &VE::GUISkin::get_horizontalScrollbarRightButton
+        const SliderStyle maxButton = SkinStyle(c.horizontal ? &VE::GUISkin::get_horizontalScrollbarRightButton
                                                        : &VE::GUISkin::get_verticalScrollbarDownButton);
-        for (const Style& button : {minButton, maxButton})
+        for (const SliderStyle& button : {minButton, maxButton})
             (c.horizontal ? Native(button).m_FixedWidth : Native(button).m_FixedHeight) = c.buttonSize;
         s_Drawn.clear();
         Pass(EventType::repaint, [&] {
@@ -168,10 +169,10 @@ TEST_F(GUISliderTest, ButtonsOfFixedSizeZeroLeaveTheTrackTheWholeRectangle)
 
 TEST_F(GUISliderTest, TheStyleFormFindsItsPartsByNameOrWarnsAndUsesTheErrorStyle)
 {
-    const Style bar = NamedStyle("myBar");
-    const Style thumb = NamedStyle("myBarThumb");
-    const Style left = NamedStyle("myBarLeftButton");
-    const Style right = NamedStyle("myBarRightButton");
+    const SliderStyle bar = NamedStyle("myBar");
+    const SliderStyle thumb = NamedStyle("myBarThumb");
+    const SliderStyle left = NamedStyle("myBarLeftButton");
+    const SliderStyle right = NamedStyle("myBarRightButton");
     Native(left).m_FixedWidth = 15.0f;
     Native(right).m_FixedWidth = 15.0f;
     m_Skin->set_customStyles(VE::GUISkin::StyleArray::Create({bar, thumb, left, right}));
@@ -186,7 +187,7 @@ TEST_F(GUISliderTest, TheStyleFormFindsItsPartsByNameOrWarnsAndUsesTheErrorStyle
     EXPECT_EQ(DrawsOf(left).size(), 1u);
     EXPECT_EQ(DrawsOf(right).size(), 1u);
 
-    const Style lonely = NamedStyle("lonely");
+    const SliderStyle lonely = NamedStyle("lonely");
     LogCapture log;
     s_Drawn.clear();
     Pass(EventType::repaint, [&] { (void)VE::GUI::VerticalScrollbar(Rect(0, 0, 20, 200), 0, 10, 0, 100, lonely); });
@@ -244,6 +245,35 @@ TEST_F(GUISliderTest, ASmallThumbIsGrabbedWithinTwelvePixelsAndATrackClickJumpsA
         EXPECT_EQ(value, c.dragged) << c.name;
         Pass(EventType::mouseUp, at(c.drag), [&] { value = slider(value); });
         EXPECT_EQ(GetEternalGUIState().hotControl, 0) << c.name;
+    }
+}
+
+TEST_F(GUISliderTest, TheTracksPaddingInsetsTheThumbExceptAcrossAReversedHorizontalOne)
+{
+    // Padding left 3, right 5, top 4, bottom 4 on a track 208 long: 2 pixels per value; size 10 at 50.
+    m_Track->set_padding(VE::RectOffset::Create(3, 5, 4, 4));
+    struct Case
+    {
+        bool horizontal;
+        float start, end;
+        Rect thumb;
+    };
+    const Case cases[] = {
+        {true, 0, 100, Rect(103, 4, 20, 12)},
+        {true, 100, 0, Rect(83, 0, 20, 20)},
+        {false, 0, 100, Rect(3, 104, 12, 20)},
+        {false, 100, 0, Rect(3, 84, 12, 20)},
+    };
+    for (const Case& c : cases)
+    {
+        s_Drawn.clear();
+        const Rect track = c.horizontal ? Rect(0, 0, 208, 20) : Rect(0, 0, 20, 208);
+        Pass(EventType::repaint, [&] {
+            (void)VE::GUI::Slider(track, 50, 10, c.start, c.end, m_Track, m_Thumb, c.horizontal, 77);
+        });
+        ASSERT_EQ(DrawsOf(m_Thumb).size(), 1u);
+        EXPECT_TRUE(SameRect(DrawsOf(m_Thumb)[0].rect, c.thumb))
+            << c.horizontal << " " << c.start << "..." << c.end << ": " << RectText(DrawsOf(m_Thumb)[0].rect);
     }
 }
 
