@@ -40,32 +40,37 @@ Style Companion(const Ref<GUISkin>& skin, const Style& style, const char16_t* su
 
 } // namespace scrollbar
 
+namespace scrollbar {
+
+// A slider with no thumb size, under its own control ID.
+float PlainSlider(Rect position, float value, float start, float end, Style slider, Style thumb, bool horiz)
+{
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(GUI::s_SliderHint, 0, position);
+    return GUI::Slider(position, value, 0.0f, start, end, std::move(slider), std::move(thumb), horiz, id);
+}
+
+} // namespace scrollbar
+
 float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
 {
     Ref<GUISkin> skin = scrollbar::CurrentSkin();
-    return HorizontalSlider(position, value, leftValue, rightValue, skin->get_horizontalSlider(),
-                            skin->get_horizontalSliderThumb());
+    return scrollbar::PlainSlider(position, value, leftValue, rightValue, skin->get_horizontalSlider(),
+                                  skin->get_horizontalSliderThumb(), true);
 }
-
 float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue, Style slider, Style thumb)
 {
-    GUIUtility::CheckOnGUI();
-    const int32_t id = GUIUtility::GetControlID(s_SliderHint, 0, position);
-    return Slider(position, value, 0.0f, leftValue, rightValue, slider, thumb, true, id);
+    return scrollbar::PlainSlider(position, value, leftValue, rightValue, slider, thumb, true);
 }
-
 float GUI::VerticalSlider(Rect position, float value, float topValue, float bottomValue)
 {
     Ref<GUISkin> skin = scrollbar::CurrentSkin();
-    return VerticalSlider(position, value, topValue, bottomValue, skin->get_verticalSlider(),
-                          skin->get_verticalSliderThumb());
+    return scrollbar::PlainSlider(position, value, topValue, bottomValue, skin->get_verticalSlider(),
+                                  skin->get_verticalSliderThumb(), false);
 }
-
 float GUI::VerticalSlider(Rect position, float value, float topValue, float bottomValue, Style slider, Style thumb)
 {
-    GUIUtility::CheckOnGUI();
-    const int32_t id = GUIUtility::GetControlID(s_SliderHint, 0, position);
-    return Slider(position, value, 0.0f, topValue, bottomValue, slider, thumb, false, id);
+    return scrollbar::PlainSlider(position, value, topValue, bottomValue, slider, thumb, false);
 }
 
 float GUI::Slider(Rect position, float value, float size, float start, float end, Style slider, Style thumb,

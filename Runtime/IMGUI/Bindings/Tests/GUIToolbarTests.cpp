@@ -174,6 +174,10 @@ TEST_F(GUIToolbarTest, APressInAGapStartsAndAReleaseAnywhereSelectsTheNearestBut
         EXPECT_EQ(GetEternalGUIState().hotControl != 0, c.pressed) << c.name;
         EXPECT_EQ(EventTypeNow() == EventType::used, c.pressed) << c.name;
         EXPECT_EQ(afterPress, 3) << c.name;
+        Pass(EventType::mouseDrag, Vector2(c.releaseX, 10), [&] {
+            (void)VE::GUI::SelectionGrid(position, 3, VE::GUIContent::TempArray(ButtonTexts(2)), 2, style);
+        });
+        EXPECT_EQ(EventTypeNow() == EventType::used, c.pressed) << c.name << ": the drag";
         Pass(EventType::mouseUp, Vector2(c.releaseX, 10), [&] {
             afterRelease = VE::GUI::SelectionGrid(position, 3, VE::GUIContent::TempArray(ButtonTexts(2)), 2, style);
             changed = VE::GUI::get_changed();
@@ -258,6 +262,23 @@ TEST_F(GUIToolbarTest, TheButtonUnderThePointerHoversAndSetsTheTooltip)
     EXPECT_TRUE(s_Drawn[2].on);      // button 0, selected, last
     EXPECT_TRUE(mouseUsed);
     EXPECT_EQ(tooltip, "third");
+}
+
+TEST_F(GUIToolbarTest, WhileHeldTheNearestButtonHoversAndEveryButtonIsActive)
+{
+    const Rect position(0, 0, 200, 20);
+    Pass(EventType::mouseDown, Vector2(150, 10),
+         [&] { (void)VE::GUI::Toolbar(position, 0, VE::GUIContent::TempArray(ButtonTexts(2))); });
+    ASSERT_NE(GetEternalGUIState().hotControl, 0);
+    s_Drawn.clear();
+    Pass(EventType::repaint, Vector2(350, 10),
+         [&] { (void)VE::GUI::Toolbar(position, 0, VE::GUIContent::TempArray(ButtonTexts(2))); });
+    ASSERT_EQ(s_Drawn.size(), 2u);
+    EXPECT_TRUE(s_Drawn[0].hover);  // button 1, nearest to the pointer outside the grid
+    EXPECT_TRUE(s_Drawn[0].active);
+    EXPECT_FALSE(s_Drawn[1].hover);  // button 0, selected
+    EXPECT_TRUE(s_Drawn[1].active);
+    EXPECT_TRUE(s_Drawn[1].on);
 }
 
 TEST_F(GUIToolbarTest, AColumnCountBelowOneWarnsAndKeepsTheSelection)
