@@ -125,4 +125,64 @@ void TextEditor::DropCachedPositions()
     dropIndex = -1;
 }
 
+
+// Interface stubs: filled in by the editing operations.
+void TextEditor::CaretLeft() {}
+void TextEditor::CaretRight() {}
+void TextEditor::CaretUp() {}
+void TextEditor::CaretDown() {}
+void TextEditor::CaretToLineStart() {}
+void TextEditor::CaretToLineEnd() {}
+void TextEditor::CaretToTextStart() {}
+void TextEditor::CaretToTextEnd() {}
+void TextEditor::CaretToRowStart() {}
+void TextEditor::CaretToRowEnd() {}
+void TextEditor::CaretWordBack() {}
+void TextEditor::CaretWordForward() {}
+void TextEditor::CaretNextParagraph() {}
+void TextEditor::CaretPrevParagraph() {}
+void TextEditor::CaretNextWordStart() {}
+void TextEditor::CaretPrevWordEnd() {}
+void TextEditor::ExtendLeft() {}
+void TextEditor::ExtendRight() {}
+void TextEditor::ExtendUp() {}
+void TextEditor::ExtendDown() {}
+void TextEditor::ExtendToTextStart() {}
+void TextEditor::ExtendToTextEnd() {}
+void TextEditor::GrowToRowStart() {}
+void TextEditor::GrowToRowEnd() {}
+void TextEditor::ExtendToRowStart() {}
+void TextEditor::ExtendToRowEnd() {}
+void TextEditor::ExtendWordBack() {}
+void TextEditor::ExtendWordForward() {}
+void TextEditor::ExtendPrevWordEnd() {}
+void TextEditor::ExtendNextWordStart() {}
+void TextEditor::ExtendPrevParagraph() {}
+void TextEditor::ExtendNextParagraph() {}
+void TextEditor::Copy() {}
+void TextEditor::MoveSelectionToDrop() {}
+void TextEditor::SelectWordAtCaret() {}
+void TextEditor::SelectLineAtCaret() {}
+void TextEditor::ClearSelection() {}
+bool TextEditor::RemoveSelection() { return false; }
+bool TextEditor::DeleteForward() { return false; }
+bool TextEditor::DeleteBackward() { return false; }
+bool TextEditor::DeletePrevWord() { return false; }
+bool TextEditor::DeleteNextWord() { return false; }
+bool TextEditor::DeleteToLineStart() { return false; }
+bool TextEditor::Cut() { return false; }
+bool TextEditor::Paste() { return false; }
+bool TextEditor::ClipboardHasText() { return false; }
+managed::Ref<managed::String> TextEditor::GetSelectedText() { return managed::String::FromUtf8(""); }
+bool TextEditor::IsInsideSelection(Vector2) { return false; }
+void TextEditor::InsertText(managed::Ref<managed::String>) {}
+void TextEditor::InsertChar(char16_t) {}
+void TextEditor::PlaceCaretAt(Vector2) {}
+void TextEditor::PlaceDropCaretAt(Vector2) {}
+void TextEditor::DragSelectTo(Vector2) {}
+void TextEditor::SetSnapDrag(bool on) { snapDrag = on; snapOrigin = caretIndex; }
+void TextEditor::SetSnapMode(SnapMode mode) { snapMode = mode; }
+void TextEditor::DrawText(managed::Ref<managed::String>) {}
+bool TextEditor::Execute(TextEditOp) { return false; }
+
 } // namespace VelmoEngine
