@@ -16,6 +16,7 @@
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
+#include <string>
 
 namespace VelmoEngine {
 
@@ -222,8 +223,22 @@ public:
 
 private:
     int32_t TextLength();
+    // The content's text; empty when a script cleared the content or its text.
+    const std::u16string& Text();
+    void SetText(std::u16string text);
     // The caret and anchor pixel positions are stale; the drop cursor goes.
     void DropCachedPositions();
+    // The field's style, or the empty one when a script cleared it, so geometry queries still answer.
+    managed::Ref<GUIStyle> GeometryStyle();
+    // The character index under a point of the field, and where index i is drawn within rect.
+    int32_t IndexAt(Vector2 point);
+    Vector2 PixelPositionOf(Rect rect, int32_t index);
+    void UpdatePixelPositions();
+    // The first and last index of index's visual row.
+    int32_t RowStart(int32_t index);
+    int32_t RowEnd(int32_t index);
+    // Removes [from, to) of the text; the two ends are left to the caller.
+    void RemoveRange(int32_t from, int32_t to);
 };
 
 } // namespace VelmoEngine
