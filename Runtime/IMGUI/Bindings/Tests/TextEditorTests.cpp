@@ -227,6 +227,24 @@ using Op = TextEditor::TextEditOp;
 // A double-click's word selection in tables of operations.
 constexpr Op kSelectWord = static_cast<Op>(-1);
 
+// Scripts reach the operations by name and the enumeration by its values' names; 8, 9, 24 and 25 have none.
+TEST_F(TextEditingTest, TheOperationsAndTheirEnumerationAreDeclared)
+{
+    const managed::Class* editorClass = managed::ClassOf<TextEditor>();
+    for (const char* name : {"HandleKey", "Execute", "InsertText", "DragSelectTo", "ExtendNextParagraph", "DrawText"})
+        EXPECT_NE(editorClass->FindMethod(name), nullptr) << name;
+    const managed::Class* opClass = managed::ClassOf<Op>();
+    EXPECT_EQ(opClass->GetName(), "TextEditor+TextEditOp");
+    int64_t value = 0;
+    ASSERT_TRUE(opClass->FindEnumValue("Paste", &value));
+    EXPECT_EQ(value, 43);
+    for (const managed::EnumValue& named : opClass->GetEnumValues())
+        EXPECT_TRUE(named.value >= 0 && named.value <= 45 && named.value != 8 && named.value != 9 &&
+                    named.value != 24 && named.value != 25)
+            << named.name;
+    EXPECT_EQ(opClass->GetEnumValues().size(), 42u);
+}
+
 // Moves through Execute. The scroll offset starts at 33 with text narrower than the field, so a move that
 // scrolls puts it back to 0.
 TEST_F(TextEditingTest, CaretMovesCollapseTheSelectionAndScrollWhereTheyShould)
