@@ -129,6 +129,10 @@ const KeyTable& GetKeyTable()
 {
     if (s_KeyTable == nullptr)
     {
+        // A disabled GUI filters key events to another type, under which all keys of one modifier set would be
+        // one key: the table is built as an enabled GUI sees its events.
+        const bool enabled = GUI::get_enabled();
+        GUI::set_enabled(true);
         auto* table = new KeyTable();
         for (const KeyBinding& binding : kEveryPlatform)
             Bind(*table, binding);
@@ -140,6 +144,7 @@ const KeyTable& GetKeyTable()
         else
             for (const KeyBinding& binding : kSecondGroup)
                 Bind(*table, binding);
+        GUI::set_enabled(enabled);
         s_KeyTable = table;
     }
     return *s_KeyTable;

@@ -753,6 +753,20 @@ TEST_F(TextEditorKeysTest, CapsLockDoesNotChangeABinding)
     EXPECT_FALSE(editor->HandleKey(nullptr));
 }
 
+// A disabled GUI takes no keys, and a table first built there still tells its keys apart afterwards.
+TEST_F(TextEditorKeysTest, ATableFirstBuiltInADisabledGUIKeepsItsKeysApart)
+{
+    Ref<TextEditor> editor = At("abcd", 2, 2);
+    GetGUIState().enabled = 0;
+    EXPECT_FALSE(editor->HandleKey(Key("left")));
+    EXPECT_EQ(GetGUIState().enabled, 0);
+    GetGUIState().enabled = 1;
+    EXPECT_TRUE(editor->HandleKey(Key("left")));
+    EXPECT_EQ(editor->caretIndex, 1);
+    EXPECT_TRUE(editor->HandleKey(Key("right")));
+    EXPECT_EQ(editor->caretIndex, 2);
+}
+
 // The table is built once, on the first key: a later platform value changes nothing until it is released.
 TEST_F(TextEditorKeysTest, TheTableIsBuiltOnceOnTheFirstKey)
 {
