@@ -61,9 +61,11 @@ int32_t FirstLineFeedAtOrAfter(const std::u16string& text, int32_t start)
     return -1;
 }
 
+// The word scans take a start clamped into the text: a script may leave an end outside it.
 int32_t NextSeparator(const std::u16string& text, int32_t p)
 {
     const int32_t length = Length(text);
+    p = std::clamp(p, 0, length);
     while (p < length && !IsWordChar(text[static_cast<size_t>(p)]))
         ++p;
     while (p < length && IsWordChar(text[static_cast<size_t>(p)]))
@@ -73,7 +75,7 @@ int32_t NextSeparator(const std::u16string& text, int32_t p)
 
 int32_t PreviousSeparator(const std::u16string& text, int32_t p)
 {
-    --p;
+    p = std::clamp(p, 0, Length(text)) - 1;
     while (p > 0 && !IsWordChar(text[static_cast<size_t>(p)]))
         --p;
     while (p >= 0 && IsWordChar(text[static_cast<size_t>(p)]))
@@ -85,6 +87,7 @@ int32_t PreviousSeparator(const std::u16string& text, int32_t p)
 int32_t StartOfNextWord(const std::u16string& text, int32_t p)
 {
     const int32_t length = Length(text);
+    p = std::clamp(p, 0, length);
     if (p >= length)
         return p;
     const char16_t ch = text[static_cast<size_t>(p)];
@@ -110,6 +113,7 @@ int32_t StartOfNextWord(const std::u16string& text, int32_t p)
 
 int32_t EndOfPreviousWord(const std::u16string& text, int32_t p)
 {
+    p = std::min(p, Length(text));
     if (p <= 0)
         return 0;
     --p;

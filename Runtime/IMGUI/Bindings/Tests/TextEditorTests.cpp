@@ -611,6 +611,24 @@ TEST_F(TextEditingTest, InsertingReplacesTheSelectionAndBackupsRestore)
     EXPECT_EQ(editor->caretIndex, 3);
 }
 
+// Ends a script left outside the text read nothing outside it, whatever the operation (the sanitizer build
+// watches the reads).
+TEST_F(TextEditingTest, EveryOperationCopesWithEndsOutsideTheText)
+{
+    for (const auto& [caret, anchor] : {std::pair(9, 9), std::pair(-3, -3), std::pair(9, -3), std::pair(-3, 9)})
+        for (int32_t value = 0; value <= 45; ++value)
+        {
+            SCOPED_TRACE(std::to_string(value) + " from " + std::to_string(caret) + "," + std::to_string(anchor));
+            Ref<TextEditor> editor = At("ab cd", caret, anchor);
+            LogCapture log;
+            editor->Execute(static_cast<Op>(value));
+            editor->SelectWordAtCaret();
+            editor->SelectLineAtCaret();
+            editor->DragSelectTo(VE::Vector2(20, 5));
+            EXPECT_LE(Text(editor).size(), 5u);
+        }
+}
+
 // A cleared content or style leaves the operations answering, not failing.
 TEST_F(TextEditingTest, AnEditorWithoutContentOrStyleStillAnswers)
 {
