@@ -48,8 +48,8 @@ protected:
     void SetUp() override
     {
         GUILayoutTest::SetUp();
-        m_HBar = Bar(0, 15, ::RectOffset(0, 0, 2, 0));
-        m_VBar = Bar(15, 0, ::RectOffset(3, 0, 0, 0));
+        m_HBar = Bar(0, 15, ::RectOffset{0, 0, 2, 0});
+        m_VBar = Bar(15, 0, ::RectOffset{3, 0, 0, 0});
         // Wrapped text of ten-pixel characters, ten pixels a line.
         EC::RegisterEngineCall(EC::GUIStyle_Internal_CalcHeight, [](intptr_t, managed::Object* content, float width) {
             const float chars = float(static_cast<VE::GUIContent*>(content)->m_Text->GetLength());

@@ -137,8 +137,8 @@ TEST_F(GUIScrollViewTest, BarsShowWhereTheContentDoesNotFitAndOneBarCanForceTheO
 
 TEST_F(GUIScrollViewTest, TheBarsSitAtTheBottomAndRightAndTheVisiblePartAddsTheirMargins)
 {
-    m_HBar = BarStyle("horizontalScrollbar", 0, 15, ::RectOffset(0, 0, 2, 0));
-    m_VBar = BarStyle("verticalScrollbar", 15, 0, ::RectOffset(3, 0, 0, 0));
+    m_HBar = BarStyle("horizontalScrollbar", 0, 15, ::RectOffset{0, 0, 2, 0});
+    m_VBar = BarStyle("verticalScrollbar", 15, 0, ::RectOffset{3, 0, 0, 0});
     Rect clip, visible;
     Pass(VE::EventType::repaint, [&] {
         GUI::BeginScrollView(Rect(10, 20, 100, 100), Vector2(), Rect(0, 0, 300, 300), m_HBar, m_VBar);
