@@ -91,8 +91,13 @@ inline std::vector<std::string> TreeNodes(Object& object)
 inline void ExpectRoundTrip(Object& source, Object& copy, const dynamic_array<UInt8>& expected)
 {
     const dynamic_array<UInt8> written = WriteObjectToBytes(source);
-    EXPECT_EQ(std::vector<UInt8>(written.begin(), written.end()),
-              std::vector<UInt8>(expected.begin(), expected.end()));
+    const std::vector<int> a(written.begin(), written.end()), b(expected.begin(), expected.end());
+    EXPECT_EQ(a, b) << [&] {
+        std::string all;
+        for (int v : a)
+            all += std::to_string(v) + " ";
+        return all;
+    }();
     ReadObjectFromBytes(copy, written);
     const dynamic_array<UInt8> again = WriteObjectToBytes(copy);
     EXPECT_EQ(std::vector<UInt8>(again.begin(), again.end()), std::vector<UInt8>(written.begin(), written.end()));

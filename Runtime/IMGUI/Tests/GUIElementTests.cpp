@@ -228,4 +228,19 @@ TEST_F(GUIElementTest, ANaNDepthIsDrawnFirst)
     LayerOf(camera).Render();
     EXPECT_EQ(DrawnReds(), (std::vector<int>{10, 30, 20}));
 }
+// The layer has no fields of its own: the behaviour part alone.
+TEST_F(GUIElementTest, TheLayersStoredFormIsTheBehaviourPart)
+{
+    GameObject& go = MakeGameObject("Camera");
+    GUILayer& layer = AddComponent<GUILayer>(go);
+    EXPECT_EQ(TreeNodes(layer), (std::vector<std::string>{"Base:GUILayer", "m_GameObject:PPtr<GameObject>:10041",
+                                                          "m_GameObject.m_FileID:int:10041",
+                                                          "m_GameObject.m_PathID:int:10041", "m_Enabled:UInt8:101"}));
+    layer.SetEnabled(false);
+    fonttest::StreamBytes expected;
+    expected.Reference(go.GetInstanceID()).Byte(0).Align();
+    GUILayer& copy = MakeObject<GUILayer>();
+    ExpectRoundTrip(layer, copy, expected.Get());
+    EXPECT_FALSE(copy.GetEnabled());
+}
 } // namespace guielementtest
