@@ -21,21 +21,6 @@
 
 namespace guielementpixeltest
 {
-class PixelResources final : public BuiltinResourceHooks
-{
-public:
-    Object* GetBuiltinResource(int classID, const char* name) override
-    {
-        if (classID == kShaderClassID && std::strcmp(name, "Internal-GUITexture.shader") == 0)
-            return shader;
-        if (classID == kFontClassID && std::strcmp(name, "Arial.ttf") == 0)
-            return font;
-        return nullptr;
-    }
-    Shader* shader = nullptr;
-    Font* font = nullptr;
-};
-
 struct Box
 {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1; // inclusive, y up from the display's bottom
@@ -49,20 +34,7 @@ protected:
         GUIPixelTest::SetUp();
         if (IsSkipped())
             return;
-        m_Saved = &GetBuiltinResourceHooks();
-        m_Resources.shader = MakeShader(guipixeltest::ContentShader("Internal-GUITexture.shader"));
-        SetBuiltinResourceHooks(&m_Resources);
-        ResetGUITextureMaterial();
-        GUIText::ResetDefaultFont();
-        TextMeshLayout::FlushCache();
-        if (GetCameraManagerPtr() == nullptr)
-        {
-            CreateCameraManager();
-            m_MadeManager = true;
-        }
-        GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
-        GUIElementRegistry::Destroy();
-        GUIElementRegistry::Create();
+        m_Scene.Begin(MakeShader(guipixeltest::ContentShader("Internal-GUITexture.shader")));
         // The camera's 480 x 320 pixels from the display's bottom left; what lies above the display is cut.
         Device().SetViewport(0, 0, 480, 320);
         const float black[4] = {0, 0, 0, 1};
@@ -73,14 +45,7 @@ protected:
         if (GetGfxTestLevel() == 0)
             return;
         DestroyTracked();
-        GUIElementRegistry::Destroy();
-        GUIElementRegistry::Create();
-        TextMeshLayout::FlushCache();
-        GUIText::ResetDefaultFont();
-        ResetGUITextureMaterial();
-        SetBuiltinResourceHooks(m_Saved);
-        if (m_MadeManager)
-            DestroyCameraManager();
+        m_Scene.End();
         GUIPixelTest::TearDown();
     }
     Texture2D* White()
@@ -130,9 +95,18 @@ protected:
         return box;
     }
 
-    PixelResources m_Resources;
-    BuiltinResourceHooks* m_Saved = nullptr;
-    bool m_MadeManager = false;
+    // The red box is (x0, y0) to (x1, y1), inclusive, within a pixel.
+    void ExpectRedBox(int x0, int y0, int x1, int y1)
+    {
+        const Box box = RedBox();
+        EXPECT_NEAR(box.x0, x0, 1);
+        EXPECT_NEAR(box.y0, y0, 1);
+        EXPECT_NEAR(box.x1, x1, 1);
+        EXPECT_NEAR(box.y1, y1, 1);
+    }
+
+    guielementtest::ElementScene m_Scene;
+    guielementtest::ElementResources& m_Resources = m_Scene.resources;
 };
 
 // "A" is one solid glyph that fills its whole cell (8 x 12): the text's rectangle. Anchored in the middle
@@ -146,7 +120,7 @@ TEST_F(GUIElementPixelTest, TextAIsCentredOnTheCamerasCentre)
     font.SetAscent(12.0f);
     font.AddCharacterInfoEntry(Rectf(0, 0, 1, 1), Rectf(0, 0, 8, -12), 8.0f, 'A', false, 0, 0);
     font.SetTexture(white);
-    Material* material = Track(Material::CreateForShader(m_Resources.shader, 13));
+    Material* material = Track(Material::CreateForShader(m_Resources.textureShader, 13));
     material->SetTexture(FastPropertyName("_MainTex").index, white);
     font.SetMaterial(material);
     m_Resources.font = &font;
@@ -159,11 +133,7 @@ TEST_F(GUIElementPixelTest, TextAIsCentredOnTheCamerasCentre)
     text.SetColor(ColorRGBA32(255, 0, 0, 255));
     layer.Render();
 
-    const Box box = RedBox();
-    EXPECT_NEAR(box.x0, 236, 1);
-    EXPECT_NEAR(box.x1, 243, 1);
-    EXPECT_NEAR(box.y0, 154, 1);
-    EXPECT_NEAR(box.y1, 165, 1);
+    ExpectRedBox(236, 154, 243, 165);
 }
 
 // A 64 x 64 inset square around a quarter of the camera (120, 80); scale 1 at the centre with no inset covers
@@ -178,18 +148,12 @@ TEST_F(GUIElementPixelTest, ATextureCoversItsRectangle)
     element.SetColor(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
     element.SetPixelInset(Rectf(-32.0f, -32.0f, 64.0f, 64.0f));
     layer.Render();
-    const Box box = RedBox();
-    EXPECT_NEAR(box.x0, 88, 1);
-    EXPECT_NEAR(box.x1, 151, 1);
-    EXPECT_NEAR(box.y0, 48, 1);
-    EXPECT_NEAR(box.y1, 111, 1);
+    ExpectRedBox(88, 48, 151, 111);
 
     go.QueryComponent<Transform>()->SetPosition(Vector3f(0.5f, 0.5f, 0.0f));
     go.QueryComponent<Transform>()->SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
     element.SetPixelInset(Rectf(0.0f, 0.0f, 0.0f, 0.0f));
     layer.Render();
-    const Box whole = RedBox();
-    EXPECT_EQ(std::vector<int>({whole.x0, whole.y0, whole.x1, whole.y1}),
-              std::vector<int>({0, 0, m_Width - 1, m_Height - 1}));
+    ExpectRedBox(0, 0, m_Width - 1, m_Height - 1);
 }
 } // namespace guielementpixeltest

@@ -121,6 +121,49 @@ public:
     Material* fontMaterial = nullptr;
 };
 
+// What every screen element test stands on: the resources served as built-in, a camera manager with a
+// 480 x 320 window, an empty element set and empty caches. Begin before the test, End after its objects went.
+class ElementScene
+{
+public:
+    void Begin(Shader* textureShader)
+    {
+        m_SavedResources = &GetBuiltinResourceHooks();
+        resources.textureShader = textureShader;
+        SetBuiltinResourceHooks(&resources);
+        Forget();
+        if (GetCameraManagerPtr() == nullptr)
+        {
+            CreateCameraManager();
+            m_MadeManager = true;
+        }
+        GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    }
+    void End()
+    {
+        Forget();
+        SetBuiltinResourceHooks(m_SavedResources);
+        if (m_MadeManager)
+            DestroyCameraManager();
+        m_MadeManager = false;
+    }
+
+    ElementResources resources;
+
+private:
+    static void Forget()
+    {
+        GUIElementRegistry::Destroy();
+        GUIElementRegistry::Create();
+        TextMeshLayout::FlushCache();
+        GUIText::ResetDefaultFont();
+        ResetGUITextureMaterial();
+    }
+
+    BuiltinResourceHooks* m_SavedResources = nullptr;
+    bool m_MadeManager = false;
+};
+
 class GUIElementTest : public scenetest::ModuleTest, public guitexturetest::TrackedObjects
 {
 protected:
@@ -136,21 +179,7 @@ protected:
             if (call.name == "DynamicVBO.DrawChunk")
                 Capture();
         };
-        m_SavedResources = &GetBuiltinResourceHooks();
-        m_Resources.textureShader = MakeShader(kTextureShader);
-        SetBuiltinResourceHooks(&m_Resources);
-        ResetGUITextureMaterial();
-        GUIText::ResetDefaultFont();
-        TextMeshLayout::FlushCache();
-        if (GetCameraManagerPtr() == nullptr)
-        {
-            CreateCameraManager();
-            m_MadeManager = true;
-        }
-        GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
-        // Each test starts with an empty element set.
-        GUIElementRegistry::Destroy();
-        GUIElementRegistry::Create();
+        m_Scene.Begin(MakeShader(kTextureShader));
         SetCameraGUILayerFunction(&RenderCameraGUILayer);
     }
     void TearDown() override
@@ -159,14 +188,7 @@ protected:
         DestroyObjects();
         DestroyTracked();
         SetCameraGUILayerFunction(nullptr);
-        GUIElementRegistry::Destroy();
-        GUIElementRegistry::Create();
-        TextMeshLayout::FlushCache();
-        GUIText::ResetDefaultFont();
-        ResetGUITextureMaterial();
-        SetBuiltinResourceHooks(m_SavedResources);
-        if (m_MadeManager)
-            DestroyCameraManager();
+        m_Scene.End();
         m_Device.reset();
         gGraphicsCaps = m_Caps;
     }
@@ -222,12 +244,11 @@ protected:
     }
 
     std::vector<DrawnChunk> drawn;
-    ElementResources m_Resources;
+    ElementScene m_Scene;
+    ElementResources& m_Resources = m_Scene.resources;
 
 private:
     std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
-    BuiltinResourceHooks* m_SavedResources = nullptr;
     GraphicsCaps m_Caps;
-    bool m_MadeManager = false;
 };
 } // namespace guielementtest
