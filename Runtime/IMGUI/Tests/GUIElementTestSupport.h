@@ -44,8 +44,9 @@ inline scenetest::SceneTestClass<GUIText> s_GUITextClass;
 inline const char* const kTextureShader =
     "Shader \"Test/GUITexture\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
     "SubShader { Pass { SetTexture [_MainTex] { Combine texture * primary } } } }";
-inline const char* const kFontShader = "Shader \"Test/Font\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
-                                       "SubShader { Pass { SetTexture [_MainTex] { Combine primary, texture * primary } } } }";
+inline const char* const kFontShader =
+    "Shader \"Test/Font\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
+    "SubShader { Pass { SetTexture [_MainTex] { Combine primary, texture * primary } } } }";
 
 struct Vertex
 {
