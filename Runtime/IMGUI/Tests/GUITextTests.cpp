@@ -202,6 +202,26 @@ TEST_F(GUITextTest, WithoutPixelCorrectionItFollowsTheScale)
               std::vector<float>(unit.GetPtr(), unit.GetPtr() + 16));
 }
 
+// Scripts may store any anchor and alignment: outside the table the text is still laid out and drawn.
+TEST_F(GUITextTest, AnAnchorOrAlignmentOutOfRangeStillDraws)
+{
+    const struct
+    {
+        int anchor, alignment;
+    } cases[] = {{42, 0}, {-1, 0}, {0, 7}, {9, -3}};
+    Camera& camera = MakeLayerCamera();
+    GUIText& text = MakeText("AB");
+    for (const auto& c : cases)
+    {
+        text.SetAnchor(c.anchor);
+        text.SetAlignment(c.alignment);
+        drawn.clear();
+        LayerOf(camera).Render();
+        EXPECT_EQ(drawn.size(), 1u) << c.anchor << ", " << c.alignment;
+        EXPECT_EQ(text.GetScreenRect(Rectf(0, 0, 480, 320)).height, 12.0f) << c.anchor << ", " << c.alignment;
+    }
+}
+
 TEST_F(GUITextTest, AnEmptyTextDrawsNothingAndHasNoRectangle)
 {
     Camera& camera = MakeLayerCamera();
