@@ -371,5 +371,12 @@ TEST_F(GUITextTest, ItsStoredFormIsTheFieldListInStreamOrder)
     EXPECT_EQ(copy.GetAlignment(), 2);
     EXPECT_EQ(copy.GetFontReference().GetInstanceID(), font.GetInstanceID());
     EXPECT_FALSE(copy.GetPixelCorrect());
+
+    // The game object, the font and the material are remapped like every reference.
+    const std::vector<std::pair<SInt32, UInt32>> visits = RemapVisits(text);
+    std::vector<SInt32> ids;
+    for (const auto& visit : visits)
+        ids.push_back(visit.first);
+    EXPECT_EQ(ids, (std::vector<SInt32>{go.GetInstanceID(), font.GetInstanceID(), material->GetInstanceID()}));
 }
 } // namespace guielementtest
