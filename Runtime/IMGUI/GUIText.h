@@ -86,9 +86,6 @@ private:
     ColorRGBA32 m_Color = ColorRGBA32(255, 255, 255, 255);
     bool m_PixelCorrect = true;
     bool m_RichText = true;
-
-    // Run time only: the material copy made for the scripts.
-    PPtr<Material> m_OwnedMaterial;
 };
 
 template<class TransferFunction>

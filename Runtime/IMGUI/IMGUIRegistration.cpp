@@ -83,10 +83,15 @@ DispatcherModuleHooks s_DispatcherHooks;
 
 void DeclareIMGUIClasses()
 {
-    DeclareClass<GUILayer>();   // 92
-    DeclareClass<GUITexture>(); // 131
-    DeclareClass<GUIText>();    // 132
-    DeclareClass<GUIElement>(); // 133
+    static bool declared = false;
+    if (!declared)
+    {
+        declared = true; // a second declaration would be reported
+        DeclareClass<GUILayer>();   // 92
+        DeclareClass<GUITexture>(); // 131
+        DeclareClass<GUIText>();    // 132
+        DeclareClass<GUIElement>(); // 133
+    }
     SetCameraGUILayerFunction(&RenderCameraGUILayer);
     InstallTextLayout();
     InstallGUIModuleHooks();
