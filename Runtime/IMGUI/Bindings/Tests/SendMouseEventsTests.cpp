@@ -1,62 +1,26 @@
 // The scene's mouse messages over the real scene, cameras, screen elements and both physics worlds: the engine
 // calls SendMouseEvents.DoSendMouseEvents as the player loop does, and probe scripts log the messages they get.
-#include "Runtime/Mono/Tests/MonoTestSupport.h"
-#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/IMGUI/Bindings/Tests/SceneElementsTestSupport.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-#include "Runtime/Camera/Bindings/CameraScriptBindings.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraManager.h"
-#include "Runtime/Camera/CameraRegistration.h"
-#include "Runtime/Core/BaseClasses/ClassIDs.h"
-#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
-#include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
-#include "Runtime/IMGUI/GUIElement.h"
-#include "Runtime/IMGUI/GUILayer.h"
-#include "Runtime/IMGUI/GUITexture.h"
-#include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Physics/Bindings/PhysicsScriptBindings.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Physics2D/Bindings/Physics2DScriptBindings.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
-#include "Runtime/Physics2D/Physics2DRegistration.h"
-#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/InputManager.h"
-#include "Runtime/Shaders/ShadersRegistration.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/TexturesRegistration.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/GUI/SendMouseEvents.h"
 
 namespace sendmouseeventstests
 {
-struct ClassesForScripts
-{
-    ClassesForScripts()
-    {
-        auto& declarations = scenetest::TestClassDeclarations();
-        declarations.emplace(kTexture2DClassID, &DeclareTexturesClasses);
-        declarations.emplace(kShaderClassID, &DeclareShadersClasses);
-        declarations.emplace(kMeshClassID, &DeclareMeshClasses);
-        declarations.emplace(kCameraClassID, &DeclareCameraClasses);
-        declarations.emplace(kPhysicsManagerClassID, &DeclarePhysicsClasses);
-        declarations.emplace(kPhysics2DSettingsClassID, &DeclarePhysics2DClasses);
-    }
-};
-ClassesForScripts s_Classes;
-scenetest::SceneTestClass<GUILayer> s_GUILayer;
-scenetest::SceneTestClass<GUIElement> s_GUIElement;
-scenetest::SceneTestClass<GUITexture> s_GUITexture;
-
 std::vector<std::string> s_Log;
 
 // Logs "<game object> <message>" for every message it receives.
@@ -77,8 +41,7 @@ monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](mana
     managed::DeclareScriptClasses<SceneMouseProbe>(image);
 });
 
-// A 400 x 300 window; the main camera at the origin looks along +z.
-constexpr float kWidth = 400.0f, kHeight = 300.0f;
+// The main camera at the origin looks along +z at the fixture's 400 x 300 window.
 const Vector2f kCenter(200.0f, 150.0f);
 const Vector2f kNothing(380.0f, 280.0f);
 const Vector2f kBadge(40.0f, 30.0f);  // the badge's 32-pixel square is centred at (0.1, 0.1) of the window
@@ -93,24 +56,12 @@ enum class Button
     kHeld,
 };
 
-class SendMouseEventsTest : public physicstest::PhysicsTest
+class SendMouseEventsTest : public sceneelementstest::SceneElementsTest
 {
 protected:
     void SetUp() override
     {
-        monotest::EnsureMonoRuntime();
-        RegisterCameraScriptBindings();
-        RegisterPhysicsScriptBindings();
-        RegisterPhysics2DScriptBindings();
-        RegisterIMGUIScriptBindings();
-        StartTest();
-        GetPhysics2DSettings().Reset();
-        if (GetCameraManagerPtr() == nullptr)
-        {
-            CreateCameraManager();
-            m_MadeCameraManager = true;
-        }
-        GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, kWidth, kHeight));
+        SceneElementsTest::SetUp();
         GetInputManager().SetKeyState(kMouseButton0KeyCode, false);
         GetInputManager().InputEndFrame();
         VelmoEngine::SendMouseEvents::ReleaseStatics();
@@ -121,19 +72,10 @@ protected:
         s_Log.clear();
         GetInputManager().SetKeyState(kMouseButton0KeyCode, false);
         GetInputManager().InputEndFrame();
-        DestroyObjects();
-        if (m_MadeCameraManager)
-            DestroyCameraManager();
-        UnregisterPhysicsScriptBindings();
-        physicstest::PhysicsTest::TearDown();
+        SceneElementsTest::TearDown();
     }
 
 public:
-    // For the cases' world builders.
-    using scenetest::ModuleTest::AddComponent;
-    using scenetest::ModuleTest::MakeObject;
-    using scenetest::ModuleTest::TransformOf;
-
     GameObject& MakeProbed(const char* name, const Vector3f& position, int layer = 0, Transform* parent = nullptr)
     {
         GameObject& go = MakeGameObject(name, position, Quaternionf::identity(), parent, layer);
@@ -153,15 +95,6 @@ public:
         box.SetSize(Vector2f(1.0f, 1.0f));
         return box;
     }
-    Camera& MakeCamera(const char* name, const Quaternionf& rotation, float depth, int clearFlags)
-    {
-        GameObject& go = MakeGameObject(name, Vector3f(0.0f, 0.0f, 0.0f), rotation);
-        Camera& camera = AddComponent<Camera>(go);
-        camera.SetDepth(depth);
-        camera.SetClearFlags(clearFlags);
-        return camera;
-    }
-
     // One frame's share of the player loop: the input as the shell leaves it, the engine's call with its flags
     // (mouse used; cameras drawing into textures skipped), the end of the input frame.
     static void RunMouseFrame(const Vector2f& pointer, Button button, bool mouseUsed)
@@ -178,8 +111,6 @@ public:
         input.InputEndFrame();
     }
 
-    ScopedRecordingGfxDevice m_Device;
-    bool m_MadeCameraManager = false;
     Rigidbody* m_Body = nullptr;
 };
 
@@ -290,9 +221,7 @@ TEST_F(SendMouseEventsTest, MessagesFollowThePointerTheButtonAndTheCameras)
              Camera& main = t.MakeCamera("Main", Quaternionf::identity(), 0.0f, 1);
              GUILayer& layer = t.AddComponent<GUILayer>(*main.GetGameObject());
              t.MakeCamera("Back", kLookBack, 1.0f, 1);
-             GameObject& badge = t.MakeProbed("Badge", Vector3f(0.1f, 0.1f, 0.0f));
-             SendMouseEventsTest::TransformOf(badge).SetLocalScale(Vector3f(0.0f, 0.0f, 0.0f));
-             t.AddComponent<GUITexture>(badge).SetPixelInset(Rectf(-16.0f, -16.0f, 32.0f, 32.0f));
+             t.MakeGUITexture(t.MakeProbed("Badge", Vector3f(0.1f, 0.1f, 0.0f)), Rectf(-16.0f, -16.0f, 32.0f, 32.0f));
              layer.Render(); // the hit test sees the elements of the last render
          },
          {{kBadge, Button::kDown, false, "Badge OnMousePress, Badge OnMouseArrive, Badge OnMouseHover"},
