@@ -3,9 +3,8 @@
 #include "Runtime/IMGUI/Bindings/Tests/SceneElementsTestSupport.h"
 
 #include <functional>
-#include <span>
 #include <string>
-#include "Platform/Managed/InternalCall.h"
+#include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -44,20 +43,16 @@ protected:
 
 TEST_F(GUIElementBindingsTest, RegistersTheRowsWithTheirSignatures)
 {
-    EXPECT_EQ(std::size(EC::kGUITextCalls), 4u);
-    EXPECT_EQ(std::size(EC::kGUITextureCalls), 6u);
-    EXPECT_EQ(std::size(EC::kGUILayerCalls), 1u);
-    for (std::span<const EC::CallRow> table : {std::span<const EC::CallRow>(EC::kGUITextCalls),
-                                               std::span<const EC::CallRow>(EC::kGUITextureCalls),
-                                               std::span<const EC::CallRow>(EC::kGUILayerCalls)})
-        for (const EC::CallRow& row : table)
-        {
-            SCOPED_TRACE(row.name);
-            EXPECT_TRUE(row.boundLater); // the bridge alone leaves them missing
-            const std::type_info* signature = managed::GetInternalCallSignature(row.name);
-            ASSERT_NE(signature, nullptr);
-            EXPECT_TRUE(*signature == *row.signature);
-        }
+    std::vector<EC::CallRow> rows(std::begin(EC::kGUITextCalls), std::end(EC::kGUITextCalls));
+    rows.insert(rows.end(), std::begin(EC::kGUITextureCalls), std::end(EC::kGUITextureCalls));
+    rows.insert(rows.end(), std::begin(EC::kGUILayerCalls), std::end(EC::kGUILayerCalls));
+    ASSERT_EQ(rows.size(), 11u);
+    for (EC::CallRow& row : rows)
+    {
+        EXPECT_TRUE(row.boundLater) << row.name; // the bridge alone leaves them missing
+        row.boundLater = false;                  // registered here
+    }
+    EXPECT_EQ(EC::FindUnmatchedRegistrations(rows), std::vector<std::string>());
 }
 
 TEST_F(GUIElementBindingsTest, TextAlignmentAndAnchorAreKeptInSixteenBits)
