@@ -55,8 +55,6 @@ Canvas::~Canvas()
     // Deleted while listed (no deactivation first): nothing may keep pointing here.
     if (m_Listed)
         RemoveFromManager();
-    ClearCanvasBatches(m_Batches);
-    DestroyCanvasRenderData(m_RenderData);
 }
 
 void Canvas::InitializeClass()
@@ -184,6 +182,9 @@ void Canvas::UpdateHierarchy()
     Canvas* newParent = FindListedParent();
     if (newParent != m_ParentCanvas)
     {
+        // The old parent loses this canvas's placeholder.
+        if (m_ParentCanvas != nullptr)
+            m_ParentCanvas->SetDirty();
         RemoveFromParentOrRoots();
         if (newParent != nullptr)
             newParent->m_Children.push_back(this);

@@ -144,16 +144,16 @@ TEST_F(CanvasPixelTest, AWorldSpaceAndAnOverlayCanvasMatchTheFrame)
     camera.SetOrthographicSize(4);
 
     Texture2D& white = MakeTexture(255, 255, 255, 255);
-    Texture2D& yellow = MakeTexture(255, 255, 0, 255);
+    Texture2D& red = MakeTexture(255, 0, 0, 255);
     // In the world: a green square of half the view's height at half alpha.
     Canvas& world = MakeCanvas("world", Canvas::kWorldSpace, Vector3f(0, 0, 0));
     world.SetAlpha(0.5f);
     AddQuad(world, material, white, -2, -2, 4, 4, ColorRGBA32(0, 255, 0, 255));
-    // On the screen, in pixels from its centre (y up): red (a yellow texture) at the lower left, a
+    // On the screen, in pixels from its centre (y up): a red texture at the lower left, a
     // half-transparent white band over the middle.
     Canvas& overlay = MakeCanvas("overlay", Canvas::kScreenSpaceOverlay, Vector3f(0, 0, 0));
     const float halfW = m_Width * 0.5f, halfH = m_Height * 0.5f;
-    AddQuad(overlay, material, yellow, -halfW + 10, -halfH + 10, 40, 30, ColorRGBA32(255, 0, 0, 255));
+    AddQuad(overlay, material, red, -halfW + 10, -halfH + 10, 40, 30, ColorRGBA32(255, 255, 255, 255));
     AddQuad(overlay, material, white, -halfW, -8, float(m_Width), 16, ColorRGBA32(255, 255, 255, 128));
 
     UI::UpdateCanvasLayouts();

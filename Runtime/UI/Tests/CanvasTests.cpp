@@ -206,7 +206,9 @@ TEST_F(CanvasComponentTest, ReParentingMovesACanvasBetweenTheRootsAndAParent)
     EXPECT_EQ(loose.GetParentCanvas(), &outer);
     EXPECT_FALSE(IsRoot(loose));
     EXPECT_TRUE(outer.GetRenderData().itemsDirty);
+    outer.RebuildItems();
     TransformOf(GameObjectOf(loose)).SetParent(nullptr);
+    EXPECT_TRUE(outer.GetRenderData().itemsDirty); // its child left
     EXPECT_EQ(loose.GetParentCanvas(), nullptr);
     EXPECT_TRUE(IsRoot(loose));
     EXPECT_TRUE(outer.GetChildren().empty());
