@@ -93,9 +93,13 @@ public:
     bool GetOverlayProjection() const { return m_OverlayProjection; }
     Matrix4x4f& GetOverlayMatrix() { return m_OverlayMatrix; }
 
+    // Between AddToManager and RemoveFromManager.
+    bool IsListed() const { return m_Listed; }
+
 private:
+    // The nearest canvas up the parents that is in its manager, or null.
+    Canvas* FindListedParent() const;
     void RemoveFromParentOrRoots();
-    void JoinParentOrRoots(Canvas* parent);
     void AppendPlaceholder(Canvas& nested);
 
     int m_RenderMode = kWorldSpace;
@@ -112,6 +116,7 @@ private:
     float m_ScaleFactor = 1.0f;
     bool m_PixelPerfect = true;
     dynamic_array<Canvas*> m_Children;
+    bool m_Listed = false;
 };
 
 // The camera reference is remapped with this flag pushed.

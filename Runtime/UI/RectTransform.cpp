@@ -26,12 +26,19 @@ void BroadcastEmpty(Transform& transform, const MessageIdentifier& message)
     transform.BroadcastMessageAny(message, data);
 }
 
-RectTransform* RectTransformOf(const Transform& transform)
+} // namespace
+
+Transform* TransformOfComponent(const Component& component)
 {
-    GameObject* gameObject = transform.GetGameObjectOrNull();
+    GameObject* gameObject = component.GetGameObjectOrNull();
+    return gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransformComponent()) : nullptr;
+}
+
+RectTransform* RectTransformOfComponent(const Component& component)
+{
+    GameObject* gameObject = component.GetGameObjectOrNull();
     return gameObject != nullptr ? static_cast<RectTransform*>(gameObject->QueryComponent(kRectTransformClassID)) : nullptr;
 }
-} // namespace
 
 RectTransform::RectTransform(MemLabelId label, int mode)
     : Component(label, mode), m_AnchorMin(0.5f, 0.5f), m_AnchorMax(0.5f, 0.5f), m_SizeDelta(100.0f, 100.0f),
@@ -48,11 +55,7 @@ void RectTransform::InitializeClass()
 
 void RectTransform::CleanupClass() {}
 
-Transform* RectTransform::GetTransformPtr() const
-{
-    GameObject* gameObject = GetGameObjectOrNull();
-    return gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransformComponent()) : nullptr;
-}
+Transform* RectTransform::GetTransformPtr() const { return TransformOfComponent(*this); }
 
 void RectTransform::PostLoad(int mode)
 {
@@ -131,7 +134,7 @@ Rectf RectTransform::ComputeRect()
     Rectf parentRect;
     if (Transform* transform = GetTransformPtr())
         if (Transform* parent = transform->GetParent())
-            if (RectTransform* parentRectTransform = RectTransformOf(*parent))
+            if (RectTransform* parentRectTransform = RectTransformOfComponent(*parent))
                 parentRect = parentRectTransform->GetRect();
     return Rectf(parentRect.x + parentRect.width * m_AnchorMin.x + m_Position.x - m_SizeDelta.x * m_Pivot.x,
                  parentRect.y + parentRect.height * m_AnchorMin.y + m_Position.y - m_SizeDelta.y * m_Pivot.y,
@@ -168,7 +171,7 @@ void RectTransform::UpdateChildren(Transform& transform)
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
     {
         Transform* child = transform.GetChild(i);
-        RectTransform* rectTransform = child != nullptr ? RectTransformOf(*child) : nullptr;
+        RectTransform* rectTransform = child != nullptr ? RectTransformOfComponent(*child) : nullptr;
         if (rectTransform != nullptr && (rectTransform->UpdateRect() & kRectChanged) != 0)
             UpdateChildren(*child);
     }

@@ -89,6 +89,11 @@ private:
     Vector2f m_Pivot;
 };
 
+// The component's Transform, and its RectTransform (class 224 or derived);
+// null when unattached or absent.
+Transform* TransformOfComponent(const Component& component);
+RectTransform* RectTransformOfComponent(const Component& component);
+
 // The vector fields carry the vector node flag.
 constexpr UInt32 kRectTransformVectorFlags = 0x200000;
 
