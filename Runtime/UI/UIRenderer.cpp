@@ -5,9 +5,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
@@ -52,6 +50,28 @@ void DestroyMaterialCopy(SInt32& id)
     if (object != nullptr && IsDerivedFromClassID(object->GetCachedClassID(), kMaterialClassID))
         DestroyObjectChecked(object);
     id = 0;
+}
+
+// The item's bounds carried into canvas space by their eight corners, as
+// TransformBoundsByCorners does it (inline here: every listed renderer runs it
+// on each item-list rebuild).
+Rectf CanvasRectOfBounds(const CanvasItem& item)
+{
+    const Vector3f c = (item.boundsMin + item.boundsMax) * 0.5f, e = (item.boundsMax - item.boundsMin) * 0.5f;
+    const Matrix4x4f& m = item.matrix;
+    Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+    for (int k = 0; k < 8; ++k)
+    {
+        const float x = c.x + ((k & 1) ? e.x : -e.x), y = c.y + ((k & 2) ? e.y : -e.y), z = c.z + ((k & 4) ? e.z : -e.z);
+        const Vector3f p(m.Get(0, 0) * x + m.Get(0, 1) * y + m.Get(0, 2) * z + m.Get(0, 3),
+                         m.Get(1, 0) * x + m.Get(1, 1) * y + m.Get(1, 2) * z + m.Get(1, 3),
+                         m.Get(2, 0) * x + m.Get(2, 1) * y + m.Get(2, 2) * z + m.Get(2, 3));
+        lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const Vector3f centre = (hi + lo) * 0.5f, extent = (hi - lo) * 0.5f;
+    const Vector3f a = centre - extent, b = centre + extent;
+    return Rectf(a.x, a.y, b.x - a.x, b.y - a.y);
 }
 
 SInt32 InstanceIDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : 0; }
@@ -270,13 +290,8 @@ void UIRenderer::UpdateItemBounds(int flags)
 
 void UIRenderer::UpdateItemRect(int flags)
 {
-    ForEachItem(m_MainHandle, m_MaskEndHandle, flags, [](CanvasItem& item, CanvasRenderData&, bool) {
-        const AABB local((item.boundsMin + item.boundsMax) * 0.5f, (item.boundsMax - item.boundsMin) * 0.5f);
-        AABB moved;
-        TransformBoundsByCorners(local, item.matrix, moved);
-        const Vector3f lo = moved.m_Center - moved.m_Extent, hi = moved.m_Center + moved.m_Extent;
-        item.rect = Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
-    });
+    ForEachItem(m_MainHandle, m_MaskEndHandle, flags,
+                [](CanvasItem& item, CanvasRenderData&, bool) { item.rect = CanvasRectOfBounds(item); });
 }
 
 void UIRenderer::OnTransformChanged(int changeFlags)
