@@ -291,11 +291,18 @@ TEST_F(UIRendererTest, DestroyedRendererLeavesItsSlotEmpty)
 {
     Canvas& canvas = MakeWith<Canvas>("Canvas");
     UIRenderer& renderer = MakeRendererUnder(canvas);
+    Material& material = MakeMaterial(uirenderertest::kStencilShader);
+    renderer.SetMaterial(&material, nullptr);
+    const SInt32 write = renderer.GetMaskMaterialID(), restore = renderer.GetMaskEndMaterialID();
     renderer.SetMask(true);
     renderer.RegisterWithCanvas(&canvas, 1);
     renderer.RegisterWithCanvas(&canvas, 2);
     Clean(canvas);
     DestroyObjectChecked(renderer.GetGameObjectOrNull());
+    // The copies go with it, without a complaint.
+    EXPECT_EQ(Object::IDToPointer(write), nullptr);
+    EXPECT_EQ(Object::IDToPointer(restore), nullptr);
+    EXPECT_EQ(CountLogged(kLogTypeError), 0);
     const CanvasRenderData& list = canvas.GetRenderData();
     ASSERT_EQ(list.handles.size(), 2u);
     EXPECT_EQ(list.handles[0], nullptr);
