@@ -189,6 +189,13 @@ TEST_F(UIRendererTest, MaterialCopiesWriteAndRestoreTheStencil)
     EXPECT_FALSE(plainRestore->HasProperty(FastPropertyName("_Stencil").index));
     EXPECT_EQ(StencilValue(renderer.GetMaskEndMaterialID(), "_StencilOp"), 4.0f);
 
+    // A copy destroyed elsewhere is forgotten quietly.
+    DestroyObjectChecked(PPtr<Material>(renderer.GetMaskMaterialID()));
+    Log().Clear();
+    renderer.SetMaterial(&stencil, &texture);
+    EXPECT_EQ(CountLogged(kLogTypeError), 0);
+    ASSERT_NE(Object::IDToPointer(renderer.GetMaskMaterialID()), nullptr);
+
     // No material: no copies; destroying the renderer destroys the last ones.
     const SInt32 lastWrite = renderer.GetMaskMaterialID();
     renderer.SetMaterial(nullptr, nullptr);
