@@ -52,26 +52,34 @@ void DestroyMaterialCopy(SInt32& id)
     id = 0;
 }
 
-// The item's bounds carried into canvas space by their eight corners, as
-// TransformBoundsByCorners does it (inline here: every listed renderer runs it
-// on each item-list rebuild).
+// The item's bounds carried into canvas space by their eight corners, with
+// the sums of TransformBoundsByCorners in its order, so the same floats; each
+// product is formed once (every listed renderer runs this on each rebuild).
 Rectf CanvasRectOfBounds(const CanvasItem& item)
 {
     const Vector3f c = (item.boundsMin + item.boundsMax) * 0.5f, e = (item.boundsMax - item.boundsMin) * 0.5f;
+    const float xs[2] = {c.x - e.x, c.x + e.x}, ys[2] = {c.y - e.y, c.y + e.y}, zs[2] = {c.z - e.z, c.z + e.z};
     const Matrix4x4f& m = item.matrix;
-    Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
-    for (int k = 0; k < 8; ++k)
+    // Only x and y make the rect.
+    float lo[2], hi[2];
+    for (int row = 0; row < 2; ++row)
     {
-        const float x = c.x + ((k & 1) ? e.x : -e.x), y = c.y + ((k & 2) ? e.y : -e.y), z = c.z + ((k & 4) ? e.z : -e.z);
-        const Vector3f p(m.Get(0, 0) * x + m.Get(0, 1) * y + m.Get(0, 2) * z + m.Get(0, 3),
-                         m.Get(1, 0) * x + m.Get(1, 1) * y + m.Get(1, 2) * z + m.Get(1, 3),
-                         m.Get(2, 0) * x + m.Get(2, 1) * y + m.Get(2, 2) * z + m.Get(2, 3));
-        lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        const float px[2] = {m.Get(row, 0) * xs[0], m.Get(row, 0) * xs[1]};
+        const float py[2] = {m.Get(row, 1) * ys[0], m.Get(row, 1) * ys[1]};
+        const float pz[2] = {m.Get(row, 2) * zs[0], m.Get(row, 2) * zs[1]};
+        const float t = m.Get(row, 3);
+        lo[row] = INFINITY;
+        hi[row] = -INFINITY;
+        for (int k = 0; k < 8; ++k)
+        {
+            const float v = px[k & 1] + py[(k >> 1) & 1] + pz[(k >> 2) & 1] + t;
+            lo[row] = std::min(lo[row], v);
+            hi[row] = std::max(hi[row], v);
+        }
     }
-    const Vector3f centre = (hi + lo) * 0.5f, extent = (hi - lo) * 0.5f;
-    const Vector3f a = centre - extent, b = centre + extent;
-    return Rectf(a.x, a.y, b.x - a.x, b.y - a.y);
+    const float cx = (hi[0] + lo[0]) * 0.5f, cy = (hi[1] + lo[1]) * 0.5f;
+    const float ex = (hi[0] - lo[0]) * 0.5f, ey = (hi[1] - lo[1]) * 0.5f;
+    return Rectf(cx - ex, cy - ey, (cx + ex) - (cx - ex), (cy + ey) - (cy - ey));
 }
 
 SInt32 InstanceIDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : 0; }

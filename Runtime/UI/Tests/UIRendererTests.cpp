@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <vector>
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
@@ -131,6 +133,25 @@ TEST_F(UIRendererTest, RegisteringFillsTheItemFromTheRenderer)
     EXPECT_EQ(item.matrix.GetPosition(), Vector3f(10, 20, 0));
     EXPECT_EQ(item.rect, Rectf(10, 20, 4, 2));
     EXPECT_TRUE(canvas.GetRenderData().batchesDirty);
+}
+
+TEST_F(UIRendererTest, RectIsTheBoundsCarriedByTheirCorners)
+{
+    Canvas& canvas = MakeWith<Canvas>("Canvas");
+    UIRenderer& renderer = MakeRendererUnder(canvas, Vector3f(7, -3, 2));
+    Transform& transform = TransformOf(*renderer.GetGameObjectOrNull());
+    transform.SetRotation(Quaternionf(0.1f, 0.2f, 0.3f, 0.927362f));
+    transform.SetLocalScale(Vector3f(1.5f, 0.75f, 2.0f));
+    std::vector<CanvasVertex> vertices = Quad(-1.25f, 0.5f, 3.1f, 2.3f);
+    vertices[2].position.z = 0.8f;
+    renderer.SetVertices(vertices.data(), 4);
+    renderer.RegisterWithCanvas(&canvas, 0);
+    const CanvasItem& item = MainItem(renderer);
+    AABB moved;
+    TransformBoundsByCorners(AABB((item.boundsMin + item.boundsMax) * 0.5f, (item.boundsMax - item.boundsMin) * 0.5f),
+                             item.matrix, moved);
+    const Vector3f lo = moved.m_Center - moved.m_Extent, hi = moved.m_Center + moved.m_Extent;
+    EXPECT_EQ(item.rect, Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y));
 }
 
 TEST_F(UIRendererTest, MaskIsListedTwiceWithItsStencilCopies)
