@@ -474,6 +474,9 @@ void BuildBatchedMesh(const CanvasItem* items, int count, float alpha, bool with
         for (int i = group.firstItem; group.batchable && i < group.firstItem + group.itemCount; ++i)
         {
             const CanvasItem& item = sorted[size_t(i)];
+            // The renderers' arrays lie apart: fetch a few items ahead.
+            if (size_t(i) + 4 < sorted.size())
+                __builtin_prefetch(sorted[size_t(i) + 4].vertices);
             const int n = DrawnVertexCount(item);
             if (n == 0 || item.vertices == nullptr)
                 continue;
