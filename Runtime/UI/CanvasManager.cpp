@@ -46,6 +46,16 @@ int PassLightMode(Material& material, int pass)
     return pass < sub.GetPassCount() ? sub.GetPass(pass)->GetLightMode() : ShaderKit::kLightModeAlways;
 }
 
+// Every root of the render mode, in roots order.
+void VisitRoots(int renderMode, void (*visit)(Canvas&))
+{
+    if (s_Roots == nullptr)
+        return;
+    for (Canvas* root : *s_Roots)
+        if (root->GetRenderMode() == renderMode)
+            visit(*root);
+}
+
 // Hands the canvas's children out at its placeholder batches; the rest of
 // the batches go to draw.
 template<class Nested, class Draw>
@@ -119,11 +129,7 @@ void UpdateCanvasLayouts()
 void RenderOverlayCanvases()
 {
     SetGUIZTestMode(kGUIZTestAlways);
-    if (s_Roots == nullptr)
-        return;
-    for (Canvas* root : *s_Roots)
-        if (root->GetRenderMode() == Canvas::kScreenSpaceOverlay)
-            RenderOverlay(*root);
+    VisitRoots(Canvas::kScreenSpaceOverlay, &RenderOverlay);
 }
 
 void RenderOverlay(Canvas& canvas)
@@ -187,11 +193,7 @@ void DrawBatch(Canvas& canvas, int batchIndex)
 void RenderWorldSpaceCanvases()
 {
     SetGUIZTestMode(kGUIZTestLessEqual);
-    if (s_Roots == nullptr)
-        return;
-    for (Canvas* root : *s_Roots)
-        if (root->GetRenderMode() == Canvas::kWorldSpace)
-            QueueWorldSpace(*root);
+    VisitRoots(Canvas::kWorldSpace, &QueueWorldSpace);
 }
 
 void QueueWorldSpace(Canvas& canvas)

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 #include <cstdio>
+#include <cstring>
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Scene/FixedSizeScreen.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -97,10 +100,7 @@ protected:
 
     std::unique_ptr<FixedSizeScreen> m_Screen;
 };
-} // namespace canvastest
 
-namespace canvastest
-{
 // "name:type:size:flags" for each node below tree, depth first (alignment flags shown as "+align").
 inline void DumpTree(const TypeTree& tree, std::vector<std::string>& out, const std::string& prefix = "")
 {
@@ -124,5 +124,27 @@ inline size_t TreeStreamSize(const TypeTree& tree, size_t at = 0)
     if ((tree.m_MetaFlag & kFieldFlagAlignAfter) != 0)
         at = (at + 3) & ~size_t(3);
     return at;
+}
+
+// Reads bytes into copy and writes it again: the same bytes.
+inline void ExpectRewrittenTheSame(Object& copy, const dynamic_array<UInt8>& bytes)
+{
+    ReadObjectFromBytes(copy, bytes);
+    const dynamic_array<UInt8> again = WriteObjectToBytes(copy);
+    ASSERT_EQ(again.size(), bytes.size());
+    EXPECT_EQ(std::memcmp(again.data(), bytes.data(), bytes.size()), 0);
+}
+// The object's type tree below its root "Base" of type typeName (DumpTree), which
+// describes a stream of streamSize bytes.
+inline std::vector<std::string> FieldDump(Object& object, const char* typeName, size_t streamSize)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree);
+    EXPECT_EQ(tree.m_Name, "Base");
+    EXPECT_EQ(tree.m_Type, typeName);
+    EXPECT_EQ(TreeStreamSize(tree), streamSize);
+    std::vector<std::string> dump;
+    DumpTree(tree, dump);
+    return dump;
 }
 } // namespace canvastest

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Mesh/Mesh.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
 
 namespace canvascomponenttest
@@ -305,23 +303,16 @@ TEST_F(CanvasComponentTest, SerializedFormRoundTripsByteForByteWithNoPaddingAfte
     EXPECT_EQ(tail[18], 1);
 
     Canvas& copy = MakeObject<Canvas>();
-    ReadObjectFromBytes(copy, bytes);
+    canvastest::ExpectRewrittenTheSame(copy, bytes);
     EXPECT_EQ(copy.GetAlpha(), 0.75f);
     EXPECT_EQ(copy.GetRenderMode(), 0);
     EXPECT_TRUE(copy.GetNormals());
-    const dynamic_array<UInt8> again = WriteObjectToBytes(copy);
-    ASSERT_EQ(again.size(), bytes.size());
-    EXPECT_EQ(std::memcmp(again.data(), bytes.data(), bytes.size()), 0);
 
-    TypeTree tree;
-    GenerateTypeTree(canvas, tree);
-    EXPECT_EQ(tree.m_Type, "Canvas");
-    std::vector<std::string> dump;
-    canvastest::DumpTree(tree, dump);
-    const std::vector<std::string> tail9(dump.end() - 8, dump.end());
-    EXPECT_EQ(tail9, (std::vector<std::string>{"m_Alpha:float:4:0", "m_RenderMode:int:4:0", "m_Camera:PPtr<Camera>:8:800",
+    const std::vector<std::string> dump = canvastest::FieldDump(canvas, "Canvas", bytes.size());
+    ASSERT_GE(dump.size(), 8u);
+    const std::vector<std::string> fields(dump.end() - 8, dump.end());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Alpha:float:4:0", "m_RenderMode:int:4:0", "m_Camera:PPtr<Camera>:8:800",
                                                "  m_FileID:int:4:801", "  m_PathID:int:4:801", "m_Normals:bool:1:0",
                                                "m_PositionUVs:bool:1:0", "m_PixelPerfect:bool:1:0"}));
-    EXPECT_EQ(canvastest::TreeStreamSize(tree), bytes.size());
 }
 } // namespace canvascomponenttest

@@ -3,10 +3,8 @@
 // and the serialized form.
 #include <gtest/gtest.h>
 #include <cstring>
-#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Mesh/Sprite.h"
 #include "Runtime/Mesh/SpriteRenderer.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/UI/Tests/CanvasTestSupport.h"
 
 namespace recttransformtest
@@ -214,19 +212,12 @@ TEST_F(RectTransformTest, SerializedFormRoundTripsByteForByte)
     EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - sizeof(floats), floats, sizeof(floats)), 0);
 
     RectTransform& copy = MakeObject<RectTransform>();
-    ReadObjectFromBytes(copy, bytes);
+    canvastest::ExpectRewrittenTheSame(copy, bytes);
     EXPECT_EQ(copy.GetAnchorMin(), Vector2f(0.25f, 0.125f));
     EXPECT_EQ(copy.GetPivot(), Vector2f(0, 1));
-    const dynamic_array<UInt8> again = WriteObjectToBytes(copy);
-    ASSERT_EQ(again.size(), bytes.size());
-    EXPECT_EQ(std::memcmp(again.data(), bytes.data(), bytes.size()), 0);
 
-    TypeTree tree;
-    GenerateTypeTree(rect, tree);
-    EXPECT_EQ(tree.m_Name, "Base");
-    EXPECT_EQ(tree.m_Type, "RectTransform");
-    std::vector<std::string> dump;
-    canvastest::DumpTree(tree, dump);
+    const std::vector<std::string> dump = canvastest::FieldDump(rect, "RectTransform", bytes.size());
+    ASSERT_GE(dump.size(), 15u);
     const std::vector<std::string> tail(dump.end() - 15, dump.end());
     std::vector<std::string> expected;
     for (const char* name : {"m_AnchorMin", "m_AnchorMax", "m_Position", "m_SizeDelta", "m_Pivot"})
@@ -237,6 +228,5 @@ TEST_F(RectTransformTest, SerializedFormRoundTripsByteForByte)
         expected.push_back("  y:float:4:200000");
     }
     EXPECT_EQ(tail, expected);
-    EXPECT_EQ(canvastest::TreeStreamSize(tree), bytes.size());
 }
 } // namespace recttransformtest
