@@ -366,6 +366,12 @@ TEST_F(UIRendererTest, SerializedFormIsTheComponentsAndRoundTrips)
 
     const dynamic_array<UInt8> bytes = WriteObjectToBytes(source);
     EXPECT_EQ(bytes.size(), 8u);
+    // The tree describes those bytes: the reference's two words.
+    const TypeTree& reference = tree.m_Children.front();
+    size_t described = 0;
+    for (const TypeTree& word : reference.m_Children)
+        described += size_t(word.m_ByteSize);
+    EXPECT_EQ(described, bytes.size());
     UIRenderer& target = MakeObject<UIRenderer>();
     ReadObjectFromBytes(target, bytes);
     EXPECT_EQ(target.GetGameObjectInstanceID(), source.GetGameObjectInstanceID());
