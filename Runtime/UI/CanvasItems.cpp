@@ -1,9 +1,11 @@
 #include "Runtime/UI/CanvasItems.h"
 #include <algorithm>
+#include <cmath>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Log/Log.h"
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
@@ -32,6 +34,159 @@ struct SortKey
 bool RectsOverlap(const Rectf& a, const Rectf& b)
 {
     return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+// Below this many items the pairwise test costs less than the grid.
+constexpr int kGridMinItems = 64;
+// An item over more cells than this is tested against every earlier item instead.
+constexpr int kGridMaxCellsPerItem = 64;
+
+// The deepest earlier item i overlaps, plus one (0 for none).
+SInt32 PairwiseDepth(const CanvasItem* items, const SInt32* depths, int i)
+{
+    SInt32 depth = 0;
+    for (int j = 0; j < i; ++j)
+        if (depths[j] + 1 > depth && RectsOverlap(items[j].rect, items[i].rect))
+            depth = depths[j] + 1;
+    return depth;
+}
+
+// Any NaN fails every comparison of the overlap test.
+bool OverlapsNothing(const Rectf& r)
+{
+    return std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.width) || std::isnan(r.height);
+}
+
+// The closed span an item's overlap test reads on one axis; false when it is not finite.
+bool FiniteSpan(float start, float size, float& lo, float& hi)
+{
+    const float end = start + size;
+    lo = std::min(start, end);
+    hi = std::max(start, end);
+    return std::isfinite(lo) && std::isfinite(hi);
+}
+
+// Overlap depths as the pairwise test over all earlier items gives them, with
+// the earlier items found through a uniform grid: two spans that meet share a
+// cell (the cell of a coordinate is monotone in it), so only items sharing a
+// cell are tested. Items the grid cannot hold (unbounded, or over too many
+// cells) are tested pairwise, and every later item tests them.
+void ComputeOverlapDepths(const CanvasItem* items, int count, SInt32* depths)
+{
+    if (count < kGridMinItems)
+    {
+        for (int i = 0; i < count; ++i)
+            depths[i] = PairwiseDepth(items, depths, i);
+        return;
+    }
+    // Each item's place: its rect and spans, and whether the grid holds it.
+    enum Place : UInt8 { kNowhere, kUnbounded, kInGrid };
+    struct Entry
+    {
+        Rectf rect;
+        float x0, x1, y0, y1;
+        int cx0, cx1, cy0, cy1;
+        Place place;
+    };
+    dynamic_array<Entry> entries(kMemTempAlloc);
+    entries.resize_uninitialized(size_t(count));
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int i = 0; i < count; ++i)
+    {
+        Entry& e = entries[size_t(i)];
+        e.rect = items[i].rect;
+        if (OverlapsNothing(e.rect))
+            e.place = kNowhere;
+        else if (!FiniteSpan(e.rect.x, e.rect.width, e.x0, e.x1) || !FiniteSpan(e.rect.y, e.rect.height, e.y0, e.y1))
+            e.place = kUnbounded;
+        else
+        {
+            e.place = kInGrid;
+            minX = std::min(minX, e.x0);
+            maxX = std::max(maxX, e.x1);
+            minY = std::min(minY, e.y0);
+            maxY = std::max(maxY, e.y1);
+        }
+    }
+    if (!(minX <= maxX) || !std::isfinite(maxX - minX) || !std::isfinite(maxY - minY))
+    {
+        for (int i = 0; i < count; ++i)
+            depths[i] = PairwiseDepth(items, depths, i);
+        return;
+    }
+
+    const int side = std::clamp(int(std::ceil(std::sqrt(float(count)))), 1, 256);
+    const float scaleX = maxX > minX ? float(side) / (maxX - minX) : 0.0f;
+    const float scaleY = maxY > minY ? float(side) / (maxY - minY) : 0.0f;
+    auto cell = [side](float v, float origin, float scale) {
+        const float f = (v - origin) * scale;
+        return f >= float(side) ? side - 1 : (f > 0.0f ? int(f) : 0);
+    };
+    size_t links = 0;
+    for (Entry& e : entries)
+    {
+        if (e.place != kInGrid)
+            continue;
+        e.cx0 = cell(e.x0, minX, scaleX);
+        e.cx1 = cell(e.x1, minX, scaleX);
+        e.cy0 = cell(e.y0, minY, scaleY);
+        e.cy1 = cell(e.y1, minY, scaleY);
+        const int cells = (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1);
+        if (cells > kGridMaxCellsPerItem)
+            e.place = kUnbounded;
+        else
+            links += size_t(cells);
+    }
+
+    // Per cell a list of the items in it, newest first: heads, then (next link, item).
+    dynamic_array<SInt32> heads(size_t(side) * size_t(side), -1, kMemTempAlloc);
+    dynamic_array<SInt32> nextLink(kMemTempAlloc), linkItem(kMemTempAlloc), unbounded(kMemTempAlloc);
+    nextLink.resize_uninitialized(links);
+    linkItem.resize_uninitialized(links);
+    dynamic_array<SInt32> seenBy(size_t(count), -1, kMemTempAlloc);
+    SInt32* head = heads.data();
+    SInt32* next = nextLink.data();
+    SInt32* item = linkItem.data();
+    SInt32* seen = seenBy.data();
+    SInt32 used = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const Entry& e = entries[size_t(i)];
+        if (e.place == kNowhere)
+        {
+            depths[i] = 0;
+            continue;
+        }
+        if (e.place == kUnbounded)
+        {
+            depths[i] = PairwiseDepth(items, depths, i);
+            unbounded.push_back(i);
+            continue;
+        }
+        SInt32 depth = 0;
+        for (int cy = e.cy0; cy <= e.cy1; ++cy)
+            for (int cx = e.cx0; cx <= e.cx1; ++cx)
+                for (SInt32 link = head[cy * side + cx]; link >= 0; link = next[link])
+                {
+                    const SInt32 j = item[link];
+                    if (seen[j] == i)
+                        continue;
+                    seen[j] = i;
+                    if (depths[j] + 1 > depth && RectsOverlap(entries[size_t(j)].rect, e.rect))
+                        depth = depths[j] + 1;
+                }
+        for (SInt32 j : unbounded)
+            if (depths[j] + 1 > depth && RectsOverlap(entries[size_t(j)].rect, e.rect))
+                depth = depths[j] + 1;
+        depths[i] = depth;
+        for (int cy = e.cy0; cy <= e.cy1; ++cy)
+            for (int cx = e.cx0; cx <= e.cx1; ++cx)
+            {
+                next[used] = head[cy * side + cx];
+                item[used] = i;
+                head[cy * side + cx] = used++;
+            }
+    }
 }
 
 // The GUI's pixel rounding: v + 0.5, one step below when negative, truncated.
@@ -68,21 +223,65 @@ MaterialPropertyBlock* MakeTextureBlock(SInt32 textureID)
     return block;
 }
 
-// One item's vertices at out: positions into canvas space, colours tinted.
+// Min/max of the positions written; empty: +infinity / -infinity.
+struct PositionBounds
+{
+    Vector3f lo = Vector3f(INFINITY, INFINITY, INFINITY);
+    Vector3f hi = Vector3f(-INFINITY, -INFINITY, -INFINITY);
+    void Add(const Vector3f& p)
+    {
+        lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    void Add(const PositionBounds& o)
+    {
+        Add(o.lo);
+        Add(o.hi);
+    }
+    // As the mesh computes it: centre and extent; nothing gives the zero box.
+    AABB ToAABB() const
+    {
+        if (!(lo.x <= hi.x))
+            return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        return AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+    }
+};
+
+// One item's vertices: positions into canvas space, colours tinted.
 void WriteItemVertices(const CanvasItem& item, int count, int m, StrideIterator<Vector3f> positions,
-                       StrideIterator<ColorRGBA32> colors, StrideIterator<Vector2f> uvs)
+                       StrideIterator<ColorRGBA32> colors, StrideIterator<Vector2f> uvs, PositionBounds& bounds)
 {
     const ColorRGBA32 tint = item.tint;
     const UInt32 r = UInt32(tint.r) + 1, g = UInt32(tint.g) + 1, b = UInt32(tint.b) + 1;
     const UInt32 a = ((UInt32(tint.a) * UInt32(m)) >> 8) + 1;
+    const Matrix4x4f& t = item.matrix;
     for (int v = 0; v < count; ++v)
     {
         const CanvasVertex& in = item.vertices[v];
-        positions[v] = item.matrix.MultiplyPoint3(in.position);
+        const Vector3f& p = in.position;
+        const Vector3f moved(t.Get(0, 0) * p.x + t.Get(0, 1) * p.y + t.Get(0, 2) * p.z + t.Get(0, 3),
+                             t.Get(1, 0) * p.x + t.Get(1, 1) * p.y + t.Get(1, 2) * p.z + t.Get(1, 3),
+                             t.Get(2, 0) * p.x + t.Get(2, 1) * p.y + t.Get(2, 2) * p.z + t.Get(2, 3));
+        positions[v] = moved;
+        bounds.Add(moved);
         uvs[v] = in.uv;
         const ColorRGBA32 c = in.color;
         colors[v] = ColorRGBA32(UInt8((c.r * r) >> 8), UInt8((c.g * g) >> 8), UInt8((c.b * b) >> 8),
                                 UInt8((c.a * a) >> 8));
+    }
+}
+
+// Quads from the first vertex on: v, v+1, v+2, v+2, v+3, v.
+void WriteQuadIndices(UInt16* out, int vertexCount)
+{
+    for (int v = 0; v < vertexCount; v += 4, out += 6)
+    {
+        out[0] = UInt16(v);
+        out[1] = UInt16(v + 1);
+        out[2] = UInt16(v + 2);
+        out[3] = UInt16(v + 2);
+        out[4] = UInt16(v + 3);
+        out[5] = UInt16(v);
     }
 }
 } // namespace
@@ -155,17 +354,13 @@ void SortCanvasItems(const CanvasItem* items, int count, dynamic_array<CanvasIte
     sorted.clear();
     if (count <= 0)
         return;
+    dynamic_array<SInt32> depths(kMemTempAlloc);
+    depths.resize_uninitialized(size_t(count));
+    ComputeOverlapDepths(items, count, depths.data());
     dynamic_array<SortKey> keys(kMemTempAlloc);
     keys.resize_uninitialized(size_t(count));
     for (int i = 0; i < count; ++i)
-    {
-        // The deepest earlier item this one overlaps, plus one.
-        SInt32 depth = 0;
-        for (int j = 0; j < i; ++j)
-            if (keys[size_t(j)].depth + 1 > depth && RectsOverlap(items[j].rect, items[i].rect))
-                depth = keys[size_t(j)].depth + 1;
-        keys[size_t(i)] = SortKey{depth, i, items[i].material, items[i].texture};
-    }
+        keys[size_t(i)] = SortKey{depths[size_t(i)], i, items[i].material, items[i].texture};
     // Equal keys never overlap, so their order is invisible and need not be stable.
     std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
         if (a.depth != b.depth)
@@ -244,10 +439,14 @@ void BuildBatchedMesh(const CanvasItem* items, int count, float alpha, bool with
     const UInt32 mask = kStreamMainMask | (withNormals ? kStreamNormalsMask : 0u) |
                         (withPositionUVs ? kStreamPositionUVsMask : 0u);
     mesh->ResizeVertexData(UInt32(total), mask, layout, GetChannelFormatTable(0));
-    mesh->SetSubMeshCount(UInt32(groups.size()));
-    for (size_t g = 0; g < groups.size(); ++g)
-        mesh->SetIndices(nullptr, UInt32(groups[g].vertexCount / 4) * 6, UInt32(g), kMeshTopologyTriangles,
-                         kMeshIndices16Bit | kMeshIndicesOnlySizeRange);
+    // The index buffer and the submesh records are written here directly: the
+    // ranges and boxes follow from the quads, with no pass over the indices
+    // (SetSubMeshCount would recompute the bounds of the still empty vertices.)
+    mesh->GetSubMeshesForWrite().assign(groups.size(), SubMesh());
+    Mesh::IndexContainer& indexBuffer = mesh->GetIndexBufferForWrite();
+    indexBuffer.resize(size_t(total / 4) * 6 * sizeof(UInt16));
+    if (total > 0)
+        WriteQuadIndices(reinterpret_cast<UInt16*>(indexBuffer.data()), total);
 
     const int a8 = RoundToPixel(alpha * 255.0f) & 0xFF;
     const int m = a8 + 1;
@@ -259,22 +458,30 @@ void BuildBatchedMesh(const CanvasItem* items, int count, float alpha, bool with
     StrideIterator<Vector4f> tangents = data.MakeIterator<Vector4f>(kMeshChannelTangent);
     StrideIterator<Vector2f> uv1 = data.MakeIterator<Vector2f>(kMeshChannelTexCoord1);
     Mesh::SubMeshContainer& subMeshes = mesh->GetSubMeshesForWrite();
+    PositionBounds meshBounds;
     int base = 0;
     for (size_t g = 0; g < groups.size(); ++g)
     {
         const BatchGroup& group = groups[g];
-        // The range the indices below give; a placeholder has none.
-        subMeshes[g].firstVertex = group.vertexCount > 0 ? UInt32(base) : 0u;
-        subMeshes[g].vertexCount = UInt32(group.vertexCount);
-        if (!group.batchable)
-            continue;
-        for (int i = group.firstItem; i < group.firstItem + group.itemCount; ++i)
+        SubMesh& subMesh = subMeshes[g];
+        subMesh.firstByte = UInt32(base / 4) * 6 * sizeof(UInt16);
+        subMesh.indexCount = UInt32(group.vertexCount / 4) * 6;
+        subMesh.topology = kMeshTopologyTriangles;
+        // A placeholder has no indices, hence no range.
+        subMesh.firstVertex = group.vertexCount > 0 ? UInt32(base) : 0u;
+        subMesh.vertexCount = UInt32(group.vertexCount);
+        PositionBounds groupBounds;
+        for (int i = group.firstItem; group.batchable && i < group.firstItem + group.itemCount; ++i)
         {
             const CanvasItem& item = sorted[size_t(i)];
+            // The renderers' arrays lie apart: fetch a few items ahead.
+            if (size_t(i) + 4 < sorted.size())
+                __builtin_prefetch(sorted[size_t(i) + 4].vertices);
             const int n = DrawnVertexCount(item);
             if (n == 0 || item.vertices == nullptr)
                 continue;
-            WriteItemVertices(item, n, m, positions + size_t(base), colors + size_t(base), uvs + size_t(base));
+            WriteItemVertices(item, n, m, positions + size_t(base), colors + size_t(base), uvs + size_t(base),
+                              groupBounds);
             if (withPositionUVs)
                 for (int v = 0; v < n; ++v)
                     uv1[size_t(base + v)] = Vector2f(item.vertices[v].position.x, item.vertices[v].position.y);
@@ -291,23 +498,10 @@ void BuildBatchedMesh(const CanvasItem* items, int count, float alpha, bool with
             }
             base += n;
         }
+        subMesh.localAABB = groupBounds.ToAABB();
+        meshBounds.Add(groupBounds);
     }
-
-    if (total > 0)
-    {
-        UInt16* index = mesh->GetSubMeshIndexPointerForWrite(0);
-        for (int v = 0; v < total; v += 4)
-        {
-            index[0] = UInt16(v);
-            index[1] = UInt16(v + 1);
-            index[2] = UInt16(v + 2);
-            index[3] = UInt16(v + 2);
-            index[4] = UInt16(v + 3);
-            index[5] = UInt16(v);
-            index += 6;
-        }
-    }
-    mesh->RecalculateBounds();
+    mesh->SetBounds(meshBounds.ToAABB());
     mesh->MarkVertexDataDirty(mask, true);
 
     batches.materials.resize_uninitialized(groups.size());

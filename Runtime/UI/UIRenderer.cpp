@@ -5,9 +5,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
@@ -52,6 +50,36 @@ void DestroyMaterialCopy(SInt32& id)
     if (object != nullptr && IsDerivedFromClassID(object->GetCachedClassID(), kMaterialClassID))
         DestroyObjectChecked(object);
     id = 0;
+}
+
+// The item's bounds carried into canvas space by their eight corners, with
+// the sums of TransformBoundsByCorners in its order, so the same floats; each
+// product is formed once (every listed renderer runs this on each rebuild).
+Rectf CanvasRectOfBounds(const CanvasItem& item)
+{
+    const Vector3f c = (item.boundsMin + item.boundsMax) * 0.5f, e = (item.boundsMax - item.boundsMin) * 0.5f;
+    const float xs[2] = {c.x - e.x, c.x + e.x}, ys[2] = {c.y - e.y, c.y + e.y}, zs[2] = {c.z - e.z, c.z + e.z};
+    const Matrix4x4f& m = item.matrix;
+    // Only x and y make the rect.
+    float lo[2], hi[2];
+    for (int row = 0; row < 2; ++row)
+    {
+        const float px[2] = {m.Get(row, 0) * xs[0], m.Get(row, 0) * xs[1]};
+        const float py[2] = {m.Get(row, 1) * ys[0], m.Get(row, 1) * ys[1]};
+        const float pz[2] = {m.Get(row, 2) * zs[0], m.Get(row, 2) * zs[1]};
+        const float t = m.Get(row, 3);
+        lo[row] = INFINITY;
+        hi[row] = -INFINITY;
+        for (int k = 0; k < 8; ++k)
+        {
+            const float v = px[k & 1] + py[(k >> 1) & 1] + pz[(k >> 2) & 1] + t;
+            lo[row] = std::min(lo[row], v);
+            hi[row] = std::max(hi[row], v);
+        }
+    }
+    const float cx = (hi[0] + lo[0]) * 0.5f, cy = (hi[1] + lo[1]) * 0.5f;
+    const float ex = (hi[0] - lo[0]) * 0.5f, ey = (hi[1] - lo[1]) * 0.5f;
+    return Rectf(cx - ex, cy - ey, (cx + ex) - (cx - ex), (cy + ey) - (cy - ey));
 }
 
 SInt32 InstanceIDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : 0; }
@@ -270,13 +298,8 @@ void UIRenderer::UpdateItemBounds(int flags)
 
 void UIRenderer::UpdateItemRect(int flags)
 {
-    ForEachItem(m_MainHandle, m_MaskEndHandle, flags, [](CanvasItem& item, CanvasRenderData&, bool) {
-        const AABB local((item.boundsMin + item.boundsMax) * 0.5f, (item.boundsMax - item.boundsMin) * 0.5f);
-        AABB moved;
-        TransformBoundsByCorners(local, item.matrix, moved);
-        const Vector3f lo = moved.m_Center - moved.m_Extent, hi = moved.m_Center + moved.m_Extent;
-        item.rect = Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
-    });
+    ForEachItem(m_MainHandle, m_MaskEndHandle, flags,
+                [](CanvasItem& item, CanvasRenderData&, bool) { item.rect = CanvasRectOfBounds(item); });
 }
 
 void UIRenderer::OnTransformChanged(int changeFlags)

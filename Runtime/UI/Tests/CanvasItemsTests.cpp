@@ -1,6 +1,8 @@
 // Canvas items and the batched mesh: the item list's links, the overlap
 // order, the batches and the mesh they are written into.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
@@ -94,6 +96,51 @@ TEST_F(CanvasItemsTest, ItemsSortByOverlapDepthThenMaterial)
     }
 }
 
+// Many items take the grid; the order must be the pairwise test's. Unique
+// materials make the order complete.
+TEST_F(CanvasItemsTest, ManyItemsSortAsThePairwiseTestOrdersThem)
+{
+    const std::vector<CanvasVertex> quad = Quad(0, 0, 1, 1);
+    std::vector<CanvasItem> items;
+    UInt32 seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % UInt32(range));
+    };
+    for (int i = 0; i < 400; ++i)
+    {
+        Rectf rect(float(next(200)), float(next(120)), float(next(12)), float(next(12)));
+        switch (i % 37)
+        {
+        case 3: rect = Rectf(-50, -50, 400, 300); break;           // over every cell
+        case 7: rect.width = INFINITY; break;                       // unbounded
+        case 11: rect.x = NAN; break;                               // overlaps nothing
+        case 13: rect.width = -rect.width; break;                   // reversed span
+        case 17: rect.width = rect.height = 0; break;               // a point
+        case 19: rect.x = float(next(20) * 10); rect.width = 10; break; // edges on a shared line
+        default: break;
+        }
+        items.push_back(MakeItem(quad, i, rect));
+    }
+    std::vector<int> depth(items.size(), 0);
+    for (size_t i = 0; i < items.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+        {
+            const Rectf &a = items[j].rect, &b = items[i].rect;
+            if (a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height)
+                depth[i] = std::max(depth[i], depth[j] + 1);
+        }
+    std::vector<SInt32> expected;
+    for (size_t i = 0; i < items.size(); ++i)
+        expected.push_back(SInt32(i));
+    std::sort(expected.begin(), expected.end(),
+              [&depth](SInt32 a, SInt32 b) { return depth[a] != depth[b] ? depth[a] < depth[b] : a < b; });
+    dynamic_array<CanvasItem> sorted;
+    SortCanvasItems(items.data(), int(items.size()), sorted);
+    EXPECT_EQ(MaterialsOf(sorted), expected);
+    EXPECT_GT(*std::max_element(depth.begin(), depth.end()), 3);
+}
+
 TEST_F(CanvasItemsTest, ApartItemsABAMakeTwoBatchesTheFirstWithBothA)
 {
     const std::vector<CanvasVertex> a1 = Quad(0, 0, 10, 10), b = Quad(20, 0, 10, 10), a2 = Quad(40, 0, 10, 10);
@@ -109,6 +156,16 @@ TEST_F(CanvasItemsTest, ApartItemsABAMakeTwoBatchesTheFirstWithBothA)
     EXPECT_EQ(mesh.GetSubMesh(1).vertexCount, 4u);
     // The second A quad follows the first in the mesh.
     EXPECT_EQ(mesh.GetVertices()[4], Vector3f(40, 0, 0));
+    // The boxes as the mesh itself computes them.
+    EXPECT_EQ(mesh.GetBounds().m_Center, Vector3f(25, 5, 0));
+    EXPECT_EQ(mesh.GetBounds().m_Extent, Vector3f(25, 5, 0));
+    EXPECT_EQ(mesh.GetSubMesh(0).localAABB.m_Center, Vector3f(25, 5, 0));
+    EXPECT_EQ(mesh.GetSubMesh(1).localAABB.m_Center, Vector3f(25, 5, 0));
+    EXPECT_EQ(mesh.GetSubMesh(1).localAABB.m_Extent, Vector3f(5, 5, 0));
+    const SubMesh first = mesh.GetSubMesh(0);
+    m_Batches.mesh->RecalculateBounds();
+    EXPECT_EQ(mesh.GetSubMesh(0).localAABB.m_Extent, first.localAABB.m_Extent);
+    EXPECT_EQ(mesh.GetBounds().m_Extent, Vector3f(25, 5, 0));
 }
 
 TEST_F(CanvasItemsTest, EightVerticesInOneItemGiveTwoQuadsOfIndices)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <vector>
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
@@ -133,6 +135,25 @@ TEST_F(UIRendererTest, RegisteringFillsTheItemFromTheRenderer)
     EXPECT_TRUE(canvas.GetRenderData().batchesDirty);
 }
 
+TEST_F(UIRendererTest, RectIsTheBoundsCarriedByTheirCorners)
+{
+    Canvas& canvas = MakeWith<Canvas>("Canvas");
+    UIRenderer& renderer = MakeRendererUnder(canvas, Vector3f(7, -3, 2));
+    Transform& transform = TransformOf(*renderer.GetGameObjectOrNull());
+    transform.SetRotation(Quaternionf(0.1f, 0.2f, 0.3f, 0.927362f));
+    transform.SetLocalScale(Vector3f(1.5f, 0.75f, 2.0f));
+    std::vector<CanvasVertex> vertices = Quad(-1.25f, 0.5f, 3.1f, 2.3f);
+    vertices[2].position.z = 0.8f;
+    renderer.SetVertices(vertices.data(), 4);
+    renderer.RegisterWithCanvas(&canvas, 0);
+    const CanvasItem& item = MainItem(renderer);
+    AABB moved;
+    TransformBoundsByCorners(AABB((item.boundsMin + item.boundsMax) * 0.5f, (item.boundsMax - item.boundsMin) * 0.5f),
+                             item.matrix, moved);
+    const Vector3f lo = moved.m_Center - moved.m_Extent, hi = moved.m_Center + moved.m_Extent;
+    EXPECT_EQ(item.rect, Rectf(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y));
+}
+
 TEST_F(UIRendererTest, MaskIsListedTwiceWithItsStencilCopies)
 {
     Canvas& canvas = MakeWith<Canvas>("Canvas");
@@ -188,6 +209,13 @@ TEST_F(UIRendererTest, MaterialCopiesWriteAndRestoreTheStencil)
     ASSERT_NE(plainRestore, nullptr);
     EXPECT_FALSE(plainRestore->HasProperty(FastPropertyName("_Stencil").index));
     EXPECT_EQ(StencilValue(renderer.GetMaskEndMaterialID(), "_StencilOp"), 4.0f);
+
+    // A copy destroyed elsewhere is forgotten quietly.
+    DestroyObjectChecked(PPtr<Material>(renderer.GetMaskMaterialID()));
+    Log().Clear();
+    renderer.SetMaterial(&stencil, &texture);
+    EXPECT_EQ(CountLogged(kLogTypeError), 0);
+    ASSERT_NE(Object::IDToPointer(renderer.GetMaskMaterialID()), nullptr);
 
     // No material: no copies; destroying the renderer destroys the last ones.
     const SInt32 lastWrite = renderer.GetMaskMaterialID();
@@ -291,11 +319,18 @@ TEST_F(UIRendererTest, DestroyedRendererLeavesItsSlotEmpty)
 {
     Canvas& canvas = MakeWith<Canvas>("Canvas");
     UIRenderer& renderer = MakeRendererUnder(canvas);
+    Material& material = MakeMaterial(uirenderertest::kStencilShader);
+    renderer.SetMaterial(&material, nullptr);
+    const SInt32 write = renderer.GetMaskMaterialID(), restore = renderer.GetMaskEndMaterialID();
     renderer.SetMask(true);
     renderer.RegisterWithCanvas(&canvas, 1);
     renderer.RegisterWithCanvas(&canvas, 2);
     Clean(canvas);
     DestroyObjectChecked(renderer.GetGameObjectOrNull());
+    // The copies go with it, without a complaint.
+    EXPECT_EQ(Object::IDToPointer(write), nullptr);
+    EXPECT_EQ(Object::IDToPointer(restore), nullptr);
+    EXPECT_EQ(CountLogged(kLogTypeError), 0);
     const CanvasRenderData& list = canvas.GetRenderData();
     ASSERT_EQ(list.handles.size(), 2u);
     EXPECT_EQ(list.handles[0], nullptr);
@@ -331,6 +366,12 @@ TEST_F(UIRendererTest, SerializedFormIsTheComponentsAndRoundTrips)
 
     const dynamic_array<UInt8> bytes = WriteObjectToBytes(source);
     EXPECT_EQ(bytes.size(), 8u);
+    // The tree describes those bytes: the reference's two words.
+    const TypeTree& reference = tree.m_Children.front();
+    size_t described = 0;
+    for (const TypeTree& word : reference.m_Children)
+        described += size_t(word.m_ByteSize);
+    EXPECT_EQ(described, bytes.size());
     UIRenderer& target = MakeObject<UIRenderer>();
     ReadObjectFromBytes(target, bytes);
     EXPECT_EQ(target.GetGameObjectInstanceID(), source.GetGameObjectInstanceID());
