@@ -247,6 +247,7 @@ void PlayerLoop()
     textures.ReleaseUnusedTemporaryRenderTextures(kTemporaryRenderTextureMaxAge); // 10
     text.ReleaseUnusedTextMeshes(kTextMeshMaxAge);
     CallModuleHook(hooks.CanvasLayoutUpdate);   // 11
+    CallModuleHook(hooks.TestModuleFrame);
     if (IsWorldPlaying() && input != nullptr)
         input->UpdateInput();                   // 12
     RunTimedDelayedCalls(delayedCalls, DelayedCallManager::kRunStartupFrame); // 13

@@ -1,6 +1,6 @@
 #pragma once
 // The per-frame entry points of the optional modules (3D and 2D physics,
-// animator, legacy animation, navigation, UI canvases). Each module fills its
+// animator, legacy animation, navigation, UI canvases, test modules). Each module fills its
 // hooks when its manager is created and clears them when it goes; the player
 // loop calls a hook only when it is set, so an absent module costs one null
 // test. One global record; main thread only.
@@ -42,6 +42,9 @@ struct ModuleHookTable
     ModuleHook CanvasRenderOverlays = nullptr;
     // Early in the frame: screen-overlay canvases take the screen size.
     ModuleHook CanvasLayoutUpdate = nullptr;
+    // A point for test modules; no module of the program fills it. Right
+    // after the canvas layout, in the same step.
+    ModuleHook TestModuleFrame = nullptr;
 };
 
 ModuleHookTable& GetModuleHookTable();

@@ -137,7 +137,7 @@ struct TracingScreenManager final : ScreenManager
     X(AnimatorFixedUpdateLate) X(AnimatorUpdateLate) X(AnimatorUpdateEarly) X(AnimatorFixedUpdateEarly)                \
     X(PhysicsFixedUpdate) X(PhysicsInterpolate) X(PhysicsZeroTimeStep) X(PhysicsClothUpdate) X(PhysicsRestorePoses)     \
     X(Physics2DInterpolate) X(Physics2DFixedUpdate) X(NavigationUpdate) X(AnimationUpdate) X(CanvasBeforeRendering)    \
-    X(CanvasRenderOverlays) X(CanvasLayoutUpdate)
+    X(CanvasRenderOverlays) X(CanvasLayoutUpdate) X(TestModuleFrame)
 
 inline ModuleHookTable TracingHookTable()
 {

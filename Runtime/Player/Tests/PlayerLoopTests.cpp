@@ -24,6 +24,7 @@ std::vector<std::string> ExpectedFrameWithThreeFixedSteps()
         "RendererVisibility",   // 9
         "ReleaseTemporaryRT(15)", "ReleaseTextMeshes(5)", // 10
         "CanvasLayoutUpdate",   // 11
+        "TestModuleFrame",
         "delayed 4",            // 13
         "shell.ScriptCallbacks", // 15
         "PhysicsRestorePoses",  // 16, before the first step only

@@ -16,7 +16,7 @@ void DeclareTinyClasses()
         return;
     declared = true;
     DeclareClass<TinyThing>();
-    GetModuleHookTable().CanvasLayoutUpdate = &TinyFrame;
+    GetModuleHookTable().TestModuleFrame = &TinyFrame;
 }
 
 int GetTinyFrameCount() { return s_Frames; }

@@ -41,8 +41,8 @@ TEST_F(TinyModuleTest, TheTestListsModuleTakesPartInStartAndFrame)
 
     // The fixture traces every hook point; the module's own hook, as its
     // registration filled it, goes back into its point for the frame.
-    ASSERT_NE(m_PreviousHooks.CanvasLayoutUpdate, nullptr);
-    GetModuleHookTable().CanvasLayoutUpdate = m_PreviousHooks.CanvasLayoutUpdate;
+    ASSERT_NE(m_PreviousHooks.TestModuleFrame, nullptr);
+    GetModuleHookTable().TestModuleFrame = m_PreviousHooks.TestModuleFrame;
     const int before = GetTinyFrameCount();
     Frame();
     EXPECT_EQ(GetTinyFrameCount(), before + 1);
