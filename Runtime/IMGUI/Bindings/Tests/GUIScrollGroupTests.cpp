@@ -4,6 +4,7 @@
 
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "ScriptApi/GUI/GUIScrollGroup.h"
+#include "Platform/Managed/Cast.h"
 
 #include <cmath>
 #include <string>
