@@ -37,6 +37,7 @@ void ReleaseGUIStatics()
     ReleaseTextEditorStatics();
     ReleaseGUIControlStatics();
     ReleaseGUIScrollStatics();
+    SendMouseEvents::ReleaseStatics();
 }
 
 } // namespace VelmoEngine

@@ -100,6 +100,8 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
 {
     s_SkinMode = skinMode;
     s_OriginalID = instanceID;
+    // A pass left by an exception inside a scroll view never closed it.
+    GUI::ScrollViewStates().Clear();
     // Null selects the default skin.
     GUI::set_skin(nullptr);
     if (useGUILayout != 0)

@@ -520,8 +520,27 @@ class UnbalancedScrollViewProbe : public VE::MonoBehaviour
     }
 };
 
+std::vector<int> s_OpenViews;
+
+// Leaves the pass from inside a scroll view on its first repaint.
+class ExitInsideScrollViewProbe : public VE::MonoBehaviour
+{
+    VELMO_SCRIPT("", ExitInsideScrollViewProbe, VE::MonoBehaviour)
+
+    void OnGUI()
+    {
+        if (VE::Event::get_current()->get_type() != VE::EventType::repaint)
+            return;
+        s_OpenViews.push_back(GUI::ScrollViewStates().GetCount());
+        GUI::BeginScrollView(Rect(0, 0, 50, 50), Vector2(), Rect(0, 0, 100, 100));
+        if (s_OpenViews.size() == 1)
+            VE::GUIUtility::ExitGUI();
+        GUI::EndScrollView();
+    }
+};
+
 monotest::ScriptImageRegistration s_Scripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::DeclareScriptClasses<UnbalancedScrollViewProbe>(image);
+    managed::DeclareScriptClasses<UnbalancedScrollViewProbe, ExitInsideScrollViewProbe>(image);
 });
 
 class GUIScrollViewDispatchTest : public guibridgetest::GUIBridgeTest
@@ -549,5 +568,19 @@ TEST_F(GUIScrollViewDispatchTest, AnUnbalancedEndScrollViewIsLoggedAndTheNextPas
     GetGUIEventDispatcher().Repaint();
     EXPECT_EQ(s_Repaints, 2);
     EXPECT_TRUE(m_Log->Contains("Stack empty.")) << m_Log->Console();
+}
+
+TEST_F(GUIScrollViewDispatchTest, APassLeftInsideAScrollViewLeavesNoOpenViewForTheNext)
+{
+    m_GameObject = CreateGameObject(EngineString("probe"), "Transform", static_cast<const char*>(nullptr));
+    EngineString failure;
+    ASSERT_NE(AddComponent(*m_GameObject, MonoBehaviour::kClassID,
+                           ToScriptingClass(monotest::FindScriptClass("ExitInsideScrollViewProbe")), &failure),
+              nullptr)
+        << failure.c_str();
+    s_OpenViews.clear();
+    GetGUIEventDispatcher().Repaint();
+    GetGUIEventDispatcher().Repaint();
+    EXPECT_EQ(s_OpenViews, (std::vector<int>{0, 0}));
 }
 } // namespace guiscrollviewtest
