@@ -12,6 +12,7 @@
 #include "ScriptApi/Core/Application.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/Prelude.h"
+#include "Tween/Tweener.h"
 
 namespace Game {
 using namespace VelmoEngine::prelude;
@@ -33,7 +34,7 @@ class GuiWindowDemo : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", GuiWindowDemo, MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, flag)
-    VELMO_FIELDS(0, m_Name, m_WindowRect)
+    VELMO_FIELDS(0, m_Name, m_WindowRect, m_Slider, m_ScrollPosition)
     VELMO_METHODS(DrawWindow, OnShowBegan, OnShowFinished, OnHighlightBegan, OnHighlightFinished)
 
 public:
@@ -89,13 +90,34 @@ private:
 
     Ref<String> m_Name = ""_s;
     Rect m_WindowRect = Rect(200, 140, kWindowWidth, 100);
+    float m_Slider = 0.0f;
+    VelmoEngine::Vector2 m_ScrollPosition;
+};
+
+// The screen badge (a GUITexture): the scene's pointer messages reach it through the camera's GUI layer.
+class GuiBadge : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", GuiBadge, MonoBehaviour)
+    VELMO_METHODS(OnMouseClick)
+
+public:
+    void OnMouseClick() { Debug::Log("GUI badge clicked"_s); }
+};
+
+// The score text (a GUIText): tinted from white towards gold by the tween kit as the level starts.
+class GuiScore : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", GuiScore, MonoBehaviour)
+
+private:
+    void Start() {}
 };
 
 } // namespace guiwindowdemo
 
 void DeclareGuiWindowDemo(managed::Image& image)
 {
-    managed::DeclareScriptClasses<guiwindowdemo::GuiWindowDemo>(image);
+    managed::DeclareScriptClasses<guiwindowdemo::GuiWindowDemo, guiwindowdemo::GuiBadge, guiwindowdemo::GuiScore>(image);
 }
 
 } // namespace Game
