@@ -45,12 +45,9 @@ const FastPropertyName& MainTexName()
 // 0 counts as a power of two.
 bool IsPowerOfTwoOrZero(int v) { return (v & (v - 1)) == 0; }
 
-// A side x side grid of vertices (vertex index = side x row + column), rows from the rectangle's bottom edge up.
-struct GridLines
-{
-    float xs[4], us[4], ys[4], vs[4];
-};
+typedef GUITextureGridLines GridLines;
 
+// A side x side grid of vertices (vertex index = side x row + column), rows from the rectangle's bottom edge up.
 bool WriteGrid(const GridLines& lines, int side, const UInt16* indices, UInt32 indexCount, ColorRGBA32 color)
 {
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
@@ -177,6 +174,11 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, i
 {
     DrawGUITexture(screenRect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), leftBorder, rightBorder, topBorder,
                    bottomBorder, color, material);
+}
+
+bool WriteGUITextureNineSliceGrid(const GUITextureGridLines& lines, ColorRGBA32 color)
+{
+    return WriteGrid(lines, 4, kNineSliceIndices, 54, color);
 }
 
 void SetupGUITextureProperties(ShaderKit::PropertySheet* sheet, Texture* texture)

@@ -28,5 +28,14 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
                     int bottomBorder, ColorRGBA32 color, Material* material);
 
+// The lines of a 4 x 4 grid: x and u per column, y and v per row (vertex index = 4 x row + column).
+struct GUITextureGridLines
+{
+    float xs[4], us[4], ys[4], vs[4];
+};
+// Writes the 16 vertices (z 0, one colour) and the nine-slice triangles into a chunk of the device's dynamic
+// buffer and releases it, ready for DrawChunk; false when the chunk is refused.
+bool WriteGUITextureNineSliceGrid(const GUITextureGridLines& lines, ColorRGBA32 color);
+
 // Puts texture into the sheet's "_MainTex" with the scale a texture padded to a power of two needs.
 void SetupGUITextureProperties(ShaderKit::PropertySheet* sheet, Texture* texture);

@@ -1,6 +1,11 @@
 #include "Runtime/IMGUI/IMGUIRegistration.h"
 #include "Runtime/Fonts/FontHooks.h"
 #include "Runtime/Fonts/Font.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/IMGUI/GUILayer.h"
+#include "Runtime/IMGUI/GUIText.h"
+#include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/TextMeshLayout.h"
@@ -78,6 +83,16 @@ DispatcherModuleHooks s_DispatcherHooks;
 
 void DeclareIMGUIClasses()
 {
+    static bool declared = false;
+    if (!declared)
+    {
+        declared = true; // a second declaration would be reported
+        DeclareClass<GUILayer>();   // 92
+        DeclareClass<GUITexture>(); // 131
+        DeclareClass<GUIText>();    // 132
+        DeclareClass<GUIElement>(); // 133
+    }
+    SetCameraGUILayerFunction(&RenderCameraGUILayer);
     InstallTextLayout();
     InstallGUIModuleHooks();
 }

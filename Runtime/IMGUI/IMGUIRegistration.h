@@ -5,7 +5,9 @@
 // hooks.
 
 // The module's class hook (the program's module table calls it once per
-// process): installs the text layout and the player's GUI hooks. Idempotent.
+// process): declares the screen elements and the GUI layer (92, 131, 132,
+// 133), installs the camera's GUI-layer call, the text layout and the
+// player's GUI hooks. Idempotent.
 void DeclareIMGUIClasses();
 
 // Installs the text layout: the font's calls up (the cache flush, the text
