@@ -1,4 +1,7 @@
 #include "ScriptApi/GUI/GUIElement.h"
+#include "ScriptApi/GUI/GUILayer.h"
+#include "ScriptApi/GUI/GUILayerCalls.h"
+#include "ScriptApi/GUI/SendMouseEvents.h"
 #include "ScriptApi/GUI/GUIText.h"
 #include "ScriptApi/GUI/GUITextCalls.h"
 #include "ScriptApi/GUI/GUITexture.h"
@@ -35,6 +38,13 @@ void GUITexture::set_pixelInset(Rect value) { ec::GUITexture_INTERNAL_set_pixelI
 
 Ref<Material> GUIText::get_material() { return As<Material>(ec::GUIText_get_material(this)); }
 void GUIText::set_text(Ref<managed::String> value) { ec::GUIText_set_text(this, value.Get()); }
+void GUIText::set_alignment(int32_t value) { ec::GUIText_set_alignment(this, value); }
+void GUIText::set_anchor(int32_t value) { ec::GUIText_set_anchor(this, value); }
+
+Ref<GUIElement> GUILayer::HitTest(Vector3 screenPosition)
+{
+    return As<GUIElement>(ec::GUILayer_INTERNAL_CALL_HitTest(this, &screenPosition));
+}
 
 void DeclareGUIElements(managed::Image& image)
 {
@@ -43,6 +53,9 @@ void DeclareGUIElements(managed::Image& image)
         .Parent<GUIElement>().Members();
     managed::ClassBuilder<GUIText>(image, kNs, "GUIText", managed::kClassSealed)
         .Parent<GUIElement>().Members();
+    managed::ClassBuilder<GUILayer>(image, kNs, "GUILayer", managed::kClassSealed).Parent<Behaviour>().Members();
+    // The class itself is declared with the other GUI classes.
+    managed::ClassBuilder<SendMouseEvents::HitInfo>(image, kNs, "SendMouseEvents+HitInfo").Members();
 }
 
 } // namespace VelmoEngine
