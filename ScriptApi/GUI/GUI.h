@@ -105,8 +105,34 @@ private:
                           DoWindow, DoModalWindow)
 
     // Toolbars and selection grids (GUIToolbar.cpp).
+public:
+    using Texts = managed::Ref<managed::StringArray>;
+    using Images = managed::Ref<managed::Array<Tex>>;
+    using Contents = managed::Ref<GUIContent::ContentArray>;
+    using Rects = managed::Ref<managed::Array<Rect>>;
+
+private:
+    VELMO_OVERLOADS(Toolbar, int32_t(Rect, int32_t, Contents), int32_t(Rect, int32_t, Contents, Style),
+                    int32_t(Rect, int32_t, Texts), int32_t(Rect, int32_t, Images),
+                    int32_t(Rect, int32_t, Texts, Style), int32_t(Rect, int32_t, Images, Style))
+    VELMO_OVERLOADS(SelectionGrid, int32_t(Rect, int32_t, Contents, int32_t),
+                    int32_t(Rect, int32_t, Contents, int32_t, Style), int32_t(Rect, int32_t, Texts, int32_t),
+                    int32_t(Rect, int32_t, Images, int32_t), int32_t(Rect, int32_t, Texts, int32_t, Style),
+                    int32_t(Rect, int32_t, Images, int32_t, Style))
+    VELMO_PRIVATE_METHODS(DoButtonGrid, FindStyles, CalcTotalHorizSpacing, CalcMouseRects,
+                          GetButtonGridMouseSelection)
 
     // Sliders and scrollbars (GUISlider.cpp).
+    VELMO_OVERLOADS(HorizontalSlider, float(Rect, float, float, float), float(Rect, float, float, float, Style, Style))
+    VELMO_OVERLOADS(VerticalSlider, float(Rect, float, float, float), float(Rect, float, float, float, Style, Style))
+    VELMO_METHODS(Slider)
+    VELMO_OVERLOADS(HorizontalScrollbar, float(Rect, float, float, float, float),
+                    float(Rect, float, float, float, float, Style))
+    VELMO_OVERLOADS(VerticalScrollbar, float(Rect, float, float, float, float),
+                    float(Rect, float, float, float, float, Style))
+    VELMO_PRIVATE_METHODS(Scroller, ScrollerRepeatButton)
+    VELMO_STATIC_FIELDS(0, s_NowSource)
+    VELMO_PROPERTIES(nowSource)
 
     // Groups and scroll views (GUIScrollView.cpp).
 
@@ -258,8 +284,67 @@ public:
                                    float height, Style style);
 
     // Toolbars and selection grids: each returns the selected index after the event.
+    // A toolbar is one row; its first, middle and last buttons take the style's "left", "mid" and "right"
+    // variants from the skin where it has them.
+    static int32_t Toolbar(Rect position, int32_t selected, Texts texts);
+    static int32_t Toolbar(Rect position, int32_t selected, Images images);
+    static int32_t Toolbar(Rect position, int32_t selected, Contents contents);
+    static int32_t Toolbar(Rect position, int32_t selected, Texts texts, Style style);
+    static int32_t Toolbar(Rect position, int32_t selected, Images images, Style style);
+    static int32_t Toolbar(Rect position, int32_t selected, Contents contents, Style style);
+    // xCount buttons per row, all of one style (the skin's button for none).
+    static int32_t SelectionGrid(Rect position, int32_t selected, Texts texts, int32_t xCount);
+    static int32_t SelectionGrid(Rect position, int32_t selected, Images images, int32_t xCount);
+    static int32_t SelectionGrid(Rect position, int32_t selected, Contents contents, int32_t xCount);
+    static int32_t SelectionGrid(Rect position, int32_t selected, Texts texts, int32_t xCount, Style style);
+    static int32_t SelectionGrid(Rect position, int32_t selected, Images images, int32_t xCount, Style style);
+    static int32_t SelectionGrid(Rect position, int32_t selected, Contents contents, int32_t xCount, Style style);
+    // The grid both share; selected is returned unchanged for an empty array or xCount <= 0 (a warning).
+    static int32_t DoButtonGrid(Rect position, int32_t selected, Contents contents, int32_t xCount, Style style,
+                                Style firstStyle, Style midStyle, Style lastStyle);
+    // The skin's styles named style's name + each suffix; a missing middle one is style, a missing end one the
+    // middle one. A null style is the skin's button.
+    static void FindStyles(Style& style, Style& firstStyle, Style& midStyle, Style& lastStyle, Str firstSuffix,
+                           Str midSuffix, Str lastSuffix);
+    // The margins between the buttons of one row.
+    static int32_t CalcTotalHorizSpacing(int32_t xCount, Style style, Style firstStyle, Style midStyle,
+                                         Style lastStyle);
+    // The buttons' rectangles, x and width rounded; every gap takes the first button's margin.
+    static Rects CalcMouseRects(Rect position, int32_t count, int32_t xCount, float elemWidth, float elemHeight,
+                                Style style, Style firstStyle, Style midStyle, Style lastStyle, bool addBorders);
+    // The first button containing mousePos; else, with findNearest, the nearest (ties to the lower index); else -1.
+    static int32_t GetButtonGridMouseSelection(Rects buttonRects, Vector2 mousePos, bool findNearest);
 
     // Sliders and scrollbars: each returns the value after the event.
+    static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue);
+    static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue, Style slider,
+                                  Style thumb);
+    static float VerticalSlider(Rect position, float value, float topValue, float bottomValue);
+    static float VerticalSlider(Rect position, float value, float topValue, float bottomValue, Style slider,
+                                Style thumb);
+    // One slider handler's event; size is the thumb's extent in value units.
+    static float Slider(Rect position, float value, float size, float start, float end, Style slider, Style thumb,
+                        bool horiz, int32_t id);
+    // A scrollbar's value stays within the range less size; its arrows step by scrollStepSize. The style forms
+    // find the thumb and buttons by the style's name + "Thumb", "LeftButton", "RightButton" (horizontal) or
+    // "UpButton", "DownButton" (vertical).
+    static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue);
+    static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
+                                     Style style);
+    static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue);
+    static float VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue,
+                                   Style style);
+    static float Scroller(Rect position, float value, float size, float leftValue, float rightValue, Style slider,
+                          Style thumb, Style leftButton, Style rightButton, bool horiz);
+    // True when a held arrow button should step now: at once, after 250 ms, then every 30 ms.
+    static bool ScrollerRepeatButton(int32_t scrollerID, Rect rect, Style style);
+
+    // The clock the scroll repeat timing reads: the system clock unless a source is set (tests drive it).
+    using NowSource = managed::Func<managed::DateTime()>;
+    static managed::Ref<NowSource> get_nowSource();
+    static void set_nowSource(managed::Ref<NowSource> value);
+    static managed::DateTime Now();
+    static managed::Ref<NowSource> s_NowSource;
 
     // Groups and scroll views: clipped, translated regions.
 
