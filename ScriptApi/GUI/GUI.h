@@ -11,6 +11,7 @@
 #include "ScriptApi/GUI/GUISettings.h"
 #include "ScriptApi/GUI/GUIUtility.h"
 #include "ScriptApi/GUI/GUIClip.h"
+#include "ScriptApi/GUI/ScrollViewState.h"
 #include "ScriptApi/GUI/GUILayoutOption.h"
 #include "ScriptApi/GUI/GUILayoutEntry.h"
 #include "ScriptApi/GUI/GUILayoutGroup.h"
@@ -135,6 +136,15 @@ private:
     VELMO_PROPERTIES(nowSource)
 
     // Groups and scroll views (GUIScrollView.cpp).
+    VELMO_STATIC_FIELDS(0, s_ScrollViewStates)
+    VELMO_OVERLOADS(BeginGroup, void(Rect, Content), void(Rect, Content, Style), void(Rect), void(Rect, Str),
+                    void(Rect, Tex), void(Rect, Style), void(Rect, Str, Style), void(Rect, Tex, Style))
+    VELMO_METHODS(EndGroup)
+    VELMO_OVERLOADS(BeginScrollView, Vector2(Rect, Vector2, Rect), Vector2(Rect, Vector2, Rect, bool, bool),
+                    Vector2(Rect, Vector2, Rect, Style, Style), Vector2(Rect, Vector2, Rect, bool, bool, Style, Style),
+                    Vector2(Rect, Vector2, Rect, bool, bool, Style, Style, Style))
+    VELMO_OVERLOADS(EndScrollView, void(), void(bool))
+    VELMO_METHODS(ScrollTo, ScrollTowards, GetTopScrollView)
 
 
 public:
@@ -347,6 +357,43 @@ public:
     static managed::Ref<NowSource> s_NowSource;
 
     // Groups and scroll views: clipped, translated regions.
+    // A group: what is drawn until EndGroup is clipped to position and placed from its corner. No content and
+    // no style (the empty ones) draw nothing.
+    static void BeginGroup(Rect position);
+    static void BeginGroup(Rect position, Str text);
+    static void BeginGroup(Rect position, Tex image);
+    static void BeginGroup(Rect position, Content content);
+    static void BeginGroup(Rect position, Style style);
+    static void BeginGroup(Rect position, Str text, Style style);
+    static void BeginGroup(Rect position, Tex image, Style style);
+    static void BeginGroup(Rect position, Content content, Style style);
+    static void EndGroup();
+    // A clipped view of viewRect scrolled by scrollPosition, with scrollbars where the content does not fit (or
+    // always, when asked); returns the new scroll position. Without styles the skin's; the form with both flags
+    // and both styles draws no background.
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, Style horizontalScrollbar,
+                                   Style verticalScrollbar);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical, Style horizontalScrollbar, Style verticalScrollbar);
+    static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
+                                   bool alwaysShowVertical, Style horizontalScrollbar, Style verticalScrollbar,
+                                   Style background);
+    // Closes the innermost scroll view; the wheel over it scrolls it (20 pixels a step) from the next pass.
+    // Without an open view: the stack's InvalidOperationException, the clip stack untouched.
+    static void EndScrollView();
+    static void EndScrollView(bool handleScrollWheel);
+    // Scroll the innermost open view so that position (its content coordinates) shows; nothing (false) without
+    // one. ScrollTowards moves at most maxDelta and is true while there was something to scroll.
+    static void ScrollTo(Rect position);
+    static bool ScrollTowards(Rect position, float maxDelta);
+    // The innermost open scroll view's state, or null.
+    static managed::Ref<ScrollViewState> GetTopScrollView();
+    // The open views' states, innermost on top; made on first use.
+    static GenericStack& ScrollViewStates();
+    static managed::Ref<GenericStack> s_ScrollViewStates;
 
     // The controls' shared steps, for the layout controls.
     static void DoLabel(Rect position, Content content, intptr_t style);

@@ -3,6 +3,7 @@
 #include "ScriptApi/Device/Input.h"
 #include "ScriptApi/GUI/Event.h"
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/GUIScrollGroup.h"
 #include "ScriptApi/GUI/GUIUtility.h"
 #include "ScriptApi/Internal/ApiSupport.h"
 
@@ -60,23 +61,6 @@ Ref<GUIContent> Temp(const Ref<String>& text)
 }
 
 constexpr int32_t kKeyboardFocus = 1;
-constexpr int32_t kPassiveFocus = 2;
-
-// An area's clipped group, as the GUI's fixed-position group begins one: the background unless both content and
-// style are empty, the mouse taken over it, then the clip pushed at the rectangle.
-void BeginClipGroup(Rect position, const Ref<GUIContent>& content, const Ref<GUIStyle>& style)
-{
-    const int32_t id = GUIUtility::GetControlID(GUI::s_BeginGroupHint, kPassiveFocus);
-    if (content != GUIContent::none || style != GUIStyle::get_none())
-    {
-        const Ref<Event> event = Event::get_current();
-        if (event->get_type() == EventType::repaint)
-            style->Draw(position, content, id);
-        else if (position.Contains(event->get_mousePosition()))
-            GUIUtility::set_mouseUsed(true);
-    }
-    GUIClip::Push(position, Vector2(), Vector2(), false);
-}
 
 } // namespace
 
@@ -254,7 +238,7 @@ void GUILayout::BeginArea(Rect screenRect, Ref<GUIContent> content, Ref<GUIStyle
         group->rect = Rect::MinMaxRect(screenRect.x, screenRect.y, group->rect.x + group->rect.width,
                                        group->rect.y + group->rect.height);
     }
-    BeginClipGroup(group->rect, content, style);
+    GUI::BeginGroup(group->rect, content, style);
 }
 
 void GUILayout::EndArea()
@@ -266,7 +250,35 @@ void GUILayout::EndArea()
     GUILayoutUtility::LayoutCache& cache = GUILayoutUtility::GetCurrent();
     cache.groupStack->Pop();
     cache.topGroup = managed::Cast<LayoutGroup>(cache.groupStack->Peek());
-    GUIClip::Pop();
+    GUI::EndGroup();
+}
+
+Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, Ref<OptionArray> options)
+{
+    const Ref<GUISkin> skin = Skin();
+    return BeginScrollView(scrollPosition, false, false, skin->get_horizontalScrollbar(), skin->get_verticalScrollbar(),
+                           skin->get_scrollView(), std::move(options));
+}
+
+Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                   Ref<GUIStyle> horizontalScrollbar, Ref<GUIStyle> verticalScrollbar,
+                                   Ref<GUIStyle> background, Ref<OptionArray> options)
+{
+    (void)options;
+    GUIUtility::CheckOnGUI();
+    const Ref<ScrollLayoutGroup> group = managed::Cast<ScrollLayoutGroup>(
+        GUILayoutUtility::BeginLayoutGroup(background, nullptr, managed::TypeOf<ScrollLayoutGroup>()));
+    return GUI::BeginScrollView(group->rect, scrollPosition, Rect(0.0f, 0.0f, group->clientWidth, group->clientHeight),
+                                alwaysShowHorizontal, alwaysShowVertical, horizontalScrollbar, verticalScrollbar,
+                                background);
+}
+
+void GUILayout::EndScrollView() { EndScrollView(true); }
+
+void GUILayout::EndScrollView(bool handleScrollWheel)
+{
+    GUILayoutUtility::EndLayoutGroup();
+    GUI::EndScrollView(handleScrollWheel);
 }
 
 Rect GUILayout::Window(int32_t id, Rect screenRect, Ref<WindowFunction> windowFunction, Ref<String> text,

@@ -12,6 +12,7 @@
 #include "ScriptApi/GUI/GUIContent.h"
 #include "ScriptApi/GUI/GUIStyle.h"
 #include "ScriptApi/Math/Rect.h"
+#include "ScriptApi/Math/Vector.h"
 
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Delegate.h"
@@ -69,6 +70,10 @@ private:
     VELMO_METHODS(EndVertical)
     VELMO_OVERLOADS(BeginArea, void(Rect), void(Rect, managed::Ref<GUIContent>, managed::Ref<GUIStyle>))
     VELMO_METHODS(EndArea, Window, DoWindow)
+    VELMO_OVERLOADS(BeginScrollView, Vector2(Vector2, managed::Ref<OptionArray>),
+                    Vector2(Vector2, bool, bool, managed::Ref<GUIStyle>, managed::Ref<GUIStyle>,
+                            managed::Ref<GUIStyle>, managed::Ref<OptionArray>))
+    VELMO_OVERLOADS(EndScrollView, void(), void(bool))
 
 public:
     // The options' factories; StretchWidth and StretchHeight hold 1 or 0. ExpandWidth and ExpandHeight are their
@@ -120,6 +125,15 @@ public:
     static void BeginArea(Rect screenRect);
     static void BeginArea(Rect screenRect, managed::Ref<GUIContent> content, managed::Ref<GUIStyle> style);
     static void EndArea();
+
+    // A scroll view laid out in the current group: its content keeps its own size and scrolls; returns the new
+    // scroll position. The short form has no always-shown bars and the skin's scrollbar and scroll view styles.
+    static Vector2 BeginScrollView(Vector2 scrollPosition, managed::Ref<OptionArray> options);
+    static Vector2 BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizontal, bool alwaysShowVertical,
+                                   managed::Ref<GUIStyle> horizontalScrollbar, managed::Ref<GUIStyle> verticalScrollbar,
+                                   managed::Ref<GUIStyle> background, managed::Ref<OptionArray> options);
+    static void EndScrollView();
+    static void EndScrollView(bool handleScrollWheel);
 
     // A window whose size follows its content; returns the window's rectangle.
     static Rect Window(int32_t id, Rect screenRect, managed::Ref<WindowFunction> windowFunction,
