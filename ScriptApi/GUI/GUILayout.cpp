@@ -264,10 +264,24 @@ Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizo
                                    Ref<GUIStyle> horizontalScrollbar, Ref<GUIStyle> verticalScrollbar,
                                    Ref<GUIStyle> background, Ref<OptionArray> options)
 {
-    (void)options;
     GUIUtility::CheckOnGUI();
+    if (!background)
+        managed::Raise(managed::New<managed::ArgumentNullException>("Value cannot be null.\nParameter name: background"));
+    // The options come after the stretch weights below, so a size option can end the stretching.
     const Ref<ScrollLayoutGroup> group = managed::Cast<ScrollLayoutGroup>(
         GUILayoutUtility::BeginLayoutGroup(background, nullptr, managed::TypeOf<ScrollLayoutGroup>()));
+    if (IsLayoutEvent())
+    {
+        group->resetsCoordinates = true;
+        group->isVertical = true;
+        group->stretchWidth = 1;
+        group->stretchHeight = 1;
+        group->verticalScrollbar = verticalScrollbar;
+        group->horizontalScrollbar = horizontalScrollbar;
+        group->needsVerticalScrollbar = alwaysShowVertical;
+        group->needsHorizontalScrollbar = alwaysShowHorizontal;
+        group->ApplyOptions(std::move(options));
+    }
     return GUI::BeginScrollView(group->rect, scrollPosition, Rect(0.0f, 0.0f, group->clientWidth, group->clientHeight),
                                 alwaysShowHorizontal, alwaysShowVertical, horizontalScrollbar, verticalScrollbar,
                                 background);

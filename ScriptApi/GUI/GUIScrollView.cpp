@@ -8,6 +8,7 @@
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -67,20 +68,6 @@ void SkipScrollbarIDs()
     GUIUtility::GetControlID(GUI::s_SliderHint, kPassiveFocus);
     GUIUtility::GetControlID(GUI::s_RepeatButtonHint, kPassiveFocus);
     GUIUtility::GetControlID(GUI::s_RepeatButtonHint, kPassiveFocus);
-}
-
-float HorizontalBar(Rect position, float value, float size, float leftValue, float rightValue, const Style& style)
-{
-    (void)position, (void)size, (void)leftValue, (void)rightValue, (void)style;
-    SkipScrollbarIDs();
-    return value;
-}
-
-float VerticalBar(Rect position, float value, float size, float topValue, float bottomValue, const Style& style)
-{
-    (void)position, (void)size, (void)topValue, (void)bottomValue, (void)style;
-    SkipScrollbarIDs();
-    return value;
 }
 
 } // namespace scrollview
@@ -181,20 +168,91 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
                              bool alwaysShowVertical, Style horizontalScrollbar, Style verticalScrollbar,
                              Style background)
 {
-    (void)alwaysShowHorizontal, (void)alwaysShowVertical, (void)background;
     GUIUtility::CheckOnGUI();
     scrollview::RequireStyle(horizontalScrollbar, "horizontalScrollbar");
     scrollview::RequireStyle(verticalScrollbar, "verticalScrollbar");
     scrollview::RequireStyle(background, "background");
     const int32_t id = GUIUtility::GetControlID(s_ScrollViewHint, scrollview::kPassiveFocus);
     const Ref<ScrollViewState> state = GUIUtility::GetStateObject<ScrollViewState>(id);
+    if (state->apply)
+    {
+        scrollPosition = state->scrollPosition;
+        state->apply = false;
+    }
     state->position = position;
     state->scrollPosition = scrollPosition;
     state->viewRect = viewRect;
     state->visibleRect = Rect(viewRect.x, viewRect.y, position.width, position.height);
     ScrollViewStates().Push(state);
-    (void)&scrollview::HorizontalBar, (void)&scrollview::VerticalBar;
-    GUIClip::Push(position, Vector2(), Vector2(), false);
+
+    Rect clipRect = position;
+    const EventType type = scrollview::CurrentType();
+    if (type == EventType::layout)
+    {
+        // The IDs the two scrollbars take in the other events.
+        scrollview::SkipScrollbarIDs();
+        scrollview::SkipScrollbarIDs();
+    }
+    else if (type != EventType::used)
+    {
+        GUIStyle& hStyle = *horizontalScrollbar;
+        GUIStyle& vStyle = *verticalScrollbar;
+        const Style none = GUIStyle::get_none();
+        bool needsH = alwaysShowHorizontal;
+        bool needsV = alwaysShowVertical;
+        // The visible part adds the bar's margin where the clip subtracts it.
+        const auto takeHorizontalBar = [&] {
+            state->visibleRect.height = position.height - hStyle.get_fixedHeight() + hStyle.get_margin()->get_top();
+            clipRect.height -= hStyle.get_fixedHeight() + hStyle.get_margin()->get_top();
+            needsH = true;
+        };
+        if (needsH || viewRect.width > clipRect.width)
+            takeHorizontalBar();
+        if (needsV || viewRect.height > clipRect.height)
+        {
+            state->visibleRect.width = position.width - vStyle.get_fixedWidth() + vStyle.get_margin()->get_left();
+            clipRect.width -= vStyle.get_fixedWidth() + vStyle.get_margin()->get_left();
+            needsV = true;
+            // The vertical bar's width can make the content too wide in turn.
+            if (!needsH && viewRect.width > clipRect.width)
+                takeHorizontalBar();
+        }
+
+        if (type == EventType::repaint && background != none)
+            background->Draw(position, scrollview::PointerIn(position), false, needsH && needsV, false);
+
+        if (needsH && horizontalScrollbar != none)
+            scrollPosition.x = HorizontalScrollbar(
+                Rect(position.x, position.y + position.height - hStyle.get_fixedHeight(), clipRect.width,
+                     hStyle.get_fixedHeight()),
+                scrollPosition.x, clipRect.width, 0.0f, viewRect.width, horizontalScrollbar);
+        else
+        {
+            scrollview::SkipScrollbarIDs();
+            // A hidden bar holds the view at 0; with no bar style the position is only kept within the content.
+            scrollPosition.x = horizontalScrollbar != none
+                                   ? 0.0f
+                                   : Mathf::Clamp(scrollPosition.x, 0.0f, std::max(viewRect.width - position.width, 0.0f));
+        }
+
+        if (needsV && verticalScrollbar != none)
+            scrollPosition.y = VerticalScrollbar(
+                Rect(clipRect.x + clipRect.width + vStyle.get_margin()->get_left(), clipRect.y,
+                     vStyle.get_fixedWidth(), clipRect.height),
+                scrollPosition.y, clipRect.height, 0.0f, viewRect.height, verticalScrollbar);
+        else
+        {
+            scrollview::SkipScrollbarIDs();
+            scrollPosition.y =
+                verticalScrollbar != none
+                    ? 0.0f
+                    : Mathf::Clamp(scrollPosition.y, 0.0f, std::max(viewRect.height - position.height, 0.0f));
+        }
+    }
+
+    GUIClip::Push(clipRect,
+                  Vector2(Mathf::Round(-scrollPosition.x - viewRect.x), Mathf::Round(-scrollPosition.y - viewRect.y)),
+                  Vector2(), false);
     return scrollPosition;
 }
 
@@ -202,11 +260,24 @@ void GUI::EndScrollView() { EndScrollView(true); }
 
 void GUI::EndScrollView(bool handleScrollWheel)
 {
-    (void)handleScrollWheel;
-    ScrollViewStates().Peek();
+    // Peek first: without an open view the stack's error comes before the clip stack is touched.
+    GenericStack& states = ScrollViewStates();
+    const Ref<ScrollViewState> state = managed::Cast<ScrollViewState>(states.Peek());
     GUIUtility::CheckOnGUI();
     GUIClip::Pop();
-    ScrollViewStates().Pop();
+    states.Pop();
+
+    const Ref<Event> event = Event::get_current();
+    if (!handleScrollWheel || !event || event->get_type() != EventType::scrollWheel ||
+        !state->position.Contains(event->get_mousePosition()))
+        return;
+    const Vector2 delta = event->get_delta();
+    state->scrollPosition.x = Mathf::Clamp(state->scrollPosition.x + delta.x * scrollview::kWheelStep, 0.0f,
+                                           state->viewRect.width - state->visibleRect.width);
+    state->scrollPosition.y = Mathf::Clamp(state->scrollPosition.y + delta.y * scrollview::kWheelStep, 0.0f,
+                                           state->viewRect.height - state->visibleRect.height);
+    state->apply = true;
+    event->Use();
 }
 
 // ---- the state
@@ -215,14 +286,50 @@ void ScrollViewState::ScrollTo(Rect target) { ScrollTowards(target, std::numeric
 
 bool ScrollViewState::ScrollTowards(Rect target, float maxDelta)
 {
-    (void)target, (void)maxDelta;
-    return false;
+    Vector2 d = ScrollNeededToSee(target);
+    if (d.get_sqrMagnitude() < 0.0001f)
+        return false;
+    if (maxDelta == 0.0f)
+        return true;
+    if (d.get_magnitude() > maxDelta)
+        d = Vector2::op_Multiply(d.get_normalized(), maxDelta);
+    scrollPosition = Vector2(scrollPosition.x + d.x, scrollPosition.y + d.y);
+    apply = true;
+    return true;
 }
+
+namespace scrollview {
+
+// One axis of ScrollNeededToSee: the visible span [at, at + size) against the target's, the target shrunk about
+// its centre to the span's size when larger; the move kept within the content.
+float NeededAlong(float at, float size, float targetAt, float targetSize, float contentAt, float contentSize,
+                  float visibleSize, float scrolled)
+{
+    if (targetSize > size)
+    {
+        const float excess = targetSize - size;
+        targetSize -= excess;
+        targetAt += excess * 0.5f;
+    }
+    float move = 0.0f;
+    if (targetAt + targetSize > at + size)
+        move = targetAt + targetSize - (at + size);
+    else if (targetAt < at)
+        move = -(at - targetAt);
+    return Mathf::Clamp(move, contentAt - scrolled,
+                        std::max(contentSize, visibleSize) + contentAt - visibleSize - scrolled);
+}
+
+} // namespace scrollview
 
 Vector2 ScrollViewState::ScrollNeededToSee(Rect target)
 {
-    (void)target;
-    return Vector2();
+    const Rect v(visibleRect.x + scrollPosition.x, visibleRect.y + scrollPosition.y, visibleRect.width,
+                 visibleRect.height);
+    return Vector2(scrollview::NeededAlong(v.x, v.width, target.x, target.width, viewRect.x, viewRect.width,
+                                           visibleRect.width, scrollPosition.x),
+                   scrollview::NeededAlong(v.y, v.height, target.y, target.height, viewRect.y, viewRect.height,
+                                           visibleRect.height, scrollPosition.y));
 }
 
 void DeclareGUIScrollClasses(managed::Image& image)
