@@ -33,7 +33,7 @@ constexpr int32_t kWindowID = 1;
 constexpr float kWindowWidth = 240.0f;
 constexpr float kSliderMax = 100.0f;
 constexpr int32_t kScrollLabels = 20;
-constexpr float kScrollHeight = 56.0f;
+constexpr float kScrollHeight = 48.0f;
 constexpr float kScoreTintSeconds = 1.0f;
 
 void Log(const std::string& line)
