@@ -106,4 +106,6 @@ void GUIText::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Color, "m_Color");
     transfer.Transfer(m_PixelCorrect, "m_PixelCorrect");
     transfer.Transfer(m_RichText, "m_RichText");
+    // What follows the two bools starts aligned.
+    transfer.Align();
 }
