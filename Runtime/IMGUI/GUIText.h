@@ -42,6 +42,8 @@ public:
     // m_Material; that copy on later calls. Null when there is none.
     Material* GetMaterial();
     void SetMaterial(Material* material);
+    // m_Material as stored (the scripts' material row reads the element's own).
+    PPtr<Material> GetMaterialReference() const { return m_Material; }
 
     const EngineString& GetText() const { return m_Text; }
     void SetText(const EngineString& text) { m_Text = text; }

@@ -1,6 +1,6 @@
 #pragma once
-// Recording stand-ins for the engine classes whose calls the audio and GUI modules bind later: AudioSource,
-// AudioClip, GUITexture and GUIText. A test makes one EngineStandIns; its constructor registers a fake for every row
+// Recording stand-ins for the engine classes whose calls the audio module and the GUI module's bindings bind, which
+// the kit's tests do not link: AudioSource, AudioClip, GUITexture and GUIText. A test makes one EngineStandIns; its constructor registers a fake for every row
 // of the four classes (replacing those of an earlier test) and its New* functions make managed twins, of the
 // engine API's own classes, bound to recording native objects. Fixtures with a game object fake answer component
 // lookups with FirstOfType and additions by type or name with AddByType and AddByName. Destroying the set destroys
@@ -75,6 +75,7 @@ struct GUITextStandIn : StandInNative
     managed::Ref<VelmoEngine::Material> material;
     std::string text;
     int32_t textSets = 0;
+    int16_t alignment = 0, anchor = 0;  // kept in 16 bits, as the engine keeps them
     using Twin = VelmoEngine::GUIText;
     managed::Ref<Twin> twin;
 };
@@ -192,6 +193,12 @@ public:
             GUITextStandIn* element = Of<GUITextStandIn>(self);
             element->text = text ? text->ToUtf8() : std::string();
             ++element->textSets;
+        });
+        ec::RegisterEngineCall(ec::GUIText_set_alignment, [](Object* self, int32_t value) {
+            Of<GUITextStandIn>(self)->alignment = static_cast<int16_t>(value);
+        });
+        ec::RegisterEngineCall(ec::GUIText_set_anchor, [](Object* self, int32_t value) {
+            Of<GUITextStandIn>(self)->anchor = static_cast<int16_t>(value);
         });
     }
 

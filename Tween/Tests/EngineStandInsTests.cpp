@@ -60,7 +60,7 @@ TEST_F(EngineStandInsTest, RowsAreLeftToTheirModulesAndAllFaked)
         for (const std::string& prefix : prefixes)
             if (std::string(row.name).starts_with(prefix))
                 rows.push_back(row);
-    ASSERT_EQ(rows.size(), 34u);
+    ASSERT_EQ(rows.size(), 36u);
     for (VelmoEngine::EngineCall::CallRow& row : rows)
     {
         EXPECT_TRUE(row.boundLater) << row.name;

@@ -6,6 +6,7 @@
 #include "Runtime/IMGUI/GUIText.h"
 #include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
+#include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "ScriptApi/GUI/GUILayerCalls.h"
@@ -20,9 +21,18 @@ using VelmoEngine::Rect;
 using VelmoEngine::Vector3;
 using Obj = managed::Object;
 
+// The element's own material, else the built-in "Font.mat", as an instance the element owns, which it then keeps:
+// a second call answers the same material.
 Ref<Obj> GUIText_get_material(Obj* self)
 {
-    return TwinResult<Obj>(ScriptingObjectToObjectChecked<GUIText>(self).GetMaterial());
+    GUIText& text = ScriptingObjectToObjectChecked<GUIText>(self);
+    Material* material = text.GetMaterialReference();
+    if (material == nullptr)
+        material = dynamic_cast<Material*>(GetBuiltinResourceHooks().GetBuiltinResource(kMaterialClassID, "Font.mat"));
+    Material* instance = material != nullptr ? Material::GetInstantiatedMaterial(material, &text) : nullptr;
+    if (instance != material)
+        text.SetMaterial(instance);
+    return TwinResult<Obj>(instance);
 }
 
 void GUIText_set_text(Obj* self, const managed::String* text)
@@ -50,11 +60,12 @@ Ref<Obj> GUITexture_get_texture(Obj* self)
     return TwinResult<Obj>(ScriptingObjectToObjectChecked<GUITexture>(self).GetTexture());
 }
 
-// Null, destroyed or not a texture: the element has no texture.
+// Null, destroyed or not a texture: the element has no texture. The twin's cached pointer is taken without a class
+// test, so the class is tested here.
 void GUITexture_set_texture(Obj* self, Obj* texture)
 {
     GUITexture& element = ScriptingObjectToObjectChecked<GUITexture>(self);
-    element.SetTexture(ScriptingObjectToObject<Texture>(texture));
+    element.SetTexture(dynamic_cast<Texture*>(ScriptingObjectToObject<Object>(texture)));
 }
 
 void GUITexture_INTERNAL_get_pixelInset(Obj* self, Rect* value)
