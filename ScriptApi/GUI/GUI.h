@@ -337,7 +337,7 @@ public:
                         bool horiz, int32_t id);
     // A scrollbar's value stays within the range less size; its arrows step by scrollStepSize. The style forms
     // find the thumb and buttons by the style's name + "Thumb", "LeftButton", "RightButton" (horizontal) or
-    // "UpButton", "DownButton" (vertical).
+    // "UpButton", "DownButton" (vertical), names compared ignoring case.
     static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue);
     static float HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
                                      Style style);

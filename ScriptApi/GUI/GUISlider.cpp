@@ -18,7 +18,8 @@ managed::Ref<GUI::NowSource> GUI::get_nowSource() { return s_NowSource; }
 void GUI::set_nowSource(managed::Ref<NowSource> value) { s_NowSource = std::move(value); }
 managed::DateTime GUI::Now() { return s_NowSource ? s_NowSource->Invoke() : SystemClock::get_now(); }
 
-namespace {
+// Named, not anonymous: jumbo batches put this file beside the other GUI files.
+namespace scrollbar {
 
 Ref<GUISkin> CurrentSkin()
 {
@@ -37,41 +38,39 @@ Style Companion(const Ref<GUISkin>& skin, const Style& style, const char16_t* su
     return skin->GetStyle(managed::String::FromUtf16(text));
 }
 
-void RequireStyle(const Style& style, const char* name)
+} // namespace scrollbar
+
+namespace scrollbar {
+
+// A slider with no thumb size, under its own control ID.
+float PlainSlider(Rect position, float value, float start, float end, Style slider, Style thumb, bool horiz)
 {
-    if (!style)
-        managed::Raise(managed::New<managed::ArgumentNullException>(std::string("Value cannot be null.\nParameter name: ") +
-                                                                    name));
+    GUIUtility::CheckOnGUI();
+    const int32_t id = GUIUtility::GetControlID(GUI::s_SliderHint, 0, position);
+    return GUI::Slider(position, value, 0.0f, start, end, std::move(slider), std::move(thumb), horiz, id);
 }
 
-} // namespace
+} // namespace scrollbar
 
 float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
 {
-    Ref<GUISkin> skin = CurrentSkin();
-    return HorizontalSlider(position, value, leftValue, rightValue, skin->get_horizontalSlider(),
-                            skin->get_horizontalSliderThumb());
+    Ref<GUISkin> skin = scrollbar::CurrentSkin();
+    return scrollbar::PlainSlider(position, value, leftValue, rightValue, skin->get_horizontalSlider(),
+                                  skin->get_horizontalSliderThumb(), true);
 }
-
 float GUI::HorizontalSlider(Rect position, float value, float leftValue, float rightValue, Style slider, Style thumb)
 {
-    GUIUtility::CheckOnGUI();
-    const int32_t id = GUIUtility::GetControlID(s_SliderHint, 0, position);
-    return Slider(position, value, 0.0f, leftValue, rightValue, slider, thumb, true, id);
+    return scrollbar::PlainSlider(position, value, leftValue, rightValue, slider, thumb, true);
 }
-
 float GUI::VerticalSlider(Rect position, float value, float topValue, float bottomValue)
 {
-    Ref<GUISkin> skin = CurrentSkin();
-    return VerticalSlider(position, value, topValue, bottomValue, skin->get_verticalSlider(),
-                          skin->get_verticalSliderThumb());
+    Ref<GUISkin> skin = scrollbar::CurrentSkin();
+    return scrollbar::PlainSlider(position, value, topValue, bottomValue, skin->get_verticalSlider(),
+                                  skin->get_verticalSliderThumb(), false);
 }
-
 float GUI::VerticalSlider(Rect position, float value, float topValue, float bottomValue, Style slider, Style thumb)
 {
-    GUIUtility::CheckOnGUI();
-    const int32_t id = GUIUtility::GetControlID(s_SliderHint, 0, position);
-    return Slider(position, value, 0.0f, topValue, bottomValue, slider, thumb, false, id);
+    return scrollbar::PlainSlider(position, value, topValue, bottomValue, slider, thumb, false);
 }
 
 float GUI::Slider(Rect position, float value, float size, float start, float end, Style slider, Style thumb,
@@ -83,7 +82,7 @@ float GUI::Slider(Rect position, float value, float size, float start, float end
 
 float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue)
 {
-    Ref<GUISkin> skin = CurrentSkin();
+    Ref<GUISkin> skin = scrollbar::CurrentSkin();
     return Scroller(position, value, size, leftValue, rightValue, skin->get_horizontalScrollbar(),
                     skin->get_horizontalScrollbarThumb(), skin->get_horizontalScrollbarLeftButton(),
                     skin->get_horizontalScrollbarRightButton(), true);
@@ -92,15 +91,16 @@ float GUI::HorizontalScrollbar(Rect position, float value, float size, float lef
 float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue,
                                Style style)
 {
-    Ref<GUISkin> skin = CurrentSkin();
-    RequireStyle(style, "style");
-    return Scroller(position, value, size, leftValue, rightValue, style, Companion(skin, style, u"thumb"),
-                    Companion(skin, style, u"leftbutton"), Companion(skin, style, u"rightbutton"), true);
+    Ref<GUISkin> skin = scrollbar::CurrentSkin();
+    RequireControlArgument(style.Get(), "style");
+    return Scroller(position, value, size, leftValue, rightValue, style, scrollbar::Companion(skin, style, u"thumb"),
+                    scrollbar::Companion(skin, style, u"leftbutton"), scrollbar::Companion(skin, style, u"rightbutton"),
+                    true);
 }
 
 float GUI::VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue)
 {
-    Ref<GUISkin> skin = CurrentSkin();
+    Ref<GUISkin> skin = scrollbar::CurrentSkin();
     return Scroller(position, value, size, topValue, bottomValue, skin->get_verticalScrollbar(),
                     skin->get_verticalScrollbarThumb(), skin->get_verticalScrollbarUpButton(),
                     skin->get_verticalScrollbarDownButton(), false);
@@ -108,18 +108,19 @@ float GUI::VerticalScrollbar(Rect position, float value, float size, float topVa
 
 float GUI::VerticalScrollbar(Rect position, float value, float size, float topValue, float bottomValue, Style style)
 {
-    Ref<GUISkin> skin = CurrentSkin();
-    RequireStyle(style, "style");
-    return Scroller(position, value, size, topValue, bottomValue, style, Companion(skin, style, u"thumb"),
-                    Companion(skin, style, u"upbutton"), Companion(skin, style, u"downbutton"), false);
+    Ref<GUISkin> skin = scrollbar::CurrentSkin();
+    RequireControlArgument(style.Get(), "style");
+    return Scroller(position, value, size, topValue, bottomValue, style, scrollbar::Companion(skin, style, u"thumb"),
+                    scrollbar::Companion(skin, style, u"upbutton"), scrollbar::Companion(skin, style, u"downbutton"),
+                    false);
 }
 
 float GUI::Scroller(Rect position, float value, float size, float leftValue, float rightValue, Style slider,
                     Style thumb, Style leftButton, Style rightButton, bool horiz)
 {
     GUIUtility::CheckOnGUI();
-    RequireStyle(leftButton, "leftButton");
-    RequireStyle(rightButton, "rightButton");
+    RequireControlArgument(leftButton.Get(), "leftButton");
+    RequireControlArgument(rightButton.Get(), "rightButton");
     const int32_t id = GUIUtility::GetControlID(s_SliderHint, 2, position);
     Rect track, minButton, maxButton;
     if (horiz)

@@ -1,4 +1,5 @@
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/SliderHandler.h"
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Math/Mathf.h"
@@ -11,22 +12,14 @@ namespace VelmoEngine {
 using managed::Ref;
 using Str = GUI::Str;
 using Style = GUI::Style;
-using Contents = GUI::Contents;
-using Rects = GUI::Rects;
 
-namespace {
+// Named, not anonymous: jumbo batches put this file beside the other GUI files.
+namespace buttongrid {
 
 Style SkinButton()
 {
     Ref<GUISkin> skin = GUI::get_skin();
     return skin ? skin->get_button() : GUIStyle::get_none();
-}
-
-void RequireGridArgument(const managed::Object* argument, const char* name)
-{
-    if (argument == nullptr)
-        managed::Raise(managed::New<managed::ArgumentNullException>(std::string("Value cannot be null.\nParameter name: ") +
-                                                                    name));
 }
 
 int32_t MarginLeft(const Style& style) { return style->get_margin()->get_left(); }
@@ -44,19 +37,19 @@ Str Suffixed(const Str& name, const char16_t* suffix)
     return managed::String::FromUtf16(text);
 }
 
-} // namespace
+} // namespace buttongrid
 
 int32_t GUI::Toolbar(Rect position, int32_t selected, Texts texts)
 {
-    return Toolbar(position, selected, GUIContent::TempArray(texts), SkinButton());
+    return Toolbar(position, selected, GUIContent::TempArray(texts), buttongrid::SkinButton());
 }
 int32_t GUI::Toolbar(Rect position, int32_t selected, Images images)
 {
-    return Toolbar(position, selected, GUIContent::TempArray(images), SkinButton());
+    return Toolbar(position, selected, GUIContent::TempArray(images), buttongrid::SkinButton());
 }
 int32_t GUI::Toolbar(Rect position, int32_t selected, Contents contents)
 {
-    return Toolbar(position, selected, contents, SkinButton());
+    return Toolbar(position, selected, contents, buttongrid::SkinButton());
 }
 int32_t GUI::Toolbar(Rect position, int32_t selected, Texts texts, Style style)
 {
@@ -73,7 +66,7 @@ int32_t GUI::Toolbar(Rect position, int32_t selected, Contents contents, Style s
     // The first and last suffixes are the arrow keys' names.
     FindStyles(style, firstStyle, midStyle, lastStyle, managed::String::FromUtf8("left"),
                managed::String::FromUtf8("mid"), managed::String::FromUtf8("right"));
-    RequireGridArgument(contents.Get(), "contents");
+    RequireControlArgument(contents.Get(), "contents");
     return DoButtonGrid(position, selected, contents, contents->GetLength(), style, firstStyle, midStyle, lastStyle);
 }
 
@@ -101,7 +94,7 @@ int32_t GUI::SelectionGrid(Rect position, int32_t selected, Images images, int32
 int32_t GUI::SelectionGrid(Rect position, int32_t selected, Contents contents, int32_t xCount, Style style)
 {
     if (!style)
-        style = SkinButton();
+        style = buttongrid::SkinButton();
     return DoButtonGrid(position, selected, contents, xCount, style, style, style, style);
 }
 
@@ -109,14 +102,14 @@ void GUI::FindStyles(Style& style, Style& firstStyle, Style& midStyle, Style& la
                      Str midSuffix, Str lastSuffix)
 {
     if (!style)
-        style = SkinButton();
+        style = buttongrid::SkinButton();
     Ref<GUISkin> skin = get_skin();
     const Str base = style->get_name();
     const auto find = [&](const Str& suffix) -> Style {
         if (!skin)
             return nullptr;
         const std::u16string suffixText = suffix ? suffix->GetChars() : std::u16string();
-        return skin->FindStyle(Suffixed(base, suffixText.c_str()));
+        return skin->FindStyle(buttongrid::Suffixed(base, suffixText.c_str()));
     };
     midStyle = find(midSuffix);
     if (!midStyle)
@@ -135,14 +128,15 @@ int32_t GUI::CalcTotalHorizSpacing(int32_t xCount, Style style, Style firstStyle
     if (xCount < 2)
         return 0;
     if (xCount == 2)
-        return std::max(MarginRight(firstStyle), MarginLeft(lastStyle));
-    const int32_t midLeft = MarginLeft(midStyle);
-    const int32_t midRight = MarginRight(midStyle);
-    return std::max(MarginRight(firstStyle), midLeft) + std::max(midRight, MarginLeft(lastStyle)) +
+        return std::max(buttongrid::MarginRight(firstStyle), buttongrid::MarginLeft(lastStyle));
+    const int32_t midLeft = buttongrid::MarginLeft(midStyle);
+    const int32_t midRight = buttongrid::MarginRight(midStyle);
+    return std::max(buttongrid::MarginRight(firstStyle), midLeft) +
+           std::max(midRight, buttongrid::MarginLeft(lastStyle)) +
            std::max(midLeft, midRight) * (xCount - 3);
 }
 
-Rects GUI::CalcMouseRects(Rect position, int32_t count, int32_t xCount, float elemWidth, float elemHeight,
+GUI::Rects GUI::CalcMouseRects(Rect position, int32_t count, int32_t xCount, float elemWidth, float elemHeight,
                           Style style, Style firstStyle, Style midStyle, Style lastStyle, bool addBorders)
 {
     Rects rects = managed::Array<Rect>::Create(std::max(count, 0));
@@ -152,9 +146,9 @@ Rects GUI::CalcMouseRects(Rect position, int32_t count, int32_t xCount, float el
     const Style& leftStyle = count > 1 ? firstStyle : style;
     Ref<RectOffset> leftMargin = leftStyle->get_margin();
     const int32_t leftRight = leftMargin->get_right();
-    const int32_t midGap = std::max(leftRight, MarginLeft(midStyle));
-    const int32_t lastGap = std::max(leftRight, MarginLeft(lastStyle));
-    const int32_t rowGap = VerticalSpacing(style);
+    const int32_t midGap = std::max(leftRight, buttongrid::MarginLeft(midStyle));
+    const int32_t lastGap = std::max(leftRight, buttongrid::MarginLeft(lastStyle));
+    const int32_t rowGap = buttongrid::VerticalSpacing(style);
     float x = position.x;
     float y = position.y;
     int32_t column = 0;
@@ -210,7 +204,7 @@ int32_t GUI::DoButtonGrid(Rect position, int32_t selected, Contents contents, in
                           Style firstStyle, Style midStyle, Style lastStyle)
 {
     GUIUtility::CheckOnGUI();
-    RequireGridArgument(contents.Get(), "contents");
+    RequireControlArgument(contents.Get(), "contents");
     const int32_t count = contents->GetLength();
     if (count == 0)
         return selected;
@@ -220,15 +214,15 @@ int32_t GUI::DoButtonGrid(Rect position, int32_t selected, Contents contents, in
                                                     std::to_string(xCount) + "); the selection is left as it is."));
         return selected;
     }
-    RequireGridArgument(style.Get(), "style");
-    RequireGridArgument(firstStyle.Get(), "firstStyle");
-    RequireGridArgument(midStyle.Get(), "midStyle");
-    RequireGridArgument(lastStyle.Get(), "lastStyle");
+    RequireControlArgument(style.Get(), "style");
+    RequireControlArgument(firstStyle.Get(), "firstStyle");
+    RequireControlArgument(midStyle.Get(), "midStyle");
+    RequireControlArgument(lastStyle.Get(), "lastStyle");
     const int32_t id = GUIUtility::GetControlID(s_ButtonGridHint, 0, position);
     const int32_t rows = count / xCount + (count % xCount != 0 ? 1 : 0);
     const float totalHorizSpacing =
         static_cast<float>(CalcTotalHorizSpacing(xCount, style, firstStyle, midStyle, lastStyle));
-    const float totalVerticalSpacing = static_cast<float>(VerticalSpacing(style) * (rows - 1));
+    const float totalVerticalSpacing = static_cast<float>(buttongrid::VerticalSpacing(style) * (rows - 1));
     float elemWidth = (position.width - totalHorizSpacing) / static_cast<float>(xCount);
     float elemHeight = (position.height - totalVerticalSpacing) / static_cast<float>(rows);
     if (style->get_fixedWidth() != 0.0f)

@@ -7,13 +7,15 @@
 #include "Platform/Managed/ClassBuilder.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace VelmoEngine {
 
 using managed::Ref;
 
-namespace {
+// Named, not anonymous: jumbo batches put this file beside the other GUI files.
+namespace sliderhandler {
 
 // Everything along the handler's axis: x and width when horizontal, y and height otherwise.
 class Thumb
@@ -74,7 +76,10 @@ public:
         if (h.isHorizontal)
         {
             if (forward)
-                return Rect(t.x + left + from * ppv, t.y + top, extent, t.height - static_cast<float>(p->get_vertical()));
+            {
+                const float height = t.height - static_cast<float>(p->get_vertical());
+                return Rect(t.x + left + from * ppv, t.y + top, extent, height);
+            }
             // The track's top and bottom padding do not apply to a reversed horizontal thumb.
             return Rect(t.x + left + from * ppv, t.y, extent, t.height);
         }
@@ -134,7 +139,16 @@ private:
     Vector2 m_Pointer;
 };
 
-} // namespace
+} // namespace sliderhandler
+
+void RequireControlArgument(const managed::Object* argument, const char* name)
+{
+    if (argument == nullptr)
+    {
+        const std::string message = std::string("Value cannot be null.\nParameter name: ") + name;
+        managed::Raise(managed::New<managed::ArgumentNullException>(message));
+    }
+}
 
 SliderHandler::SliderHandler(Rect trackRect, float givenValue, float pageSize, float rangeStart, float rangeEnd,
                              Ref<GUIStyle> trackStyle, Ref<GUIStyle> thumbStyle, bool isHorizontal, int32_t controlID)
@@ -152,7 +166,7 @@ float SliderHandler::Handle()
     if (!event)
         return givenValue;
     const Vector2 pointer = event->get_mousePosition();
-    const Thumb thumb(*this, pointer);
+    const sliderhandler::Thumb thumb(*this, pointer);
     const bool emptyRange = rangeStart == rangeEnd;
 
     switch (event->GetTypeForControl(controlID))

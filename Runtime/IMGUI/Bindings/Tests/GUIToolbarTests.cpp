@@ -13,9 +13,9 @@ namespace
 using VE::EventType;
 using VE::Rect;
 using VE::Vector2;
-using Contents = managed::Ref<VE::GUIContent::ContentArray>;
+using GridContents = managed::Ref<VE::GUIContent::ContentArray>;
 
-Ref<managed::StringArray> Texts(int count)
+Ref<managed::StringArray> ButtonTexts(int count)
 {
     Ref<managed::StringArray> texts = managed::StringArray::Create(count);
     for (int i = 0; i < count; ++i)
@@ -56,7 +56,7 @@ TEST_F(GUIToolbarTest, AToolbarDrawsItsEndsWithTheSkinsVariantsByButtonCount)
     for (const Case& c : cases)
     {
         s_Drawn.clear();
-        Pass(EventType::repaint, [&] { (void)VE::GUI::Toolbar(Rect(0, 0, 400, 20), -1, Texts(c.count)); });
+        Pass(EventType::repaint, [&] { (void)VE::GUI::Toolbar(Rect(0, 0, 400, 20), -1, ButtonTexts(c.count)); });
         std::vector<intptr_t> styles;
         for (const ControlDraw& d : s_Drawn)
             styles.push_back(d.style);
@@ -90,7 +90,7 @@ TEST_F(GUIToolbarTest, MissingVariantsFallBackToTheMiddleOneThenTheBaseStyle)
 TEST_F(GUIToolbarTest, FiveButtonsOfAHundredAreLaidOutRelativeToTheGrid)
 {
     s_Drawn.clear();
-    Pass(EventType::repaint, [&] { (void)VE::GUI::Toolbar(Rect(20, 30, 500, 40), -1, Texts(5)); });
+    Pass(EventType::repaint, [&] { (void)VE::GUI::Toolbar(Rect(20, 30, 500, 40), -1, ButtonTexts(5)); });
     ASSERT_EQ(s_Drawn.size(), 5u);
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(SameRect(s_Drawn[i].rect, Rect(100.0f * i, 0, 100, 40))) << i << ": " << RectText(s_Drawn[i].rect);
@@ -169,13 +169,17 @@ TEST_F(GUIToolbarTest, APressInAGapStartsAndAReleaseAnywhereSelectsTheNearestBut
         int32_t afterPress = 0, afterRelease = 0;
         bool changed = false;
         Pass(EventType::mouseDown, Vector2(c.pressX, 10), [&] {
-            afterPress = VE::GUI::SelectionGrid(position, 3, VE::GUIContent::TempArray(Texts(2)), 2, style);
+            afterPress = VE::GUI::SelectionGrid(position, 3, VE::GUIContent::TempArray(ButtonTexts(2)), 2, style);
         });
         EXPECT_EQ(GetEternalGUIState().hotControl != 0, c.pressed) << c.name;
         EXPECT_EQ(EventTypeNow() == EventType::used, c.pressed) << c.name;
         EXPECT_EQ(afterPress, 3) << c.name;
+        Pass(EventType::mouseDrag, Vector2(c.releaseX, 10), [&] {
+            (void)VE::GUI::SelectionGrid(position, 3, VE::GUIContent::TempArray(ButtonTexts(2)), 2, style);
+        });
+        EXPECT_EQ(EventTypeNow() == EventType::used, c.pressed) << c.name << ": the drag";
         Pass(EventType::mouseUp, Vector2(c.releaseX, 10), [&] {
-            afterRelease = VE::GUI::SelectionGrid(position, 3, VE::GUIContent::TempArray(Texts(2)), 2, style);
+            afterRelease = VE::GUI::SelectionGrid(position, 3, VE::GUIContent::TempArray(ButtonTexts(2)), 2, style);
             changed = VE::GUI::get_changed();
         });
         EXPECT_EQ(afterRelease, c.result) << c.name;
@@ -228,7 +232,7 @@ TEST_F(GUIToolbarTest, ASelectionOutOfRangeDrawsEveryButtonOffAndIsKept)
         for (EventType type : {EventType::layout, EventType::repaint, EventType::mouseDrag, EventType::keyDown})
             Pass(type, Vector2(50, 10), [&] {
                 results.push_back(VE::GUI::SelectionGrid(Rect(0, 0, 300, 20), c.selected,
-                                                         VE::GUIContent::TempArray(Texts(3)), 3, style));
+                                                         VE::GUIContent::TempArray(ButtonTexts(3)), 3, style));
             });
         EXPECT_EQ(results, std::vector<int32_t>(4, c.selected)) << c.selected;
         ASSERT_EQ(s_Drawn.size(), 3u) << c.selected;
@@ -242,7 +246,7 @@ TEST_F(GUIToolbarTest, ASelectionOutOfRangeDrawsEveryButtonOffAndIsKept)
 
 TEST_F(GUIToolbarTest, TheButtonUnderThePointerHoversAndSetsTheTooltip)
 {
-    Contents contents = VE::GUIContent::TempArray(Texts(3));
+    GridContents contents = VE::GUIContent::TempArray(ButtonTexts(3));
     (*contents)[2]->m_Tooltip = Str("third");
     bool mouseUsed = false;
     std::string tooltip;
@@ -260,6 +264,23 @@ TEST_F(GUIToolbarTest, TheButtonUnderThePointerHoversAndSetsTheTooltip)
     EXPECT_EQ(tooltip, "third");
 }
 
+TEST_F(GUIToolbarTest, WhileHeldTheNearestButtonHoversAndEveryButtonIsActive)
+{
+    const Rect position(0, 0, 200, 20);
+    Pass(EventType::mouseDown, Vector2(150, 10),
+         [&] { (void)VE::GUI::Toolbar(position, 0, VE::GUIContent::TempArray(ButtonTexts(2))); });
+    ASSERT_NE(GetEternalGUIState().hotControl, 0);
+    s_Drawn.clear();
+    Pass(EventType::repaint, Vector2(350, 10),
+         [&] { (void)VE::GUI::Toolbar(position, 0, VE::GUIContent::TempArray(ButtonTexts(2))); });
+    ASSERT_EQ(s_Drawn.size(), 2u);
+    EXPECT_TRUE(s_Drawn[0].hover);  // button 1, nearest to the pointer outside the grid
+    EXPECT_TRUE(s_Drawn[0].active);
+    EXPECT_FALSE(s_Drawn[1].hover);  // button 0, selected
+    EXPECT_TRUE(s_Drawn[1].active);
+    EXPECT_TRUE(s_Drawn[1].on);
+}
+
 TEST_F(GUIToolbarTest, AColumnCountBelowOneWarnsAndKeepsTheSelection)
 {
     for (int32_t xCount : {0, -2})
@@ -268,7 +289,7 @@ TEST_F(GUIToolbarTest, AColumnCountBelowOneWarnsAndKeepsTheSelection)
         s_Drawn.clear();
         int32_t result = 0;
         Pass(EventType::repaint, [&] {
-            result = VE::GUI::SelectionGrid(Rect(0, 0, 300, 20), 1, Texts(3), xCount);
+            result = VE::GUI::SelectionGrid(Rect(0, 0, 300, 20), 1, ButtonTexts(3), xCount);
         });
         EXPECT_EQ(result, 1) << xCount;
         EXPECT_TRUE(s_Drawn.empty()) << xCount;
@@ -284,7 +305,7 @@ TEST_F(GUIToolbarTest, AnEmptyGridReturnsTheSelectionWithoutAControlID)
     int32_t idAlone = 0, idAfterGrid = 0, result = 0;
     Pass(EventType::layout, [&] { idAlone = VE::GUIUtility::GetControlID(0, 2); });
     Pass(EventType::layout, [&] {
-        result = VE::GUI::Toolbar(Rect(0, 0, 100, 20), 4, Texts(0));
+        result = VE::GUI::Toolbar(Rect(0, 0, 100, 20), 4, ButtonTexts(0));
         idAfterGrid = VE::GUIUtility::GetControlID(0, 2);
     });
     EXPECT_EQ(result, 4);
@@ -294,16 +315,17 @@ TEST_F(GUIToolbarTest, AnEmptyGridReturnsTheSelectionWithoutAControlID)
 TEST_F(GUIToolbarTest, BadCallsRaiseClearErrors)
 {
     // Outside a pass: the argument error of the pass check.
-    Ref<managed::Exception> outside =
-        CatchManaged([] { (void)VE::GUI::DoButtonGrid(Rect(0, 0, 10, 10), 0, VE::GUIContent::TempArray(Texts(1)), 1,
-                                                      VE::GUIStyle::get_none(), VE::GUIStyle::get_none(),
-                                                      VE::GUIStyle::get_none(), VE::GUIStyle::get_none()); });
+    const Ref<VE::GUIStyle> none = VE::GUIStyle::get_none();
+    Ref<managed::Exception> outside = CatchManaged([&] {
+        (void)VE::GUI::DoButtonGrid(Rect(0, 0, 10, 10), 0, VE::GUIContent::TempArray(ButtonTexts(1)), 1, none, none,
+                                    none, none);
+    });
     EXPECT_TRUE(dynamic_cast<managed::ArgumentException*>(outside.Get()));
     Ref<managed::Exception> nullContents, nullStyle;
     Pass(EventType::repaint, [&] {
-        nullContents = CatchManaged([] { (void)VE::GUI::Toolbar(Rect(0, 0, 10, 10), 0, Contents()); });
+        nullContents = CatchManaged([] { (void)VE::GUI::Toolbar(Rect(0, 0, 10, 10), 0, GridContents()); });
         nullStyle = CatchManaged([] {
-            (void)VE::GUI::DoButtonGrid(Rect(0, 0, 10, 10), 0, VE::GUIContent::TempArray(Texts(1)), 1, nullptr,
+            (void)VE::GUI::DoButtonGrid(Rect(0, 0, 10, 10), 0, VE::GUIContent::TempArray(ButtonTexts(1)), 1, nullptr,
                                         nullptr, nullptr, nullptr);
         });
     });
