@@ -21,9 +21,23 @@ float VerticalBarRoom(const Ref<GUIStyle>& style)
     return style ? style->get_fixedWidth() + float(style->get_margin()->get_left()) : 0.0f;
 }
 
-// The limits the caller's options set win over the capped content size.
-void CapReported(float& min, float& max, int32_t& stretch, float savedMin, float savedMax)
+// One axis's size calculation: calc measures the content, with the options' limits cleared when the axis scrolls;
+// the content's range is kept, extra (a planned bar's room) added, and the parent sees at most 32 pixels as the
+// minimum unless the options set limits, which win.
+template <class Calc>
+void MeasureScrolled(bool scrolls, float& min, float& max, int32_t& stretch, float& contentMin, float& contentMax,
+                     float extra, Calc calc)
 {
+    const float savedMin = min, savedMax = max;
+    if (scrolls)
+        min = max = 0.0f;
+    calc();
+    contentMin = min;
+    contentMax = max;
+    min += extra;
+    max += extra;
+    if (!scrolls)
+        return;
     if (min > kMaxReportedMinimum)
         min = kMaxReportedMinimum;
     if (savedMin != 0.0f)
@@ -53,15 +67,8 @@ Ref<ScrollLayoutGroup> ScrollLayoutGroup::Create()
 
 void ScrollLayoutGroup::CalcWidth()
 {
-    const float savedMin = minWidth, savedMax = maxWidth;
-    // Measure the content's own extent, not the limits of the options.
-    if (allowHorizontalScroll)
-        minWidth = maxWidth = 0.0f;
-    LayoutGroup::CalcWidth();
-    contentMinWidth = minWidth;
-    contentMaxWidth = maxWidth;
-    if (allowHorizontalScroll)
-        scrollgroup::CapReported(minWidth, maxWidth, stretchWidth, savedMin, savedMax);
+    scrollgroup::MeasureScrolled(allowHorizontalScroll, minWidth, maxWidth, stretchWidth, contentMinWidth,
+                                 contentMaxWidth, 0.0f, [this] { LayoutGroup::CalcWidth(); });
 }
 
 void ScrollLayoutGroup::ArrangeHorizontal(float x, float width)
@@ -93,21 +100,10 @@ void ScrollLayoutGroup::ArrangeHorizontal(float x, float width)
 
 void ScrollLayoutGroup::CalcHeight()
 {
-    const float savedMin = minHeight, savedMax = maxHeight;
-    if (allowVerticalScroll)
-        minHeight = maxHeight = 0.0f;
-    LayoutGroup::CalcHeight();
-    contentMinHeight = minHeight;
-    contentMaxHeight = maxHeight;
     // The horizontal placement, which ran before, decided on the bar.
-    if (needsHorizontalScrollbar)
-    {
-        const float room = scrollgroup::HorizontalBarRoom(horizontalScrollbar);
-        minHeight += room;
-        maxHeight += room;
-    }
-    if (allowVerticalScroll)
-        scrollgroup::CapReported(minHeight, maxHeight, stretchHeight, savedMin, savedMax);
+    const float barRoom = needsHorizontalScrollbar ? scrollgroup::HorizontalBarRoom(horizontalScrollbar) : 0.0f;
+    scrollgroup::MeasureScrolled(allowVerticalScroll, minHeight, maxHeight, stretchHeight, contentMinHeight,
+                                 contentMaxHeight, barRoom, [this] { LayoutGroup::CalcHeight(); });
 }
 
 void ScrollLayoutGroup::ArrangeVertical(float y, float height)

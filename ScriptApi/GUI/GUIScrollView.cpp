@@ -47,8 +47,8 @@ bool PointerIn(const Rect& position)
 void RequireStyle(const Style& style, const char* name)
 {
     if (!style)
-        managed::Raise(
-            managed::New<managed::ArgumentNullException>(std::string("Value cannot be null.\nParameter name: ") + name));
+        managed::Raise(managed::New<managed::ArgumentNullException>(std::string("Value cannot be null.\n") +
+                                                                    "Parameter name: " + name));
 }
 
 Style SkinStyle(Style (GUISkin::*getter)() const)
@@ -68,6 +68,16 @@ void SkipScrollbarIDs()
     GUIUtility::GetControlID(GUI::s_SliderHint, kPassiveFocus);
     GUIUtility::GetControlID(GUI::s_RepeatButtonHint, kPassiveFocus);
     GUIUtility::GetControlID(GUI::s_RepeatButtonHint, kPassiveFocus);
+}
+
+// The position along an axis whose bar is not shown: a hidden bar holds the view at 0; with the empty style for
+// the bar the position is only kept within the content.
+float HiddenBar(float value, const Style& bar, float contentSize, float viewSize)
+{
+    SkipScrollbarIDs();
+    if (bar != GUIStyle::get_none())
+        return 0.0f;
+    return Mathf::Clamp(value, 0.0f, std::max(contentSize - viewSize, 0.0f));
 }
 
 } // namespace scrollview
@@ -227,13 +237,8 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
                      hStyle.get_fixedHeight()),
                 scrollPosition.x, clipRect.width, 0.0f, viewRect.width, horizontalScrollbar);
         else
-        {
-            scrollview::SkipScrollbarIDs();
-            // A hidden bar holds the view at 0; with no bar style the position is only kept within the content.
-            scrollPosition.x = horizontalScrollbar != none
-                                   ? 0.0f
-                                   : Mathf::Clamp(scrollPosition.x, 0.0f, std::max(viewRect.width - position.width, 0.0f));
-        }
+            scrollPosition.x =
+                scrollview::HiddenBar(scrollPosition.x, horizontalScrollbar, viewRect.width, position.width);
 
         if (needsV && verticalScrollbar != none)
             scrollPosition.y = VerticalScrollbar(
@@ -241,13 +246,8 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
                      vStyle.get_fixedWidth(), clipRect.height),
                 scrollPosition.y, clipRect.height, 0.0f, viewRect.height, verticalScrollbar);
         else
-        {
-            scrollview::SkipScrollbarIDs();
             scrollPosition.y =
-                verticalScrollbar != none
-                    ? 0.0f
-                    : Mathf::Clamp(scrollPosition.y, 0.0f, std::max(viewRect.height - position.height, 0.0f));
-        }
+                scrollview::HiddenBar(scrollPosition.y, verticalScrollbar, viewRect.height, position.height);
     }
 
     GUIClip::Push(clipRect,
