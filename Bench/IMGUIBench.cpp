@@ -275,9 +275,10 @@ bool RecordFrame(Scene& scene, FrameKind kind)
                                             : texts == kButtonCount + kLabelCount && quads == kButtonCount;
     if (!drawn)
     {
-        std::fprintf(stderr, "IMGUIBench: the %s frame drew %d texts and %d backgrounds of %d draws (font texture %p)\n",
+        std::fprintf(stderr,
+                     "IMGUIBench: the %s frame drew %d texts and %d backgrounds of %d draws (font texture %p)\n",
                      kind == kScrollFrame ? "scroll view" : "plain", texts, quads, frame.drawsPerFrame,
-                     (void*)scene.resources.font->GetTexture().Dereference());
+                     static_cast<void*>(scene.resources.font->GetTexture().Dereference()));
         return false;
     }
     return true;

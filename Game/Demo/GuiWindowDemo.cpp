@@ -32,9 +32,11 @@ using VelmoEngine::Vector2;
 constexpr int32_t kWindowID = 1;
 constexpr float kWindowWidth = 240.0f;
 constexpr float kSliderMax = 100.0f;
+constexpr float kSliderMinWidth = 100.0f;
 constexpr int32_t kScrollLabels = 20;
 constexpr float kScrollHeight = 48.0f;
 constexpr float kScoreTintSeconds = 1.0f;
+constexpr VelmoEngine::Color kScoreGold(1.0f, 0.75f, 0.2f, 1.0f);
 
 void Log(const std::string& line)
 {
@@ -73,7 +75,7 @@ private:
     void DrawSlider(const Ref<GUILayout::OptionArray>& none)
     {
         const Ref<VelmoEngine::GUIStyle> track = GUI::get_skin()->get_horizontalSlider();
-        const Rect rect = GUILayoutUtility::GetRect(kSliderMax, track->get_fixedHeight(), track, none);
+        const Rect rect = GUILayoutUtility::GetRect(kSliderMinWidth, track->get_fixedHeight(), track, none);
         const float value = GUI::HorizontalSlider(rect, m_Slider, 0.0f, kSliderMax);
         if (value == m_Slider)
             return;
@@ -90,7 +92,7 @@ private:
         m_ScrollPosition = GUILayout::BeginScrollView(m_ScrollPosition, height);
         const Ref<GUILayout::OptionArray> none = GUILayout::OptionArray::Create(0);
         for (int32_t i = 0; i < kScrollLabels; ++i)
-            GUILayout::Label(Str(("Item " + std::to_string(i + 1)).c_str()), none);
+            GUILayout::Label(Str("Item " + std::to_string(i + 1)), none);
         GUILayout::EndScrollView();
     }
 
@@ -130,7 +132,7 @@ private:
     Ref<String> m_Name = ""_s;
     Rect m_WindowRect = Rect(200, 140, kWindowWidth, 100);
     float m_Slider = 0.0f;
-    VelmoEngine::Vector2 m_ScrollPosition;
+    Vector2 m_ScrollPosition;
 };
 
 // The screen badge (a GUITexture): the scene's pointer messages reach it through the camera's GUI layer.
@@ -149,14 +151,15 @@ class GuiScore : public MonoBehaviour
     VELMO_SCRIPT("Game", GuiScore, MonoBehaviour)
 
 private:
-    void Start() { Tweener::ColorTo(get_gameObject(), VelmoEngine::Color(1.0f, 0.75f, 0.2f, 1.0f), kScoreTintSeconds); }
+    void Start() { Tweener::ColorTo(get_gameObject(), kScoreGold, kScoreTintSeconds); }
 };
 
 } // namespace guiwindowdemo
 
 void DeclareGuiWindowDemo(managed::Image& image)
 {
-    managed::DeclareScriptClasses<guiwindowdemo::GuiWindowDemo, guiwindowdemo::GuiBadge, guiwindowdemo::GuiScore>(image);
+    using namespace guiwindowdemo;
+    managed::DeclareScriptClasses<GuiWindowDemo, GuiBadge, GuiScore>(image);
 }
 
 } // namespace Game
