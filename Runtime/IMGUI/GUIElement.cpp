@@ -5,6 +5,7 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Containers/MemoryPool.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Scene/Transform.h"
 
@@ -14,7 +15,11 @@ namespace
 {
 // The tree nodes of the element set come from one pool of small blocks, made
 // on first use and kept in the static pool list (freed at runtime clean-up).
-MemoryPool* s_NodePool = nullptr;
+MemoryPool* s_ElementNodePool = nullptr;
+
+// The runtime clean-up frees the pool: a set destroyed later returns nothing to it.
+void ForgetElementNodePool() { s_ElementNodePool = nullptr; }
+RegisterRuntimeInitializeAndCleanup s_ElementNodePoolRegistration(nullptr, ForgetElementNodePool, 0);
 
 template<class T>
 struct NodePoolAllocator
@@ -25,24 +30,26 @@ struct NodePoolAllocator
 
     T* allocate(size_t count)
     {
-        if (s_NodePool == nullptr)
+        if (s_ElementNodePool == nullptr)
         {
-            // A node of a set of 4-byte keys: the key after the colour and three links.
-            constexpr int kBlockSize = static_cast<int>(4 * sizeof(void*) + sizeof(SInt32) + sizeof(void*) - 1) /
-                                       static_cast<int>(sizeof(void*)) * static_cast<int>(sizeof(void*));
-            s_NodePool = VELMO_NEW(MemoryPool, kMemPoolAlloc)(false, "mempoolalloc", kBlockSize, 0x8000, kMemPoolAlloc);
-            MemoryPool::RegisterStaticPool(s_NodePool);
+            // A node of a set of 4-byte keys: the key after the colour and three links, pointer-aligned.
+            constexpr size_t kWord = sizeof(void*);
+            constexpr int kBlockSize = static_cast<int>((4 * kWord + sizeof(SInt32) + kWord - 1) / kWord * kWord);
+            s_ElementNodePool =
+                VELMO_NEW(MemoryPool, kMemPoolAlloc)(false, "mempoolalloc", kBlockSize, 0x8000, kMemPoolAlloc);
+            MemoryPool::RegisterStaticPool(s_ElementNodePool);
         }
         const size_t size = count * sizeof(T);
-        void* block = size <= static_cast<size_t>(s_NodePool->GetBlockSize()) ? s_NodePool->Allocate(size) : nullptr;
+        const bool fits = size <= static_cast<size_t>(s_ElementNodePool->GetBlockSize());
+        void* block = fits ? s_ElementNodePool->Allocate(size) : nullptr;
         if (block == nullptr)
             throw std::bad_alloc();
         return static_cast<T*>(block);
     }
     void deallocate(T* p, size_t)
     {
-        if (s_NodePool != nullptr)
-            s_NodePool->Deallocate(p);
+        if (s_ElementNodePool != nullptr)
+            s_ElementNodePool->Deallocate(p);
     }
     template<class U> bool operator==(const NodePoolAllocator<U>&) const { return true; }
 };
@@ -61,12 +68,12 @@ struct ElementRegistry
     dynamic_array<PendingElement> pending = dynamic_array<PendingElement>(kMemDefault);
 };
 
-ElementRegistry* s_Registry = nullptr;
+ElementRegistry* s_ElementRegistry = nullptr;
 
 void Queue(bool add, SInt32 instanceID)
 {
-    if (s_Registry != nullptr)
-        s_Registry->pending.push_back(PendingElement{add, instanceID});
+    if (s_ElementRegistry != nullptr)
+        s_ElementRegistry->pending.push_back(PendingElement{add, instanceID});
 }
 } // namespace
 
@@ -99,40 +106,47 @@ namespace GUIElementRegistry
 {
 void Create()
 {
-    if (s_Registry == nullptr)
-        s_Registry = new ElementRegistry();
+    if (s_ElementRegistry == nullptr)
+        s_ElementRegistry = VELMO_NEW(ElementRegistry, kMemDefault)();
 }
 
 void Destroy()
 {
-    delete s_Registry;
-    s_Registry = nullptr;
+    VELMO_DELETE(s_ElementRegistry, kMemDefault);
+    s_ElementRegistry = nullptr;
 }
 
-bool Exists() { return s_Registry != nullptr; }
+bool Exists() { return s_ElementRegistry != nullptr; }
 
 void ApplyPending()
 {
-    if (s_Registry == nullptr)
+    if (s_ElementRegistry == nullptr)
         return;
-    for (const PendingElement& entry : s_Registry->pending)
+    for (const PendingElement& entry : s_ElementRegistry->pending)
     {
         if (entry.add)
-            s_Registry->elements.insert(entry.instanceID);
+            s_ElementRegistry->elements.insert(entry.instanceID);
         else
-            s_Registry->elements.erase(entry.instanceID);
+            s_ElementRegistry->elements.erase(entry.instanceID);
     }
-    s_Registry->pending.clear();
+    s_ElementRegistry->pending.clear();
 }
 
 void GetElements(dynamic_array<SInt32>& instanceIDs)
 {
-    if (s_Registry == nullptr)
+    if (s_ElementRegistry == nullptr)
         return;
-    for (SInt32 id : s_Registry->elements)
+    for (SInt32 id : s_ElementRegistry->elements)
         instanceIDs.push_back(id);
 }
 
-int GetElementCount() { return s_Registry != nullptr ? static_cast<int>(s_Registry->elements.size()) : 0; }
-int GetPendingCount() { return s_Registry != nullptr ? static_cast<int>(s_Registry->pending.size()) : 0; }
+int GetElementCount()
+{
+    return s_ElementRegistry != nullptr ? static_cast<int>(s_ElementRegistry->elements.size()) : 0;
+}
+
+int GetPendingCount()
+{
+    return s_ElementRegistry != nullptr ? static_cast<int>(s_ElementRegistry->pending.size()) : 0;
+}
 } // namespace GUIElementRegistry

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Core/Tests/TransferTestSupport.h"
+#include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/Core/Transfer/TransferFlags.h"
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Fonts/Tests/FontTestSupport.h"
@@ -44,8 +45,9 @@ inline scenetest::SceneTestClass<GUIText> s_GUITextClass;
 inline const char* const kTextureShader =
     "Shader \"Test/GUITexture\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
     "SubShader { Pass { SetTexture [_MainTex] { Combine texture * primary } } } }";
-inline const char* const kFontShader = "Shader \"Test/Font\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
-                                       "SubShader { Pass { SetTexture [_MainTex] { Combine primary, texture * primary } } } }";
+inline const char* const kFontShader =
+    "Shader \"Test/Font\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
+    "SubShader { Pass { SetTexture [_MainTex] { Combine primary, texture * primary } } } }";
 
 struct Vertex
 {
@@ -101,6 +103,24 @@ inline void ExpectRoundTrip(Object& source, Object& copy, const dynamic_array<UI
     ReadObjectFromBytes(copy, written);
     const dynamic_array<UInt8> again = WriteObjectToBytes(copy);
     EXPECT_EQ(std::vector<UInt8>(again.begin(), again.end()), std::vector<UInt8>(written.begin(), written.end()));
+}
+
+// The (instance ID, field flags) of every reference the object's remap visits, in order.
+inline std::vector<std::pair<SInt32, UInt32>> RemapVisits(Object& object)
+{
+    struct Recording final : GenerateIDFunctor
+    {
+        SInt32 GenerateInstanceID(SInt32 oldInstanceID, UInt32 fieldFlags) override
+        {
+            visits.emplace_back(oldInstanceID, fieldFlags);
+            return oldInstanceID;
+        }
+        std::vector<std::pair<SInt32, UInt32>> visits;
+    } functor;
+    ReferenceRemapper remapper(0, true);
+    remapper.SetFunctor(&functor);
+    object.TransferRemap(remapper);
+    return functor.visits;
 }
 
 class ElementResources final : public BuiltinResourceHooks

@@ -202,6 +202,26 @@ TEST_F(GUITextTest, WithoutPixelCorrectionItFollowsTheScale)
               std::vector<float>(unit.GetPtr(), unit.GetPtr() + 16));
 }
 
+// Scripts may store any anchor and alignment: outside the table the text is still laid out and drawn.
+TEST_F(GUITextTest, AnAnchorOrAlignmentOutOfRangeStillDraws)
+{
+    const struct
+    {
+        int anchor, alignment;
+    } cases[] = {{42, 0}, {-1, 0}, {0, 7}, {9, -3}};
+    Camera& camera = MakeLayerCamera();
+    GUIText& text = MakeText("AB");
+    for (const auto& c : cases)
+    {
+        text.SetAnchor(c.anchor);
+        text.SetAlignment(c.alignment);
+        drawn.clear();
+        LayerOf(camera).Render();
+        EXPECT_EQ(drawn.size(), 1u) << c.anchor << ", " << c.alignment;
+        EXPECT_EQ(text.GetScreenRect(Rectf(0, 0, 480, 320)).height, 12.0f) << c.anchor << ", " << c.alignment;
+    }
+}
+
 TEST_F(GUITextTest, AnEmptyTextDrawsNothingAndHasNoRectangle)
 {
     Camera& camera = MakeLayerCamera();
@@ -351,5 +371,12 @@ TEST_F(GUITextTest, ItsStoredFormIsTheFieldListInStreamOrder)
     EXPECT_EQ(copy.GetAlignment(), 2);
     EXPECT_EQ(copy.GetFontReference().GetInstanceID(), font.GetInstanceID());
     EXPECT_FALSE(copy.GetPixelCorrect());
+
+    // The game object, the font and the material are remapped like every reference.
+    const std::vector<std::pair<SInt32, UInt32>> visits = RemapVisits(text);
+    std::vector<SInt32> ids;
+    for (const auto& visit : visits)
+        ids.push_back(visit.first);
+    EXPECT_EQ(ids, (std::vector<SInt32>{go.GetInstanceID(), font.GetInstanceID(), material->GetInstanceID()}));
 }
 } // namespace guielementtest

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Core/Transfer/ReferenceRemapper.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/IMGUI/Tests/GUIElementTestSupport.h"
@@ -312,31 +311,15 @@ TEST_F(GUITextureTest, ItsStoredFormIsTheFieldListInStreamOrder)
     EXPECT_EQ(copy.GetBottomBorder(), 8);
 }
 
-namespace
-{
-struct RecordingRemap final : GenerateIDFunctor
-{
-    SInt32 GenerateInstanceID(SInt32 oldInstanceID, UInt32 fieldFlags) override
-    {
-        visits.emplace_back(oldInstanceID, fieldFlags);
-        return oldInstanceID;
-    }
-    std::vector<std::pair<SInt32, UInt32>> visits;
-};
-} // namespace
-
 TEST_F(GUITextureTest, RemappingVisitsTheTextureWithItsFieldFlags)
 {
     GameObject& go = MakeGameObject("Element");
     GUITexture& element = AddComponent<GUITexture>(go);
     Texture2D* texture = MakeTexture(4, 4);
     element.SetTexture(texture);
-    RecordingRemap functor;
-    ReferenceRemapper remapper(0, true);
-    remapper.SetFunctor(&functor);
-    element.TransferRemap(remapper);
-    ASSERT_EQ(functor.visits.size(), 2u);
-    EXPECT_EQ(functor.visits[1].first, texture->GetInstanceID());
-    EXPECT_NE(functor.visits[1].second & 0x800u, 0u);
+    const std::vector<std::pair<SInt32, UInt32>> visits = RemapVisits(element);
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(visits[1].first, texture->GetInstanceID());
+    EXPECT_NE(visits[1].second & 0x800u, 0u);
 }
 } // namespace guielementtest
