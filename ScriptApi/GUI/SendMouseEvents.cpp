@@ -2,7 +2,6 @@
 
 #include "ScriptApi/Device/Input.h"
 #include "ScriptApi/GUI/GUILayer.h"
-#include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Physics/Physics2D.h"
 

@@ -6,7 +6,6 @@
 #include "Runtime/IMGUI/GUIText.h"
 #include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
-#include "Runtime/Scene/BuiltinResourceHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "ScriptApi/GUI/GUILayerCalls.h"
@@ -21,16 +20,17 @@ using VelmoEngine::Rect;
 using VelmoEngine::Vector3;
 using Obj = managed::Object;
 
-// The element's own material, else the built-in "Font.mat", as an instance the element owns, which it then keeps:
-// a second call answers the same material.
+// The element's own material as an instance it owns; without one, GUIText::GetMaterial's copy of the effective
+// material (the font's, else the built-in "Font.mat"). Either way the element keeps it, so a second call answers
+// the same material, also when the default font cannot be had.
 Ref<Obj> GUIText_get_material(Obj* self)
 {
     GUIText& text = ScriptingObjectToObjectChecked<GUIText>(self);
-    Material* material = text.GetMaterialReference();
-    if (material == nullptr)
-        material = dynamic_cast<Material*>(GetBuiltinResourceHooks().GetBuiltinResource(kMaterialClassID, "Font.mat"));
-    Material* instance = material != nullptr ? Material::GetInstantiatedMaterial(material, &text) : nullptr;
-    if (instance != material)
+    Material* own = text.GetMaterialReference();
+    if (own == nullptr)
+        return TwinResult<Obj>(text.GetMaterial());
+    Material* instance = Material::GetInstantiatedMaterial(own, &text);
+    if (instance != own)
         text.SetMaterial(instance);
     return TwinResult<Obj>(instance);
 }

@@ -84,29 +84,42 @@ TEST_F(GUIElementBindingsTest, TextIsStoredAsUtf8AndNullClearsIt)
     EXPECT_EQ(std::string(text.GetText().c_str()), "");
 }
 
-TEST_F(GUIElementBindingsTest, MaterialIsTheTextsOwnCopyOfTheBuiltInFontMaterial)
+// No default font here: GUIText's effective material is none, so the built-in "Font.mat" stands in.
+TEST_F(GUIElementBindingsTest, MaterialIsAnInstanceTheTextOwnsAndKeeps)
 {
     LogCapture log;
     FontMaterialResource resources;
     resources.material = &MakeObject<Material>();
     resources.material->SetName("Font Material");
+    Material& gold = MakeObject<Material>();
+    gold.SetName("Gold");
     BuiltinResourceHooks& saved = GetBuiltinResourceHooks();
     SetBuiltinResourceHooks(&resources);
     GUIText::ResetDefaultFont();
 
-    GUIText& text = MakeText();
-    Ref<VE::GUIText> twin = TwinOf<VE::GUIText>(text);
-    Ref<VE::Material> first = twin->get_material();
-    Ref<VE::Material> second = twin->get_material();
+    const struct
+    {
+        const char* name;
+        Material* own;
+        Material* source;
+    } cases[] = {{"without a material of its own", nullptr, resources.material}, {"with its own", &gold, &gold}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GUIText& text = MakeText();
+        text.SetMaterial(c.own);
+        Ref<VE::GUIText> twin = TwinOf<VE::GUIText>(text);
+        Ref<VE::Material> first = twin->get_material();
+        Ref<VE::Material> second = twin->get_material();
+        ASSERT_TRUE(first);
+        EXPECT_NE(first.Get(), TwinOf<VE::Material>(*c.source).Get());
+        EXPECT_EQ(first->get_name()->ToUtf8(), std::string(c.source->GetName()) + " (Instance)");
+        EXPECT_EQ(second.Get(), first.Get());
+        if (Object* copy = Object::IDToPointer(first->m_InstanceID))
+            DestroyObjectChecked(copy);
+    }
     SetBuiltinResourceHooks(&saved);
     GUIText::ResetDefaultFont();
-
-    ASSERT_TRUE(first);
-    EXPECT_NE(first.Get(), TwinOf<VE::Material>(*resources.material).Get());
-    EXPECT_EQ(first->get_name()->ToUtf8(), "Font Material (Instance)");
-    EXPECT_EQ(second.Get(), first.Get());
-    if (Object* copy = Object::IDToPointer(first->m_InstanceID))
-        DestroyObjectChecked(copy);
 }
 
 TEST_F(GUIElementBindingsTest, TextureColourAndInsetReachTheElement)
