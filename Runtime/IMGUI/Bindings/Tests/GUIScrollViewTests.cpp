@@ -238,16 +238,21 @@ TEST_F(GUIScrollViewTest, TheContentIsPlacedFromTheViewsCornerLessTheScrollPosit
     EXPECT_EQ(origin.y, 20.0f - 41.0f);
 }
 
-TEST_F(GUIScrollViewTest, TheLayoutEventClipsToTheWholeViewAndDrawsNothing)
+TEST_F(GUIScrollViewTest, TheLayoutAndUsedEventsClipToTheWholeViewAndDrawNothing)
 {
-    Rect clip;
-    Pass(VE::EventType::layout, [&] {
-        GUI::BeginScrollView(Rect(10, 20, 100, 100), Vector2(), Rect(0, 0, 300, 300));
-        clip = TopClip();
-        GUI::EndScrollView();
-    });
-    EXPECT_EQ(Describe(clip), "(10, 20, 100, 100)");
-    EXPECT_TRUE(s_Drawn.empty());
+    for (const VE::EventType type : {VE::EventType::layout, VE::EventType::used})
+    {
+        SCOPED_TRACE(int(type));
+        s_Drawn.clear();
+        Rect clip;
+        Pass(type, [&] {
+            GUI::BeginScrollView(Rect(10, 20, 100, 100), Vector2(), Rect(0, 0, 300, 300));
+            clip = TopClip();
+            GUI::EndScrollView();
+        });
+        EXPECT_EQ(Describe(clip), "(10, 20, 100, 100)");
+        EXPECT_TRUE(s_Drawn.empty());
+    }
 }
 
 TEST_F(GUIScrollViewTest, TheBackgroundIsDrawnOnRepaintOnlyAndNotByTheFormWithoutOne)
