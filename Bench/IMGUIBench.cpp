@@ -4,6 +4,9 @@
 // style drawing, on the recording device. Against a plain loop writing the quads one such frame drew (recorded
 // once: each draw's vertices, indices, texture and view offset) into the device's dynamic buffer under the same
 // GUI material passes. Prints the ratio (GUI frame / plain loop; goal <= 4) and the microseconds per frame.
+// Then the same frame with the 200 controls inside a laid-out scroll view (GUILayout.BeginScrollView, with a
+// vertical scrollbar drawn; the view's clip skips drawing the controls it hides, though all 200 are laid out and
+// run) against the plain loop over what that frame drew (goal <= 5).
 #include <benchmark/benchmark.h>
 #include "Bench/BenchMain.h"
 #include "Bench/ScriptBenchSupport.h"
@@ -66,6 +69,8 @@ struct ClientData
     std::vector<Ref<managed::String>> buttons, labels;
     Ref<VE::GUILayout::OptionArray> options;
     int clicks = 0;
+    bool scrollView = false;
+    VE::Vector2 scrollPosition;
 };
 ClientData* s_Client = nullptr;
 
@@ -77,12 +82,16 @@ public:
     void OnGUI()
     {
         VE::GUI::set_skin(s_Client->skin);
+        if (s_Client->scrollView)
+            s_Client->scrollPosition = VE::GUILayout::BeginScrollView(s_Client->scrollPosition, s_Client->options);
         for (int i = 0; i < kButtonCount; ++i)
         {
             if (VE::GUILayout::Button(s_Client->buttons[size_t(i)], s_Client->options))
                 ++s_Client->clicks;
             VE::GUILayout::Label(s_Client->labels[size_t(i)], s_Client->options);
         }
+        if (s_Client->scrollView)
+            VE::GUILayout::EndScrollView();
     }
 };
 
@@ -115,7 +124,7 @@ public:
     Shader* shaders[4] = {};
 };
 
-// One draw of the recorded frame.
+// One draw of a recorded frame.
 struct RecordedDraw
 {
     bool text = false;
@@ -126,6 +135,20 @@ struct RecordedDraw
     UInt32 vertexCount = 0;
 };
 
+struct RecordedFrame
+{
+    std::vector<RecordedDraw> draws;
+    Matrix4x4f projection;
+    int drawsPerFrame = 0;
+};
+
+enum FrameKind
+{
+    kPlainFrame,
+    kScrollFrame,
+    kFrameKinds
+};
+
 struct Scene
 {
     std::unique_ptr<ScopedRecordingGfxDevice> device;
@@ -133,10 +156,9 @@ struct Scene
     BenchResources resources;
     Texture2D* buttonBackground = nullptr;
     GameObject* clientObject = nullptr;
-    std::vector<RecordedDraw> draws;
-    Matrix4x4f projection;
+    RecordedFrame frames[kFrameKinds];
+    RecordedFrame* recording = nullptr;
     UInt32 channelMask = 0;
-    int drawsPerFrame = 0;
 };
 Scene* s_Scene = nullptr;
 
@@ -191,11 +213,26 @@ Ref<VE::GUISkin> MakeSkin(Texture2D& background)
     l.m_Padding = {2, 2, 3, 3};
     skin->set_button(button);
     skin->set_label(label);
+    // The scroll view's vertical bar: a track and a thumb over the button's background, no arrow buttons.
+    Ref<VE::GUIStyle> track = VE::GUIStyle::Create();
+    Ref<VE::GUIStyle> thumb = VE::GUIStyle::Create();
+    auto& t = *static_cast<::GUIStyle*>(track->m_Ptr);
+    t.m_Normal.m_Background = &background;
+    t.m_Border = {4, 4, 4, 4};
+    t.m_Margin = {1, 4, 4, 4};
+    t.m_FixedWidth = 14.0f;
+    t.m_StretchHeight = true;
+    auto& h = *static_cast<::GUIStyle*>(thumb->m_Ptr);
+    h.m_Normal.m_Background = &background;
+    h.m_Border = {4, 4, 4, 4};
+    h.m_FixedWidth = 12.0f;
+    skin->set_verticalScrollbar(track);
+    skin->set_verticalScrollbarThumb(thumb);
     return skin;
 }
 
 // A drawn chunk: text draws under its view offset (every control here has margins and padding, so no text sits
-// at the origin), backgrounds under the identity view.
+// at the origin), backgrounds under the identity view (the scroll view sits at the screen's origin, unscrolled).
 void RecordDraw(Scene& scene, const RecordedCall& call)
 {
     if (call.name != "DynamicVBO.DrawChunk")
@@ -210,7 +247,41 @@ void RecordDraw(Scene& scene, const RecordedCall& call)
     draw.vertices.assign(vbo.vertices.begin(), vbo.vertices.begin() + size_t(vbo.releasedVertices) * 24);
     draw.indices.assign(vbo.indices.begin(), vbo.indices.begin() + vbo.releasedIndices);
     scene.channelMask = vbo.channelMask;
-    scene.draws.push_back(std::move(draw));
+    scene.recording->draws.push_back(std::move(draw));
+}
+
+// Two frames warm the text cache and the font's glyphs; the third is recorded. The plain frame draws every
+// control's text and background; the scroll view draws those its clip shows and the bar's track and thumb.
+bool RecordFrame(Scene& scene, FrameKind kind)
+{
+    s_Client->scrollView = kind == kScrollFrame;
+    GUIEventDispatcher& dispatcher = GetGUIEventDispatcher();
+    dispatcher.Repaint();
+    dispatcher.Repaint();
+    RecordingGfxDevice& device = **scene.device;
+    RecordedFrame& frame = scene.frames[kind];
+    device.ClearCalls();
+    scene.recording = &frame;
+    device.onRecord = [&scene](const RecordedCall& call) { RecordDraw(scene, call); };
+    dispatcher.Repaint();
+    device.onRecord = nullptr;
+    scene.recording = nullptr;
+    std::copy_n(device.GetProjectionMatrix(), 16, frame.projection.GetPtr());
+    int texts = 0, quads = 0;
+    for (const RecordedDraw& draw : frame.draws)
+        (draw.text ? texts : quads) += draw.texture != nullptr ? 1 : 0;
+    frame.drawsPerFrame = int(frame.draws.size());
+    const bool drawn = kind == kScrollFrame ? texts > 0 && quads > 2 && frame.drawsPerFrame < kButtonCount
+                                            : texts == kButtonCount + kLabelCount && quads == kButtonCount;
+    if (!drawn)
+    {
+        std::fprintf(stderr,
+                     "IMGUIBench: the %s frame drew %d texts and %d backgrounds of %d draws (font texture %p)\n",
+                     kind == kScrollFrame ? "scroll view" : "plain", texts, quads, frame.drawsPerFrame,
+                     static_cast<void*>(scene.resources.font->GetTexture().Dereference()));
+        return false;
+    }
+    return true;
 }
 
 bool BuildScene()
@@ -256,29 +327,10 @@ bool BuildScene()
     if (dispatcher.GetGUIBehaviourCount() != 1)
         return Failed("the client is not the dispatcher's one behaviour");
 
-    // Two frames warm the text cache and the font's glyphs; the third is recorded.
-    dispatcher.Repaint();
-    dispatcher.Repaint();
-    RecordingGfxDevice& device = **scene.device;
-    device.ClearCalls();
-    device.onRecord = [&scene](const RecordedCall& call) { RecordDraw(scene, call); };
-    dispatcher.Repaint();
-    device.onRecord = nullptr;
-    std::copy_n(device.GetProjectionMatrix(), 16, scene.projection.GetPtr());
-    int texts = 0, quads = 0;
-    for (const RecordedDraw& draw : scene.draws)
-        (draw.text ? texts : quads) += draw.texture != nullptr ? 1 : 0;
-    scene.drawsPerFrame = int(scene.draws.size());
-    if (texts != kButtonCount + kLabelCount || quads != kButtonCount)
-    {
-        std::fprintf(stderr, "IMGUIBench: the frame drew %d texts and %d backgrounds of %d draws (font texture %p)\n",
-                     texts, quads, scene.drawsPerFrame, (void*)scene.resources.font->GetTexture().Dereference());
-        return false;
-    }
-    return true;
+    return RecordFrame(scene, kPlainFrame) && RecordFrame(scene, kScrollFrame);
 }
 
-void BM_GUIFrame(benchmark::State& state)
+void RunGUIFrames(benchmark::State& state, FrameKind kind)
 {
     if (s_Scene == nullptr)
     {
@@ -287,16 +339,19 @@ void BM_GUIFrame(benchmark::State& state)
     }
     RecordingGfxDevice& device = **s_Scene->device;
     GUIEventDispatcher& dispatcher = GetGUIEventDispatcher();
+    s_Client->scrollView = kind == kScrollFrame;
     for (auto _ : state)
     {
         device.ClearCalls();
         dispatcher.Repaint();
     }
-    if (device.CountCalls("DynamicVBO.DrawChunk") != size_t(s_Scene->drawsPerFrame))
+    if (device.CountCalls("DynamicVBO.DrawChunk") != size_t(s_Scene->frames[kind].drawsPerFrame))
         state.SkipWithError("a frame did not draw what the recorded one did");
 }
 
-void BM_PlainQuads(benchmark::State& state)
+// Every draw under its recorded view; the clip is the screen's for both frames (the scroll view's own clip
+// rectangle costs the GUI the same to set).
+void RunPlainQuads(benchmark::State& state, FrameKind kind)
 {
     if (s_Scene == nullptr)
     {
@@ -304,26 +359,26 @@ void BM_PlainQuads(benchmark::State& state)
         return;
     }
     Scene& scene = *s_Scene;
+    const RecordedFrame& frame = scene.frames[kind];
     RecordingGfxDevice& device = **scene.device;
     static const FastPropertyName kMainTex("_MainTex");
     Material* textMaterial = GUIStyle::GetClipTextMaterial();
     Material* quadMaterial = GUIStyle::GetClipMaterial();
-    const Matrix4x4f identity;
     for (auto _ : state)
     {
         device.ClearCalls();
-        device.SetProjectionMatrix(scene.projection.GetPtr());
+        device.SetProjectionMatrix(frame.projection.GetPtr());
         device.SetViewport(0, 0, kScreenWidth, kScreenHeight);
         SetClipTextureRect(Rectf(0.0f, 0.0f, float(kScreenWidth), float(kScreenHeight)));
         DynamicVBO& vbo = device.GetDynamicVBO();
-        for (const RecordedDraw& draw : scene.draws)
+        for (const RecordedDraw& draw : frame.draws)
         {
             Material* material = draw.text ? textMaterial : quadMaterial;
             if (draw.text)
                 material->SetTexture(kMainTex.index, draw.texture);
             else
                 SetupGUITextureProperties(material->GetWritableProperties(), draw.texture);
-            device.SetViewMatrix(draw.text ? draw.view.GetPtr() : identity.GetPtr());
+            device.SetViewMatrix(draw.view.GetPtr());
             void* vertices = nullptr;
             void* indices = nullptr;
             if (!vbo.GetChunk(scene.channelMask, draw.vertexCount, UInt32(draw.indices.size()), kDrawIndexedTriangles,
@@ -337,22 +392,33 @@ void BM_PlainQuads(benchmark::State& state)
                     vbo.DrawChunk(*channels);
         }
     }
-    if (device.CountCalls("DynamicVBO.DrawChunk") != size_t(scene.drawsPerFrame))
+    if (device.CountCalls("DynamicVBO.DrawChunk") != size_t(frame.drawsPerFrame))
         state.SkipWithError("the plain loop did not draw every recorded quad");
 }
 
+void BM_GUIFrame(benchmark::State& state) { RunGUIFrames(state, kPlainFrame); }
+void BM_PlainQuads(benchmark::State& state) { RunPlainQuads(state, kPlainFrame); }
+void BM_GUIScrollFrame(benchmark::State& state) { RunGUIFrames(state, kScrollFrame); }
+void BM_PlainScrollQuads(benchmark::State& state) { RunPlainQuads(state, kScrollFrame); }
+
 BENCHMARK(BM_GUIFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainQuads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GUIScrollFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainScrollQuads)->Unit(benchmark::kMicrosecond);
 
 void Report(const RatioReporter& reporter)
 {
     if (s_Scene != nullptr)
-        std::printf("  one frame: %d draws (%d buttons, %d labels)\n", s_Scene->drawsPerFrame, kButtonCount,
-                    kLabelCount);
+        std::printf("  one frame: %d draws (%d buttons, %d labels); in the scroll view %d\n",
+                    s_Scene->frames[kPlainFrame].drawsPerFrame, kButtonCount, kLabelCount,
+                    s_Scene->frames[kScrollFrame].drawsPerFrame);
     bench::PrintRatio(reporter, "GUI frame / plain quads (goal <= 4)", "BM_GUIFrame", "BM_PlainQuads");
+    bench::PrintRatio(reporter, "GUI frame in a scroll view / plain quads (goal <= 5)", "BM_GUIScrollFrame",
+                      "BM_PlainScrollQuads");
     const double frame = reporter.Time("BM_GUIFrame");
+    const double scrolled = reporter.Time("BM_GUIScrollFrame");
     if (frame > 0.0)
-        std::printf("  GUI frame: %.1f us\n", frame);
+        std::printf("  GUI frame: %.1f us, in a scroll view: %.1f us\n", frame, scrolled);
 }
 
 const bool s_Registered = bench::Register({

@@ -99,9 +99,9 @@ if [ "$#" -eq 0 ]; then
   echo "run.sh: level 1's tweens are in $ui ($tweens)"
   # The immediate-mode GUI's level, started directly (Content/Scripts/gui.txt): its window's text field typed into
   # through the on-screen keyboard, its button pressed (a frame while held) and released, the kit's tween button
-  # tapped.
+  # tapped, its slider and its scroll view's scrollbar dragged (a frame after), the screen badge tapped.
   gui="$VELMO_ROOT/build/gui"
-  gui_frames="gui.png gui-typed.png gui-pressed.png"
+  gui_frames="gui.png gui-typed.png gui-pressed.png gui-scrolled.png"
   for frame in $gui_frames; do rm -f "$gui/$frame"; done
   mkdir -p "$gui"
   gui_log="$gui/gui.log"
@@ -115,6 +115,10 @@ if [ "$#" -eq 0 ]; then
   done
   if ! grep -q "GUI button clicked: Velmo" "$gui_log"; then
     echo "run.sh: the GUI level's window button did not log its click" >&2
+    exit 1
+  fi
+  if ! grep -q "^GUI slider: " "$gui_log" || ! grep -q "^GUI badge clicked" "$gui_log"; then
+    echo "run.sh: the GUI level's slider or badge did not log" >&2
     exit 1
   fi
   echo "run.sh: the GUI level's frames are in $gui ($gui_frames), its log in $gui_log"

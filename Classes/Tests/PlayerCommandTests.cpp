@@ -993,12 +993,17 @@ TEST(PlayerCommand, TheSlidingPanelEasesAndFadesOnRealTimeAndTheScoreLabelMatche
 }
 
 // The immediate-mode GUI's level through Content/Scripts/gui.txt on a 480 x 320 screen at scale 1: the field
-// typed into through the on-screen keyboard, the window's "Greet" held and released, the kit's "Play show" tapped.
+// typed into through the on-screen keyboard, the window's "Greet" held and released, the kit's "Play show" tapped,
+// the window's slider thumb and its scroll view's scrollbar thumb dragged, the screen badge tapped.
 // The log has the one greeting with the typed text and the tween event's begin and finish, and no exception (a
-// missing engine call among them). Each frame is its fixture within 1 per channel; besides, the window (200, 140,
-// 240 x 108) is drawn over the clear colour, "Greet" (208, 216, 224 x 24) is darker while held, and the kit's
-// rotated atlas frame "flag.png" (16 x 8 at four times, at (40, 230)) shows upright: two white rows on top, orange
-// left, violet right, nothing around it.
+// missing engine call among them); its "GUI" lines are the fixture's (the slider's values, one badge click after
+// them). Each frame is its fixture within 1 per channel; besides, the window (200, 140, 240 wide) is drawn over
+// the clear colour, "Greet" (208, 216, 224 x 24) is darker while held, and the kit's rotated atlas frame
+// "flag.png" (16 x 8 at four times, at (40, 230)) shows upright: two white rows on top, orange left, violet right,
+// nothing around it. The GUI layer's badge (the 24 x 12 "markup-badge" drawn 48 x 24 at (216, 36)) shows violet
+// with a white middle third on every frame; the slider's thumb is at the left end and the scrollbar's at the
+// top until the drags move them; the score text is partway from white to gold at first and gold after its 1 s
+// tint.
 TEST(PlayerCommand, TheGuiLevelsWindowTakesTypedTextAndItsButtonGreetsWithIt)
 {
     const std::string folder = MakeCommandFolder();
@@ -1014,11 +1019,23 @@ TEST(PlayerCommand, TheGuiLevelsWindowTakesTypedTextAndItsButtonGreetsWithIt)
     EXPECT_NE(began, std::string::npos) << out;
     EXPECT_NE(Find(out, "GUI: show finished", began), std::string::npos) << out;
     EXPECT_EQ(Find(out, "Exception"), std::string::npos) << out;
+    std::string shown;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("GUI", 0) == 0)
+            shown += line + "\n";
+    std::ifstream logFixture(std::string(VELMO_TEST_FIXTURES) + "/gui-log.txt");
+    ASSERT_TRUE(logFixture) << "no log fixture";
+    EXPECT_EQ(shown, std::string((std::istreambuf_iterator<char>(logFixture)), std::istreambuf_iterator<char>()));
+    const size_t badge = Find(out, "GUI badge clicked\n");
+    EXPECT_NE(badge, std::string::npos) << out;
+    EXPECT_EQ(Find(out, "GUI badge clicked", badge + 1), std::string::npos) << "more than one badge click: " << out;
+    EXPECT_EQ(Find(out, "GUI slider: ", badge), std::string::npos) << "the slider moved by the badge's tap: " << out;
 
     const std::vector<int> clear = {38, 51, 64};
-    PNGPixels frames[3];
-    const char* const names[] = {"gui", "gui-typed", "gui-pressed"};
-    for (int f = 0; f < 3; ++f)
+    PNGPixels frames[4];
+    const char* const names[] = {"gui", "gui-typed", "gui-pressed", "gui-scrolled"};
+    for (int f = 0; f < 4; ++f)
     {
         SCOPED_TRACE(names[f]);
         PNGPixels& image = frames[f];
@@ -1052,9 +1069,36 @@ TEST(PlayerCommand, TheGuiLevelsWindowTakesTypedTextAndItsButtonGreetsWithIt)
         ExpectPixel(image, 72, 232, {255, 255, 255}, "the flag's top rows", 1);
         for (const auto& [x, y] : {std::pair{39u, 246u}, {104u, 246u}, {48u, 229u}, {88u, 262u}})
             ExpectPixel(image, x, y, clear, "around the flag", 1);
+        ExpectPixel(image, 240, 48, {255, 255, 255}, "the badge's middle", 1);
+        ExpectPixel(image, 217, 37, {150, 60, 200}, "the badge's left", 1);
+        ExpectPixel(image, 262, 58, {150, 60, 200}, "the badge's right", 1);
+        for (const auto& [x, y] : {std::pair{215u, 48u}, {264u, 48u}, {240u, 35u}, {240u, 60u}})
+            ExpectPixel(image, x, y, clear, "around the badge", 1);
     }
     auto sum = [](const std::vector<int>& c) { return c[0] + c[1] + c[2]; };
     EXPECT_LT(sum(frames[2].At(215, 235)) + 20, sum(frames[1].At(215, 235))) << "Greet while held";
+    // The thumbs, light over their dark tracks: the slider's 100 to the right and the scrollbar's 20 down after
+    // the drags.
+    for (int f = 0; f < 4; ++f)
+    {
+        const bool dragged = f == 3;
+        EXPECT_GT(sum(frames[f].At(dragged ? 313 : 213, 249)), sum(frames[f].At(dragged ? 213 : 313, 249)) + 300)
+            << names[f] << ": the slider's thumb";
+        EXPECT_GT(sum(frames[f].At(424, dragged ? 288 : 268)), sum(frames[f].At(424, dragged ? 268 : 288)) + 300)
+            << names[f] << ": the scrollbar's thumb";
+    }
+    // The score text's brightest pixel, where a glyph covers it whole: the tint at the frame's time.
+    auto brightest = [&sum](const PNGPixels& image) {
+        std::vector<int> found = {0, 0, 0};
+        for (unsigned y = 20; y < 44; ++y)
+            for (unsigned x = 320; x < 400; ++x)
+                if (sum(image.At(x, y)) > sum(found))
+                    found = image.At(x, y);
+        return found;
+    };
+    EXPECT_GT(brightest(frames[0])[2], 150) << "the score, barely tinted";
+    const std::vector<int> gold = brightest(frames[3]);
+    EXPECT_EQ(gold, (std::vector<int>{255, 191, 51})) << gold[0] << ", " << gold[1] << ", " << gold[2];
     std::system(("rm -rf " + folder).c_str());
 }
 

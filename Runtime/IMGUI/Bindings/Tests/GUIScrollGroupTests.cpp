@@ -2,6 +2,7 @@
 // content that does not fit and which scrollbar it plans, and the laid-out view a layout client gets.
 #include "Runtime/IMGUI/Bindings/Tests/GUILayoutTestSupport.h"
 
+#include "Platform/Managed/Cast.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "ScriptApi/GUI/GUIScrollGroup.h"
 #include "Platform/Managed/Cast.h"
