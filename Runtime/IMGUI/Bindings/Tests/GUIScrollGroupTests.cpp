@@ -5,7 +5,6 @@
 #include "Platform/Managed/Cast.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "ScriptApi/GUI/GUIScrollGroup.h"
-#include "Platform/Managed/Cast.h"
 
 #include <cmath>
 #include <string>
