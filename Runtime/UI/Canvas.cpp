@@ -244,7 +244,7 @@ void Canvas::RebuildItems()
 
     dynamic_array<UIRenderer*> masks(kMemTempAlloc);
     auto closeMasksOutside = [&](UIRenderer* renderer) {
-        while (!masks.empty() && masks.back() != renderer)
+        while (!masks.empty())
         {
             if (renderer != nullptr && IsStrictAncestor(TransformOfComponent(*masks.back()), TransformOfComponent(*renderer)))
                 break;
@@ -256,10 +256,11 @@ void Canvas::RebuildItems()
     for (Component* component : renderers)
     {
         UIRenderer* renderer = static_cast<UIRenderer*>(component);
-        if (renderer->IsMask())
-            masks.push_back(renderer);
+        // Masks this renderer is not inside close before it opens its own, so sibling masks do not nest.
         closeMasksOutside(renderer);
         Canvas* found = renderer->RegisterWithCanvas(this, renderer->IsMask() ? kCanvasItemMask : kCanvasItemNormal);
+        if (renderer->IsMask() && found == this)
+            masks.push_back(renderer);
         if (found != nullptr && found != this && found->m_ParentCanvas == this && found->m_Order == -1.0f)
         {
             AppendPlaceholder(*found);

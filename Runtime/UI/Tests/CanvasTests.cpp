@@ -78,6 +78,18 @@ TEST_F(CanvasComponentTest, NestedMasksAtTheEndCloseInnermostFirst)
     EXPECT_EQ(Items(canvas, {&r, &m1, &m2}), (std::vector<std::string>{"R:0", "M1:1", "M2:1", "M2:2", "M1:2"}));
 }
 
+TEST_F(CanvasComponentTest, SiblingMasksCloseOneBeforeTheNextOpens)
+{
+    Canvas& canvas = MakeCanvas("canvas");
+    GameObject& root = GameObjectOf(canvas);
+    UIRenderer& m1 = Renderer("M1", root, true);
+    UIRenderer& a = Renderer("A", GameObjectOf(m1));
+    UIRenderer& m2 = Renderer("M2", root, true);
+    UIRenderer& b = Renderer("B", GameObjectOf(m2));
+    EXPECT_EQ(Items(canvas, {&m1, &a, &m2, &b}),
+              (std::vector<std::string>{"M1:1", "A:0", "M1:2", "M2:1", "B:0", "M2:2"}));
+}
+
 TEST_F(CanvasComponentTest, ANestedCanvasTakesOnePlaceholderWhereItsFirstRendererIs)
 {
     Canvas& canvas = MakeCanvas("canvas");
