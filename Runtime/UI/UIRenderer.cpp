@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/RectTransform.h"
 
 namespace UI
 {
@@ -25,7 +26,6 @@ constexpr int kMaskMaterialHideFlags = 13;
 // Stencil operations of the two copies: replace, then restore.
 constexpr float kStencilOpWrite = 3.0f;
 constexpr float kStencilOpRestore = 4.0f;
-constexpr int kParentChangedFlag = 0x20;
 
 void UIRendererOnTransformChanged(Object& receiver, int, MessageData& data)
 {
@@ -36,12 +36,6 @@ Canvas* EnclosingCanvas(const Component& component)
 {
     GameObject* go = component.GetGameObjectOrNull();
     return go != nullptr ? static_cast<Canvas*>(FindComponentInParents(*go, kCanvasClassID)) : nullptr;
-}
-
-Transform* TransformOf(const Component& component)
-{
-    GameObject* go = component.GetGameObjectOrNull();
-    return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
 }
 
 void DestroyMaterialCopy(SInt32& id)
@@ -274,7 +268,7 @@ void UIRenderer::UpdateItemVertices(int flags)
 void UIRenderer::UpdateItemMatrix(int flags)
 {
     Matrix4x4f localToWorld;
-    if (Transform* transform = TransformOf(*this))
+    if (Transform* transform = TransformOfComponent(*this))
         localToWorld = transform->GetLocalToWorldMatrix();
     ForEachItem(m_MainHandle, m_MaskEndHandle, flags, [&](CanvasItem& item, CanvasRenderData& list, bool) {
         MultiplyMatrices3x4(list.worldToLocal, localToWorld, item.matrix);
@@ -304,7 +298,7 @@ void UIRenderer::UpdateItemRect(int flags)
 
 void UIRenderer::OnTransformChanged(int changeFlags)
 {
-    if ((changeFlags & kParentChangedFlag) != 0)
+    if ((changeFlags & kParentChanged) != 0)
     {
         Canvas* found = EnclosingCanvas(*this);
         if (found != nullptr)
