@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/IMGUI/GUIElement.h"
@@ -82,10 +81,9 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)
     if (!(v.x >= 0.0f && v.x < 1.0f && v.y >= 0.0f && v.y < 1.0f))
         return nullptr;
 
+    // In the camera's pixels, where the elements' rectangles are.
     const Rectf cameraRect = camera->GetPixelRect();
-    CameraManager* manager = GetCameraManagerPtr();
-    const Rectf window = manager != nullptr ? manager->GetWindowRect() : Rectf();
-    const Vector2f p(v.x * window.width, v.y * window.height);
+    const Vector2f p(v.x * cameraRect.width, v.y * cameraRect.height);
     const UInt32 mask = camera->GetCullingMask() & ~kIgnoreRaycastLayerBit;
 
     dynamic_array<SInt32> ids(kMemTempAlloc);

@@ -1,7 +1,6 @@
 #include "Runtime/IMGUI/GUIText.h"
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
@@ -86,11 +85,6 @@ Vector3f TextViewportScale(const Component& component, const Font& font)
     return s;
 }
 
-Rectf TextWindowRect()
-{
-    CameraManager* manager = GetCameraManagerPtr();
-    return manager != nullptr ? manager->GetWindowRect() : Rectf();
-}
 } // namespace
 
 GUIText::GUIText(MemLabelId label, int mode) : GUIElement(label, mode) {}
@@ -213,13 +207,15 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
             TextMeshLayout::DrawMesh(*placement.entry, *channels);
 }
 
-Rectf GUIText::GetScreenRect(const Rectf&)
+// In the camera's pixels, as the text is drawn and the layer's hit test measures (the window's size would miss
+// the text on a camera that does not cover the window).
+Rectf GUIText::GetScreenRect(const Rectf& cameraRect)
 {
     const FontAndMaterial fm = GetFontAndMaterial();
     GUITextPlacement placement;
     if (!PlaceGUIText(*this, fm.font, placement))
         return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-    const Rectf window = TextWindowRect();
+    const Rectf& window = cameraRect;
     const Vector3f position = TextWorldPosition(*this);
     const float w = placement.width, h = placement.height;
     const float ox = placement.offset.x, oy = placement.offset.y;

@@ -123,6 +123,18 @@ TEST_F(GUIElementTest, APointOutsideTheViewportFindsNothing)
         EXPECT_EQ(LayerOf(camera).HitTest(c.point) != nullptr, c.found) << c.point.x << ", " << c.point.y;
 }
 
+// On a camera narrower than the window the point is measured in the camera's pixels, as the element is drawn.
+TEST_F(GUIElementTest, AnElementOnAHalfWidthCameraIsHitWhereItIsDrawn)
+{
+    Camera& camera = MakeLayerCamera();
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f)); // 240 x 320
+    GUITexture& element = MakeGUITexture(Vector3f(0.5f, 0.5f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f), kRed10);
+    element.SetPixelInset(Rectf(-10.0f, -10.0f, 20.0f, 20.0f)); // (110, 150) to (130, 170)
+    LayerOf(camera).Render();
+    EXPECT_NE(LayerOf(camera).HitTest(Vector2f(120.0f, 160.0f)), nullptr);
+    EXPECT_EQ(LayerOf(camera).HitTest(Vector2f(135.0f, 160.0f)), nullptr);
+}
+
 // The element's rectangle is half-open: its left and bottom edges are in, its right and top edges out.
 TEST_F(GUIElementTest, TheElementsRectangleIsHalfOpen)
 {
