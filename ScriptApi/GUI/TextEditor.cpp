@@ -201,6 +201,13 @@ int32_t TextEditor::RowEnd(int32_t index)
     return IndexAt(point);
 }
 
+void TextEditor::ClampEnds()
+{
+    const int32_t length = TextLength();
+    caretIndex = std::clamp(caretIndex, 0, length);
+    anchorIndex = std::clamp(anchorIndex, 0, length);
+}
+
 void TextEditor::RemoveRange(int32_t from, int32_t to)
 {
     const std::u16string& text = Text();
@@ -229,10 +236,8 @@ void TextEditor::SyncFocusAndClamp()
         LoseFocus();
     if (!focused && controlID == keyboardControl)
         GainFocus();
-    const int32_t length = TextLength();
-    caretIndex = std::clamp(caretIndex, 0, length);
-    anchorIndex = std::clamp(anchorIndex, 0, length);
-    dropIndex = std::min(dropIndex, length);
+    ClampEnds();
+    dropIndex = std::min(dropIndex, TextLength());
 }
 
 void TextEditor::ScrollToCaret()
@@ -240,8 +245,10 @@ void TextEditor::ScrollToCaret()
     // Scripts may clear the style; there is nothing to measure then.
     if (!style)
         return;
-    caretPixelPos =
+    // The scroll works in the field's own frame; the cache keeps the frame of `position`, which the row moves read.
+    const Vector2 caret =
         style->GetCursorPixelPosition(Rect(0.0f, 0.0f, position.width, position.height), content, caretIndex);
+    caretPixelPos = Vector2(caret.x + position.x, caret.y + position.y);
     managed::Ref<RectOffset> padding = style->get_padding();
     const float left = static_cast<float>(padding->get_left());
     const float right = static_cast<float>(padding->get_right());
@@ -255,10 +262,10 @@ void TextEditor::ScrollToCaret()
         scrollOffset.x = 0.0f;
     else
     {
-        if (scrollOffset.x + inner.width < caretPixelPos.x + 1.0f)
-            scrollOffset.x = caretPixelPos.x - inner.width;
-        if (caretPixelPos.x < scrollOffset.x + left)
-            scrollOffset.x = caretPixelPos.x - left;
+        if (scrollOffset.x + inner.width < caret.x + 1.0f)
+            scrollOffset.x = caret.x - inner.width;
+        if (caret.x < scrollOffset.x + left)
+            scrollOffset.x = caret.x - left;
     }
 
     if (size.y < inner.height)
@@ -266,10 +273,10 @@ void TextEditor::ScrollToCaret()
     else
     {
         const float lineHeight = style->get_lineHeight();
-        if (scrollOffset.y + inner.height + top < caretPixelPos.y + lineHeight)
-            scrollOffset.y = caretPixelPos.y - inner.height - top + lineHeight;
-        if (caretPixelPos.y < scrollOffset.y + top)
-            scrollOffset.y = caretPixelPos.y - top;
+        if (scrollOffset.y + inner.height + top < caret.y + lineHeight)
+            scrollOffset.y = caret.y - inner.height - top + lineHeight;
+        if (caret.y < scrollOffset.y + top)
+            scrollOffset.y = caret.y - top;
     }
     if (scrollOffset.y > 0.0f && size.y - scrollOffset.y < inner.height)
         scrollOffset.y = size.y - inner.height - top - bottom;
@@ -659,9 +666,7 @@ void TextEditor::ExtendNextParagraph()
 
 bool TextEditor::RemoveSelection()
 {
-    const int32_t length = TextLength();
-    caretIndex = std::clamp(caretIndex, 0, length);
-    anchorIndex = std::clamp(anchorIndex, 0, length);
+    ClampEnds();
     if (caretIndex == anchorIndex)
         return false;
     if (caretIndex < anchorIndex)
@@ -694,6 +699,8 @@ void TextEditor::InsertChar(char16_t c) { InsertText(String::FromUtf16(std::u16s
 
 bool TextEditor::DeleteForward()
 {
+    // Ends a script left outside the text would delete nothing and still answer true.
+    ClampEnds();
     if (HasSelectedText())
         return RemoveSelection();
     if (caretIndex >= TextLength())
@@ -704,6 +711,7 @@ bool TextEditor::DeleteForward()
 
 bool TextEditor::DeleteBackward()
 {
+    ClampEnds();
     if (HasSelectedText())
         return RemoveSelection();
     if (caretIndex <= 0)
@@ -780,9 +788,7 @@ bool TextEditor::ClipboardHasText()
 
 Ref<String> TextEditor::GetSelectedText()
 {
-    const int32_t length = TextLength();
-    caretIndex = std::clamp(caretIndex, 0, length);
-    anchorIndex = std::clamp(anchorIndex, 0, length);
+    ClampEnds();
     return String::FromUtf16(
         Slice(Text(), std::min(caretIndex, anchorIndex), std::max(caretIndex, anchorIndex)));
 }
@@ -870,17 +876,17 @@ void TextEditor::DragSelectTo(Vector2 p)
 void TextEditor::SelectWordAtCaret()
 {
     DropCachedPositions();
-    anchorIndex = caretIndex;
     const std::u16string& text = Text();
     const int32_t length = Length(text);
     if (length == 0)
+    {
+        anchorIndex = caretIndex;
         return;
-    if (caretIndex >= length)
-        caretIndex = length - 1;
-    if (anchorIndex >= length)
-        anchorIndex = anchorIndex - 1;
+    }
+    // The word under the caret, or the last one when the caret is at (or a script left it past) the end.
+    caretIndex = std::clamp(caretIndex, 0, length - 1);
+    anchorIndex = EndOfRun(text, caretIndex, -1);
     caretIndex = EndOfRun(text, caretIndex, 1);
-    anchorIndex = EndOfRun(text, anchorIndex, -1);
     wordJustSelected = true;
     ScrollToCaret();
 }
@@ -939,14 +945,14 @@ void TextEditor::DrawText(Ref<String> text)
     }
     else
         content->m_Text = String::FromUtf16(shown);
-    caretPixelPos = PixelPositionOf(Rect(0.0f, 0.0f, position.width, position.height), caret);
+    const Vector2 shownCaret = PixelPositionOf(Rect(0.0f, 0.0f, position.width, position.height), caret);
+    caretPixelPos = Vector2(shownCaret.x + position.x, shownCaret.y + position.y);
 
     const Vector2 offset = drawStyle->get_contentOffset();
     drawStyle->set_contentOffset(Vector2(offset.x - scrollOffset.x, offset.y - scrollOffset.y));
     drawStyle->set_Internal_clipOffset(scrollOffset);
-    Input::set_compositionCursorPos(Vector2(caretPixelPos.x + position.x - scrollOffset.x,
-                                            caretPixelPos.y + position.y + drawStyle->get_lineHeight() -
-                                                scrollOffset.y));
+    Input::set_compositionCursorPos(Vector2(caretPixelPos.x - scrollOffset.x,
+                                            caretPixelPos.y + drawStyle->get_lineHeight() - scrollOffset.y));
     if (compositionLength > 0)
         drawStyle->DrawWithTextSelection(position, content, controlID, caretIndex, caretIndex + compositionLength,
                                          true);

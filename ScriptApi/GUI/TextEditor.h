@@ -226,6 +226,8 @@ private:
     // The content's text; empty when a script cleared the content or its text.
     const std::u16string& Text();
     void SetText(std::u16string text);
+    // Caret and anchor moved into the text (scripts may leave them outside).
+    void ClampEnds();
     // The caret and anchor pixel positions are stale; the drop cursor goes.
     void DropCachedPositions();
     // The field's style, or the empty one when a script cleared it, so geometry queries still answer.

@@ -319,6 +319,34 @@ TEST_F(TextEditingTest, RowMovesFollowTheWrappedRows)
     }
 }
 
+// Row moves read the cached caret position in the field's frame, also after a move scrolled: a field away from the
+// origin moves one row each time.
+TEST_F(TextEditingTest, RowMovesInAFieldAwayFromTheOriginGoOneRowEachTime)
+{
+    Ref<TextEditor> editor = At("a\nb\nc\nd", 6, 6);
+    editor->position = Rect(0, 100, 200, 100);
+    editor->CaretUp();
+    EXPECT_EQ(editor->caretIndex, 4);
+    editor->CaretUp();
+    EXPECT_EQ(editor->caretIndex, 2);
+    editor->CaretDown();
+    EXPECT_EQ(editor->caretIndex, 4);
+}
+
+// Ends a script left outside the text come into it first: a delete answers whether it removed something.
+TEST_F(TextEditingTest, DeletesFromEndsOutsideTheTextStartAtTheNearestEnd)
+{
+    for (int32_t end : {-3, 9})
+    {
+        SCOPED_TRACE(end);
+        Ref<TextEditor> forward = At("ab cd", end, end);
+        EXPECT_EQ(forward->DeleteForward(), end < 0);  // -3 comes to 0, before 'a'
+        Ref<TextEditor> backward = At("ab cd", end, end);
+        EXPECT_EQ(backward->DeleteBackward(), end > 0);  // 9 comes to 5, after 'd'
+        EXPECT_LE(backward->caretIndex, 5);
+    }
+}
+
 // A word is letters, digits and apostrophes; a hyphen is punctuation, a run of its own.
 TEST_F(TextEditingTest, WordSelectionAndWordMoves)
 {
