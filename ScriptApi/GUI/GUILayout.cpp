@@ -279,7 +279,7 @@ Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizo
         group->verticalScrollbar = verticalScrollbar;
         group->horizontalScrollbar = horizontalScrollbar;
         group->needsVerticalScrollbar = alwaysShowVertical;
-        group->needsHorizontalScrollbar = alwaysShowHorizontal;
+        group->alwaysShowHorizontal = group->needsHorizontalScrollbar = alwaysShowHorizontal;
         group->ApplyOptions(std::move(options));
     }
     return GUI::BeginScrollView(group->rect, scrollPosition, Rect(0.0f, 0.0f, group->clientWidth, group->clientHeight),

@@ -87,7 +87,7 @@ void ScrollLayoutGroup::ArrangeHorizontal(float x, float width)
         clientWidth = contentMinWidth;
         return;
     }
-    needsHorizontalScrollbar = false;
+    needsHorizontalScrollbar = alwaysShowHorizontal;
     if (allowHorizontalScroll)
     {
         minWidth = contentMinWidth;

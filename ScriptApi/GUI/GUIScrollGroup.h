@@ -15,7 +15,7 @@ class ScrollLayoutGroup : public LayoutGroup
     VELMO_MEMBERS(ScrollLayoutGroup)
     VELMO_FIELDS(managed::kFieldPublic, contentMinWidth, contentMaxWidth, contentMinHeight, contentMaxHeight,
                  clientWidth, clientHeight, allowHorizontalScroll, allowVerticalScroll, needsHorizontalScrollbar,
-                 needsVerticalScrollbar, horizontalScrollbar, verticalScrollbar)
+                 needsVerticalScrollbar, alwaysShowHorizontal, horizontalScrollbar, verticalScrollbar)
     VELMO_METHOD_AS(Ctor, ".ctor")
 
 public:
@@ -29,6 +29,8 @@ public:
     bool allowVerticalScroll = true;
     bool needsHorizontalScrollbar = false;
     bool needsVerticalScrollbar = false;
+    // The horizontal bar was asked for: it takes its room also when the content fits.
+    bool alwaysShowHorizontal = false;
     managed::Ref<GUIStyle> horizontalScrollbar;  // its fixed height and top margin are the room it takes
     managed::Ref<GUIStyle> verticalScrollbar;    // its fixed width and left margin
 

@@ -139,6 +139,16 @@ TEST_F(GUIScrollGroupTest, ContentThatFitsIsPlacedAtTheGivenWidthByTheGroupRules
     }
 }
 
+// An always-shown horizontal bar keeps its room when the content fits, as the view control draws it.
+TEST_F(GUIScrollGroupTest, AnAlwaysShownHorizontalBarStaysWhenTheContentFits)
+{
+    Ref<ScrollLayoutGroup> view = View({Box(300, 20)});
+    view->alwaysShowHorizontal = view->needsHorizontalScrollbar = true;
+    view->CalcWidth();
+    view->ArrangeHorizontal(0, 400);
+    EXPECT_TRUE(view->needsHorizontalScrollbar);
+}
+
 TEST_F(GUIScrollGroupTest, AWidthOptionFixesTheViewsWidthAndEndsItsStretching)
 {
     Ref<ScrollLayoutGroup> view = View({Box(300, 20)}, Options({GUILayout::Width(150)}));
