@@ -1,4 +1,5 @@
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/SliderHandler.h"
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/GUI/GUICalls.h"
@@ -64,14 +65,6 @@ void UseCurrentEvent()
 }
 
 intptr_t NativeStyle(const Style& style) { return style ? reinterpret_cast<intptr_t>(style->m_Ptr) : 0; }
-
-// The managed controls draw through their style: a missing one is the caller's error, as in managed code.
-void RequireArgument(const managed::Object* argument, const char* name)
-{
-    if (argument == nullptr)
-        managed::Raise(managed::New<managed::ArgumentNullException>(std::string("Value cannot be null.\nParameter name: ") +
-                                                                    name));
-}
 
 int32_t Length(const Str& text) { return text ? static_cast<int32_t>(text->GetChars().size()) : 0; }
 
@@ -261,7 +254,7 @@ void GUI::Box(Rect position, Tex image, Style style) { Box(position, GUIContent:
 void GUI::Box(Rect position, Content content, Style style)
 {
     GUIUtility::CheckOnGUI();
-    RequireArgument(style.Get(), "style");
+    RequireControlArgument(style.Get(), "style");
     const int32_t id = GUIUtility::GetControlID(s_BoxHint, 2);
     if (IsRepaint())
         style->Draw(position, content, id);
@@ -369,7 +362,7 @@ bool GUI::RepeatButton(Rect position, Content content, Style style)
 bool GUI::DoRepeatButton(Rect position, Content content, Style style, int32_t focus)
 {
     GUIUtility::CheckOnGUI();
-    RequireArgument(style.Get(), "style");
+    RequireControlArgument(style.Get(), "style");
     const int32_t id = GUIUtility::GetControlID(s_RepeatButtonHint, focus, position);
     Ref<Event> event = Event::get_current();
     if (!event)
@@ -514,8 +507,8 @@ Str GUI::PasswordFieldGetStrToShow(Str password, char16_t maskChar)
 void GUI::DoTextField(Rect position, int32_t id, Content content, bool multiline, int32_t maxLength, Style style,
                       Str secureText, char16_t maskChar)
 {
-    RequireArgument(content.Get(), "content");
-    RequireArgument(style.Get(), "style");
+    RequireControlArgument(content.Get(), "content");
+    RequireControlArgument(style.Get(), "style");
     content->m_Text = CutToLength(content->m_Text, maxLength);
     GUIUtility::CheckOnGUI();
     Ref<TextEditor> editor = GUIUtility::GetStateObject<TextEditor>(id);

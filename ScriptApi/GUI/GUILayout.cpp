@@ -1,4 +1,5 @@
 #include "ScriptApi/GUI/GUILayout.h"
+#include "ScriptApi/GUI/SliderHandler.h"
 
 #include "ScriptApi/Device/Input.h"
 #include "ScriptApi/GUI/Event.h"
@@ -265,8 +266,10 @@ Vector2 GUILayout::BeginScrollView(Vector2 scrollPosition, bool alwaysShowHorizo
                                    Ref<GUIStyle> background, Ref<OptionArray> options)
 {
     GUIUtility::CheckOnGUI();
-    if (!background)
-        managed::Raise(managed::New<managed::ArgumentNullException>("Value cannot be null.\nParameter name: background"));
+    // Every style before the group begins, so a missing one leaves no group open.
+    RequireControlArgument(horizontalScrollbar.Get(), "horizontalScrollbar");
+    RequireControlArgument(verticalScrollbar.Get(), "verticalScrollbar");
+    RequireControlArgument(background.Get(), "background");
     // The options come after the stretch weights below, so a size option can end the stretching.
     const Ref<ScrollLayoutGroup> group = managed::Cast<ScrollLayoutGroup>(
         GUILayoutUtility::BeginLayoutGroup(background, nullptr, managed::TypeOf<ScrollLayoutGroup>()));

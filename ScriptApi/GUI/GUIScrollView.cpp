@@ -1,4 +1,5 @@
 #include "ScriptApi/GUI/GUI.h"
+#include "ScriptApi/GUI/SliderHandler.h"
 #include "ScriptApi/GUI/GUIClasses.h"
 #include "ScriptApi/GUI/GUIScrollGroup.h"
 #include "ScriptApi/Internal/ApiSupport.h"
@@ -41,14 +42,6 @@ bool PointerIn(const Rect& position)
 {
     const Ref<Event> event = Event::get_current();
     return event && position.Contains(event->get_mousePosition());
-}
-
-// The views read fixed sizes and margins of their styles: a missing one is the caller's error.
-void RequireStyle(const Style& style, const char* name)
-{
-    if (!style)
-        managed::Raise(managed::New<managed::ArgumentNullException>(std::string("Value cannot be null.\n") +
-                                                                    "Parameter name: " + name));
 }
 
 Style SkinStyle(Style (GUISkin::*getter)() const)
@@ -109,7 +102,7 @@ void GUI::BeginGroup(Rect position, Content content, Style style)
     {
         if (scrollview::CurrentType() == EventType::repaint)
         {
-            scrollview::RequireStyle(style, "style");
+            RequireControlArgument(style.Get(), "style");
             style->Draw(position, content, id);
         }
         else if (scrollview::PointerIn(position))
@@ -179,9 +172,9 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
                              Style background)
 {
     GUIUtility::CheckOnGUI();
-    scrollview::RequireStyle(horizontalScrollbar, "horizontalScrollbar");
-    scrollview::RequireStyle(verticalScrollbar, "verticalScrollbar");
-    scrollview::RequireStyle(background, "background");
+    RequireControlArgument(horizontalScrollbar.Get(), "horizontalScrollbar");
+    RequireControlArgument(verticalScrollbar.Get(), "verticalScrollbar");
+    RequireControlArgument(background.Get(), "background");
     const int32_t id = GUIUtility::GetControlID(s_ScrollViewHint, scrollview::kPassiveFocus);
     const Ref<ScrollViewState> state = GUIUtility::GetStateObject<ScrollViewState>(id);
     if (state->apply)

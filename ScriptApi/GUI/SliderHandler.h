@@ -20,7 +20,7 @@ inline managed::DateTime AddMilliseconds(const managed::DateTime& time, int64_t 
     return managed::DateTime(time.ticks + milliseconds * (managed::DateTime::kTicksPerSecond / 1000), time.kind);
 }
 
-// The controls here draw and measure through their styles: a missing one (or a missing array) raises
+// The GUI's controls draw and measure through their styles: a missing one (or a missing array) raises
 // ArgumentNullException naming the parameter, as managed code would fail on it.
 void RequireControlArgument(const managed::Object* argument, const char* name);
 
