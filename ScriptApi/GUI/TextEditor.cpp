@@ -593,29 +593,22 @@ void TextEditor::ExtendToRowEnd()
 void TextEditor::ExtendWordBack()
 {
     DropCachedPositions();
-    const int32_t anchor = anchorIndex;
     const bool wasAfter = caretIndex > anchorIndex;
-    anchorIndex = caretIndex;
-    CaretWordBack();
-    anchorIndex = anchor;
+    caretIndex = PreviousSeparator(Text(), caretIndex);
+    // A selection after its anchor shrinks to it, no further.
     if (wasAfter)
         caretIndex = std::max(caretIndex, anchorIndex);
-    else
-        ScrollToCaret();
+    ScrollToCaret();
 }
 
 void TextEditor::ExtendWordForward()
 {
     DropCachedPositions();
-    const int32_t anchor = anchorIndex;
     const bool wasBefore = caretIndex < anchorIndex;
-    anchorIndex = caretIndex;
-    CaretWordForward();
-    anchorIndex = anchor;
+    caretIndex = NextSeparator(Text(), caretIndex);
     if (wasBefore)
         caretIndex = std::min(caretIndex, anchorIndex);
-    else
-        ScrollToCaret();
+    ScrollToCaret();
 }
 
 void TextEditor::ExtendPrevWordEnd()
