@@ -22,7 +22,6 @@ Ref<Camera::CameraArray> SendMouseEvents::m_Cameras;
 namespace {
 
 constexpr int32_t kSlots = 3;  // the screen element, 3D physics, 2D physics
-constexpr int32_t kIgnoreRaycastLayerBit = 4;
 
 using HitInfo = SendMouseEvents::HitInfo;
 
@@ -105,7 +104,7 @@ void SendMouseEvents::DoSendMouseEvents(int32_t mouseUsed, int32_t skipRTCameras
             const float distance = Mathf::Approximately(0.0f, z)
                                        ? std::numeric_limits<float>::infinity()
                                        : Mathf::Abs((camera->get_farClipPlane() - camera->get_nearClipPlane()) / z);
-            const int32_t mask = camera->get_cullingMask() & camera->get_eventMask() & ~kIgnoreRaycastLayerBit;
+            const int32_t mask = camera->get_cullingMask() & camera->get_eventMask() & Physics::kDefaultRaycastLayers;
             // A camera that clears erases what the cameras before it found; one that does not shows them through.
             const int32_t clearFlags = camera->get_clearFlags();
             const bool erases = clearFlags == 1 || clearFlags == 2;
