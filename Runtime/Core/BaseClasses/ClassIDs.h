@@ -47,7 +47,6 @@ constexpr int kAudioClipClassID = 83;
 constexpr int kRenderTextureClassID = 84;
 constexpr int kCubemapClassID = 89;
 constexpr int kScriptMapperClassID = 94;
-constexpr int kAnimatorClassID = 95;
 constexpr int kDelayedCallManagerClassID = 98;
 constexpr int kRenderSettingsClassID = 104;
 constexpr int kLightClassID = 108;
@@ -134,13 +133,16 @@ constexpr int kAudioLowPassFilterClassID = 169;
 constexpr int kAudioDistortionFilterClassID = 170;
 constexpr int kAudioFilterClassID = 181;
 
-// Legacy animation and clips (Runtime/Animation; 111 and the Animator's 95 above).
+// Legacy animation and clips (Runtime/Animation; 111 above).
 constexpr int kAnimationClipClassID = 74;
 constexpr int kAvatarClassID = 90;
-constexpr int kAnimatorControllerClassID = 91;
 constexpr int kRuntimeAnimatorControllerClassID = 93;
 constexpr int kMotionClassID = 207;
 constexpr int kAnimatorOverrideControllerClassID = 221;
+
+// Animator (Runtime/Animator): the component and its controller asset.
+constexpr int kAnimatorClassID = 95;
+constexpr int kAnimatorControllerClassID = 91;
 
 // Navigation (Runtime/Navigation; 126 above).
 constexpr int kOffMeshLinkClassID = 191;

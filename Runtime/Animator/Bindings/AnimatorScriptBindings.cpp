@@ -1,0 +1,5 @@
+#include "Runtime/Animator/Bindings/AnimatorScriptBindings.h"
+
+void RegisterAnimatorScriptBindings()
+{
+}

@@ -1,0 +1,5 @@
+#include "Runtime/Animator/Content/AnimatorContentClasses.h"
+
+void RegisterAnimatorContentClasses()
+{
+}

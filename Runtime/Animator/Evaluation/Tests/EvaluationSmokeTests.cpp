@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+#include "Runtime/Animator/Evaluation/ControllerConstant.h"
+
+TEST(AnimatorEvaluation, LibraryLinks)
+{
+    SUCCEED();
+}
