@@ -34,6 +34,9 @@ public:
     {
         return nullptr;
     }
+    // Leaves one blend output must hold (twice the most any blend tree of
+    // the controller weights at once); the set keeps at least 2.
+    virtual UInt32 GetLeafCapacity(const AnimatorControllerConstant& controller) const { return 2; }
     // Writes the parameters' default values into values, through the set's parameter map.
     virtual void ApplyParameterDefaults(const AnimatorControllerConstant& controller, const AnimationSet& set,
                                         ValueArray& values) const

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimatorRecords.h"
+#include <algorithm>
 #include "Runtime/Animation/AnimatorAllocation.h"
 #include "Runtime/Animation/AnimatorConstantServices.h"
 
@@ -209,6 +210,7 @@ AnimationSet* CreateAnimationSet(const AnimatorControllerConstant* controller, U
     }
     for (UInt32 i = 0; i < parameterCount; ++i)
         set->parameterCurveIndices[i] = -1;
+    set->leafCapacity = std::max<UInt32>(services.GetLeafCapacity(*controller), 2);
     return set;
 }
 

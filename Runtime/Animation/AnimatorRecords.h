@@ -101,6 +101,9 @@ struct AnimationSetClip
 
 struct AnimationSet
 {
+    // Leaves one blend output can hold: twice the most any blend tree of the
+    // controller can weight at once, at least 2.
+    UInt32 leafCapacity = 2;
     UInt32 layerCount = 0;
     // One mask per controller layer (null until filled).
     ValueArrayMask** layerMasks = nullptr;
@@ -114,7 +117,7 @@ struct AnimationSet
     SInt32 intTableStride = 0;
 };
 
-// For a controller constant (its layer and parameter counts come through
+// For a controller constant (its layer and parameter counts and leaf capacity come through
 // AnimatorConstantServices) and clipCount zeroed clip records; null for a
 // null constant or when the memory cannot be had.
 AnimationSet* CreateAnimationSet(const AnimatorControllerConstant* controller, UInt32 clipCount,

@@ -1,0 +1,146 @@
+#pragma once
+// AnimatorController (class 91, base RuntimeAnimatorController): the asset an
+// Animator plays. It owns the controller constant blob in its own chained
+// allocator (sized from the stored m_ControllerSize), the table of name IDs
+// to names (m_TOS), its clip list, and, built once after loading, the
+// animation set bindings. A stored blob that its stream cannot hold or whose
+// indices leave their arrays is refused with an error and loads without a
+// constant, so Animators make no controller records for it. Main thread.
+#include <map>
+#include <utility>
+#include "Runtime/Animation/AnimationClip.h" // the clip references' type names in type trees
+#include "Runtime/Animation/Constant/BlobTransfer.h"
+#include "Runtime/Animation/Memory/ChainedAllocator.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animator/Evaluation/ControllerConstant.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Containers/EngineString.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
+
+class AnimatorController : public RuntimeAnimatorController
+{
+    DECLARE_OBJECT_CLASS(AnimatorController, RuntimeAnimatorController, kAnimatorControllerClassID)
+public:
+    typedef std::map<UInt32, EngineString> TOSMap;
+    static constexpr int kTransferVersion = 2;
+
+    AnimatorController(MemLabelId label, int mode);
+    // Tells the users, then every block of the blob goes at once.
+    ~AnimatorController() override;
+
+    // Registers the clip users and builds the set bindings (once, with a constant).
+    void PostLoad(int mode) override;
+
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // ---- the controller operations ----
+    AnimatorControllerConstant* GetControllerConstant() override { return m_Controller; }
+    AnimationSetBindings* GetAnimationSetBindings() override;
+    AnimationClipVector GetAnimationClips() const override;
+    // The m_TOS text of id; "" when absent.
+    EngineString StringFromID(UInt32 id) const override;
+    AnimationClipVector GetDependencyClips() const override { return GetAnimationClips(); }
+
+    // Registers the "OnDidModifyMotion" forwarding and the blob's field renames.
+    static void InitializeClass();
+
+    const TOSMap& GetTOS() const { return m_TOS; }
+    UInt32 GetControllerSize() const { return m_ControllerSize; }
+    dynamic_array<PPtr<AnimationClip>>& GetClips() { return m_AnimationClips; }
+    const dynamic_array<PPtr<AnimationClip>>& GetClips() const { return m_AnimationClips; }
+    tavrin::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
+    // The stored bindings without building them.
+    AnimationSetBindings* PeekAnimationSetBindings() const { return m_AnimationSetBindings; }
+
+    // For builders and tests: constant must live in GetAllocator() (or be
+    // null); the bindings are dropped and the users told.
+    void SetControllerConstant(AnimatorControllerConstant* constant, const TOSMap& tos, UInt32 controllerSize);
+    // Drops the bindings and tells the users (a clip changed).
+    void OnInvalidateBindings();
+
+private:
+    // The constant, made fresh (with a first block of reserve bytes) when absent.
+    AnimatorControllerConstant* EnsureControllerConstant(size_t reserve);
+    // Drops the bindings, the constant and the table: every block goes back at once.
+    void DropControllerConstant();
+    void ClearBindings();
+    // After a read: refuses (error, no constant) what failed or does not validate.
+    void ValidateAfterRead(bool failed, const char* reason);
+
+    dynamic_array<PPtr<AnimationClip>> m_AnimationClips;
+    tavrin::memory::ChainedAllocator m_Allocator;
+    AnimatorControllerConstant* m_Controller = nullptr;
+    UInt32 m_ControllerSize = 0;
+    AnimationSetBindings* m_AnimationSetBindings = nullptr;
+    TOSMap m_TOS;
+};
+
+// Installs the Animator's AnimatorConstantServices (layers, masks, parameters,
+// leaf capacity read from the blob); from the Animator's class init.
+void InstallAnimatorControllerServices();
+// Puts the default services back when ours are installed.
+void UninstallAnimatorControllerServices();
+
+template<class TransferFunction>
+void AnimatorController::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kTransferVersion);
+    if constexpr (TransferFunction::IsRemapping())
+    {
+        transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        return; // the blob holds no object references
+    }
+    else
+    {
+        transfer.Transfer(m_ControllerSize, "m_ControllerSize");
+
+        typedef std::pair<UInt32, EngineString> TOSEntry;
+        dynamic_array<TOSEntry> tos(kMemTempAlloc);
+        if constexpr (TransferFunction::IsTypeTree())
+        {
+            AnimatorControllerConstant scratch;
+            transfer.Transfer(m_Controller != nullptr ? *m_Controller : scratch, "m_Controller");
+            transfer.BeginTransfer("m_TOS", "map", &m_TOS, 0);
+            transfer.TransferSTLStyleArray(tos, 0);
+            transfer.EndTransfer();
+            transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+        }
+        else
+        {
+            tavrin::BlobTransferContext context;
+            context.allocator = &m_Allocator;
+            {
+                tavrin::BlobTransferScope scope(transfer, context);
+                AnimatorControllerConstant scratch;
+                AnimatorControllerConstant* constant = m_Controller;
+                if constexpr (TransferFunction::IsReading())
+                {
+                    constant = EnsureControllerConstant(tavrin::BoundStoredBlobSize(transfer, m_ControllerSize));
+                    if (constant == nullptr)
+                        context.Fail("its memory could not be had");
+                }
+                transfer.Transfer(constant != nullptr ? *constant : scratch, "m_Controller");
+            }
+            if constexpr (TransferFunction::IsReading())
+            {
+                const bool failed = tavrin::BlobTransferFailed(transfer) || context.failed;
+                transfer.Transfer(tos, "m_TOS");
+                m_TOS.clear();
+                for (TOSEntry& entry : tos)
+                    m_TOS.emplace(entry.first, std::move(entry.second)); // of equal IDs the first stays
+                transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+                ValidateAfterRead(failed || tavrin::BlobTransferFailed(transfer), context.reason);
+            }
+            else
+            {
+                tos.reserve(m_TOS.size());
+                for (const auto& entry : m_TOS)
+                    tos.push_back(TOSEntry(entry.first, entry.second));
+                transfer.Transfer(tos, "m_TOS");
+                transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+            }
+        }
+        transfer.Align();
+    }
+}
