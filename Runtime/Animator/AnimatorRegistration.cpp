@@ -1,4 +1,6 @@
 #include "Runtime/Animator/AnimatorRegistration.h"
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAnimatorClasses()
 {
@@ -6,4 +8,7 @@ void DeclareAnimatorClasses()
     if (declared)
         return;
     declared = true;
+    // Animator's class start holds the module's: the manager with its hooks,
+    // the message handlers, the constant services and the field renames.
+    DeclareClass<Animator>();
 }

@@ -1,11 +1,24 @@
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animation/AnimatorRecords.h"
 #include "Runtime/Animation/AnimatorValueBindings.h"
+#include "Runtime/Animation/Constant/AvatarConstant.h"
+#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
 {
 
-void AdvanceAvatarX(const AvatarConstant&, const AvatarInput&, const AvatarOutput&, AvatarMemory&) {}
+void AdvanceAvatarX(const AvatarConstant& avatar, const AvatarInput&, const AvatarOutput& output, AvatarMemory& memory)
+{
+    const bool human = IsHumanAvatar(avatar);
+    if ((!human && !HasRootMotionBone(avatar)) || output.m_MotionOutput == nullptr)
+        return;
+    math::xform delta = output.m_MotionOutput->m_DX;
+    if (human)
+        delta.t = xmath::Scale(delta.t, avatar.m_Human->m_Scale);
+    memory.m_AvatarX = xmath::Compose(memory.m_AvatarX, delta);
+}
 
 namespace
 {

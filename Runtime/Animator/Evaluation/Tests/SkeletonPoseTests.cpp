@@ -10,7 +10,7 @@
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
 
-namespace
+namespace skeletonposetest
 {
 using namespace tavrin::animation;
 using tavrin::math::float4;
@@ -334,4 +334,4 @@ TEST(SkeletonPose, ValuesAndPosesCopyThroughTheNodeBindings)
     EXPECT_EQ(2.0f, scales[0].x);
 }
 
-} // namespace
+} // namespace skeletonposetest
