@@ -634,8 +634,8 @@ void EvaluateState(const ValueArrayConstant* values, const StateConstant& state,
 
     const float weighted = EvaluateStateBlendTrees(state, evaluation, set, values, input, 1.0f, clips);
     const float speed = std::fabs(state.m_Speed);
-    // Speed 0 stands still, also without weighted leaves (0 / 0).
-    evaluation.duration = speed == 0.0f ? std::numeric_limits<float>::infinity() : weighted / speed;
+    // Speed 0 stands still, also without weighted leaves (0 / 0); so does a speed that is not a number.
+    evaluation.duration = speed == 0.0f || std::isnan(speed) ? std::numeric_limits<float>::infinity() : weighted / speed;
 
     const float d = evaluation.duration == 0.0f ? 1.0f : evaluation.duration;
     const float step = input.deltaTime / d;
@@ -817,7 +817,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     }
 
     const float d = currentEvaluation.duration == 0.0f ? 1.0f : currentEvaluation.duration;
-    const float progress = memory.m_TransitionDuration == 0.0f
+    // A duration that is not positive completes at once (a negative one would never end).
+    const float progress = !(memory.m_TransitionDuration > 0.0f)
                                ? 1.0f : (input.deltaTime / d - overshoot) / memory.m_TransitionDuration;
     memory.m_TransitionTime += progress;
     output.blendFactor = std::clamp(memory.m_TransitionTime, 0.0f, 1.0f);
