@@ -7,6 +7,7 @@
 #include "Runtime/Animator/Evaluation/AnimationSetMemory.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 #include "Runtime/Animator/Evaluation/ControllerEvaluation.h"
+#include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
 #include "Runtime/Animator/Evaluation/Tests/EvaluationTestSupport.h"
 
 namespace controllerevaltest
@@ -494,6 +495,126 @@ TEST_F(SampleFixture, StartAndStopValuesStayInsideTheDeltas)
     EXPECT_EQ(8.0f, stop->floatValues[0]);
     DestroyValueArray(start, allocator);
     DestroyValueArray(stop, allocator);
+}
+
+// ---- leaf mixing ----
+
+struct MixFixture : ::testing::Test
+{
+    CountingAllocator allocator;
+    evaltest::Values v{allocator, {1}};
+    ValueArray* defaults = v.Another();
+    ValueArray* leaves[2] = {v.Another(), v.Another()};
+    ValueArray* direct = v.Another();
+    ValueArray* blending = v.Another();
+    ValueArrayMask* blendingMask = CreateValueArrayMask(*v.layout, allocator);
+
+    MixFixture()
+    {
+        defaults->floatValues[0] = 8.0f;
+        leaves[0]->floatValues[0] = 4.0f;
+        leaves[1]->floatValues[0] = 2.0f;
+        direct->floatValues[0] = 16.0f;
+        v.values->floatValues[0] = -1.0f;
+    }
+    ~MixFixture() override
+    {
+        for (ValueArray* a : {defaults, leaves[0], leaves[1], direct, blending})
+            DestroyValueArray(a, allocator);
+        DestroyValueArrayMask(blendingMask, allocator);
+    }
+};
+
+TEST_F(MixFixture, LeafValueMixTable)
+{
+    struct Case
+    {
+        const char* what;
+        UInt32 count;
+        std::vector<float> weights;
+        bool withDirect;
+        bool additive;
+        bool returnsDirect;
+        float layerValue;
+    };
+    const Case cases[] = {
+        {"no leaves: the defaults", 0, {}, false, false, false, 8.0f},
+        {"one whole leaf is copied", 1, {1.0f}, false, false, false, 4.0f},
+        {"one whole leaf already in the direct output", 1, {1.0f}, true, false, true, -1.0f},
+        {"one leaf within the tolerance of whole", 1, {1.0f - 5e-7f}, false, false, false, 4.0f},
+        {"a partial leaf blends with the defaults", 1, {0.5f}, false, false, false, 6.0f},
+        {"override blend fills the missing weight", 2, {0.25f, 0.25f}, false, false, false, 1.0f + 0.5f + 4.0f},
+        {"additive blend does not", 2, {0.25f, 0.25f}, false, true, false, 1.0f + 0.5f},
+        {"the direct output stands in for leaf 0", 2, {0.5f, 0.5f}, true, false, false, 8.0f + 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        v.values->floatValues[0] = -1.0f;
+        const bool returned = MixLeafValues(*defaults, *v.mask, leaves, c.weights.data(), c.count, *v.values, nullptr,
+                                            nullptr, c.withDirect ? direct : nullptr, c.additive);
+        EXPECT_EQ(c.returnsDirect, returned);
+        EXPECT_NEAR(c.layerValue, v.values->floatValues[0], 1e-5f);
+        EXPECT_EQ(4.0f, leaves[0]->floatValues[0]); // the leaf pointers are restored
+    }
+}
+
+TEST_F(MixFixture, TransitionTargetsKeepTheMixedPoseUnderTheLayerMask)
+{
+    const float weights[] = {0.5f, 0.5f};
+    MixLeafValues(*defaults, *v.mask, leaves, weights, 2, *v.values, blending, blendingMask, nullptr, false);
+    EXPECT_EQ(3.0f, blending->floatValues[0]);
+    EXPECT_TRUE(blendingMask->floatValues[0]);
+    // Outside the layer mask nothing is kept.
+    v.mask->floatValues[0] = false;
+    blending->floatValues[0] = -2.0f;
+    MixLeafValues(*defaults, *v.mask, leaves, weights, 2, *v.values, blending, blendingMask, nullptr, false);
+    EXPECT_EQ(-2.0f, blending->floatValues[0]);
+    EXPECT_FALSE(blendingMask->floatValues[0]);
+}
+
+// ---- the root-motion bone ----
+
+TEST(RootMotionBone, KeepsItsWorldPlacementUnderTheMotion)
+{
+    CountingAllocator allocator;
+    tavrin::memory::ChainedAllocator arena(4096);
+    Skeleton* skeleton = blobtest::MakeSkeleton(arena, {-1, 0}, {1, 2});
+    SkeletonPose* pose = blobtest::MakePose(arena, 2);
+    pose->m_X[1].q = float4(0, 0, 0, 1);
+    AvatarConstant* avatar = CreateAvatarConstant(skeleton, pose, pose, nullptr, skeleton, 1, tavrin::math::xform(), allocator);
+    ASSERT_NE(nullptr, avatar);
+    // Both nodes' positions are bound; rotations and scales come from the avatar's pose.
+    NodeBinding nodes[2];
+    nodes[0].positionIndex = 0;
+    nodes[1].positionIndex = 1;
+    EvaluationBindings bindings;
+    bindings.avatar = avatar;
+    bindings.nodeCount = 2;
+    bindings.nodeBindings = nodes;
+
+    evaltest::Values v(allocator, {6, 6});
+    v.values->positionValues[0] = float4(2, 0, 0, 0);
+    v.values->positionValues[1] = float4(0, 0, 5, 0);
+    SkeletonPose* local = CreateSkeletonPose(*skeleton, allocator);
+    SkeletonPose* global = CreateSkeletonPose(*skeleton, allocator);
+    tavrin::math::xform motion;
+    motion.t = float4(1, 0, 0, 0);
+    ExtractRootMotionBone(bindings, motion, *v.values, *local, *global);
+    // The motion carries (1, 0, 0) of the bone's (2, 0, 5); the root's value becomes the identity.
+    evaltest::ExpectNear(float4(0, 0, 0, 0), v.values->positionValues[0]);
+    evaltest::ExpectNear(float4(1, 0, 5, 0), v.values->positionValues[1]);
+
+    // A short pose buffer leaves the values as they were.
+    local->count = 1;
+    v.values->positionValues[1] = float4(0, 0, 5, 0);
+    ExtractRootMotionBone(bindings, motion, *v.values, *local, *global);
+    EXPECT_EQ(float4(0, 0, 5, 0), v.values->positionValues[1]);
+    local->count = 2;
+
+    DestroySkeletonPose(local, allocator);
+    DestroySkeletonPose(global, allocator);
+    DestroyAvatarConstant(avatar, allocator);
 }
 
 } // namespace controllerevaltest
