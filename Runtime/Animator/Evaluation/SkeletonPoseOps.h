@@ -8,8 +8,11 @@
 namespace tavrin::animation
 {
 
+// n identity xforms at alignment; null for n = 0 or when the memory cannot be had.
+math::xform* CreateIdentityXformArray(memory::Allocator& allocator, UInt32 n, size_t alignment);
+
 // count = the skeleton's node count, every xform the identity (empty for no
-// nodes); null when the memory cannot be had.
+// nodes); null when the record cannot be had, count 0 when the xforms cannot.
 SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, memory::Allocator& allocator);
 // Null is ignored.
 void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& allocator);
