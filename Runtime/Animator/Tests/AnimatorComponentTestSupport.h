@@ -17,7 +17,7 @@
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
-#include "Runtime/Animator/Evaluation/StateMachine.h"
+#include "Runtime/Animator/Tests/AnimatorControllerTestSupport.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
@@ -29,9 +29,6 @@
 
 namespace animatortest
 {
-namespace anim = tavrin::animation;
-
-inline UInt32 Hash(const char* text) { return CRC32Final(ComputeCRC32(CRC32Init, text, std::strlen(text))); }
 
 inline void DeclareClasses()
 {
@@ -101,21 +98,6 @@ public:
     std::function<void()> onMove;
 };
 
-// A controller description: states in order, each with its transitions.
-struct TransitionSpec
-{
-    UInt32 destination = 0;
-    UInt32 mode = anim::kConditionGreater;
-    float threshold = 0.0f;
-    float duration = 0.0f;
-};
-
-struct StateSpec
-{
-    const char* name = "";
-    std::vector<TransitionSpec> transitions;
-};
-
 class AnimatorTest : public scenetest::ModuleTest
 {
 protected:
@@ -165,52 +147,10 @@ protected:
         return *asset;
     }
 
-    // Idle (0) and Move (1) by default: Idle to Move above Speed 0.1, back below it.
-    AnimatorController& MakeController(std::vector<StateSpec> states = {})
+    AnimatorController& MakeController(const std::vector<StateSpec>& states = {})
     {
-        if (states.empty())
-            states = {{"Idle", {{1, anim::kConditionGreater, 0.1f, 0.0f}}},
-                      {"Move", {{0, anim::kConditionLess, 0.1f, 0.0f}}}};
         AnimatorController& controller = MakeAsset<AnimatorController>();
-        controller.SetName("TestController");
-        tavrin::memory::ChainedAllocator& arena = controller.GetAllocator();
-        anim::ValueArrayConstant* layout = blobtest::NewRecords<anim::ValueArrayConstant>(arena, 1);
-        layout->m_Count = 1;
-        layout->m_ValueArray = blobtest::NewRecords<anim::ValueConstant>(arena, 1);
-        layout->m_ValueArray[0].m_ID = Hash("Speed");
-        layout->m_ValueArray[0].m_Type = kAnimatorValueFloat;
-        layout->m_ValueArray[0].m_Index = 0;
-        ValueArray* defaults = CreateValueArray(*layout, arena);
-        std::vector<anim::StateConstant*> made;
-        for (const StateSpec& state : states)
-        {
-            std::vector<anim::TransitionConstant*> transitions;
-            for (const TransitionSpec& spec : state.transitions)
-            {
-                anim::ConditionConstant* condition = blobtest::NewRecords<anim::ConditionConstant>(arena, 1);
-                condition->m_ConditionMode = spec.mode;
-                condition->m_EventID = Hash("Speed");
-                condition->m_EventThreshold = spec.threshold;
-                anim::TransitionConstant* transition = blobtest::NewRecords<anim::TransitionConstant>(arena, 1);
-                transition->m_ConditionConstantCount = 1;
-                transition->m_ConditionConstantArray = blobtest::NewRecords<tavrin::OffsetPtr<anim::ConditionConstant>>(arena, 1);
-                transition->m_ConditionConstantArray[0] = condition;
-                transition->m_DestinationState = spec.destination;
-                transition->m_TransitionDuration = spec.duration;
-                transitions.push_back(transition);
-            }
-            made.push_back(anim::CreateStateConstant(transitions.data(), UInt32(transitions.size()), 1.0f, true, false,
-                                                     0.0f, nullptr, 0, Hash(state.name),
-                                                     Hash((std::string("Base Layer.") + state.name).c_str()), 0, true,
-                                                     arena));
-        }
-        anim::StateMachineConstant* machine =
-            anim::CreateStateMachineConstant(made.data(), UInt32(made.size()), 0, nullptr, 0, 1, arena);
-        anim::LayerConstant* layer = anim::CreateLayerConstant(0, 0, arena);
-        anim::ControllerConstant* constant =
-            anim::CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, arena);
-        controller.SetControllerConstant(constant, AnimatorController::TOSMap(), 0);
-        controller.PostLoad(0);
+        BuildController(controller, states);
         return controller;
     }
 
