@@ -16,6 +16,9 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
+#include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Tests/AnimatorControllerTestSupport.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
@@ -30,10 +33,14 @@
 namespace animatortest
 {
 
+// The physics and mesh modules come along for the consumers of the Animator's output.
 inline void DeclareClasses()
 {
     DeclareAnimationClasses();
     DeclareAnimatorClasses();
+    DeclareMeshClasses();
+    DeclarePhysicsClasses();
+    DeclarePhysics2DClasses();
 }
 
 // A renderer as far as the Animator's culling cares: a component of class 25.
