@@ -16,11 +16,9 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
-#include "Runtime/Mesh/MeshRegistration.h"
-#include "Runtime/Physics/PhysicsRegistration.h"
-#include "Runtime/Physics2D/Physics2DRegistration.h"
-#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Tests/AnimatorControllerTestSupport.h"
+#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Tests/AnimatorTestControllerBuilder.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
@@ -32,16 +30,6 @@
 
 namespace animatortest
 {
-
-// The physics and mesh modules come along for the consumers of the Animator's output.
-inline void DeclareClasses()
-{
-    DeclareAnimationClasses();
-    DeclareAnimatorClasses();
-    DeclareMeshClasses();
-    DeclarePhysicsClasses();
-    DeclarePhysics2DClasses();
-}
 
 // A renderer as far as the Animator's culling cares: a component of class 25.
 class TestRenderer : public Component
@@ -110,7 +98,7 @@ class AnimatorTest : public scenetest::ModuleTest
 protected:
     void SetUp() override
     {
-        scenetest::EnsureModuleRuntime<&DeclareClasses>();
+        EnsureAnimatorRuntime();
         StartFrameClock(0.02f);
         GetTimeManager().ResetTime();
         GetTimeManager().SetTimeScale(1.0f);

@@ -11,7 +11,7 @@
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
 #include "Runtime/Animator/Bindings/AnimatorScriptBindings.h"
-#include "Runtime/Animator/Tests/AnimatorControllerTestSupport.h"
+#include "Runtime/Animator/Tests/AnimatorTestControllerBuilder.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
