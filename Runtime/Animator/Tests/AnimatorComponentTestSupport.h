@@ -2,8 +2,8 @@
 // The Animator component's tests: the animation and Animator classes on the
 // scene runtime, a frame that runs the four Animator hooks as the player
 // does, a two-state controller (Idle and Move, switched by the float
-// parameter Speed), avatars from parent tables, a stand-in renderer with a
-// fake visibility, and a probe component that hears the root-motion messages.
+// parameter Speed), avatars from parent tables, a fake renderer visibility,
+// and a probe component that hears the root-motion messages.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -30,14 +30,6 @@
 
 namespace animatortest
 {
-
-// A renderer as far as the Animator's culling cares: a component of class 25.
-class TestRenderer : public Component
-{
-    DECLARE_OBJECT_CLASS(TestRenderer, Component, kRendererClassID)
-public:
-    TestRenderer(MemLabelId label, int mode) : Component(label, mode) {}
-};
 
 class FakeVisibility : public MeshServices
 {
@@ -82,12 +74,16 @@ public:
         RootMotionProbe& probe = static_cast<RootMotionProbe&>(receiver);
         AnimatorMoveData* move = data.GetPointer<AnimatorMoveData>();
         ++probe.builtinMoves;
-        if (move != nullptr && probe.consume)
+        if (move == nullptr)
+            return;
+        probe.sawHandled = move->handled;
+        if (probe.consume)
             move->handled = true;
     }
 
     bool wantsMove = false;
     bool consume = false;
+    bool sawHandled = false; // as it arrived here: set by a component before this one
     int moves = 0;
     int builtinMoves = 0;
     std::function<void()> onMove;
@@ -104,6 +100,7 @@ protected:
         GetTimeManager().SetTimeScale(1.0f);
         GetTimeManager().Update();
         GetTimeManager().Update();
+        m_PreviousServices = &GetMeshServices();
         SetMeshServices(&m_Visibility);
     }
 
@@ -114,7 +111,7 @@ protected:
             if (Object* asset = Object::IDToPointer(id))
                 DestroyObjectChecked(asset);
         m_Assets.clear();
-        SetMeshServices(nullptr);
+        SetMeshServices(m_PreviousServices);
         GetTimeManager().SetTimeScale(1.0f);
     }
 
@@ -182,11 +179,10 @@ protected:
     }
 
     FakeVisibility m_Visibility;
+    MeshServices* m_PreviousServices = nullptr;
     std::vector<SInt32> m_Assets;
 };
 } // namespace animatortest
 
-IMPLEMENT_OBJECT_CLASS_INLINE(animatortest::TestRenderer)
 IMPLEMENT_OBJECT_CLASS_INLINE(animatortest::RootMotionProbe)
-inline scenetest::SceneTestClass<animatortest::TestRenderer> s_AnimatorTestRendererClass;
 inline scenetest::SceneTestClass<animatortest::RootMotionProbe> s_AnimatorRootMotionProbeClass;

@@ -25,7 +25,7 @@ protected:
     // notice so that the Animator's own placement would put it back at x = 1.
     Animator& MakeWalker(GameObject& go)
     {
-        Animator& animator = AddAnimator(go, &MakeController(), &MakeAvatar({-1, 0}, {Hash(""), Hash("Hips")}, 1));
+        Animator& animator = AddAnimator(go, &MakeController(), &MakeAvatar({-1, 0}, {IdOf(""), IdOf("Hips")}, 1));
         RunFrame();
         EXPECT_TRUE(animator.HasControllerMemory());
         TransformOf(go).SetPositionSilently(Vector3f(4.0f, 0.0f, 0.0f));
@@ -40,8 +40,10 @@ TEST_F(AnimatorConsumerTest, AKinematicRigidbody2DTakesTheBuiltinRootMotion)
     body->m_IsKinematic = true;
     go.AttachComponent(*body);
     ASSERT_NE(body->GetBody(), nullptr);
+    RootMotionProbe& probe = AddComponent<RootMotionProbe>(go);
     MakeWalker(go);
     RunFrame();
+    EXPECT_TRUE(probe.sawHandled);
     EXPECT_FLOAT_EQ(TransformOf(go).GetPosition().x, 4.0f);
 }
 
@@ -64,9 +66,13 @@ TEST_F(AnimatorCharacterControllerTest, ACharacterControllerTakesTheBuiltinRootM
 {
     GameObject& go = MakeGameObject("Walker", Vector3f(1.0f, 0.0f, 0.0f));
     AddComponent<CharacterController>(go);
+    // After the controller: it sees the record as the controller left it.
+    RootMotionProbe& probe = AddComponent<RootMotionProbe>(go);
     MakeWalker(go);
+    probe.builtinMoves = 0;
     RunFrame();
-    EXPECT_NEAR(TransformOf(go).GetPosition().x, 4.0f, 1e-4f);
+    EXPECT_GT(probe.builtinMoves, 0);
+    EXPECT_TRUE(probe.sawHandled);
 }
 
 // Skinned renderers ask the Animator for bones through the animation interface.
@@ -94,7 +100,7 @@ TEST_F(AnimatorConsumerTest, ClearingTheRecordsUnbindsTheSkinnedRenderer)
     Mesh& mesh = MakeAsset<Mesh>();
     Matrix4x4f pose;
     mesh.SetBindposes(&pose, 1);
-    mesh.SetBoneNameHashes({Hash("Hips")});
+    mesh.SetBoneNameHashes({IdOf("Hips")});
     GameObject& body = MakeGameObject("Body", Vector3f(0, 0, 0), Quaternionf::identity(), &TransformOf(go));
     SkinnedMeshRenderer& renderer = AddComponent<SkinnedMeshRenderer>(body);
     renderer.SetMesh(&mesh);

@@ -17,7 +17,7 @@ namespace animatortest
 {
 namespace anim = tavrin::animation;
 
-inline UInt32 Hash(const char* text) { return CRC32Final(ComputeCRC32(CRC32Init, text, std::strlen(text))); }
+inline UInt32 IdOf(const char* text) { return CRC32Final(ComputeCRC32(CRC32Init, text, std::strlen(text))); }
 
 // A controller description: states in order, each with its transitions.
 struct TransitionSpec
@@ -44,7 +44,7 @@ inline void BuildController(AnimatorController& controller, std::vector<StateSpe
     anim::ValueArrayConstant* layout = blobtest::NewRecords<anim::ValueArrayConstant>(arena, 1);
     layout->m_Count = 1;
     layout->m_ValueArray = blobtest::NewRecords<anim::ValueConstant>(arena, 1);
-    layout->m_ValueArray[0].m_ID = Hash("Speed");
+    layout->m_ValueArray[0].m_ID = IdOf("Speed");
     layout->m_ValueArray[0].m_Type = kAnimatorValueFloat;
     layout->m_ValueArray[0].m_Index = 0;
     ValueArray* defaults = CreateValueArray(*layout, arena);
@@ -56,7 +56,7 @@ inline void BuildController(AnimatorController& controller, std::vector<StateSpe
         {
             anim::ConditionConstant* condition = blobtest::NewRecords<anim::ConditionConstant>(arena, 1);
             condition->m_ConditionMode = spec.mode;
-            condition->m_EventID = Hash("Speed");
+            condition->m_EventID = IdOf("Speed");
             condition->m_EventThreshold = spec.threshold;
             anim::TransitionConstant* transition = blobtest::NewRecords<anim::TransitionConstant>(arena, 1);
             transition->m_ConditionConstantCount = 1;
@@ -67,8 +67,8 @@ inline void BuildController(AnimatorController& controller, std::vector<StateSpe
             transitions.push_back(transition);
         }
         made.push_back(anim::CreateStateConstant(transitions.data(), UInt32(transitions.size()), 1.0f, true, false,
-                                                 0.0f, nullptr, 0, Hash(state.name),
-                                                 Hash((std::string("Base Layer.") + state.name).c_str()), 0, true,
+                                                 0.0f, nullptr, 0, IdOf(state.name),
+                                                 IdOf((std::string("Base Layer.") + state.name).c_str()), 0, true,
                                                  arena));
     }
     anim::StateMachineConstant* machine =
