@@ -1,6 +1,7 @@
-// Animation events of the clips an Animator plays: fired on the main thread
-// after pass 1 over each leaf's interval of the frame, backwards for a state
-// played in reverse, with the Animator as the target.
+// An Animator playing a clip on Bone: pass 2 writes the bound transform
+// (only while visible); animation events fire on the main thread after pass
+// 1 over each leaf's interval of the frame, backwards for a state played in
+// reverse, with the Animator as the target.
 #include <gtest/gtest.h>
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animator/Tests/AnimatorComponentTestSupport.h"
@@ -39,7 +40,7 @@ protected:
     }
 
     // One state playing a 1 s looping clip with events at 0.25 and 0.75.
-    Animator& MakeWalker(float speed)
+    Animator& MakeWalker(float speed, int cullingMode = Animator::kCullAlwaysAnimate)
     {
         AnimationClip& clip = MakeAsset<AnimationClip>();
         clip.SetName("Walk");
@@ -53,12 +54,39 @@ protected:
         walk.speed = speed;
         BuildController(controller, {walk}, {&clip});
         GameObject& go = MakeGameObject("Walker");
-        MakeGameObject("Bone", Vector3f(0, 0, 0), Quaternionf::identity(), &TransformOf(go));
-        return AddAnimator(go, &controller);
+        m_Bone = &TransformOf(MakeGameObject("Bone", Vector3f(0, 0, 0), Quaternionf::identity(), &TransformOf(go)));
+        Animator* animator = CreateObjectFromCode<Animator>();
+        animator->m_Controller = &controller;
+        animator->m_CullingMode = cullingMode;
+        go.AttachComponent(*animator);
+        return *animator;
     }
+    static float NormalizedTime(Animator& animator)
+    {
+        AnimatorStateReport report;
+        EXPECT_TRUE(animator.GetCurrentAnimatorStateInfo(0, &report));
+        return report.normalizedTime;
+    }
+
+    Transform* m_Bone = nullptr;
 
     FireAnimationEventFunction m_Previous = nullptr;
 };
+
+TEST_F(AnimatorEventTest, PassTwoWritesTheBoundTransformWhileVisible)
+{
+    Animator& shown = MakeWalker(1.0f);
+    Transform& shownBone = *m_Bone;
+    Animator& culled = MakeWalker(1.0f, Animator::kCullBasedOnRenderers);
+    Transform& culledBone = *m_Bone;
+    RunFrames(6);
+    const float t = NormalizedTime(shown);
+    ASSERT_GT(t, 0.1f);
+    EXPECT_NEAR(shownBone.GetLocalPosition().x, 2.0f * t, 1e-4f);
+    // Culled: the state moves on, the bone stays.
+    EXPECT_GT(NormalizedTime(culled), 0.1f);
+    EXPECT_EQ(culledBone.GetLocalPosition().x, 0.0f);
+}
 
 TEST_F(AnimatorEventTest, EventsFireOverTheLeafIntervalInThePlayingDirection)
 {
