@@ -2,8 +2,8 @@
 // The Animator component's tests: the animation and Animator classes on the
 // scene runtime, a frame that runs the four Animator hooks as the player
 // does, a two-state controller (Idle and Move, switched by the float
-// parameter Speed), avatars from parent tables, a stand-in renderer with a
-// fake visibility, and a probe component that hears the root-motion messages.
+// parameter Speed), avatars from parent tables, a fake renderer visibility,
+// and a probe component that hears the root-motion messages.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -16,8 +16,9 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
-#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Tests/AnimatorControllerTestSupport.h"
+#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Tests/AnimatorTestControllerBuilder.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
@@ -29,20 +30,6 @@
 
 namespace animatortest
 {
-
-inline void DeclareClasses()
-{
-    DeclareAnimationClasses();
-    DeclareAnimatorClasses();
-}
-
-// A renderer as far as the Animator's culling cares: a component of class 25.
-class TestRenderer : public Component
-{
-    DECLARE_OBJECT_CLASS(TestRenderer, Component, kRendererClassID)
-public:
-    TestRenderer(MemLabelId label, int mode) : Component(label, mode) {}
-};
 
 class FakeVisibility : public MeshServices
 {
@@ -87,12 +74,16 @@ public:
         RootMotionProbe& probe = static_cast<RootMotionProbe&>(receiver);
         AnimatorMoveData* move = data.GetPointer<AnimatorMoveData>();
         ++probe.builtinMoves;
-        if (move != nullptr && probe.consume)
+        if (move == nullptr)
+            return;
+        probe.sawHandled = move->handled;
+        if (probe.consume)
             move->handled = true;
     }
 
     bool wantsMove = false;
     bool consume = false;
+    bool sawHandled = false; // as it arrived here: set by a component before this one
     int moves = 0;
     int builtinMoves = 0;
     std::function<void()> onMove;
@@ -103,12 +94,13 @@ class AnimatorTest : public scenetest::ModuleTest
 protected:
     void SetUp() override
     {
-        scenetest::EnsureModuleRuntime<&DeclareClasses>();
+        EnsureAnimatorRuntime();
         StartFrameClock(0.02f);
         GetTimeManager().ResetTime();
         GetTimeManager().SetTimeScale(1.0f);
         GetTimeManager().Update();
         GetTimeManager().Update();
+        m_PreviousServices = &GetMeshServices();
         SetMeshServices(&m_Visibility);
     }
 
@@ -119,7 +111,7 @@ protected:
             if (Object* asset = Object::IDToPointer(id))
                 DestroyObjectChecked(asset);
         m_Assets.clear();
-        SetMeshServices(nullptr);
+        SetMeshServices(m_PreviousServices);
         GetTimeManager().SetTimeScale(1.0f);
     }
 
@@ -187,11 +179,10 @@ protected:
     }
 
     FakeVisibility m_Visibility;
+    MeshServices* m_PreviousServices = nullptr;
     std::vector<SInt32> m_Assets;
 };
 } // namespace animatortest
 
-IMPLEMENT_OBJECT_CLASS_INLINE(animatortest::TestRenderer)
 IMPLEMENT_OBJECT_CLASS_INLINE(animatortest::RootMotionProbe)
-inline scenetest::SceneTestClass<animatortest::TestRenderer> s_AnimatorTestRendererClass;
 inline scenetest::SceneTestClass<animatortest::RootMotionProbe> s_AnimatorRootMotionProbeClass;

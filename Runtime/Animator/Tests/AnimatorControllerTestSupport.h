@@ -1,82 +1,61 @@
 #pragma once
-// A small controller for the Animator's tests, built from code into an
-// AnimatorController: one layer, one state machine, the float parameter
-// Speed (0) and states without motions, by default Idle (0) and Move (1)
-// with Idle to Move above Speed 0.1 and back below it.
-#include <cstring>
-#include <string>
-#include <vector>
-#include "Runtime/Animation/AnimatorRecords.h"
-#include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
+// The animation and Animator classes started once per process, and an
+// AnimatorController made from the sample blob with its clips and name table.
+#include <gtest/gtest.h>
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Animator/AnimatorController.h"
-#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
-#include "Runtime/Animator/Evaluation/StateMachine.h"
-#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Animator/AnimatorRegistration.h"
+#include "Runtime/Animator/Evaluation/Tests/ControllerConstantTestSupport.h"
+#include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
+#include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
 namespace animatortest
 {
-namespace anim = tavrin::animation;
-
-inline UInt32 Hash(const char* text) { return CRC32Final(ComputeCRC32(CRC32Init, text, std::strlen(text))); }
-
-// A controller description: states in order, each with its transitions.
-struct TransitionSpec
+// One class start per test program: the mesh and physics modules come along
+// for the consumers of the Animator's output (AnimatorConsumerTests).
+inline void DeclareAnimatorTestClasses()
 {
-    UInt32 destination = 0;
-    UInt32 mode = anim::kConditionGreater;
-    float threshold = 0.0f;
-    float duration = 0.0f;
-};
-
-struct StateSpec
-{
-    const char* name = "";
-    std::vector<TransitionSpec> transitions;
-};
-
-// The constant lives in the controller's allocator; its bindings are built as after a load.
-inline void BuildController(AnimatorController& controller, std::vector<StateSpec> states = {})
-{
-    if (states.empty())
-        states = {{"Idle", {{1, anim::kConditionGreater, 0.1f, 0.0f}}}, {"Move", {{0, anim::kConditionLess, 0.1f, 0.0f}}}};
-    controller.SetName("TestController");
-    tavrin::memory::ChainedAllocator& arena = controller.GetAllocator();
-    anim::ValueArrayConstant* layout = blobtest::NewRecords<anim::ValueArrayConstant>(arena, 1);
-    layout->m_Count = 1;
-    layout->m_ValueArray = blobtest::NewRecords<anim::ValueConstant>(arena, 1);
-    layout->m_ValueArray[0].m_ID = Hash("Speed");
-    layout->m_ValueArray[0].m_Type = kAnimatorValueFloat;
-    layout->m_ValueArray[0].m_Index = 0;
-    ValueArray* defaults = CreateValueArray(*layout, arena);
-    std::vector<anim::StateConstant*> made;
-    for (const StateSpec& state : states)
-    {
-        std::vector<anim::TransitionConstant*> transitions;
-        for (const TransitionSpec& spec : state.transitions)
-        {
-            anim::ConditionConstant* condition = blobtest::NewRecords<anim::ConditionConstant>(arena, 1);
-            condition->m_ConditionMode = spec.mode;
-            condition->m_EventID = Hash("Speed");
-            condition->m_EventThreshold = spec.threshold;
-            anim::TransitionConstant* transition = blobtest::NewRecords<anim::TransitionConstant>(arena, 1);
-            transition->m_ConditionConstantCount = 1;
-            transition->m_ConditionConstantArray = blobtest::NewRecords<tavrin::OffsetPtr<anim::ConditionConstant>>(arena, 1);
-            transition->m_ConditionConstantArray[0] = condition;
-            transition->m_DestinationState = spec.destination;
-            transition->m_TransitionDuration = spec.duration;
-            transitions.push_back(transition);
-        }
-        made.push_back(anim::CreateStateConstant(transitions.data(), UInt32(transitions.size()), 1.0f, true, false,
-                                                 0.0f, nullptr, 0, Hash(state.name),
-                                                 Hash((std::string("Base Layer.") + state.name).c_str()), 0, true,
-                                                 arena));
-    }
-    anim::StateMachineConstant* machine =
-        anim::CreateStateMachineConstant(made.data(), UInt32(made.size()), 0, nullptr, 0, 1, arena);
-    anim::LayerConstant* layer = anim::CreateLayerConstant(0, 0, arena);
-    anim::ControllerConstant* constant =
-        anim::CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, arena);
-    controller.SetControllerConstant(constant, AnimatorController::TOSMap(), 0);
-    controller.PostLoad(0);
+    DeclareAnimationClasses();
+    DeclareAnimatorClasses();
+    DeclareMeshClasses();
+    DeclarePhysicsClasses();
+    DeclarePhysics2DClasses();
 }
+inline void EnsureAnimatorRuntime() { scenetest::EnsureModuleRuntime<&DeclareAnimatorTestClasses>(); }
+// Declared here until the module's registration declares it.
+inline scenetest::SceneTestClass<AnimatorController> s_AnimatorControllerClass;
+
+class AnimatorControllerTest : public scenetest::ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAnimatorRuntime();
+        InstallAnimatorControllerServices();
+    }
+    void TearDown() override
+    {
+        DestroyObjects();
+        UninstallAnimatorControllerServices();
+    }
+    void RunFrame() override {}
+
+    // The sample blob, a name for each state and parameter, ctrlblobtest::kSampleClipCount clips.
+    AnimatorController& NewSampleController(const char* name = "Locomotion")
+    {
+        AnimatorController& controller = MakeObject<AnimatorController>();
+        controller.SetName(name);
+        AnimatorControllerConstant* constant = ctrlblobtest::MakeSampleController(controller.GetAllocator());
+        AnimatorController::TOSMap tos;
+        for (const char* text : {"Idle", "Move", "Strafe", "Speed", "Jump", "Count"})
+            tos.emplace(ctrlblobtest::Hash(text), text);
+        controller.SetControllerConstant(constant, tos, 4096);
+        for (UInt32 i = 0; i < ctrlblobtest::kSampleClipCount; ++i)
+            controller.GetClips().push_back(PPtr<AnimationClip>(&MakeObject<AnimationClip>()));
+        return controller;
+    }
+};
 } // namespace animatortest

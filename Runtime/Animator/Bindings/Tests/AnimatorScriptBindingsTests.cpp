@@ -11,7 +11,7 @@
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
 #include "Runtime/Animator/Bindings/AnimatorScriptBindings.h"
-#include "Runtime/Animator/Tests/AnimatorControllerTestSupport.h"
+#include "Runtime/Animator/Tests/AnimatorTestControllerBuilder.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
@@ -114,16 +114,16 @@ TEST_F(AnimatorScriptBindingsTest, ParametersByNameAndByHashReachTheSameValue)
     Ref<ScriptAnimator> twin = Twin(animator);
     ASSERT_NE(twin.Get(), nullptr);
     twin->SetFloat(Text("Speed"), 0.5f);
-    EXPECT_EQ(twin->GetFloat(int32_t(animatortest::Hash("Speed"))), 0.5f);
-    twin->SetFloat(int32_t(animatortest::Hash("Speed")), 0.25f);
+    EXPECT_EQ(twin->GetFloat(int32_t(animatortest::IdOf("Speed"))), 0.5f);
+    twin->SetFloat(int32_t(animatortest::IdOf("Speed")), 0.25f);
     EXPECT_EQ(twin->GetFloat(Text("Speed")), 0.25f);
     float native = 0.0f;
-    ASSERT_TRUE(animator.GetFloat(animatortest::Hash("Speed"), &native));
+    ASSERT_TRUE(animator.GetFloat(animatortest::IdOf("Speed"), &native));
     EXPECT_EQ(native, 0.25f);
 
     LogCapture log;
     EXPECT_EQ(twin->GetFloat(Text("Missing")), 0.0f);
-    EXPECT_TRUE(log.Contains("Animator parameter " + std::to_string(animatortest::Hash("Missing")) + " does not exist"));
+    EXPECT_TRUE(log.Contains("Animator parameter " + std::to_string(animatortest::IdOf("Missing")) + " does not exist"));
 }
 
 TEST_F(AnimatorScriptBindingsTest, TheStateInfoIsFilledFromTheCurrentState)
