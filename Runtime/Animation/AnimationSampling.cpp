@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <string>
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
@@ -469,6 +468,21 @@ void CalculateLayerBlendWeights(const int* layers, const float* weights, const b
     }
 }
 
+namespace
+{
+AnimatorSampleClipFunction g_AnimatorSampleClip = nullptr;
+}
+
+void SetAnimatorSampleClipFunction(AnimatorSampleClipFunction function)
+{
+    g_AnimatorSampleClip = function;
+}
+
+AnimatorSampleClipFunction GetAnimatorSampleClipFunction()
+{
+    return g_AnimatorSampleClip;
+}
+
 bool SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time)
 {
     using namespace animsample;
@@ -478,14 +492,8 @@ bool SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time)
         ErrorStringObject("SampleAnimation needs a game object with a transform.", &gameObject);
         return false;
     }
-    if (!clip.IsLegacy())
-    {
-        const std::string message = std::string("The AnimationClip '") + clip.GetName() +
-                                    "' used by SampleAnimation on '" + gameObject.GetName() +
-                                    "' must be marked as Legacy.";
-        VELMO_REPORT(message.c_str(), kLogModeWarning, &clip);
-        return false;
-    }
+    if (g_AnimatorSampleClip != nullptr && g_AnimatorSampleClip(gameObject, clip, time))
+        return true;
     CurveIDLookup lookup;
     ForEachCurveKey(clip, [&](const CurveID& key, const void*, int) { lookup.Insert(key); });
     std::vector<BoundCurve> bound;

@@ -29,7 +29,15 @@ bool AnimationStateSortsBefore(const AnimationState& a, const AnimationState& b)
 void CalculateLayerBlendWeights(const int* layers, const float* weights, const bool* inMask, int count,
                                 float* outWeights);
 
-// GameObject.SampleAnimation: clip bound to gameObject's hierarchy and
-// sampled as one state of weight 1 at the clip's wrapped time (its wrap
-// mode). False, with an error, when the clip cannot be sampled there.
+// The Animator's sampling of a clip on its game object (installed by the
+// Animator module): true when it handled the clip, so the curves are not
+// sampled directly. Takes the unwrapped time.
+typedef bool (*AnimatorSampleClipFunction)(GameObject& gameObject, AnimationClip& clip, float time);
+void SetAnimatorSampleClipFunction(AnimatorSampleClipFunction function);
+AnimatorSampleClipFunction GetAnimatorSampleClipFunction();
+
+// GameObject.SampleAnimation: the game object's Animator first (through the
+// installed function); otherwise the clip's curves of two keys or more,
+// bound to gameObject's hierarchy and sampled clamped at the clip's wrapped
+// time (its wrap mode). False, with an error, without a transform.
 bool SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time);

@@ -15,14 +15,19 @@ namespace tavrin::animation { struct ClipMuscleConstant; }
 // The Animator's controller constant: opaque here, read through AnimatorConstantServices.
 struct AnimatorControllerConstant;
 
-// Value types of a ValueConstant's m_Type.
+// Value kinds of a ValueConstant's m_Type. Kinds 4 and 9 share the bool
+// storage (and its index counter); any other kind has no storage.
 enum AnimatorValueType : UInt32
 {
     kAnimatorValueFloat = 1,
+    kAnimatorValueInt = 3,
     kAnimatorValueObjectReference = 3,
+    kAnimatorValueBool = 4,
     kAnimatorValuePosition = 6,
     kAnimatorValueRotation = 7,
+    kAnimatorValueQuaternion = 7,
     kAnimatorValueScale = 8,
+    kAnimatorValueTrigger = 9,
     kAnimatorValueNone = 10,
 };
 
@@ -40,39 +45,69 @@ tavrin::animation::ValueArrayConstant* CopyValueArrayConstant(const tavrin::anim
 UInt32 CountValuesOfType(const tavrin::animation::ValueArrayConstant& constant, UInt32 type);
 
 // ---- value arrays ----
-// Storage per value type; positions and scales keep w at 0. Object
-// references are the integers.
+// Storage per storage class, in the stored order (bool, int, float,
+// position, rotation, scale). Object references are the ints; kinds 4 and 9
+// the bools.
 struct ValueArray
 {
+    UInt32 boolCount = 0;
+    bool* boolValues = nullptr;
+    UInt32 intCount = 0;
+    SInt32* intValues = nullptr;
+    UInt32 floatCount = 0;
+    float* floatValues = nullptr;
     UInt32 positionCount = 0;
     tavrin::math::float4* positionValues = nullptr;
     UInt32 rotationCount = 0;
     tavrin::math::float4* rotationValues = nullptr;
     UInt32 scaleCount = 0;
     tavrin::math::float4* scaleValues = nullptr;
-    UInt32 floatCount = 0;
-    float* floatValues = nullptr;
-    UInt32 intCount = 0;
-    SInt32* intValues = nullptr;
+
+    static const char* GetTypeString() { return "ValueArray"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferStorage(transfer, boolCount, boolValues, "m_BoolValues");
+        transfer.Align();
+        TransferStorage(transfer, intCount, intValues, "m_IntValues");
+        TransferStorage(transfer, floatCount, floatValues, "m_FloatValues");
+        TransferStorage(transfer, positionCount, positionValues, "m_PositionValues");
+        TransferStorage(transfer, rotationCount, rotationValues, "m_QuaternionValues");
+        TransferStorage(transfer, scaleCount, scaleValues, "m_ScaleValues");
+    }
+
+private:
+    // Reading takes fresh storage from the transfer's allocator (as every blob array does).
+    template<class T, class TransferFunction>
+    static void TransferStorage(TransferFunction& transfer, UInt32& count, T*& values, const char* name)
+    {
+        tavrin::OffsetPtr<T> storage(values);
+        tavrin::TransferBlobArray(transfer, count, storage, name);
+        values = storage.Get();
+    }
 };
 
-// Sized by the layout's counts per type, zeroed, rotations (0, 0, 0, 1), scales (1, 1, 1, 0).
+// Sized by the layout's counts per storage class; neutral values: bools
+// false, ints and floats 0, positions (0, 0, 0, 0), quaternions (0, 0, 0, 1),
+// scales (1, 1, 1, 1). Null when the memory cannot be had.
 ValueArray* CreateValueArray(const tavrin::animation::ValueArrayConstant& layout, tavrin::memory::Allocator& allocator);
 void DestroyValueArray(ValueArray* values, tavrin::memory::Allocator& allocator);
 
-// One bool per value, grouped as the array groups them.
+// One flag per value, laid out as the array is. The bool pair stays empty:
+// masks cover ints, floats, positions, quaternions and scales.
 struct ValueArrayMask
 {
+    UInt32 boolCount = 0;
+    bool* boolValues = nullptr;
+    UInt32 intCount = 0;
+    bool* intValues = nullptr;
+    UInt32 floatCount = 0;
+    bool* floatValues = nullptr;
     UInt32 positionCount = 0;
     bool* positionValues = nullptr;
     UInt32 rotationCount = 0;
     bool* rotationValues = nullptr;
     UInt32 scaleCount = 0;
     bool* scaleValues = nullptr;
-    UInt32 floatCount = 0;
-    bool* floatValues = nullptr;
-    UInt32 intCount = 0;
-    bool* intValues = nullptr;
 };
 
 // All false.

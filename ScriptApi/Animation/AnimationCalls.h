@@ -6,6 +6,7 @@
 // go by pointer (the engine's AABB layout). States come back as their managed twins (AnimationState), clips as
 // AnimationClip handles.
 
+#include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/EngineCallTable.h"
 
 #include <cstdint>
@@ -96,7 +97,13 @@
 #define VELMO_ANIMATIONINFO_CALLS(CALL, LATER)                                                                      \
     LATER(AnimationInfo, ClipInstanceToScriptingObject, Ref<Obj>(int32_t instanceID))
 
-#define VELMO_ANIMATOR_CALLS(CALL, LATER) LATER(Animator, StringToHash, int32_t(const String* name))
+// Parameters by name hash (the managed name overloads hash with StringToHash); the state info is filled in place.
+#define VELMO_ANIMATOR_CALLS(CALL, LATER)                                                                           \
+    LATER(Animator, StringToHash, int32_t(const String* name))                                                      \
+    LATER(Animator, SetFloatID, void(Obj* self, int32_t id, float value))                                           \
+    LATER(Animator, GetFloatID, float(Obj* self, int32_t id))                                                       \
+    LATER(Animator, GetCurrentAnimatorStateInfo, void(Obj* self, int32_t layerIndex, AnimatorStateInfo* value))     \
+    LATER(Animator, IsInTransition, bool(Obj* self, int32_t layerIndex))
 
 VELMO_DECLARE_ENGINE_CALLS(VELMO_ANIMATION_CALLS, kAnimationCalls)
 VELMO_DECLARE_ENGINE_CALLS(VELMO_ANIMATIONSTATE_CALLS, kAnimationStateCalls)

@@ -218,6 +218,19 @@ Ref<managed::Object> Animation::Enumerator::Current() const { return m_Outer->Ge
 // ---- Animator, AnimationInfo ----
 
 int32_t Animator::StringToHash(Ref<String> name) { return ec::Animator_StringToHash(name.Get()); }
+void Animator::SetFloat(Ref<String> name, float value) { SetFloat(StringToHash(std::move(name)), value); }
+void Animator::SetFloat(int32_t id, float value) { ec::Animator_SetFloatID(this, id, value); }
+float Animator::GetFloat(Ref<String> name) { return GetFloat(StringToHash(std::move(name))); }
+float Animator::GetFloat(int32_t id) { return ec::Animator_GetFloatID(this, id); }
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layerIndex)
+{
+    AnimatorStateInfo info;
+    ec::Animator_GetCurrentAnimatorStateInfo(this, layerIndex, &info);
+    return info;
+}
+
+bool Animator::IsInTransition(int32_t layerIndex) { return ec::Animator_IsInTransition(this, layerIndex); }
 
 Ref<AnimationClip> AnimationInfo::get_clip() const
 {

@@ -217,10 +217,21 @@ class Animator : public Behaviour
 {
     VELMO_MEMBERS(Animator)
     VELMO_METHODS(StringToHash)
+    VELMO_OVERLOADS(SetFloat, void(managed::Ref<managed::String>, float), void(int32_t, float))
+    VELMO_OVERLOADS(GetFloat, float(managed::Ref<managed::String>), float(int32_t))
+    VELMO_METHODS(GetCurrentAnimatorStateInfo, IsInTransition)
 
 public:
     // The hash animator states and parameters are named by; 0 for null.
     static int32_t StringToHash(managed::Ref<managed::String> name);
+
+    // Parameters by name (hashed) or by hash; main thread, between the frame's passes.
+    void SetFloat(managed::Ref<managed::String> name, float value);
+    void SetFloat(int32_t id, float value);
+    float GetFloat(managed::Ref<managed::String> name);
+    float GetFloat(int32_t id);
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+    bool IsInTransition(int32_t layerIndex);
 };
 
 // A clip and its weight, as an animator reports them.

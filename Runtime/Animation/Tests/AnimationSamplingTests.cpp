@@ -266,8 +266,8 @@ TEST_F(AnimationSampling, GameObjectSamplesOneClipAtItsWrappedTime)
     AnimationClip& rig = MakeClip("rig");
     rig.SetAnimationType(AnimationClip::kGeneric);
     LogCapture log;
-    EXPECT_FALSE(SampleAnimation(*m_Root, rig, 0.0f));
-    EXPECT_EQ(1u, MessagesOf(log, kLogTypeWarning).size());
+    EXPECT_TRUE(SampleAnimation(*m_Root, rig, 0.0f));
+    EXPECT_EQ(0u, MessagesOf(log, kLogTypeWarning).size());
 }
 } // namespace
 } // namespace animcomptest

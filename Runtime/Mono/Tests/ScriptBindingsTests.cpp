@@ -62,7 +62,8 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
     const std::span<const EC::CallRow> rows = EC::GetEngineCallRows();
     EXPECT_EQ(EC::FindUnmatchedRegistrations(rows), std::vector<std::string>());
     // GameObject.SampleAnimation, Animation (35), AnimationState (3), AnimationClip (14), AnimationEvent (17),
-    // AnimationInfo (1), Animator (1) and AnimationCurve (14 of 16), the animation module's; Event (29), GUI (35),
+    // AnimationInfo (1), Animator StringToHash and AnimationCurve (14 of 16), the animation module's; Animator (4), the
+    // animator module's; Event (29), GUI (35),
     // GUIUtility (20), GUIClip (6), GUISettings (1), GUILayoutUtility (2), GUIStyle (36), GUIStyleState (4),
     // RectOffset (14), UserAuthorizationDialog (1), GUITexture (6), GUIText (4), GUILayer (1), Graphics (1) and TextGenerator (10),
     // the GUI module's; AudioSource (17), AudioClip (9), AudioHighPassFilter (1) and AudioEchoFilter (1), the audio
@@ -76,7 +77,7 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
     // Application (44) and WWW (8), the player's; AssetBundle and AssetBundleCreateRequest (4), the bundles'; the shell's
     // Display (5), SystemInfo (8), iPhone (1), Handheld (1), TouchScreenKeyboard (8), iPhoneKeyboard (1) and
     // LocalNotification (4).
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 549);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 553);
     // Rows of two tables, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",
