@@ -199,6 +199,23 @@ void FreeLeaves(MotionSetLeaves* leaves, UInt32 count, memory::Allocator& alloca
     ctrlmem::DeleteArray(allocator, leaves, count);
 }
 
+// count links to the given records (referenced, not copied); false when the memory cannot be had.
+template<class T>
+bool LinkRecords(T* const* targets, UInt32 count, UInt32& storedCount, OffsetPtr<OffsetPtr<T>>& links,
+                 memory::Allocator& allocator)
+{
+    if (count == 0)
+        return true;
+    OffsetPtr<T>* array = ctrlmem::NewArray<OffsetPtr<T>>(allocator, count);
+    if (array == nullptr)
+        return false;
+    for (UInt32 i = 0; i < count; ++i)
+        array[i] = targets[i];
+    links = array;
+    storedCount = count;
+    return true;
+}
+
 MotionSetLeaves* NewLeaves(UInt32 motionSetCount, UInt32 capacity, memory::Allocator& allocator, bool& ok)
 {
     MotionSetLeaves* leaves = ctrlmem::NewArray<MotionSetLeaves>(allocator, motionSetCount);
@@ -267,16 +284,8 @@ StateConstant* CreateStateConstant(TransitionConstant* const* transitions, UInt3
     state->m_Loop = loop;
     state->m_Mirror = mirror;
 
-    bool ok = true;
-    if (transitionCount > 0)
-    {
-        OffsetPtr<TransitionConstant>* array = ctrlmem::NewArray<OffsetPtr<TransitionConstant>>(allocator, transitionCount);
-        ok = array != nullptr;
-        for (UInt32 i = 0; ok && i < transitionCount; ++i)
-            array[i] = transitions[i];
-        state->m_TransitionConstantArray = array;
-        state->m_TransitionConstantCount = ok ? transitionCount : 0;
-    }
+    bool ok = smdetail::LinkRecords(transitions, transitionCount, state->m_TransitionConstantCount,
+                                    state->m_TransitionConstantArray, allocator);
 
     UInt32 treeCount = 0;
     if (ok && motionSetCount > 0)
@@ -354,26 +363,11 @@ StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, U
         return nullptr;
     machine->m_DefaultState = defaultState;
     machine->m_MotionSetCount = motionSetCount;
-    bool ok = true;
-    if (stateCount > 0)
-    {
-        OffsetPtr<StateConstant>* array = ctrlmem::NewArray<OffsetPtr<StateConstant>>(allocator, stateCount);
-        ok = array != nullptr;
-        for (UInt32 i = 0; ok && i < stateCount; ++i)
-            array[i] = states[i];
-        machine->m_StateConstantArray = array;
-        machine->m_StateConstantCount = ok ? stateCount : 0;
-    }
-    if (ok && anyStateTransitionCount > 0)
-    {
-        OffsetPtr<TransitionConstant>* array =
-            ctrlmem::NewArray<OffsetPtr<TransitionConstant>>(allocator, anyStateTransitionCount);
-        ok = array != nullptr;
-        for (UInt32 i = 0; ok && i < anyStateTransitionCount; ++i)
-            array[i] = anyStateTransitions[i];
-        machine->m_AnyStateTransitionConstantArray = array;
-        machine->m_AnyStateTransitionConstantCount = ok ? anyStateTransitionCount : 0;
-    }
+    const bool ok = smdetail::LinkRecords(states, stateCount, machine->m_StateConstantCount,
+                                          machine->m_StateConstantArray, allocator) &&
+                    smdetail::LinkRecords(anyStateTransitions, anyStateTransitionCount,
+                                          machine->m_AnyStateTransitionConstantCount,
+                                          machine->m_AnyStateTransitionConstantArray, allocator);
     if (!ok)
     {
         DestroyStateMachineConstant(machine, allocator);
@@ -640,8 +634,8 @@ void EvaluateState(const ValueArrayConstant* values, const StateConstant& state,
 
     const float weighted = EvaluateStateBlendTrees(state, evaluation, set, values, input, 1.0f, clips);
     const float speed = std::fabs(state.m_Speed);
-    // Speed 0 stands still, also without weighted leaves (0 / 0).
-    evaluation.duration = speed == 0.0f ? std::numeric_limits<float>::infinity() : weighted / speed;
+    // Speed 0 stands still, also without weighted leaves (0 / 0); so does a speed that is not a number.
+    evaluation.duration = speed == 0.0f || std::isnan(speed) ? std::numeric_limits<float>::infinity() : weighted / speed;
 
     const float d = evaluation.duration == 0.0f ? 1.0f : evaluation.duration;
     const float step = input.deltaTime / d;
@@ -823,7 +817,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     }
 
     const float d = currentEvaluation.duration == 0.0f ? 1.0f : currentEvaluation.duration;
-    const float progress = memory.m_TransitionDuration == 0.0f
+    // A duration that is not positive completes at once (a negative one would never end).
+    const float progress = !(memory.m_TransitionDuration > 0.0f)
                                ? 1.0f : (input.deltaTime / d - overshoot) / memory.m_TransitionDuration;
     memory.m_TransitionTime += progress;
     output.blendFactor = std::clamp(memory.m_TransitionTime, 0.0f, 1.0f);

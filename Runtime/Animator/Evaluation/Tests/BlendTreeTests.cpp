@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
 #include "Runtime/Animator/Evaluation/BlendTree.h"
+#include "Runtime/Animator/Evaluation/Tests/ClipSamplingTestSupport.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
 namespace
@@ -291,7 +292,7 @@ protected:
         return result;
     }
 
-    tavrin::memory::ChainedAllocator m_Blocks{8192};
+    cliptest::SeparateAllocator m_Blocks;
     tavrin::memory::TavrinAllocator m_Heap{kMemAnimation};
     ValueArrayConstant* m_Values = nullptr;
     float m_Floats[2] = {0.0f, 0.0f};
