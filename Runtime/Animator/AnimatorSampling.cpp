@@ -67,7 +67,7 @@ bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
 
     // Without a muscle clip a generic avatar has nothing to pose; the curves
     // are sampled directly. (A humanoid's neutral pose comes with the humanoid stages.)
-    const ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    const ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
     if (muscle == nullptr || muscle->m_Clip.IsNull())
         return false;
 
