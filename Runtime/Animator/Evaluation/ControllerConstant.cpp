@@ -133,6 +133,11 @@ private:
             !Array(machine.m_AnyStateTransitionConstantCount, machine.m_AnyStateTransitionConstantArray,
                    "a state machine's any-state transitions"))
             return false;
+        // One motion set per layer that plays the machine at most; the runtime makes records for each.
+        const UInt32 layers = std::max<UInt32>(m_Controller.m_LayerCount, 1);
+        if (machine.m_MotionSetCount > layers)
+            return Fail(FormatString("state machine %u has %u motion sets for %u layers", index, machine.m_MotionSetCount,
+                                     m_Controller.m_LayerCount));
         // Every machine is stepped, from its default state.
         if (machine.m_DefaultState >= machine.m_StateConstantCount)
             return Fail(FormatString("state machine %u starts in state %u of %u", index, machine.m_DefaultState,

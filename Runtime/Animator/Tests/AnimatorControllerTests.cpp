@@ -260,6 +260,8 @@ TEST_F(AnimatorControllerAssetTest, CorruptControllersLoadWithTheirErrorAndNoCon
          "layer 0 plays state machine 5 of 1"},
         {"motion set index", [](ControllerConstant& c) { c.m_LayerArray[0]->m_StateMachineMotionSetIndex = 1; }, {}, {},
          "layer 0 plays motion set 1 of 1"},
+        {"motion sets beyond the layers", [](ControllerConstant& c) { Machine(c).m_MotionSetCount = 0x7FFFFFFF; }, {}, {},
+         "state machine 0 has 2147483647 motion sets for 2 layers"},
         {"default state", [](ControllerConstant& c) { Machine(c).m_DefaultState = 3; }, {}, {},
          "state machine 0 starts in state 3 of 3"},
         {"destination 5 of two states",
