@@ -1,6 +1,7 @@
 #include "Runtime/Animator/Evaluation/ControllerConstant.h"
 #include <algorithm>
 #include <type_traits>
+#include <vector>
 #include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
@@ -214,6 +215,8 @@ private:
     {
         if (!Array(tree.m_NodeCount, tree.m_NodeArray, "a blend tree's nodes"))
             return false;
+        // A node shared by two parents would count its leaves twice over: leaf capacities grow without bound.
+        std::vector<bool> hasParent(tree.m_NodeCount, false);
         for (UInt32 i = 0; i < tree.m_NodeCount; ++i)
         {
             const BlendTreeNodeConstant& node = *tree.m_NodeArray[i];
@@ -228,6 +231,10 @@ private:
                 if (node.m_ChildIndices[c] <= i)
                     return Fail(FormatString("node %u of a blend tree of state %u has child %u before it", i, state,
                                              node.m_ChildIndices[c]));
+                if (hasParent[node.m_ChildIndices[c]])
+                    return Fail(FormatString("node %u of a blend tree of state %u is a child twice",
+                                             node.m_ChildIndices[c], state));
+                hasParent[node.m_ChildIndices[c]] = true;
             }
             if (node.m_ChildCount > 0 && !CheckBlendData(state, i, node))
                 return false;

@@ -279,6 +279,8 @@ TEST_F(AnimatorControllerAssetTest, CorruptControllersLoadWithTheirErrorAndNoCon
          "has child 9 of 3 nodes"},
         {"child before its parent", [](ControllerConstant& c) { Node(c, 1, 0).m_ChildIndices[0] = 0; }, {}, {},
          "node 0 of a blend tree of state 1 has child 0 before it"},
+        {"child of two parents", [](ControllerConstant& c) { Node(c, 1, 0).m_ChildIndices[0] = 2; }, {}, {},
+         "node 2 of a blend tree of state 1 is a child twice"},
         {"thresholds shorter than the children", [](ControllerConstant& c) { Node(c, 1, 0).m_Blend1dData->m_ChildThresholdCount = 1; },
          {}, {}, "has 1 thresholds for 2"},
         {"pair vectors fewer than n squared", [](ControllerConstant& c) { Node(c, 2, 0).m_Blend2dData->m_ChildPairVectorCount = 3; },
