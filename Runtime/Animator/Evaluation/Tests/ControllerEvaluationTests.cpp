@@ -310,6 +310,8 @@ TEST(ControllerEvaluation, SyncedLayerDrivesTimingOnlyWhenItAsks)
         ASSERT_EQ(2u, rig.Workspace().m_MotionSetCount);
         EXPECT_EQ(1.0f, weights[0]);
         EXPECT_EQ(c.expected, weights[1]);
+        // The states ask for IK on the feet.
+        EXPECT_EQ(1, rig.workspace->m_IKOnFeet);
         // Layer 1's leaves come after all of layer 0's.
         EXPECT_EQ(2u, rig.set->clipCount);
     }
