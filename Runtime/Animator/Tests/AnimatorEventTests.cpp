@@ -16,10 +16,13 @@ struct Fired
     Component* target;
 };
 std::vector<Fired> s_Fired;
+SInt32 s_DestroyOnFire = 0; // the Animator whose events destroy its game object
 
 void RecordEvent(AnimationEvent& event, AnimationState*, Component& target)
 {
     s_Fired.push_back(Fired{event.time, &target});
+    if (s_DestroyOnFire != 0 && target.GetInstanceID() == s_DestroyOnFire)
+        DestroyObjectChecked(target.GetGameObject());
 }
 
 class AnimatorEventTest : public AnimatorTest
@@ -36,6 +39,7 @@ protected:
     {
         SetFireAnimationEventFunction(m_Previous);
         s_Fired.clear();
+        s_DestroyOnFire = 0;
         AnimatorTest::TearDown();
     }
 
@@ -119,5 +123,24 @@ TEST_F(AnimatorEventTest, EventsFireOverTheLeafIntervalInThePlayingDirection)
         EXPECT_EQ(times, c.fired);
         DestroyObjectChecked(animator.GetGameObject());
     }
+}
+} // namespace
+
+namespace
+{
+// An event method that destroys its own game object ends that Animator's
+// part of the pass; the others go on.
+TEST_F(AnimatorEventTest, AnEventDestroyingItsAnimatorLeavesTheOthersPlaying)
+{
+    Animator& doomed = MakeWalker(1.0f);
+    const SInt32 doomedID = doomed.GetInstanceID();
+    Animator& other = MakeWalker(1.0f);
+    Transform& otherBone = *m_Bone;
+    s_DestroyOnFire = doomedID;
+    RunFrames(6);
+    EXPECT_EQ(Object::IDToPointer(doomedID), nullptr);
+    ASSERT_EQ(s_Fired.size(), 2u); // each Animator's event at 0.25
+    RunFrames(2);
+    EXPECT_NEAR(otherBone.GetLocalPosition().x, 2.0f * NormalizedTime(other), 1e-4f);
 }
 } // namespace
