@@ -1,7 +1,8 @@
-// An Animator playing a clip on Bone: pass 2 writes the bound transform
-// (only while visible); animation events fire on the main thread after pass
-// 1 over each leaf's interval of the frame, backwards for a state played in
-// reverse, with the Animator as the target.
+// An Animator playing a clip on Bone: pass 2 writes the bound transform (or,
+// optimised, the exposed one from the pose; only while visible); animation
+// events fire on the main thread after pass 1 over each leaf's interval of
+// the frame, backwards for a state played in reverse, with the Animator as
+// the target.
 #include <gtest/gtest.h>
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animator/Tests/AnimatorComponentTestSupport.h"
@@ -25,7 +26,7 @@ void RecordEvent(AnimationEvent& event, AnimationState*, Component& target)
         DestroyObjectChecked(target.GetGameObject());
 }
 
-class AnimatorEventTest : public AnimatorTest
+class AnimatorPlaybackTest : public AnimatorTest
 {
 protected:
     void SetUp() override
@@ -77,7 +78,7 @@ protected:
     FireAnimationEventFunction m_Previous = nullptr;
 };
 
-TEST_F(AnimatorEventTest, PassTwoWritesTheBoundTransformWhileVisible)
+TEST_F(AnimatorPlaybackTest, PassTwoWritesTheBoundTransformWhileVisible)
 {
     Animator& shown = MakeWalker(1.0f);
     Transform& shownBone = *m_Bone;
@@ -92,7 +93,7 @@ TEST_F(AnimatorEventTest, PassTwoWritesTheBoundTransformWhileVisible)
     EXPECT_EQ(culledBone.GetLocalPosition().x, 0.0f);
 }
 
-TEST_F(AnimatorEventTest, EventsFireOverTheLeafIntervalInThePlayingDirection)
+TEST_F(AnimatorPlaybackTest, EventsFireOverTheLeafIntervalInThePlayingDirection)
 {
     struct Case
     {
@@ -130,7 +131,7 @@ namespace
 {
 // An event method that destroys its own game object ends that Animator's
 // part of the pass; the others go on.
-TEST_F(AnimatorEventTest, AnEventDestroyingItsAnimatorLeavesTheOthersPlaying)
+TEST_F(AnimatorPlaybackTest, AnEventDestroyingItsAnimatorLeavesTheOthersPlaying)
 {
     Animator& doomed = MakeWalker(1.0f);
     const SInt32 doomedID = doomed.GetInstanceID();
@@ -142,5 +143,25 @@ TEST_F(AnimatorEventTest, AnEventDestroyingItsAnimatorLeavesTheOthersPlaying)
     ASSERT_EQ(s_Fired.size(), 2u); // each Animator's event at 0.25
     RunFrames(2);
     EXPECT_NEAR(otherBone.GetLocalPosition().x, 2.0f * NormalizedTime(other), 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// Without a transform hierarchy the clip poses the avatar's skeleton, and the
+// exposed transform directly below the root takes its node's world pose.
+TEST_F(AnimatorPlaybackTest, AnOptimisedHierarchyWritesTheExposedBoneFromThePose)
+{
+    Animator& animator = MakeWalker(1.0f);
+    Avatar& avatar = MakeAvatar({-1, 0}, {IdOf(""), IdOf("Bone")});
+    anim::AvatarConstant* constant = avatar.GetAvatarConstant();
+    constant->m_SkeletonNameIDArray[0] = IdOf("Walker");
+    constant->m_SkeletonNameIDArray[1] = IdOf("Bone");
+    animator.m_Avatar = &avatar;
+    animator.SetHasTransformHierarchy(false);
+    RunFrames(6);
+    ASSERT_TRUE(animator.HasControllerMemory());
+    EXPECT_TRUE(MemoryOf(animator)->m_SkeletonPoseOutputReady);
+    EXPECT_NEAR(m_Bone->GetPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
 }
 } // namespace
