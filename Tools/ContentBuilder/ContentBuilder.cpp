@@ -4,9 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
-// Floats of a dump may be NaN or infinite (the reader accepts both); set
-// here because this version's PrettyWriter cannot take the flag itself.
-#define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
+// The writer's default flags let a dump hold NaN and infinite floats (CMakeLists.txt).
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -33,6 +31,7 @@
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimation.h"
+#include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
@@ -187,6 +186,10 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             rapidjson::Document navMeshCopy;
             PrepareContentNavMeshFields(object.classID, fields, navMeshCopy, table, DescribeContentObject(object),
                                         errors);
+            // An Animator clip's muscle clip is made from its curves.
+            rapidjson::Document animatorClipCopy;
+            PrepareContentAnimatorClipFields(object.classID, fields, animatorClipCopy, table,
+                                             DescribeContentObject(object), errors);
             JsonTransferReader reader(fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
             functions->read(*live, reader);
             reader.Finish();
@@ -415,6 +418,7 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
             functions->write(*live, writer);
             FinishContentClipDump(*live, fields, allocator);
             FinishContentNavMeshDump(*live, fields, allocator);
+            FinishContentAnimatorClipDump(*live, fields, table, allocator);
             DeleteObject(live);
             object.AddMember("fields", fields, allocator);
         }
