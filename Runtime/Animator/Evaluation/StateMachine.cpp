@@ -36,24 +36,24 @@ const ValueConstant* FindParameter(const ValueArrayConstant* values, UInt32 id)
 }
 
 template<class T>
-const T* ReadValue(UInt32 count, const OffsetPtr<T>& data, UInt32 index)
+const T* ReadValue(UInt32 count, const T* data, UInt32 index)
 {
-    return index < count && !data.IsNull() ? &data[index] : nullptr;
+    return index < count && data != nullptr ? &data[index] : nullptr;
 }
 
 const bool* ReadBool(const ::ValueArray* values, const ValueConstant& parameter)
 {
-    return values != nullptr ? ReadValue(values->m_BoolCount, values->m_BoolValues, parameter.m_Index) : nullptr;
+    return values != nullptr ? ReadValue(values->boolCount, values->boolValues, parameter.m_Index) : nullptr;
 }
 
 const SInt32* ReadInt(const ::ValueArray* values, const ValueConstant& parameter)
 {
-    return values != nullptr ? ReadValue(values->m_IntCount, values->m_IntValues, parameter.m_Index) : nullptr;
+    return values != nullptr ? ReadValue(values->intCount, values->intValues, parameter.m_Index) : nullptr;
 }
 
 const float* ReadFloat(const ::ValueArray* values, const ValueConstant& parameter)
 {
-    return values != nullptr ? ReadValue(values->m_FloatCount, values->m_FloatValues, parameter.m_Index) : nullptr;
+    return values != nullptr ? ReadValue(values->floatCount, values->floatValues, parameter.m_Index) : nullptr;
 }
 
 bool TestParameterCondition(const ConditionConstant& condition, const ::ValueArray* values,
