@@ -218,9 +218,15 @@ private:
             if (!Array(node.m_ChildCount, node.m_ChildIndices, "a blend tree node's children"))
                 return false;
             for (UInt32 c = 0; c < node.m_ChildCount; ++c)
+            {
                 if (node.m_ChildIndices[c] >= tree.m_NodeCount)
                     return Fail(FormatString("node %u of a blend tree of state %u has child %u of %u nodes", i, state,
                                              node.m_ChildIndices[c], tree.m_NodeCount));
+                // Weights flow down in node order: a child before its parent would get none.
+                if (node.m_ChildIndices[c] <= i)
+                    return Fail(FormatString("node %u of a blend tree of state %u has child %u before it", i, state,
+                                             node.m_ChildIndices[c]));
+            }
             if (node.m_ChildCount > 0 && !CheckBlendData(state, i, node))
                 return false;
         }

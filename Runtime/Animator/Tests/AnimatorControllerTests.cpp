@@ -26,7 +26,7 @@ using ctrlblobtest::Hash;
 // Plays a controller: counts its change notices and fetches its set on each, as a rebinding Animator would.
 class ControllerTestUser : public Object
 {
-    DECLARE_OBJECT_CLASS(ControllerTestUser, Object, 234)
+    DECLARE_OBJECT_CLASS(ControllerTestUser, Object, 227) // 234 is a 2D joint in this program
 public:
     ControllerTestUser(MemLabelId label, int mode) : Object(label, mode) {}
     static void InitializeClass()
@@ -269,6 +269,8 @@ TEST_F(AnimatorControllerAssetTest, CorruptControllersLoadWithTheirErrorAndNoCon
          "plays blend tree 1 of 1"},
         {"child index", [](ControllerConstant& c) { Node(c, 1, 0).m_ChildIndices[1] = 9; }, {}, {},
          "has child 9 of 3 nodes"},
+        {"child before its parent", [](ControllerConstant& c) { Node(c, 1, 0).m_ChildIndices[0] = 0; }, {}, {},
+         "node 0 of a blend tree of state 1 has child 0 before it"},
         {"thresholds shorter than the children", [](ControllerConstant& c) { Node(c, 1, 0).m_Blend1dData->m_ChildThresholdCount = 1; },
          {}, {}, "has 1 thresholds for 2"},
         {"pair vectors fewer than n squared", [](ControllerConstant& c) { Node(c, 2, 0).m_Blend2dData->m_ChildPairVectorCount = 3; },

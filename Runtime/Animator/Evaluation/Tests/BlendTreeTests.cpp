@@ -153,7 +153,7 @@ TEST(BlendTreeWeights, FreeformDirectionalWeighsByAngleAndMagnitudeBands)
     const float d = std::sqrt(0.5f);
     struct Case { const char* name; Vector2f s; std::vector<float> weights; std::vector<SInt32> neighbors; };
     const Case cases[] = {
-        {"on a child", {1, 0}, {1, 0, 0, 0}, {-1, -1, -1, -1}},
+        {"on a child", {1, 0}, {1, 0, 0, 0}, {1, -1, -1, -1}},
         {"halfway round", {d, d}, {0.5f, 0.5f, 0, 0}, {1, 0, -1, -1}},
     };
     std::vector<Vector2f> offsets(4);
@@ -164,8 +164,7 @@ TEST(BlendTreeWeights, FreeformDirectionalWeighsByAngleAndMagnitudeBands)
         ExpectWeights(weights, c.weights, c.name);
         std::vector<SInt32> neighbors(4, 99);
         GetNeighborsFreeformDirectional(cross.Arrays(), neighbors.data(), offsets.data(), c.s.x, c.s.y);
-        if (c.name == cases[1].name)
-            EXPECT_EQ(neighbors, c.neighbors) << c.name;
+        EXPECT_EQ(neighbors, c.neighbors) << c.name;
     }
 
     // Two rings of one direction: the magnitude band alone (half way out).
@@ -351,6 +350,12 @@ TEST_F(BlendTreeTest, NestedTwoParameterNodesMultiplyTheirWeights)
     m_Floats[1] = 0.0f; // the square's sample is (Speed, Turn) = (0.5, 0)
     const Result result = Evaluate(tree);
     ASSERT_EQ(result.written, 3u);
+    // An infinite sample blends the square at its origin child.
+    m_Floats[1] = std::numeric_limits<float>::infinity();
+    const Result infinite = Evaluate(tree);
+    ASSERT_EQ(infinite.written, 2u);
+    EXPECT_EQ(infinite.leaves[1].clipID, 2u);
+    EXPECT_FLOAT_EQ(infinite.leaves[1].weight, 0.5f);
     const UInt32 ids[] = {1, 2, 3};
     const float weights[] = {0.5f, 0.25f, 0.25f};
     for (int i = 0; i < 3; ++i)
@@ -404,7 +409,9 @@ TEST_F(BlendTreeTest, CorruptTreesGiveNoWeightWhereTheyAreWrong)
         const Result result = Evaluate(tree, 4, c.workspaceNodes);
         EXPECT_EQ(result.written, c.written) << c.name;
         if (c.written == 0)
+        {
             EXPECT_EQ(result.duration, 1.0f) << c.name;
+        }
     }
 
     // Freeform data shorter than n * n pairs, or than the children.

@@ -176,14 +176,11 @@ TEST_F(ClipSamplingTest, CorruptSampleDataIsRefusedAndSamplingItStaysInsideTheDa
         c.corrupt(clip);
 
         const char* fault = ValidateClip(clip);
-        if (c.fault == nullptr)
-            EXPECT_EQ(fault, nullptr) << c.name;
-        else
-            EXPECT_STREQ(fault, c.fault) << c.name;
+        EXPECT_STREQ(fault, c.fault) << c.name;
 
         ClipMemory* memory = CreateClipMemory(clip, CountClipCurves(constant), m_Heap);
-        if (memory == nullptr)
-            continue; // a stream that cannot be cached gives no memory
+        ASSERT_NE(memory, nullptr) << c.name;
+        EXPECT_LE(memory->cacheCount, clip.m_StreamedClip.dataSize / 5) << c.name;
         for (float time : {-1.0f, 0.5f, 2.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()})
         {
             Sample(clip, time, *memory, 3);

@@ -1,0 +1,127 @@
+#pragma once
+// A small controller for the Animator's tests, built from code into an
+// AnimatorController: one layer, one state machine, the float parameter
+// Speed (0) and states that play one clip each or nothing, by default Idle
+// (0) and Move (1) without clips, Idle to Move above Speed 0.1 and back below.
+// Also an Animator clip whose muscle clip moves "Bone" along x.
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/Animation/AnimatorRecords.h"
+#include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
+#include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/Evaluation/BlendTree.h"
+#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/StateMachine.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+
+namespace animatortest
+{
+namespace anim = tavrin::animation;
+
+inline UInt32 IdOf(const char* text) { return CRC32Final(ComputeCRC32(CRC32Init, text, std::strlen(text))); }
+
+// A controller description: states in order, each with its transitions.
+struct TransitionSpec
+{
+    UInt32 destination = 0;
+    UInt32 mode = anim::kConditionGreater;
+    float threshold = 0.0f;
+    float duration = 0.0f;
+};
+
+struct StateSpec
+{
+    const char* name = "";
+    std::vector<TransitionSpec> transitions;
+    // The controller's clip this state plays (-1 none), at this speed.
+    SInt32 clip = -1;
+    float speed = 1.0f;
+};
+
+// The constant lives in the controller's allocator; its bindings are built as
+// after a load. clips: the controller's clip list (states refer to them by index).
+inline void BuildController(AnimatorController& controller, std::vector<StateSpec> states = {},
+                            const std::vector<AnimationClip*>& clips = {})
+{
+    if (states.empty())
+        states = {{"Idle", {{1, anim::kConditionGreater, 0.1f, 0.0f}}}, {"Move", {{0, anim::kConditionLess, 0.1f, 0.0f}}}};
+    controller.SetName("TestController");
+    tavrin::memory::ChainedAllocator& arena = controller.GetAllocator();
+    anim::ValueArrayConstant* layout = blobtest::NewRecords<anim::ValueArrayConstant>(arena, 1);
+    layout->m_Count = 1;
+    layout->m_ValueArray = blobtest::NewRecords<anim::ValueConstant>(arena, 1);
+    layout->m_ValueArray[0].m_ID = IdOf("Speed");
+    layout->m_ValueArray[0].m_Type = kAnimatorValueFloat;
+    layout->m_ValueArray[0].m_Index = 0;
+    ValueArray* defaults = CreateValueArray(*layout, arena);
+    std::vector<anim::StateConstant*> made;
+    for (const StateSpec& state : states)
+    {
+        std::vector<anim::TransitionConstant*> transitions;
+        for (const TransitionSpec& spec : state.transitions)
+        {
+            anim::ConditionConstant* condition = blobtest::NewRecords<anim::ConditionConstant>(arena, 1);
+            condition->m_ConditionMode = spec.mode;
+            condition->m_EventID = IdOf("Speed");
+            condition->m_EventThreshold = spec.threshold;
+            anim::TransitionConstant* transition = blobtest::NewRecords<anim::TransitionConstant>(arena, 1);
+            transition->m_ConditionConstantCount = 1;
+            transition->m_ConditionConstantArray = blobtest::NewRecords<tavrin::OffsetPtr<anim::ConditionConstant>>(arena, 1);
+            transition->m_ConditionConstantArray[0] = condition;
+            transition->m_DestinationState = spec.destination;
+            transition->m_TransitionDuration = spec.duration;
+            transitions.push_back(transition);
+        }
+        anim::BlendTreeConstant* tree = nullptr;
+        if (state.clip >= 0 && size_t(state.clip) < clips.size())
+            tree = anim::CreateSingleClipBlendTree(IdOf(clips[state.clip]->GetName()), arena);
+        made.push_back(anim::CreateStateConstant(transitions.data(), UInt32(transitions.size()), state.speed, true,
+                                                 false, 0.0f, &tree, tree != nullptr ? 1 : 0, IdOf(state.name),
+                                                 IdOf((std::string("Base Layer.") + state.name).c_str()), 0, true,
+                                                 arena));
+    }
+    anim::StateMachineConstant* machine =
+        anim::CreateStateMachineConstant(made.data(), UInt32(made.size()), 0, nullptr, 0, 1, arena);
+    anim::LayerConstant* layer = anim::CreateLayerConstant(0, 0, arena);
+    anim::ControllerConstant* constant =
+        anim::CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, arena);
+    controller.SetControllerConstant(constant, AnimatorController::TOSMap(), 0);
+    for (AnimationClip* clip : clips)
+        controller.GetClips().push_back(PPtr<AnimationClip>(clip));
+    controller.PostLoad(0);
+}
+
+// A generic clip of length 1 s whose muscle clip moves Bone's x from 0 to
+// 2: the clip stream carries a default muscle clip of stored size 0, which
+// this one replaces before the clip is read back.
+inline void MakeAnimatorClip(AnimationClip& clip)
+{
+    clip.SetAnimationType(AnimationClip::kGeneric);
+    GenericBinding position;
+    position.path = IdOf("Bone");
+    position.attribute = 1;
+    position.classID = kTransformClassID;
+    clip.GetBindingConstant().genericBindings.push_back(position);
+    tavrin::memory::ChainedAllocator scratch(4096);
+    blobtest::MuscleContents contents;
+    contents.dense = {0, 0, 0, 2, 0, 0};
+    contents.denseCurves = 3;
+    anim::ClipMuscleConstant* muscle = blobtest::MakeMuscleConstant(scratch, contents);
+    muscle->m_Clip->m_DenseClip.m_SampleRate = 1.0f;
+    muscle->m_LoopTime = true;
+    anim::ClipMuscleConstant empty;
+    const dynamic_array<UInt8> stored = blobtest::WriteMuscle(*muscle);
+    dynamic_array<UInt8> pattern = blobtest::Words({0});
+    for (UInt8 byte : blobtest::WriteMuscle(empty))
+        pattern.push_back(byte);
+    dynamic_array<UInt8> replacement = blobtest::Words({UInt32(stored.size())});
+    for (UInt8 byte : stored)
+        replacement.push_back(byte);
+    dynamic_array<UInt8> bytes = cliptest::WriteClip(clip);
+    EXPECT_TRUE(blobtest::Splice(bytes, pattern, replacement));
+    EXPECT_TRUE(cliptest::ReadClip(clip, bytes));
+    EXPECT_NE(clip.GetRuntimeAsset(), nullptr);
+}
+} // namespace animatortest
