@@ -15,7 +15,6 @@
 #include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOps.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -29,9 +28,6 @@ void DeclareClasses()
 {
     DeclareAnimationClasses();
     DeclareAnimatorClasses();
-    RegisterAllClasses(); // so FindClassInfo tells what the module declared
-    if (FindClassInfo(kAnimatorControllerClassID) == nullptr)
-        DeclareClass<AnimatorController>();
 }
 
 bool StartEngine()
