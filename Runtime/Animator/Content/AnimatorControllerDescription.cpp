@@ -441,6 +441,14 @@ private:
         node.m_BlendEventID = BlendParameter(text.parameter, "parameter", where);
         node.m_BlendEventYID = text.IsTwoDimensional() ? BlendParameter(text.parameterY, "parameterY", where) : kNone;
         const size_t n = text.children.size();
+        for (size_t c = 0; c < n; ++c)
+        {
+            const BlendChildText& child = text.children[c];
+            if (text.IsTwoDimensional() ? !std::isfinite(child.position.x) || !std::isfinite(child.position.y)
+                                        : !std::isfinite(child.threshold))
+                Problem(where + " child " + std::to_string(c),
+                        text.IsTwoDimensional() ? "its position is not finite" : "its threshold is not finite");
+        }
         // A 1D tree's children by threshold; ties keep their order.
         std::vector<size_t> order(n);
         for (size_t c = 0; c < n; ++c)

@@ -290,6 +290,9 @@ TEST_F(AnimatorControllerContent, BadDescriptionsAreRefusedNamingTheControllerAn
          R"(layer "Base" state "A": gives both "motion" and "blendTree")", true},
         {BadDescription(kParameters, WithTree(R"({"type": "1D", "parameter": "Speed", "children": [{"threshold": 1}]})")),
          R"(state "A" blend tree child 0: gives neither "motion" nor "blendTree")", true},
+        {BadDescription(kParameters, WithTree(R"({"type": "1D", "parameter": "Speed", "children": [
+                                                  {"motion": 10, "threshold": 0}, {"motion": 10, "threshold": NaN}]})")),
+         R"(state "A" blend tree child 1: its threshold is not finite)", true},
         {BadDescription(kParameters, WithTree(R"({"type": "1D", "parameter": "Speed", "children": [{"motion": null}]})")),
          R"(state "A" blend tree child 0: plays a null clip)", true},
         {BadDescription(kParameters, WithTree(R"({"type": "FreeformCartesian2D", "parameter": "Speed", "parameterY": "Speed", )" +
