@@ -132,11 +132,10 @@ TEST_F(AnimatorControllerContent, TheSeedCompilesIntoTheConstant)
     EXPECT_EQ(std::vector<float>(inner.m_Blend2dData->m_ChildMagnitudeArray.Get(),
                                  inner.m_Blend2dData->m_ChildMagnitudeArray.Get() + 3),
               (std::vector<float>{0.0f, 1.0f, 1.0f}));
-    for (UInt32 node = 1; node < 7; ++node)
-    {
-        if (node != 2)
-            EXPECT_EQ(move.m_NodeArray[node]->m_ClipID, node < 2 ? 1u : node - 1) << "node " << node;
-    }
+    const UInt32 none = BlendTreeNodeConstant::kNoClip;
+    const UInt32 leafOfNode[7] = {none, 1, none, 2, 3, 4, 5};
+    for (UInt32 node = 0; node < 7; ++node)
+        EXPECT_EQ(move.m_NodeArray[node]->m_ClipID, leafOfNode[node]) << "node " << node;
 
     // Transitions: exit times lead their conditions; the any-state one tests the trigger.
     const StateConstant& idle = State(*constant, 0, 0);
