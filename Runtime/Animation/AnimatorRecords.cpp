@@ -63,10 +63,10 @@ UInt32 CountValuesOfType(const ctrl_anim::ValueArrayConstant& constant, UInt32 t
 
 namespace ctrlrecords
 {
-// Counts per type: position, rotation, scale, float, integer.
+// Counts per storage class.
 struct TypeCounts
 {
-    UInt32 position = 0, rotation = 0, scale = 0, floats = 0, ints = 0;
+    UInt32 bools = 0, ints = 0, floats = 0, position = 0, quaternion = 0, scale = 0;
 };
 
 TypeCounts CountTypes(const ctrl_anim::ValueArrayConstant& layout)
@@ -76,44 +76,76 @@ TypeCounts CountTypes(const ctrl_anim::ValueArrayConstant& layout)
     {
         switch (layout.m_ValueArray[i].m_Type)
         {
-        case kAnimatorValuePosition: ++counts.position; break;
-        case kAnimatorValueRotation: ++counts.rotation; break;
-        case kAnimatorValueScale: ++counts.scale; break;
+        case kAnimatorValueBool:
+        case kAnimatorValueTrigger: ++counts.bools; break;
+        case kAnimatorValueInt: ++counts.ints; break;
         case kAnimatorValueFloat: ++counts.floats; break;
-        case kAnimatorValueObjectReference: ++counts.ints; break;
+        case kAnimatorValuePosition: ++counts.position; break;
+        case kAnimatorValueQuaternion: ++counts.quaternion; break;
+        case kAnimatorValueScale: ++counts.scale; break;
         default: break;
         }
     }
     return counts;
 }
+
+// One storage class: count elements of T, or none; false when memory failed.
+template<class T>
+bool AllocateClass(ctrl_mem::Allocator& allocator, UInt32 count, UInt32& storedCount, tavrin::OffsetPtr<T>& storage)
+{
+    storage = ctrlmem::NewArray<T>(allocator, count);
+    storedCount = storage.Get() != nullptr ? count : 0;
+    return storedCount == count;
+}
+
+template<class T>
+void ReleaseClass(ctrl_mem::Allocator& allocator, UInt32& count, tavrin::OffsetPtr<T>& storage)
+{
+    ctrlmem::DeleteArray(allocator, storage.Get(), count);
+    storage.Reset();
+    count = 0;
+}
+
+// Both records share the six (count, storage) pairs; masks leave bools empty.
+template<class Record>
+bool AllocateClasses(ctrl_mem::Allocator& allocator, const TypeCounts& counts, bool withBools, Record& record)
+{
+    bool ok = AllocateClass(allocator, withBools ? counts.bools : 0, record.m_BoolCount, record.m_BoolValues);
+    ok = AllocateClass(allocator, counts.ints, record.m_IntCount, record.m_IntValues) && ok;
+    ok = AllocateClass(allocator, counts.floats, record.m_FloatCount, record.m_FloatValues) && ok;
+    ok = AllocateClass(allocator, counts.position, record.m_PositionCount, record.m_PositionValues) && ok;
+    ok = AllocateClass(allocator, counts.quaternion, record.m_QuaternionCount, record.m_QuaternionValues) && ok;
+    ok = AllocateClass(allocator, counts.scale, record.m_ScaleCount, record.m_ScaleValues) && ok;
+    return ok;
+}
+
+template<class Record>
+void ReleaseClasses(ctrl_mem::Allocator& allocator, Record& record)
+{
+    ReleaseClass(allocator, record.m_BoolCount, record.m_BoolValues);
+    ReleaseClass(allocator, record.m_IntCount, record.m_IntValues);
+    ReleaseClass(allocator, record.m_FloatCount, record.m_FloatValues);
+    ReleaseClass(allocator, record.m_PositionCount, record.m_PositionValues);
+    ReleaseClass(allocator, record.m_QuaternionCount, record.m_QuaternionValues);
+    ReleaseClass(allocator, record.m_ScaleCount, record.m_ScaleValues);
+}
 } // namespace ctrlrecords
 
 ValueArray* CreateValueArray(const ctrl_anim::ValueArrayConstant& layout, ctrl_mem::Allocator& allocator)
 {
-    const ctrlrecords::TypeCounts counts = ctrlrecords::CountTypes(layout);
     ValueArray* values = ctrlmem::NewObject<ValueArray>(allocator);
     if (values == nullptr)
         return nullptr;
-    values->positionValues = ctrlmem::NewArray<tavrin::math::float4>(allocator, counts.position);
-    values->rotationValues = ctrlmem::NewArray<tavrin::math::float4>(allocator, counts.rotation);
-    values->scaleValues = ctrlmem::NewArray<tavrin::math::float4>(allocator, counts.scale);
-    values->floatValues = ctrlmem::NewArray<float>(allocator, counts.floats);
-    values->intValues = ctrlmem::NewArray<SInt32>(allocator, counts.ints);
-    values->positionCount = values->positionValues != nullptr ? counts.position : 0;
-    values->rotationCount = values->rotationValues != nullptr ? counts.rotation : 0;
-    values->scaleCount = values->scaleValues != nullptr ? counts.scale : 0;
-    values->floatCount = values->floatValues != nullptr ? counts.floats : 0;
-    values->intCount = values->intValues != nullptr ? counts.ints : 0;
-    if (values->positionCount != counts.position || values->rotationCount != counts.rotation ||
-        values->scaleCount != counts.scale || values->floatCount != counts.floats || values->intCount != counts.ints)
+    if (!ctrlrecords::AllocateClasses(allocator, ctrlrecords::CountTypes(layout), true, *values))
     {
         DestroyValueArray(values, allocator);
         return nullptr;
     }
-    for (UInt32 i = 0; i < values->rotationCount; ++i)
-        values->rotationValues[i] = tavrin::math::float4(0.0f, 0.0f, 0.0f, 1.0f);
-    for (UInt32 i = 0; i < values->scaleCount; ++i)
-        values->scaleValues[i] = tavrin::math::float4(1.0f, 1.0f, 1.0f, 0.0f);
+    // Bools, ints, floats and positions are zero from the allocation.
+    for (UInt32 i = 0; i < values->m_QuaternionCount; ++i)
+        values->m_QuaternionValues[i] = tavrin::math::float4(0.0f, 0.0f, 0.0f, 1.0f);
+    for (UInt32 i = 0; i < values->m_ScaleCount; ++i)
+        values->m_ScaleValues[i] = tavrin::math::float4(1.0f, 1.0f, 1.0f, 1.0f);
     return values;
 }
 
@@ -121,32 +153,16 @@ void DestroyValueArray(ValueArray* values, ctrl_mem::Allocator& allocator)
 {
     if (values == nullptr)
         return;
-    ctrlmem::DeleteArray(allocator, values->positionValues, values->positionCount);
-    ctrlmem::DeleteArray(allocator, values->rotationValues, values->rotationCount);
-    ctrlmem::DeleteArray(allocator, values->scaleValues, values->scaleCount);
-    ctrlmem::DeleteArray(allocator, values->floatValues, values->floatCount);
-    ctrlmem::DeleteArray(allocator, values->intValues, values->intCount);
+    ctrlrecords::ReleaseClasses(allocator, *values);
     ctrlmem::DeleteObject(allocator, values);
 }
 
 ValueArrayMask* CreateValueArrayMask(const ctrl_anim::ValueArrayConstant& layout, ctrl_mem::Allocator& allocator)
 {
-    const ctrlrecords::TypeCounts counts = ctrlrecords::CountTypes(layout);
     ValueArrayMask* mask = ctrlmem::NewObject<ValueArrayMask>(allocator);
     if (mask == nullptr)
         return nullptr;
-    mask->positionValues = ctrlmem::NewArray<bool>(allocator, counts.position);
-    mask->rotationValues = ctrlmem::NewArray<bool>(allocator, counts.rotation);
-    mask->scaleValues = ctrlmem::NewArray<bool>(allocator, counts.scale);
-    mask->floatValues = ctrlmem::NewArray<bool>(allocator, counts.floats);
-    mask->intValues = ctrlmem::NewArray<bool>(allocator, counts.ints);
-    mask->positionCount = mask->positionValues != nullptr ? counts.position : 0;
-    mask->rotationCount = mask->rotationValues != nullptr ? counts.rotation : 0;
-    mask->scaleCount = mask->scaleValues != nullptr ? counts.scale : 0;
-    mask->floatCount = mask->floatValues != nullptr ? counts.floats : 0;
-    mask->intCount = mask->intValues != nullptr ? counts.ints : 0;
-    if (mask->positionCount != counts.position || mask->rotationCount != counts.rotation ||
-        mask->scaleCount != counts.scale || mask->floatCount != counts.floats || mask->intCount != counts.ints)
+    if (!ctrlrecords::AllocateClasses(allocator, ctrlrecords::CountTypes(layout), false, *mask))
     {
         DestroyValueArrayMask(mask, allocator);
         return nullptr;
@@ -158,11 +174,7 @@ void DestroyValueArrayMask(ValueArrayMask* mask, ctrl_mem::Allocator& allocator)
 {
     if (mask == nullptr)
         return;
-    ctrlmem::DeleteArray(allocator, mask->positionValues, mask->positionCount);
-    ctrlmem::DeleteArray(allocator, mask->rotationValues, mask->rotationCount);
-    ctrlmem::DeleteArray(allocator, mask->scaleValues, mask->scaleCount);
-    ctrlmem::DeleteArray(allocator, mask->floatValues, mask->floatCount);
-    ctrlmem::DeleteArray(allocator, mask->intValues, mask->intCount);
+    ctrlrecords::ReleaseClasses(allocator, *mask);
     ctrlmem::DeleteObject(allocator, mask);
 }
 
@@ -175,11 +187,11 @@ bool* GetValueMaskEntry(ValueArrayMask& mask, const ctrl_anim::ValueArrayConstan
     UInt32 count = 0;
     switch (value.m_Type)
     {
-    case kAnimatorValuePosition: entries = mask.positionValues; count = mask.positionCount; break;
-    case kAnimatorValueRotation: entries = mask.rotationValues; count = mask.rotationCount; break;
-    case kAnimatorValueScale: entries = mask.scaleValues; count = mask.scaleCount; break;
-    case kAnimatorValueFloat: entries = mask.floatValues; count = mask.floatCount; break;
-    case kAnimatorValueObjectReference: entries = mask.intValues; count = mask.intCount; break;
+    case kAnimatorValuePosition: entries = mask.m_PositionValues.Get(); count = mask.m_PositionCount; break;
+    case kAnimatorValueQuaternion: entries = mask.m_QuaternionValues.Get(); count = mask.m_QuaternionCount; break;
+    case kAnimatorValueScale: entries = mask.m_ScaleValues.Get(); count = mask.m_ScaleCount; break;
+    case kAnimatorValueFloat: entries = mask.m_FloatValues.Get(); count = mask.m_FloatCount; break;
+    case kAnimatorValueInt: entries = mask.m_IntValues.Get(); count = mask.m_IntCount; break;
     default: return nullptr;
     }
     return value.m_Index < count ? entries + value.m_Index : nullptr;

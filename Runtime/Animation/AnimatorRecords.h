@@ -15,14 +15,19 @@ namespace tavrin::animation { struct ClipMuscleConstant; }
 // The Animator's controller constant: opaque here, read through AnimatorConstantServices.
 struct AnimatorControllerConstant;
 
-// Value types of a ValueConstant's m_Type.
+// Value kinds of a ValueConstant's m_Type. Kinds 4 and 9 share the bool
+// storage (and its index counter); any other kind has no storage.
 enum AnimatorValueType : UInt32
 {
     kAnimatorValueFloat = 1,
+    kAnimatorValueInt = 3,
     kAnimatorValueObjectReference = 3,
+    kAnimatorValueBool = 4,
     kAnimatorValuePosition = 6,
     kAnimatorValueRotation = 7,
+    kAnimatorValueQuaternion = 7,
     kAnimatorValueScale = 8,
+    kAnimatorValueTrigger = 9,
     kAnimatorValueNone = 10,
 };
 
@@ -40,39 +45,58 @@ tavrin::animation::ValueArrayConstant* CopyValueArrayConstant(const tavrin::anim
 UInt32 CountValuesOfType(const tavrin::animation::ValueArrayConstant& constant, UInt32 type);
 
 // ---- value arrays ----
-// Storage per value type; positions and scales keep w at 0. Object
-// references are the integers.
+// Storage per storage class, in the serialized order. Object references are
+// the ints; kinds 4 and 9 the bools.
 struct ValueArray
 {
-    UInt32 positionCount = 0;
-    tavrin::math::float4* positionValues = nullptr;
-    UInt32 rotationCount = 0;
-    tavrin::math::float4* rotationValues = nullptr;
-    UInt32 scaleCount = 0;
-    tavrin::math::float4* scaleValues = nullptr;
-    UInt32 floatCount = 0;
-    float* floatValues = nullptr;
-    UInt32 intCount = 0;
-    SInt32* intValues = nullptr;
+    UInt32 m_BoolCount = 0;
+    tavrin::OffsetPtr<bool> m_BoolValues;
+    UInt32 m_IntCount = 0;
+    tavrin::OffsetPtr<SInt32> m_IntValues;
+    UInt32 m_FloatCount = 0;
+    tavrin::OffsetPtr<float> m_FloatValues;
+    UInt32 m_PositionCount = 0;
+    tavrin::OffsetPtr<tavrin::math::float4> m_PositionValues;
+    UInt32 m_QuaternionCount = 0;
+    tavrin::OffsetPtr<tavrin::math::float4> m_QuaternionValues;
+    UInt32 m_ScaleCount = 0;
+    tavrin::OffsetPtr<tavrin::math::float4> m_ScaleValues;
+
+    static const char* GetTypeString() { return "ValueArray"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        tavrin::TransferBlobArray(transfer, m_BoolCount, m_BoolValues, "m_BoolValues");
+        transfer.Align();
+        tavrin::TransferBlobArray(transfer, m_IntCount, m_IntValues, "m_IntValues");
+        tavrin::TransferBlobArray(transfer, m_FloatCount, m_FloatValues, "m_FloatValues");
+        tavrin::TransferBlobArray(transfer, m_PositionCount, m_PositionValues, "m_PositionValues");
+        tavrin::TransferBlobArray(transfer, m_QuaternionCount, m_QuaternionValues, "m_QuaternionValues");
+        tavrin::TransferBlobArray(transfer, m_ScaleCount, m_ScaleValues, "m_ScaleValues");
+    }
 };
 
-// Sized by the layout's counts per type, zeroed, rotations (0, 0, 0, 1), scales (1, 1, 1, 0).
+// Sized by the layout's counts per storage class; neutral values: bools
+// false, ints and floats 0, positions (0, 0, 0, 0), quaternions (0, 0, 0, 1),
+// scales (1, 1, 1, 1). Null when the memory cannot be had.
 ValueArray* CreateValueArray(const tavrin::animation::ValueArrayConstant& layout, tavrin::memory::Allocator& allocator);
 void DestroyValueArray(ValueArray* values, tavrin::memory::Allocator& allocator);
 
-// One bool per value, grouped as the array groups them.
+// One flag per value, laid out as the array is. The bool pair stays empty:
+// masks cover ints, floats, positions, quaternions and scales.
 struct ValueArrayMask
 {
-    UInt32 positionCount = 0;
-    bool* positionValues = nullptr;
-    UInt32 rotationCount = 0;
-    bool* rotationValues = nullptr;
-    UInt32 scaleCount = 0;
-    bool* scaleValues = nullptr;
-    UInt32 floatCount = 0;
-    bool* floatValues = nullptr;
-    UInt32 intCount = 0;
-    bool* intValues = nullptr;
+    UInt32 m_BoolCount = 0;
+    tavrin::OffsetPtr<bool> m_BoolValues;
+    UInt32 m_IntCount = 0;
+    tavrin::OffsetPtr<bool> m_IntValues;
+    UInt32 m_FloatCount = 0;
+    tavrin::OffsetPtr<bool> m_FloatValues;
+    UInt32 m_PositionCount = 0;
+    tavrin::OffsetPtr<bool> m_PositionValues;
+    UInt32 m_QuaternionCount = 0;
+    tavrin::OffsetPtr<bool> m_QuaternionValues;
+    UInt32 m_ScaleCount = 0;
+    tavrin::OffsetPtr<bool> m_ScaleValues;
 };
 
 // All false.
