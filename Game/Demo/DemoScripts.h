@@ -30,6 +30,8 @@ void DeclareMarkupDemo(managed::Image& image);
 void DeclareScoreDemo(managed::Image& image);
 // The GUI level's label, button and laid-out window (GuiWindowDemo.cpp).
 void DeclareGuiWindowDemo(managed::Image& image);
+// The Animator level's show (AnimatorShow.cpp).
+void DeclareAnimatorShow(managed::Image& image);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats
