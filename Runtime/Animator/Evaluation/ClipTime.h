@@ -1,0 +1,56 @@
+#pragma once
+// A state's normalized time as a time inside a clip's curves (loop, cycle
+// offsets, backward playback), and the transforms read straight from a
+// clip's muscle-binding curves: the generic motion, the humanoid root and
+// the four IK goals.
+#include "Runtime/Animation/Constant/BlobMath.h"
+#include "Runtime/Animation/Constant/ClipMuscleConstant.h"
+#include "Runtime/Animator/Evaluation/ClipSampling.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
+
+namespace tavrin::animation
+{
+
+struct MotionOutput;
+
+// What the state evaluation hands to the clip evaluation for one clip.
+struct ClipPlaybackInput
+{
+    float time = 0.0f;          // normalized time now
+    float previousTime = 0.0f;  // normalized time at the previous evaluation
+    SInt32 targetIndex = 0;     // humanoid target 0 ... 5
+    float targetTime = 1.0f;    // normalized time of that target
+    bool reverse = false;
+    bool mirror = false;
+    float cycleOffset = 0.0f;   // added to the clip's m_CycleOffset
+};
+using ClipInput = ClipPlaybackInput;
+
+// The clip time of normalizedTime; outNormalized (may be null) receives the
+// normalized time used, outCycles (may be null) the whole cycles of
+// normalizedTime + cycleOffset.
+float ComputeClipTime(float normalizedTime, float startTime, float stopTime, float cycleOffset, bool loop, bool reverse,
+                      float* outNormalized, float* outCycles);
+// The same mapping for a clip constant and a playback input at normalizedTime.
+float ComputeClipTime(const ClipMuscleConstant& constant, const ClipPlaybackInput& input, float normalizedTime);
+
+// Bindings 0 ... 6 (MotionT, MotionQ).
+void GetMotionXFromCurves(math::xform& out, const ClipMuscleConstant& clipConstant, ClipMemory& clipMemory,
+                          float clipTime);
+// Bindings 7 ... 13 (RootT, RootQ).
+void GetRootXFromCurves(math::xform& out, const ClipMuscleConstant& clipConstant, ClipMemory& clipMemory,
+                        float clipTime);
+// Bindings 14 + 7 goal ... 20 + 7 goal; goal 0 ... 3 (left foot, right foot,
+// left hand, right hand). Another goal gives the identity.
+void GetGoalXFromCurves(math::xform& out, const ClipMuscleConstant& clipConstant, ClipMemory& clipMemory,
+                        float clipTime, SInt32 goal);
+
+// The root and the two foot goals at the input's previous time.
+void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clipConstant, const ClipPlaybackInput& clipInput,
+                                 ClipMemory& clipMemory, math::xform& prevRootX, math::xform& prevLeftFootX,
+                                 math::xform& prevRightFootX);
+// Fills m_PrevRootX, m_PrevLeftFootX and m_PrevRightFootX of motionOutput.
+void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clipConstant, const ClipPlaybackInput& clipInput,
+                                 MotionOutput& motionOutput, ClipMemory& clipMemory);
+
+} // namespace tavrin::animation
