@@ -91,18 +91,18 @@ TypeCounts CountTypes(const ctrl_anim::ValueArrayConstant& layout)
 
 // One storage class: count elements of T, or none; false when memory failed.
 template<class T>
-bool AllocateClass(ctrl_mem::Allocator& allocator, UInt32 count, UInt32& storedCount, tavrin::OffsetPtr<T>& storage)
+bool AllocateClass(ctrl_mem::Allocator& allocator, UInt32 count, UInt32& storedCount, T*& storage)
 {
     storage = ctrlmem::NewArray<T>(allocator, count);
-    storedCount = storage.Get() != nullptr ? count : 0;
+    storedCount = storage != nullptr ? count : 0;
     return storedCount == count;
 }
 
 template<class T>
-void ReleaseClass(ctrl_mem::Allocator& allocator, UInt32& count, tavrin::OffsetPtr<T>& storage)
+void ReleaseClass(ctrl_mem::Allocator& allocator, UInt32& count, T*& storage)
 {
-    ctrlmem::DeleteArray(allocator, storage.Get(), count);
-    storage.Reset();
+    ctrlmem::DeleteArray(allocator, storage, count);
+    storage = nullptr;
     count = 0;
 }
 
@@ -110,24 +110,24 @@ void ReleaseClass(ctrl_mem::Allocator& allocator, UInt32& count, tavrin::OffsetP
 template<class Record>
 bool AllocateClasses(ctrl_mem::Allocator& allocator, const TypeCounts& counts, bool withBools, Record& record)
 {
-    bool ok = AllocateClass(allocator, withBools ? counts.bools : 0, record.m_BoolCount, record.m_BoolValues);
-    ok = AllocateClass(allocator, counts.ints, record.m_IntCount, record.m_IntValues) && ok;
-    ok = AllocateClass(allocator, counts.floats, record.m_FloatCount, record.m_FloatValues) && ok;
-    ok = AllocateClass(allocator, counts.position, record.m_PositionCount, record.m_PositionValues) && ok;
-    ok = AllocateClass(allocator, counts.quaternion, record.m_QuaternionCount, record.m_QuaternionValues) && ok;
-    ok = AllocateClass(allocator, counts.scale, record.m_ScaleCount, record.m_ScaleValues) && ok;
+    bool ok = AllocateClass(allocator, withBools ? counts.bools : 0, record.boolCount, record.boolValues);
+    ok = AllocateClass(allocator, counts.ints, record.intCount, record.intValues) && ok;
+    ok = AllocateClass(allocator, counts.floats, record.floatCount, record.floatValues) && ok;
+    ok = AllocateClass(allocator, counts.position, record.positionCount, record.positionValues) && ok;
+    ok = AllocateClass(allocator, counts.quaternion, record.rotationCount, record.rotationValues) && ok;
+    ok = AllocateClass(allocator, counts.scale, record.scaleCount, record.scaleValues) && ok;
     return ok;
 }
 
 template<class Record>
 void ReleaseClasses(ctrl_mem::Allocator& allocator, Record& record)
 {
-    ReleaseClass(allocator, record.m_BoolCount, record.m_BoolValues);
-    ReleaseClass(allocator, record.m_IntCount, record.m_IntValues);
-    ReleaseClass(allocator, record.m_FloatCount, record.m_FloatValues);
-    ReleaseClass(allocator, record.m_PositionCount, record.m_PositionValues);
-    ReleaseClass(allocator, record.m_QuaternionCount, record.m_QuaternionValues);
-    ReleaseClass(allocator, record.m_ScaleCount, record.m_ScaleValues);
+    ReleaseClass(allocator, record.boolCount, record.boolValues);
+    ReleaseClass(allocator, record.intCount, record.intValues);
+    ReleaseClass(allocator, record.floatCount, record.floatValues);
+    ReleaseClass(allocator, record.positionCount, record.positionValues);
+    ReleaseClass(allocator, record.rotationCount, record.rotationValues);
+    ReleaseClass(allocator, record.scaleCount, record.scaleValues);
 }
 } // namespace ctrlrecords
 
@@ -142,10 +142,10 @@ ValueArray* CreateValueArray(const ctrl_anim::ValueArrayConstant& layout, ctrl_m
         return nullptr;
     }
     // Bools, ints, floats and positions are zero from the allocation.
-    for (UInt32 i = 0; i < values->m_QuaternionCount; ++i)
-        values->m_QuaternionValues[i] = tavrin::math::float4(0.0f, 0.0f, 0.0f, 1.0f);
-    for (UInt32 i = 0; i < values->m_ScaleCount; ++i)
-        values->m_ScaleValues[i] = tavrin::math::float4(1.0f, 1.0f, 1.0f, 1.0f);
+    for (UInt32 i = 0; i < values->rotationCount; ++i)
+        values->rotationValues[i] = tavrin::math::float4(0.0f, 0.0f, 0.0f, 1.0f);
+    for (UInt32 i = 0; i < values->scaleCount; ++i)
+        values->scaleValues[i] = tavrin::math::float4(1.0f, 1.0f, 1.0f, 1.0f);
     return values;
 }
 
@@ -187,11 +187,11 @@ bool* GetValueMaskEntry(ValueArrayMask& mask, const ctrl_anim::ValueArrayConstan
     UInt32 count = 0;
     switch (value.m_Type)
     {
-    case kAnimatorValuePosition: entries = mask.m_PositionValues.Get(); count = mask.m_PositionCount; break;
-    case kAnimatorValueQuaternion: entries = mask.m_QuaternionValues.Get(); count = mask.m_QuaternionCount; break;
-    case kAnimatorValueScale: entries = mask.m_ScaleValues.Get(); count = mask.m_ScaleCount; break;
-    case kAnimatorValueFloat: entries = mask.m_FloatValues.Get(); count = mask.m_FloatCount; break;
-    case kAnimatorValueInt: entries = mask.m_IntValues.Get(); count = mask.m_IntCount; break;
+    case kAnimatorValuePosition: entries = mask.positionValues; count = mask.positionCount; break;
+    case kAnimatorValueRotation: entries = mask.rotationValues; count = mask.rotationCount; break;
+    case kAnimatorValueScale: entries = mask.scaleValues; count = mask.scaleCount; break;
+    case kAnimatorValueFloat: entries = mask.floatValues; count = mask.floatCount; break;
+    case kAnimatorValueInt: entries = mask.intValues; count = mask.intCount; break;
     default: return nullptr;
     }
     return value.m_Index < count ? entries + value.m_Index : nullptr;

@@ -45,33 +45,44 @@ tavrin::animation::ValueArrayConstant* CopyValueArrayConstant(const tavrin::anim
 UInt32 CountValuesOfType(const tavrin::animation::ValueArrayConstant& constant, UInt32 type);
 
 // ---- value arrays ----
-// Storage per storage class, in the serialized order. Object references are
-// the ints; kinds 4 and 9 the bools.
+// Storage per storage class, in the stored order (bool, int, float,
+// position, rotation, scale). Object references are the ints; kinds 4 and 9
+// the bools.
 struct ValueArray
 {
-    UInt32 m_BoolCount = 0;
-    tavrin::OffsetPtr<bool> m_BoolValues;
-    UInt32 m_IntCount = 0;
-    tavrin::OffsetPtr<SInt32> m_IntValues;
-    UInt32 m_FloatCount = 0;
-    tavrin::OffsetPtr<float> m_FloatValues;
-    UInt32 m_PositionCount = 0;
-    tavrin::OffsetPtr<tavrin::math::float4> m_PositionValues;
-    UInt32 m_QuaternionCount = 0;
-    tavrin::OffsetPtr<tavrin::math::float4> m_QuaternionValues;
-    UInt32 m_ScaleCount = 0;
-    tavrin::OffsetPtr<tavrin::math::float4> m_ScaleValues;
+    UInt32 boolCount = 0;
+    bool* boolValues = nullptr;
+    UInt32 intCount = 0;
+    SInt32* intValues = nullptr;
+    UInt32 floatCount = 0;
+    float* floatValues = nullptr;
+    UInt32 positionCount = 0;
+    tavrin::math::float4* positionValues = nullptr;
+    UInt32 rotationCount = 0;
+    tavrin::math::float4* rotationValues = nullptr;
+    UInt32 scaleCount = 0;
+    tavrin::math::float4* scaleValues = nullptr;
 
     static const char* GetTypeString() { return "ValueArray"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        tavrin::TransferBlobArray(transfer, m_BoolCount, m_BoolValues, "m_BoolValues");
+        TransferStorage(transfer, boolCount, boolValues, "m_BoolValues");
         transfer.Align();
-        tavrin::TransferBlobArray(transfer, m_IntCount, m_IntValues, "m_IntValues");
-        tavrin::TransferBlobArray(transfer, m_FloatCount, m_FloatValues, "m_FloatValues");
-        tavrin::TransferBlobArray(transfer, m_PositionCount, m_PositionValues, "m_PositionValues");
-        tavrin::TransferBlobArray(transfer, m_QuaternionCount, m_QuaternionValues, "m_QuaternionValues");
-        tavrin::TransferBlobArray(transfer, m_ScaleCount, m_ScaleValues, "m_ScaleValues");
+        TransferStorage(transfer, intCount, intValues, "m_IntValues");
+        TransferStorage(transfer, floatCount, floatValues, "m_FloatValues");
+        TransferStorage(transfer, positionCount, positionValues, "m_PositionValues");
+        TransferStorage(transfer, rotationCount, rotationValues, "m_QuaternionValues");
+        TransferStorage(transfer, scaleCount, scaleValues, "m_ScaleValues");
+    }
+
+private:
+    // Reading takes fresh storage from the transfer's allocator (as every blob array does).
+    template<class T, class TransferFunction>
+    static void TransferStorage(TransferFunction& transfer, UInt32& count, T*& values, const char* name)
+    {
+        tavrin::OffsetPtr<T> storage(values);
+        tavrin::TransferBlobArray(transfer, count, storage, name);
+        values = storage.Get();
     }
 };
 
@@ -85,18 +96,18 @@ void DestroyValueArray(ValueArray* values, tavrin::memory::Allocator& allocator)
 // masks cover ints, floats, positions, quaternions and scales.
 struct ValueArrayMask
 {
-    UInt32 m_BoolCount = 0;
-    tavrin::OffsetPtr<bool> m_BoolValues;
-    UInt32 m_IntCount = 0;
-    tavrin::OffsetPtr<bool> m_IntValues;
-    UInt32 m_FloatCount = 0;
-    tavrin::OffsetPtr<bool> m_FloatValues;
-    UInt32 m_PositionCount = 0;
-    tavrin::OffsetPtr<bool> m_PositionValues;
-    UInt32 m_QuaternionCount = 0;
-    tavrin::OffsetPtr<bool> m_QuaternionValues;
-    UInt32 m_ScaleCount = 0;
-    tavrin::OffsetPtr<bool> m_ScaleValues;
+    UInt32 boolCount = 0;
+    bool* boolValues = nullptr;
+    UInt32 intCount = 0;
+    bool* intValues = nullptr;
+    UInt32 floatCount = 0;
+    bool* floatValues = nullptr;
+    UInt32 positionCount = 0;
+    bool* positionValues = nullptr;
+    UInt32 rotationCount = 0;
+    bool* rotationValues = nullptr;
+    UInt32 scaleCount = 0;
+    bool* scaleValues = nullptr;
 };
 
 // All false.

@@ -304,10 +304,10 @@ void SetNodeBinding(EvaluationBindings& evaluation, SInt32 node, UInt32 attribut
 tavrin::math::float4* KindValues(ValueArray& values, UInt32 attribute, UInt32& count)
 {
     if (attribute == kBoundTransformPosition)
-        return count = values.m_PositionCount, values.m_PositionValues.Get();
+        return count = values.positionCount, values.positionValues;
     if (attribute == kBoundTransformRotation)
-        return count = values.m_QuaternionCount, values.m_QuaternionValues.Get();
-    return count = values.m_ScaleCount, values.m_ScaleValues.Get();
+        return count = values.rotationCount, values.rotationValues;
+    return count = values.scaleCount, values.scaleValues;
 }
 
 const tavrin::math::float4* KindValues(const ValueArray& values, UInt32 attribute, UInt32& count)
@@ -358,12 +358,12 @@ void InitializeDefaultValues(AnimatorBindingConstant& constant, const AnimationS
             }
         }
     }
-    for (UInt32 i = 0; i < constant.floatBindingCount && i < defaults->m_FloatCount; ++i)
+    for (UInt32 i = 0; i < constant.floatBindingCount && i < defaults->floatCount; ++i)
         if (constant.floatBindings[i].kind != kBoundUnbound)
-            defaults->m_FloatValues[i] = GetBoundFloat(constant.floatBindings[i]);
-    for (UInt32 i = 0; i < constant.objectReferenceBindingCount && i < defaults->m_IntCount; ++i)
+            defaults->floatValues[i] = GetBoundFloat(constant.floatBindings[i]);
+    for (UInt32 i = 0; i < constant.objectReferenceBindingCount && i < defaults->intCount; ++i)
         if (constant.objectReferenceBindings[i].kind != kBoundUnbound)
-            defaults->m_IntValues[i] = GetBoundObjectReference(constant.objectReferenceBindings[i]);
+            defaults->intValues[i] = GetBoundObjectReference(constant.objectReferenceBindings[i]);
     if (evaluation.controller != nullptr && evaluation.animationSet != nullptr)
         GetAnimatorConstantServices().ApplyParameterDefaults(*evaluation.controller, *evaluation.animationSet, *defaults);
     (void)set;
@@ -622,7 +622,7 @@ void DestroyAnimatorBindingConstant(AnimatorBindingConstant* constant, ctrl_mem:
 void WriteFloatValues(const AnimatorBindingConstant& constant, const ValueArray& values)
 {
     Object* lastOwner = nullptr;
-    for (UInt32 i = 0; i < constant.floatBindingCount && i < values.m_FloatCount; ++i)
+    for (UInt32 i = 0; i < constant.floatBindingCount && i < values.floatCount; ++i)
     {
         const BoundProperty& bound = constant.floatBindings[i];
         if (bound.kind == kBoundUnbound)
@@ -634,7 +634,7 @@ void WriteFloatValues(const AnimatorBindingConstant& constant, const ValueArray&
                 NotifyBoundObjectChanged(lastOwner);
             lastOwner = bound.targetObject;
         }
-        SetBoundFloat(bound, values.m_FloatValues[i]);
+        SetBoundFloat(bound, values.floatValues[i]);
     }
     if (lastOwner != nullptr)
         NotifyBoundObjectChanged(lastOwner);
@@ -642,9 +642,9 @@ void WriteFloatValues(const AnimatorBindingConstant& constant, const ValueArray&
 
 void WriteObjectReferenceValues(const AnimatorBindingConstant& constant, const ValueArray& values)
 {
-    for (UInt32 i = 0; i < constant.objectReferenceBindingCount && i < values.m_IntCount; ++i)
+    for (UInt32 i = 0; i < constant.objectReferenceBindingCount && i < values.intCount; ++i)
         if (constant.objectReferenceBindings[i].kind != kBoundUnbound)
-            SetBoundObjectReference(constant.objectReferenceBindings[i], values.m_IntValues[i]);
+            SetBoundObjectReference(constant.objectReferenceBindings[i], values.intValues[i]);
 }
 
 namespace ctrlbind

@@ -143,13 +143,13 @@ TEST_F(AnimationSetBindingsTest, LayerMasksByBoneWeightNeverDropFloats)
     ASSERT_EQ(set.animationSet->layerCount, 2u);
     const ValueArrayMask& all = *set.animationSet->layerMasks[0];
     const ValueArrayMask& masked = *set.animationSet->layerMasks[1];
-    ASSERT_EQ(all.m_PositionCount, 2u);
-    EXPECT_TRUE(all.m_PositionValues[0] && all.m_PositionValues[1] && all.m_FloatValues[0]);
+    ASSERT_EQ(all.positionCount, 2u);
+    EXPECT_TRUE(all.positionValues[0] && all.positionValues[1] && all.floatValues[0]);
     // Positions sort by path hash.
     const int a = set.transformBindings[0].path == Hash("A") ? 0 : 1;
-    EXPECT_TRUE(masked.m_PositionValues[a]);      // weight 1
-    EXPECT_FALSE(masked.m_PositionValues[1 - a]); // weight 0
-    EXPECT_TRUE(masked.m_FloatValues[0]);
+    EXPECT_TRUE(masked.positionValues[a]);      // weight 1
+    EXPECT_FALSE(masked.positionValues[1 - a]); // weight 0
+    EXPECT_TRUE(masked.floatValues[0]);
 }
 
 TEST_F(AnimationSetBindingsTest, AnimatorInternalCurveTakesACurveNumberButNoSlot)

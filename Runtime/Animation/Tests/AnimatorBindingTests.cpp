@@ -173,9 +173,9 @@ TEST_F(AnimatorBindingTest, DestroyedBoneLeavesTheOthersTheirOwnValues)
     Set({{{TransformBinding("A", 1), TransformBinding("B", 1), TransformBinding("C", 1)}, 9}});
     AnimatorBindingConstant& constant = Bind();
     ValueArray* values = CreateValueArray(*constant.evaluationBindings.values, m_Heap);
-    ASSERT_EQ(values->m_PositionCount, 3u);
+    ASSERT_EQ(values->positionCount, 3u);
     for (UInt32 i = 0; i < 3; ++i)
-        values->m_PositionValues[i] = tavrin::math::float4(float(i + 1), 0.0f, 0.0f, 0.0f);
+        values->positionValues[i] = tavrin::math::float4(float(i + 1), 0.0f, 0.0f, 0.0f);
 
     const UInt32 middle = 1;
     Transform* destroyed = static_cast<Transform*>(constant.transformBindings[middle].targetObject);
@@ -205,9 +205,9 @@ TEST_F(AnimatorBindingTest, RootValuesGoThroughTheRootWritersOnly)
     EXPECT_EQ(constant.rootPositionIndex, 0);
     EXPECT_EQ(constant.rootScaleIndex, -1);
     ValueArray* values = CreateValueArray(*constant.evaluationBindings.values, m_Heap);
-    values->m_PositionValues[0] = tavrin::math::float4(5.0f, 0.0f, 0.0f, 0.0f);
-    for (UInt32 i = 0; i < values->m_QuaternionCount; ++i)
-        values->m_QuaternionValues[i] = tavrin::math::float4(0.0f, 0.0f, 2.0f, 0.0f); // normalized on write
+    values->positionValues[0] = tavrin::math::float4(5.0f, 0.0f, 0.0f, 0.0f);
+    for (UInt32 i = 0; i < values->rotationCount; ++i)
+        values->rotationValues[i] = tavrin::math::float4(0.0f, 0.0f, 2.0f, 0.0f); // normalized on write
 
     WriteTransformValues(constant, *values, *m_Root);
     EXPECT_EQ(m_Root->GetLocalPosition().x, 0.0f);
@@ -263,9 +263,9 @@ TEST_F(AnimatorBindingTest, FloatCurvesBindByPathAndDefaultFromTheScene)
     EXPECT_EQ(constant.floatBindings[2].targetObject, &own);
     EXPECT_EQ(constant.floatBindings[3].kind, kBoundUnbound);
     const ValueArray& defaults = *constant.evaluationBindings.defaultValues;
-    EXPECT_EQ(defaults.m_FloatValues[0], 1.0f);
-    EXPECT_EQ(defaults.m_FloatValues[1], 7.0f); // the parameter's default
-    EXPECT_EQ(defaults.m_FloatValues[2], 0.25f);
+    EXPECT_EQ(defaults.floatValues[0], 1.0f);
+    EXPECT_EQ(defaults.floatValues[1], 7.0f); // the parameter's default
+    EXPECT_EQ(defaults.floatValues[2], 0.25f);
 
     // A destroyed target leaves its record unbound; writes pass it over.
     DestroyObjectChecked(x.GetGameObject());
@@ -294,8 +294,8 @@ TEST_F(AnimatorBindingTest, FieldOwnersHearOncePerRunOfWrites)
     constant.floatBindings = bindings;
     float values[5] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
     ValueArray array;
-    array.m_FloatCount = 5;
-    array.m_FloatValues = values;
+    array.floatCount = 5;
+    array.floatValues = values;
     WriteFloatValues(constant, array);
     EXPECT_EQ(first.m_Notices, 2);
     EXPECT_EQ(second.m_Notices, 1);
@@ -386,7 +386,7 @@ TEST_F(AnimatorBindingTest, OptimizedModeBindsThroughTheSkeleton)
     EXPECT_EQ(constant.evaluationBindings.nodeBindings[2].positionIndex, 0);
     EXPECT_EQ(constant.evaluationBindings.nodeBindings[1].positionIndex, -1);
     // The default pose fills the bound node's default.
-    EXPECT_EQ(constant.evaluationBindings.defaultValues->m_PositionValues[0].x, 2.0f);
+    EXPECT_EQ(constant.evaluationBindings.defaultValues->positionValues[0].x, 2.0f);
     // Root motion by the root motion bone's ID: layer 0 masks it in.
     ASSERT_EQ(constant.evaluationBindings.layerCount, 2u);
     EXPECT_EQ(constant.evaluationBindings.layerRootMotion[0], 1);

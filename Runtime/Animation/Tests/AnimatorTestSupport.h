@@ -59,8 +59,8 @@ public:
         for (UInt32 p = 0; p < set.parameterCount && p < c.parameterDefaults.size(); ++p)
         {
             const SInt32 index = set.parameterCurveIndices[p];
-            if (index >= 0 && UInt32(index) < values.m_FloatCount)
-                values.m_FloatValues[index] = c.parameterDefaults[p];
+            if (index >= 0 && UInt32(index) < values.floatCount)
+                values.floatValues[index] = c.parameterDefaults[p];
         }
     }
 };

@@ -46,6 +46,5 @@ LeafOutputs* CreateLeafOutputs(UInt32, bool, bool, memory::Allocator&) { return 
 void DestroyLeafOutputs(LeafOutputs*, memory::Allocator&) {}
 LeafRecord* CreateLeafRecords(UInt32, memory::Allocator&) { return nullptr; }
 void DestroyLeafRecords(LeafRecord*, memory::Allocator&) {}
-void RegisterControllerRuntimeRenames() {}
 
 } // namespace tavrin::animation

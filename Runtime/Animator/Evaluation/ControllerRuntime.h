@@ -205,9 +205,4 @@ void DestroyLeafOutputs(LeafOutputs* outputs, memory::Allocator& allocator);
 LeafRecord* CreateLeafRecords(UInt32 n, memory::Allocator& allocator);
 void DestroyLeafRecords(LeafRecord* records, memory::Allocator& allocator);
 
-// The stored names "m_Skeleton", "m_SkeletonPose" (avatar) and
-// "m_HumanLayerCount", "m_HumanLayerArray" (controller); once, from the
-// Animator's class registration.
-void RegisterControllerRuntimeRenames();
-
 } // namespace tavrin::animation

@@ -1,6 +1,5 @@
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include <cmath>
-#include "Runtime/Animator/Evaluation/ControllerConstant.h"
 #include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
@@ -33,9 +32,7 @@ struct Groups
 Groups TakingPart(bool rootMotion, bool human, const HumanPoseMask& mask)
 {
     const bool root = (mask.word0 & 1u) != 0;
-    // Bits 19 … 34: the sixteen leg muscles, across the two words.
-    const bool legs = (mask.word0 & 0xFFF80000u) == 0xFFF80000u && (mask.word1 & 0x7u) == 0x7u;
-    return Groups{rootMotion || (human && root), rootMotion, human && legs, human && root};
+    return Groups{rootMotion || (human && root), rootMotion, human && HumanPoseMaskHasLegs(mask), human && root};
 }
 
 // Calls f on every xform field of every taking-part group.

@@ -4,11 +4,22 @@
 // field group by field group; a group takes part only when the avatar kind
 // and the layer's body mask call for it.
 #include "Runtime/Animation/Constant/BlobMath.h"
+#include "Runtime/Animator/Evaluation/ControllerConstant.h"
 
 namespace tavrin::animation
 {
 
-struct HumanPoseMask;
+// All 59 bits of a body mask (the upper five bits of word1 stay clear).
+inline void HumanPoseMaskSetAll(HumanPoseMask& mask)
+{
+    mask.word0 = 0xFFFFFFFFu;
+    mask.word1 = 0x07FFFFFFu;
+}
+// Bits 19 … 34, the sixteen leg muscles, all set.
+inline bool HumanPoseMaskHasLegs(const HumanPoseMask& mask)
+{
+    return (mask.word0 & 0xFFF80000u) == 0xFFF80000u && (mask.word1 & 0x7u) == 0x7u;
+}
 
 struct alignas(16) MotionOutput
 {
