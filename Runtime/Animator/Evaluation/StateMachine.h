@@ -36,16 +36,10 @@ enum ConditionMode : UInt32
     kConditionNotEqual = 7,  // int different from the threshold
 };
 
-// Parameter kinds a condition can read (ValueConstant::m_Type).
-constexpr UInt32 kParameterFloat = 1;
-constexpr UInt32 kParameterInt = 3;
-constexpr UInt32 kParameterBool = 4;
-constexpr UInt32 kParameterTrigger = 9;
-
 // Whether the mode reads a parameter at all (1-4, 6, 7).
 bool ConditionModeReadsParameter(UInt32 mode);
-// Whether a parameter of valueType can serve the mode: 1-2 bool or trigger,
-// 3-4 int or float, 6-7 int. Modes that read no parameter accept any kind.
+// Whether a parameter of valueType (AnimatorValueType) can serve the mode:
+// 1-2 bool or trigger, 3-4 int or float, 6-7 int. Modes that read no parameter accept any kind.
 bool ConditionModeAcceptsValueType(UInt32 mode, UInt32 valueType);
 
 struct StateMachineMemory
@@ -78,6 +72,7 @@ struct MotionSetLeaves
     bool* reverseFlags = nullptr;
     bool* mirrorFlags = nullptr;
     float* cycleOffsets = nullptr;
+    UInt32 capacity = 0; // entries each array holds
 };
 
 struct StateBlending
