@@ -50,6 +50,12 @@ void JsonTransferReader::PopFrame()
             m_Errors.push_back(FormatContentUnusedField(m_Context, frame.path, *frame.value, i));
 }
 
+bool JsonTransferReader::HasField(const char* name) const
+{
+    const Frame& frame = m_Frames.back();
+    return frame.value != nullptr && frame.value->IsObject() && frame.value->HasMember(name);
+}
+
 const rapidjson::Value* JsonTransferReader::FindField(const char* name, EngineString& path)
 {
     Frame& frame = m_Frames.back();

@@ -48,6 +48,9 @@ public:
     // A problem of the object as a whole (what a class's own text reader
     // finds after its fields were read), named like the field errors.
     void ReportError(const char* problem) { Error(EngineString(), problem); }
+    // Whether the current object value names the key (a class's own text
+    // reader tells a key left out from one given as null). Marks nothing used.
+    bool HasField(const char* name) const;
 
 
     template<class T> void Transfer(T& data, const char* name, UInt32 fieldFlags = 0);
