@@ -36,6 +36,10 @@ struct AvatarOutput;
 struct AvatarMemory;
 struct AvatarWorkspace;
 struct AnimationSetMemory;
+struct ControllerWorkspace;
+struct StateMachineConstant;
+struct StateMachineMemory;
+struct ValueConstant;
 } // namespace tavrin::animation
 
 // The runtime records of one bound Animator (or of one sampling). Every
@@ -200,6 +204,14 @@ private:
     static void RendererEvent(void* userData, Object* sender, int eventType);
     void UpdateInManager();
     bool AnyContainedRendererVisible() const;
+    tavrin::animation::ControllerWorkspace* GetControllerWorkspace() const;
+    // Binds on demand; "Animator has no controller to play" when it cannot.
+    bool PrepareToPlay();
+    // The parameter id of the given kind, or null after the error.
+    const tavrin::animation::ValueConstant* FindParameter(UInt32 id, UInt32 type, const char* typeName);
+    // The layer's state machine and its memory; false (with an error for a bad layer) when none.
+    bool FindLayerStateMachine(int layer, const tavrin::animation::StateMachineConstant*& constant,
+                               const tavrin::animation::StateMachineMemory*& memory);
 
     SInt32 m_NormalListIndex = -1;
     SInt32 m_PhysicsListIndex = -1;
@@ -212,7 +224,6 @@ private:
     dynamic_array<Component*> m_ContainedRenderers;
     ObjectUserLink m_AvatarLink;
     ObjectUserLink m_ControllerLink;
-    bool m_Rebinding = false;
 };
 
 // In the header: the content builder runs the field list with its text backends.

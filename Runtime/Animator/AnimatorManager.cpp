@@ -1,34 +1,351 @@
 #include "Runtime/Animator/AnimatorManager.h"
 
+#include <cmath>
+#include <vector>
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Scene/ModuleHookTable.h"
+#include "Runtime/Scene/TimeManager.h"
 
 namespace
 {
 AnimatorManager* s_Manager = nullptr;
+
+typedef void (Animator::*AnimatorJob)();
+
+struct JobRecord
+{
+    Animator* animator;
+    AnimatorJob job;
+};
+
+SInt32 RunAnimatorJob(void* userData)
+{
+    JobRecord& record = *static_cast<JobRecord*>(userData);
+    (record.animator->*record.job)();
+    return 0;
 }
 
+// One job per Animator with a controller memory, waited for. Without a
+// scheduler or a free group the batch runs here, in order.
+void RunBatch(const std::vector<Animator*>& animators, AnimatorJob job)
+{
+    std::vector<JobRecord> records;
+    records.reserve(animators.size());
+    for (Animator* animator : animators)
+        if (animator->HasControllerMemory())
+            records.push_back(JobRecord{animator, job});
+    JobScheduler* scheduler = GetJobScheduler();
+    const SInt32 group = scheduler != nullptr ? scheduler->BeginGroup(static_cast<SInt32>(animators.size())) : -1;
+    if (group < 0)
+    {
+        for (JobRecord& record : records)
+            RunAnimatorJob(&record);
+        return;
+    }
+    for (JobRecord& record : records)
+        if (!scheduler->SubmitJob(group, &RunAnimatorJob, &record, nullptr))
+            RunAnimatorJob(&record);
+    scheduler->WaitForGroup(group);
+}
+
+// Main-thread steps may destroy Animators (event methods, root motion
+// receivers): each step resolves the Animator by its instance anew.
+Animator* StillAlive(SInt32 instanceID)
+{
+    return dynamic_cast<Animator*>(Object::IDToPointer(instanceID));
+}
+
+std::vector<SInt32> InstanceIDs(const std::vector<Animator*>& animators)
+{
+    std::vector<SInt32> ids;
+    ids.reserve(animators.size());
+    for (Animator* animator : animators)
+        ids.push_back(animator->GetInstanceID());
+    return ids;
+}
+
+// The lists the passes walk may change while they run (an Animator
+// destroyed or disabled by an event): they walk a copy.
+std::vector<Animator*> Snapshot(const dynamic_array<Animator*>& list)
+{
+    return std::vector<Animator*>(list.begin(), list.end());
+}
+
+void RunPass1(const std::vector<Animator*>& given, float deltaTime, float unscaledDeltaTime)
+{
+    std::vector<Animator*> bound;
+    for (Animator* animator : given)
+        if (animator->IsInitialized())
+            bound.push_back(animator);
+    for (Animator* animator : bound)
+        animator->PrepareForEvaluation(deltaTime, unscaledDeltaTime);
+    RunBatch(bound, &Animator::EvaluateJob);
+    const std::vector<SInt32> ids = InstanceIDs(bound);
+    for (SInt32 id : ids)
+        if (Animator* animator = StillAlive(id); animator != nullptr && animator->HasControllerMemory())
+            animator->FireAnimationEvents();
+    for (SInt32 id : ids)
+        if (Animator* animator = StillAlive(id); animator != nullptr && animator->HasControllerMemory())
+            animator->UpdateRootMotion();
+}
+
+void RunPass2(const std::vector<Animator*>& given, float deltaTime)
+{
+    std::vector<Animator*> shown;
+    std::vector<Animator*> human;
+    UInt32 layerCount = 0;
+    for (Animator* animator : given)
+    {
+        if (!animator->IsInitialized() || !animator->IsVisible())
+            continue;
+        shown.push_back(animator);
+        if (animator->IsHuman())
+            human.push_back(animator);
+        if (animator->GetLayerCount() > layerCount)
+            layerCount = animator->GetLayerCount();
+    }
+    for (Animator* animator : shown)
+        animator->SetWritePending(true);
+    for (Animator* animator : human)
+        animator->SetIKPending(true);
+    if (!human.empty())
+    {
+        RunBatch(human, &Animator::RetargetJob);
+        RunBatch(human, &Animator::IKJob);
+        RunBatch(human, &Animator::WriteJob);
+        const std::vector<SInt32> humanIDs = InstanceIDs(human);
+        for (UInt32 layer = 0; layer < layerCount; ++layer)
+        {
+            std::vector<Animator*> alive;
+            for (SInt32 id : humanIDs)
+            {
+                Animator* animator = StillAlive(id);
+                if (animator == nullptr || !animator->HasControllerMemory())
+                    continue;
+                const bool ik = layer < animator->GetLayerCount() && animator->GetLayerIKPass(layer);
+                if (ik)
+                    animator->SendOnAnimatorIK(static_cast<int>(layer));
+                if ((animator = StillAlive(id)) == nullptr)
+                    continue;
+                animator->SetIKPending(ik);
+                animator->SetWritePending(ik);
+                alive.push_back(animator);
+            }
+            RunBatch(alive, &Animator::IKJob);
+            RunBatch(alive, &Animator::WriteJob);
+        }
+    }
+    std::vector<Animator*> alive;
+    for (SInt32 id : InstanceIDs(shown))
+        if (Animator* animator = StillAlive(id))
+            alive.push_back(animator);
+    RunBatch(alive, &Animator::WriteJob);
+    for (Animator* animator : alive)
+    {
+        GameObject* go = animator->GetGameObjectOrNull();
+        if (go != nullptr && go->IsActive())
+            animator->WriteBack(deltaTime);
+    }
+}
+
+void HookFixedPass1()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateFixedPass1();
+}
+void HookFixedPass2()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateFixedPass2();
+}
+void HookPass1()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdatePass1();
+}
+void HookPass2()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdatePass2();
+}
+
+void AppendTo(dynamic_array<Animator*>& list, Animator& animator)
+{
+    if (list.size() == list.capacity())
+        list.reserve(list.capacity() == 0 ? 1 : list.capacity() * 2);
+    list.push_back(&animator);
+}
+
+// The last entry takes the place of index; its stored index follows.
+void SwapRemove(dynamic_array<Animator*>& list, SInt32 index, void (Animator::*setIndex)(SInt32))
+{
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        return;
+    Animator* last = list.back();
+    list[index] = last;
+    (last->*setIndex)(index);
+    list.pop_back();
+}
+
+void UpdateList(const dynamic_array<Animator*>& list, float deltaTime, bool doPass1, bool doPass2,
+                float unscaledDeltaTime)
+{
+    const std::vector<Animator*> animators = Snapshot(list);
+    UpdateAnimators(animators.data(), animators.size(), deltaTime, doPass1, doPass2, unscaledDeltaTime);
+}
+
+bool FrameAdvances()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return false;
+    return AnimatorManager::ShouldUpdate(time->GetDeltaTime(), time->GetTimeScale(),
+                                         static_cast<float>(time->GetRealDeltaTime()));
+}
+
+float FrameDelta()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+float UnscaledFrameDelta()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? static_cast<float>(time->GetRealDeltaTime()) : 0.0f;
+}
+
+float FixedDelta()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.0f;
+}
+} // namespace
+
 AnimatorManager::AnimatorManager() : m_Normal(kMemDynamicArray), m_Physics(kMemDynamicArray) {}
-AnimatorManager::~AnimatorManager() {}
-void AnimatorManager::UpdateFixedPass1() {}
-void AnimatorManager::UpdateFixedPass2() {}
-void AnimatorManager::UpdatePass1() {}
-void AnimatorManager::UpdatePass2() {}
-void AnimatorManager::AddAnimator(Animator&) {}
-void AnimatorManager::RemoveAnimator(Animator&) {}
+
+AnimatorManager::~AnimatorManager()
+{
+    for (Animator* animator : m_Normal)
+        animator->SetNormalListIndex(-1);
+    for (Animator* animator : m_Physics)
+        animator->SetPhysicsListIndex(-1);
+}
+
+void AnimatorManager::UpdateFixedPass1()
+{
+    const float delta = FixedDelta();
+    if (!m_Physics.empty() && delta != 0.0f)
+        UpdateList(m_Physics, delta, true, false, 0.0f);
+}
+
+void AnimatorManager::UpdateFixedPass2()
+{
+    const float delta = FixedDelta();
+    if (!m_Physics.empty() && delta != 0.0f)
+        UpdateList(m_Physics, delta, false, true, 0.0f);
+}
+
+void AnimatorManager::UpdatePass1()
+{
+    if (!m_Normal.empty() && FrameAdvances())
+        UpdateList(m_Normal, FrameDelta(), true, false, UnscaledFrameDelta());
+}
+
+void AnimatorManager::UpdatePass2()
+{
+    if (!m_Normal.empty() && FrameAdvances())
+        UpdateList(m_Normal, FrameDelta(), false, true, UnscaledFrameDelta());
+}
+
+void AnimatorManager::AddAnimator(Animator& animator)
+{
+    GameObject* go = animator.GetGameObjectOrNull();
+    if (!animator.GetEnabled() || go == nullptr || !go->IsActive() || !animator.HasController())
+        return;
+    if (animator.GetNormalListIndex() != -1 || animator.GetPhysicsListIndex() != -1)
+        return;
+    if (animator.GetUpdateMode() == Animator::kUpdateAnimatePhysics)
+    {
+        animator.SetPhysicsListIndex(static_cast<SInt32>(m_Physics.size()));
+        AppendTo(m_Physics, animator);
+    }
+    else
+    {
+        animator.SetNormalListIndex(static_cast<SInt32>(m_Normal.size()));
+        AppendTo(m_Normal, animator);
+    }
+}
+
+void AnimatorManager::RemoveAnimator(Animator& animator)
+{
+    if (animator.GetNormalListIndex() != -1)
+    {
+        SwapRemove(m_Normal, animator.GetNormalListIndex(), &Animator::SetNormalListIndex);
+        animator.SetNormalListIndex(-1);
+    }
+    if (animator.GetPhysicsListIndex() != -1)
+    {
+        SwapRemove(m_Physics, animator.GetPhysicsListIndex(), &Animator::SetPhysicsListIndex);
+        animator.SetPhysicsListIndex(-1);
+    }
+}
+
 bool AnimatorManager::ShouldUpdate(float deltaTime, float timeScale, float unscaledDeltaTime)
 {
-    return deltaTime > 0.0f || (timeScale < 1e-6f && timeScale > -1e-6f && unscaledDeltaTime > 0.0f);
+    return deltaTime > 0.0f || (std::fabs(timeScale) < 1e-6f && unscaledDeltaTime > 0.0f);
 }
 
 AnimatorManager* GetAnimatorManagerPtr() { return s_Manager; }
+
 void InitializeAnimatorManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = new AnimatorManager();
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = new AnimatorManager();
+    ModuleHookTable& hooks = GetModuleHookTable();
+    hooks.AnimatorFixedUpdateLate = &HookFixedPass2;
+    hooks.AnimatorUpdateLate = &HookPass2;
+    hooks.AnimatorUpdateEarly = &HookPass1;
+    hooks.AnimatorFixedUpdateEarly = &HookFixedPass1;
 }
+
 void CleanupAnimatorManager()
 {
+    ModuleHookTable& hooks = GetModuleHookTable();
+    if (hooks.AnimatorFixedUpdateLate == &HookFixedPass2)
+        hooks.AnimatorFixedUpdateLate = nullptr;
+    if (hooks.AnimatorUpdateLate == &HookPass2)
+        hooks.AnimatorUpdateLate = nullptr;
+    if (hooks.AnimatorUpdateEarly == &HookPass1)
+        hooks.AnimatorUpdateEarly = nullptr;
+    if (hooks.AnimatorFixedUpdateEarly == &HookFixedPass1)
+        hooks.AnimatorFixedUpdateEarly = nullptr;
     delete s_Manager;
     s_Manager = nullptr;
 }
-void UpdateAnimators(Animator* const*, size_t, float, bool, bool, float) {}
+
+void UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool doPass1, bool doPass2,
+                     float unscaledDeltaTime)
+{
+    if (animators == nullptr || count == 0)
+        return;
+    const std::vector<Animator*> given(animators, animators + count);
+    if (doPass1)
+        RunPass1(given, deltaTime, unscaledDeltaTime);
+    if (!doPass2)
+        return;
+    if (!doPass1)
+    {
+        RunPass2(given, deltaTime);
+        return;
+    }
+    // Pass 1 may have destroyed some of them.
+    std::vector<Animator*> alive;
+    for (SInt32 id : InstanceIDs(given))
+        if (Animator* animator = StillAlive(id))
+            alive.push_back(animator);
+    RunPass2(alive, deltaTime);
+}

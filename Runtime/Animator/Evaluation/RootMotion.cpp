@@ -41,20 +41,6 @@ float4 Turn(const float4& q)
     return xmath::Normalize(float4(0.0f, q.y, 0.0f, q.w));
 }
 
-// The normalized position within the cycle of a normalized time.
-float CyclePosition(float time, float cycleOffset, bool loop, bool reverse)
-{
-    float v;
-    if (loop)
-    {
-        float whole;
-        v = std::modf(time + cycleOffset, &whole);
-    }
-    else
-        v = std::fmin(std::fmax(time, 0.0f), 1.0f);
-    return reverse ? 1.0f - v : v;
-}
-
 // The import settings applied to one raw transform; start is the raw start transform.
 Motion Shape(const ClipMuscleConstant& clip, const xform& raw, const xform& start)
 {
@@ -104,13 +90,16 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& clipConstant, const Clip
         return;
 
     const ClipMuscleConstant& clip = clipConstant;
-    const float cycleOffset = clip.m_CycleOffset + clipInput.m_CycleOffset;
-    const float now = CyclePosition(clipInput.m_Time, cycleOffset, clip.m_LoopTime, clipInput.m_Reverse);
-    const float prev = CyclePosition(clipInput.m_PreviousTime, cycleOffset, clip.m_LoopTime, clipInput.m_Reverse);
-    const float range = clip.m_StopTime - clip.m_StartTime;
+    const float cycleOffset = clip.m_CycleOffset + clipInput.cycleOffset;
+    // The positions within the cycle now and before, and their clip times.
+    float now = 0.0f, prev = 0.0f;
+    const float nowTime = ComputeClipTime(clipInput.time, clip.m_StartTime, clip.m_StopTime, cycleOffset,
+                                          clip.m_LoopTime, clipInput.reverse, &now, nullptr);
+    const float prevTime = ComputeClipTime(clipInput.previousTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
+                                           clip.m_LoopTime, clipInput.reverse, &prev, nullptr);
     xform rawNow, rawPrev;
-    GetMotionXFromCurves(rawNow, clip, clipMemory, clip.m_StartTime + range * now);
-    GetMotionXFromCurves(rawPrev, clip, clipMemory, clip.m_StartTime + range * prev);
+    GetMotionXFromCurves(rawNow, clip, clipMemory, nowTime);
+    GetMotionXFromCurves(rawPrev, clip, clipMemory, prevTime);
 
     const xform& rawStart = clip.m_MotionStartX;
     const Motion nowX = Shape(clip, rawNow, rawStart);

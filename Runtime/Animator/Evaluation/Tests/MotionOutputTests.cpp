@@ -4,7 +4,7 @@
 #include <functional>
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 
-namespace
+namespace motionoutputtest
 {
 using tavrin::animation::BlendMotionOutputAdditive;
 using tavrin::animation::BlendMotionOutputOverride;
@@ -271,4 +271,4 @@ TEST(MotionOutput, GroupsTakePartByFlagsAndMask)
         }
 }
 
-} // namespace
+} // namespace motionoutputtest
