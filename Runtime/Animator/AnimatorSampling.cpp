@@ -1,13 +1,133 @@
 #include "Runtime/Animator/AnimatorSampling.h"
 
-bool SampleAnimatorClip(Animator&, AnimationClip&, float)
+#include <cstring>
+#include <vector>
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSampling.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorRecords.h"
+#include "Runtime/Animation/AnimatorValueBindings.h"
+#include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/Evaluation/BlendTree.h"
+#include "Runtime/Animator/Evaluation/ClipSampling.h"
+#include "Runtime/Animator/Evaluation/ControllerConstant.h"
+#include "Runtime/Animator/Evaluation/ControllerEvaluation.h"
+#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/StateMachine.h"
+#include "Runtime/Animator/Evaluation/ValueArrayOps.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Scene/Transform.h"
+
+namespace
 {
-    return false;
+using namespace tavrin::animation;
+
+// One layer, one state machine of one state playing the clip alone, no
+// parameters: everything from allocator (released with the sampling blocks).
+ControllerConstant* BuildSingleClipController(UInt32 clipID, tavrin::memory::Allocator& allocator)
+{
+    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(clipID, allocator);
+    if (layer == nullptr || tree == nullptr)
+        return nullptr;
+    HumanPoseMaskSetAll(layer->m_BodyMask);
+    StateConstant* state =
+        CreateStateConstant(nullptr, 0, 1.0f, true, false, 0.0f, &tree, 1, clipID, clipID, 0, true, allocator);
+    if (state == nullptr)
+        return nullptr;
+    StateMachineConstant* stateMachine = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, 1, allocator);
+    ValueArrayConstant* parameters = ::CreateValueArrayConstant(0, allocator);
+    if (stateMachine == nullptr || parameters == nullptr)
+        return nullptr;
+    ValueArray* defaults = ::CreateValueArray(*parameters, allocator);
+    if (defaults == nullptr)
+        return nullptr;
+    return CreateControllerConstant(1, &layer, 1, &stateMachine, parameters, defaults, allocator);
 }
 
-bool SampleClipOnAnimator(GameObject&, AnimationClip&, float)
+UInt32 ClipID(const AnimationClip& clip)
 {
-    return false;
+    const char* name = clip.GetName();
+    return CRC32Final(ComputeCRC32(CRC32Init, name, std::strlen(name)));
 }
 
-void InstallAnimatorSampling() {}
+} // namespace
+
+bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
+{
+    const int type = clip.GetAnimationType();
+    if (type != AnimationClip::kGeneric && type != AnimationClip::kHumanoid)
+        return false;
+    animator.ClearSamplingRecords();
+    tavrin::memory::ChainedAllocator& allocator = animator.GetSamplingAllocator();
+    AnimatorEvaluationSet& set = animator.GetSamplingSet();
+    animator.CreateAvatarRecords(set, allocator);
+
+    // Without a muscle clip a generic avatar has nothing to pose; the curves
+    // are sampled directly. (A humanoid's neutral pose comes with the humanoid stages.)
+    const ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    if (muscle == nullptr || muscle->m_Clip.IsNull())
+        return false;
+
+    ControllerConstant* controller = BuildSingleClipController(ClipID(clip), allocator);
+    if (controller == nullptr)
+        return false;
+    std::vector<PPtr<AnimationClip>> clips(1, PPtr<AnimationClip>(&clip));
+    const AnimationSetBindings* setBindings = BuildAnimationSetBindings(controller, clips, allocator);
+    if (setBindings == nullptr)
+        return false;
+    animator.CreateControllerRecords(set, controller, setBindings, allocator);
+    if (set.valueBindings == nullptr || set.output == nullptr || set.output->m_DynamicValuesOutput == nullptr)
+        return false;
+
+    const AnimatorBindingConstant& bindings = *set.valueBindings;
+    const EvaluationBindings& evaluation = bindings.evaluationBindings;
+    const ::AnimationSet* animationSet = evaluation.animationSet;
+    if (evaluation.values == nullptr || evaluation.defaultValues == nullptr || animationSet == nullptr ||
+        animationSet->clipCount == 0)
+        return false;
+
+    // Sample: every curve of the muscle clip at the time as given (unwrapped).
+    const Clip& curves = *muscle->m_Clip;
+    const UInt32 curveCount = CountClipCurves(*muscle);
+    ClipMemory* clipMemory = CreateClipMemory(curves, curveCount, allocator);
+    ClipOutput* samples = CreateClipOutput(curveCount, allocator);
+    ValueArrayMask* mask = ::CreateValueArrayMask(*evaluation.values, allocator);
+    if (clipMemory == nullptr || samples == nullptr || mask == nullptr)
+        return false;
+    EvaluateClip(curves, time, *clipMemory, *samples);
+    SetValueArrayMask(*mask, false);
+    ValueArray& values = *set.output->m_DynamicValuesOutput;
+    // Values the clip does not animate keep what was found when binding.
+    CopyValueArray(*evaluation.defaultValues, values);
+    ClipSamplesToValues(*evaluation.defaultValues, *muscle, samples->values, samples->count, animationSet->clips[0],
+                        animationSet->intTableStride, values, *mask);
+    // The one-state controller has no parameters to copy into the values.
+
+    // Write back on this thread: transforms, one notice on the Animator's own
+    // transform, then the float and the discrete properties.
+    GameObject* gameObject = animator.GetGameObjectOrNull();
+    Transform* root = gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransformComponent()) : nullptr;
+    if (root == nullptr)
+        return false;
+    WriteTransformValues(bindings, values, *root);
+    if (HasRootTransformBindings(bindings))
+        WriteRootTransformValues(bindings, values, *root);
+    SendBoundTransformChanged(*root, bindings, set.skeletonBindings, animator.GetHasTransformHierarchy());
+    WriteFloatValues(bindings, values);
+    WriteObjectReferenceValues(bindings, values);
+    return true;
+}
+
+bool SampleClipOnAnimator(GameObject& gameObject, AnimationClip& clip, float time)
+{
+    Animator* animator = gameObject.QueryComponent<Animator>();
+    return animator != nullptr && SampleAnimatorClip(*animator, clip, time);
+}
+
+void InstallAnimatorSampling()
+{
+    SetAnimatorSampleClipFunction(&SampleClipOnAnimator);
+}

@@ -1,11 +1,24 @@
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animation/AnimatorRecords.h"
 #include "Runtime/Animation/AnimatorValueBindings.h"
+#include "Runtime/Animation/Constant/AvatarConstant.h"
+#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
 {
 
-void AdvanceAvatarX(const AvatarConstant&, const AvatarInput&, const AvatarOutput&, AvatarMemory&) {}
+void AdvanceAvatarX(const AvatarConstant& avatar, const AvatarInput&, const AvatarOutput& output, AvatarMemory& memory)
+{
+    const bool human = IsHumanAvatar(avatar);
+    if ((!human && !HasRootMotionBone(avatar)) || output.m_MotionOutput == nullptr)
+        return;
+    math::xform delta = output.m_MotionOutput->m_DX;
+    if (human)
+        delta.t = xmath::Scale(delta.t, avatar.m_Human->m_Scale);
+    memory.m_AvatarX = xmath::Compose(memory.m_AvatarX, delta);
+}
 
 namespace
 {
@@ -29,9 +42,9 @@ void ValuesToSkeletonPose(UInt32 count, const SkeletonPose& defaultPose, const V
         const NodeBinding& b = bindings[i];
         const math::xform& d = defaultPose.m_X[i];
         math::xform& x = skeletonPose.m_X[i];
-        x.t = Bound(b.positionIndex, values.m_PositionCount) ? values.m_PositionValues[b.positionIndex] : d.t;
-        x.q = Bound(b.rotationIndex, values.m_QuaternionCount) ? values.m_QuaternionValues[b.rotationIndex] : d.q;
-        x.s = Bound(b.scaleIndex, values.m_ScaleCount) ? values.m_ScaleValues[b.scaleIndex] : d.s;
+        x.t = Bound(b.positionIndex, values.positionCount) ? values.positionValues[b.positionIndex] : d.t;
+        x.q = Bound(b.rotationIndex, values.rotationCount) ? values.rotationValues[b.rotationIndex] : d.q;
+        x.s = Bound(b.scaleIndex, values.scaleCount) ? values.scaleValues[b.scaleIndex] : d.s;
     }
 }
 
@@ -42,12 +55,12 @@ void SkeletonPoseToValues(UInt32 count, const SkeletonPose& skeletonPose, const 
     {
         const NodeBinding& b = bindings[i];
         const math::xform& x = skeletonPose.m_X[i];
-        if (Bound(b.positionIndex, values.m_PositionCount))
-            values.m_PositionValues[b.positionIndex] = x.t;
-        if (Bound(b.rotationIndex, values.m_QuaternionCount))
-            values.m_QuaternionValues[b.rotationIndex] = x.q;
-        if (Bound(b.scaleIndex, values.m_ScaleCount))
-            values.m_ScaleValues[b.scaleIndex] = x.s;
+        if (Bound(b.positionIndex, values.positionCount))
+            values.positionValues[b.positionIndex] = x.t;
+        if (Bound(b.rotationIndex, values.rotationCount))
+            values.rotationValues[b.rotationIndex] = x.q;
+        if (Bound(b.scaleIndex, values.scaleCount))
+            values.scaleValues[b.scaleIndex] = x.s;
     }
 }
 

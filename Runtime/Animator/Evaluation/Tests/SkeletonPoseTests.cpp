@@ -292,12 +292,12 @@ TEST(SkeletonPose, ValuesAndPosesCopyThroughTheNodeBindings)
     float4 rotations[] = {float4(0, 1, 0, 0)};
     float4 scales[] = {float4(3, 3, 3, 0)};
     ValueArray values;
-    values.m_PositionCount = 2;
-    values.m_PositionValues = positions;
-    values.m_QuaternionCount = 1;
-    values.m_QuaternionValues = rotations;
-    values.m_ScaleCount = 1;
-    values.m_ScaleValues = scales;
+    values.positionCount = 2;
+    values.positionValues = positions;
+    values.rotationCount = 1;
+    values.rotationValues = rotations;
+    values.scaleCount = 1;
+    values.scaleValues = scales;
 
     // Every binding -1: the default pose, whatever the pose held.
     NodeBinding unbound[4];
