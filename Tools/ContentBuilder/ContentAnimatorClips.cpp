@@ -1,23 +1,463 @@
+// Animator clips in content descriptions: the muscle clip is made from the clip's curves, the way the clip
+// would store it, and handed to the clip's own field list as JSON (so the clip reads it as it reads a file).
+// Curves whose values never change go into the constant part, the others into the stream: one key block per
+// key time, each key the segment's cubic from the core curve's own segment polynomial.
 #include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
 
-tavrin::animation::ClipMuscleConstant* BuildContentClipMuscleConstant(const AnimationClip& clip,
-                                                                      tavrin::memory::Allocator& allocator,
-                                                                      AnimationClipBindingConstant& bindings,
-                                                                      UInt32& size)
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <new>
+#include "Runtime/Animation/AnimatorRecords.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Tools/ContentBuilder/JsonTransferReader.h"
+#include "Tools/ContentBuilder/JsonTransferWriter.h"
+
+namespace contentclips
 {
+using namespace tavrin::animation;
+
+constexpr UInt32 kPositionAttribute = 1;
+constexpr UInt32 kRotationAttribute = 2;
+constexpr UInt32 kScaleAttribute = 3;
+// The members of "m_MuscleClip" the builder makes from the curves (the others are options).
+const char* const kBuiltMembers[] = {"m_Clip", "m_StartTime", "m_StopTime", "m_ValueArrayDelta"};
+
+struct StreamKey
+{
+    float time;
+    UInt32 curve;
+    float a, b, c, d;
+};
+
+// One binding's curves, one scalar curve per component.
+struct BindingCurves
+{
+    GenericBinding binding;
+    // Per component: the keys (time, value) and the segment polynomials from each key on.
+    std::vector<std::vector<StreamKey>> keys;
+    std::vector<float> startValues, stopValues;
+    bool constant = true;
+};
+
+UInt32 PathHash(const EngineString& path) { return path.empty() ? 0 : ComputeAnimationHash(path.c_str()); }
+
+// A key's segment up to the next key (the last key holds its value), per component, from the core curve's
+// segment polynomial; constant when every key holds the first key's value.
+template<class T, int N>
+void AddCurve(const AnimationCurveTpl<T>& curve, float start, float stop, BindingCurves& out)
+{
+    out.keys.assign(N, {});
+    out.startValues.assign(N, 0.0f);
+    out.stopValues.assign(N, 0.0f);
+    const int n = curve.GetKeyCount();
+    if (n == 0)
+        return;
+    typename AnimationCurveTpl<T>::Cache cache{};
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& key = curve.GetKey(i);
+        for (int c = 0; c < N; ++c)
+        {
+            StreamKey k{key.time, 0, 0.0f, 0.0f, 0.0f, key.value[c]};
+            if (i + 1 < n)
+            {
+                curve.CalculateCacheData(cache, i, i + 1, 0.0f);
+                k.a = cache.coeff[0][c];
+                k.b = cache.coeff[1][c];
+                k.c = cache.coeff[2][c];
+                k.d = cache.coeff[3][c];
+            }
+            out.keys[c].push_back(k);
+            if (key.value[c] != curve.GetKey(0).value[c] || k.a != 0.0f || k.b != 0.0f || k.c != 0.0f)
+                out.constant = false;
+        }
+    }
+    const T first = curve.EvaluateClamp(start), last = curve.EvaluateClamp(stop);
+    for (int c = 0; c < N; ++c)
+    {
+        out.startValues[c] = first[c];
+        out.stopValues[c] = last[c];
+    }
+}
+
+template<> void AddCurve<float, 1>(const AnimationCurveTpl<float>& curve, float start, float stop, BindingCurves& out)
+{
+    out.keys.assign(1, {});
+    const int n = curve.GetKeyCount();
+    AnimationCurve::Cache cache{};
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& key = curve.GetKey(i);
+        StreamKey k{key.time, 0, 0.0f, 0.0f, 0.0f, key.value};
+        if (i + 1 < n)
+        {
+            curve.CalculateCacheData(cache, i, i + 1, 0.0f);
+            k = {key.time, 0, cache.coeff[0], cache.coeff[1], cache.coeff[2], cache.coeff[3]};
+        }
+        out.keys[0].push_back(k);
+        if (key.value != curve.GetKey(0).value || k.a != 0.0f || k.b != 0.0f || k.c != 0.0f)
+            out.constant = false;
+    }
+    out.startValues.assign(1, n > 0 ? curve.EvaluateClamp(start) : 0.0f);
+    out.stopValues.assign(1, n > 0 ? curve.EvaluateClamp(stop) : 0.0f);
+}
+
+// An object-reference curve: each key holds the index of its object in the clip's mapping until the next key.
+void AddReferenceCurve(const PPtrCurve& curve, float start, float stop, std::vector<PPtr<Object>>& mapping,
+                       BindingCurves& out)
+{
+    out.keys.assign(1, {});
+    auto indexOf = [&](const PPtr<Object>& object) {
+        auto found = std::find(mapping.begin(), mapping.end(), object);
+        if (found != mapping.end())
+            return float(found - mapping.begin());
+        mapping.push_back(object);
+        return float(mapping.size() - 1);
+    };
+    float startValue = 0.0f, stopValue = 0.0f;
+    for (size_t i = 0; i < curve.curve.size(); ++i)
+    {
+        const float index = indexOf(curve.curve[i].value);
+        out.keys[0].push_back({curve.curve[i].time, 0, 0.0f, 0.0f, 0.0f, index});
+        if (i > 0 && curve.curve[i].value != curve.curve[0].value)
+            out.constant = false;
+        if (i == 0 || curve.curve[i].time <= start)
+            startValue = index;
+        if (i == 0 || curve.curve[i].time <= stop)
+            stopValue = index;
+    }
+    out.startValues.assign(1, startValue);
+    out.stopValues.assign(1, stopValue);
+}
+
+GenericBinding TransformBinding(const EngineString& path, UInt32 attribute)
+{
+    GenericBinding binding;
+    binding.path = PathHash(path);
+    binding.attribute = attribute;
+    binding.classID = UInt16(kTransformClassID);
+    return binding;
+}
+
+template<class Record>
+GenericBinding FieldBinding(const Record& record, bool reference)
+{
+    GenericBinding binding;
+    binding.path = PathHash(record.path);
+    binding.attribute = ComputeAnimationHash(record.attribute.c_str());
+    binding.script = record.script.GetInstanceID();
+    binding.classID = UInt16(record.classID);
+    binding.isPPtrCurve = reference ? 1 : 0;
+    return binding;
+}
+
+template<class T> T* New(tavrin::memory::Allocator& allocator, size_t count, bool& failed)
+{
+    if (count == 0 || failed)
+        return nullptr;
+    void* memory = allocator.Allocate(count * sizeof(T), alignof(T));
+    if (memory == nullptr)
+    {
+        failed = true;
+        return nullptr;
+    }
+    T* first = static_cast<T*>(memory);
+    for (size_t i = 0; i < count; ++i)
+        new (first + i) T();
+    return first;
+}
+
+UInt32 FloatBits(float value)
+{
+    UInt32 bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// The key blocks of the streamed curves: a block at the clip's start for curves keyed later, then one block per
+// key time in time order (keys of one time in curve order).
+std::vector<UInt32> StreamWords(const std::vector<BindingCurves*>& streamed, float start)
+{
+    std::vector<StreamKey> keys;
+    UInt32 curve = 0;
+    for (const BindingCurves* binding : streamed)
+        for (const std::vector<StreamKey>& component : binding->keys)
+        {
+            if (component.empty() || component.front().time > start)
+                keys.push_back({start, curve, 0.0f, 0.0f, 0.0f, component.empty() ? 0.0f : component.front().d});
+            for (StreamKey key : component)
+            {
+                key.curve = curve;
+                keys.push_back(key);
+            }
+            ++curve;
+        }
+    std::stable_sort(keys.begin(), keys.end(), [](const StreamKey& x, const StreamKey& y) { return x.time < y.time; });
+    std::vector<UInt32> words;
+    for (size_t i = 0; i < keys.size();)
+    {
+        size_t end = i;
+        while (end < keys.size() && keys[end].time == keys[i].time)
+            ++end;
+        words.push_back(FloatBits(keys[i].time));
+        words.push_back(UInt32(end - i));
+        for (; i < end; ++i)
+        {
+            words.push_back(keys[i].curve);
+            for (float coefficient : {keys[i].a, keys[i].b, keys[i].c, keys[i].d})
+                words.push_back(FloatBits(coefficient));
+        }
+    }
+    return words;
+}
+
+bool IsAnimatorClipFields(int classID, const rapidjson::Value* fields)
+{
+    if (classID != kAnimationClipClassID || fields == nullptr || !fields->IsObject())
+        return false;
+    auto type = fields->FindMember("m_AnimationType");
+    return type != fields->MemberEnd() && type->value.IsInt() &&
+           (type->value.GetInt() == AnimationClip::kGeneric || type->value.GetInt() == AnimationClip::kHumanoid);
+}
+
+bool IsBuiltMember(const char* name)
+{
+    for (const char* built : kBuiltMembers)
+        if (std::strcmp(built, name) == 0)
+            return true;
+    return false;
+}
+
+// The clip's built fields (m_MuscleClipSize, m_MuscleClip, m_ClipBindingConstant) as the writer shows them.
+bool BuiltClipFields(AnimationClip& clip, ContentReferenceTable& references, rapidjson::Value& out,
+                     rapidjson::Document::AllocatorType& allocator)
+{
+    tavrin::memory::ChainedAllocator blocks(tavrin::memory::ChainedAllocator::kClipBlockSize);
+    AnimationClipBindingConstant bindings;
+    UInt32 size = 0;
+    ClipMuscleConstant* constant = BuildContentClipMuscleConstant(clip, blocks, bindings, size);
+    if (constant == nullptr)
+        return false;
+    out.SetObject();
+    JsonTransferWriter writer(out, allocator, references);
+    writer.Transfer(size, "m_MuscleClipSize");
+    if (!TransferClipMuscleConstant(writer, *constant, blocks))
+        return false;
+    writer.Transfer(bindings, "m_ClipBindingConstant");
+    return true;
+}
+
+Object* ProduceClip()
+{
+    Object* produced = ProduceObject(kAnimationClipClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (produced != nullptr && dynamic_cast<AnimationClip*>(produced) == nullptr)
+    {
+        DeleteObject(produced);
+        return nullptr;
+    }
+    if (produced != nullptr)
+        produced->Reset();
+    return produced;
+}
+} // namespace contentclips
+
+ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::memory::Allocator& allocator,
+                                                   AnimationClipBindingConstant& bindings, UInt32& size)
+{
+    using namespace contentclips;
     size = 0;
-    return nullptr;
+    bindings = AnimationClipBindingConstant();
+    const std::pair<float, float> range = clip.GetRange();
+    std::vector<BindingCurves> curves;
+    std::vector<PPtr<Object>> mapping;
+    for (const Vector3Curve& record : clip.GetPositionCurves())
+    {
+        curves.push_back({TransformBinding(record.path, kPositionAttribute)});
+        AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
+    }
+    for (const QuaternionCurve& record : clip.GetRotationCurves())
+    {
+        curves.push_back({TransformBinding(record.path, kRotationAttribute)});
+        AddCurve<Quaternionf, 4>(record.curve, range.first, range.second, curves.back());
+    }
+    for (const Vector3Curve& record : clip.GetScaleCurves())
+    {
+        curves.push_back({TransformBinding(record.path, kScaleAttribute)});
+        AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
+    }
+    for (const FloatCurve& record : clip.GetFloatCurves())
+    {
+        curves.push_back({FieldBinding(record, false)});
+        AddCurve<float, 1>(record.curve, range.first, range.second, curves.back());
+    }
+    for (const PPtrCurve& record : clip.GetPPtrCurves())
+    {
+        curves.push_back({FieldBinding(record, true)});
+        AddReferenceCurve(record, range.first, range.second, mapping, curves.back());
+    }
+    // Curve order: every varying binding, then the constant ones.
+    std::vector<BindingCurves*> streamed, constant;
+    for (BindingCurves& binding : curves)
+        (binding.constant ? constant : streamed).push_back(&binding);
+    std::vector<BindingCurves*> ordered(streamed);
+    ordered.insert(ordered.end(), constant.begin(), constant.end());
+
+    ContentCountingAllocator counting(allocator);
+    bool failed = false;
+    ClipMuscleConstant* muscle = CreateClipMuscleConstant(counting);
+    Clip* data = muscle != nullptr ? New<Clip>(counting, 1, failed) : nullptr;
+    if (muscle == nullptr || data == nullptr)
+        return nullptr;
+    muscle->m_Clip = data;
+    muscle->m_StartTime = range.first;
+    muscle->m_StopTime = range.second;
+    muscle->m_LoopTime = clip.GetWrapMode() == 2;
+
+    const std::vector<UInt32> words = StreamWords(streamed, range.first);
+    UInt32 streamedCurves = 0, totalCurves = 0;
+    for (const BindingCurves* binding : ordered)
+        (binding->constant ? totalCurves : streamedCurves) += UInt32(binding->keys.size());
+    totalCurves += streamedCurves;
+    data->m_StreamedClip.data = New<UInt32>(counting, words.size(), failed);
+    data->m_StreamedClip.dataSize = data->m_StreamedClip.data ? UInt32(words.size()) : 0;
+    std::copy(words.begin(), words.end(), data->m_StreamedClip.data.Get());
+    data->m_StreamedClip.curveCount = streamedCurves;
+    data->m_ConstantClip.data = New<float>(counting, totalCurves - streamedCurves, failed);
+    data->m_ConstantClip.dataSize = data->m_ConstantClip.data ? totalCurves - streamedCurves : 0;
+    muscle->m_ValueArrayDelta = New<ValueDelta>(counting, totalCurves, failed);
+    muscle->m_ValueArrayDeltaCount = muscle->m_ValueArrayDelta ? totalCurves : 0;
+    ValueArrayConstant* layout = New<ValueArrayConstant>(counting, 1, failed);
+    data->m_Binding = layout;
+    if (layout != nullptr)
+    {
+        layout->m_ValueArray = New<ValueConstant>(counting, totalCurves, failed);
+        layout->m_Count = layout->m_ValueArray ? totalCurves : 0;
+    }
+    if (failed)
+        return nullptr;
+    UInt32 curve = 0;
+    for (const BindingCurves* binding : ordered)
+    {
+        bindings.genericBindings.push_back(binding->binding);
+        for (size_t c = 0; c < binding->keys.size(); ++c, ++curve)
+        {
+            if (binding->constant)
+                data->m_ConstantClip.data[curve - streamedCurves] = binding->startValues[c];
+            muscle->m_ValueArrayDelta[curve] = {binding->startValues[c], binding->stopValues[c]};
+            // Each curve one float value, named by what it animates.
+            layout->m_ValueArray[curve] = {binding->binding.attribute, binding->binding.path, kAnimatorValueFloat,
+                                           curve};
+        }
+    }
+    for (const PPtr<Object>& object : mapping)
+        bindings.pptrCurveMapping.push_back(object);
+    size = UInt32(counting.GetBytes());
+    return muscle;
 }
 
 void PrepareContentAnimatorClipFields(int classID, const rapidjson::Value*& fields, rapidjson::Document& copy,
                                       ContentReferenceTable& references, const EngineString& where,
                                       std::vector<EngineString>& errors)
 {
+    using namespace contentclips;
+    if (!IsAnimatorClipFields(classID, fields))
+        return;
+    auto given = fields->FindMember("m_MuscleClip");
+    if (given != fields->MemberEnd() && given->value.IsObject() && given->value.HasMember("m_Clip"))
+        return; // given whole, with its own size and binding table
+    for (const char* built : {"m_MuscleClipSize", "m_ClipBindingConstant"})
+        if (fields->HasMember(built))
+        {
+            errors.push_back(where + ": field " + built +
+                             " is made from the curves (give \"m_MuscleClip\" with \"m_Clip\" to give it)");
+            return;
+        }
+    if (given != fields->MemberEnd() && given->value.IsObject())
+        for (auto member = given->value.MemberBegin(); member != given->value.MemberEnd(); ++member)
+            if (IsBuiltMember(member->name.GetString()))
+            {
+                errors.push_back(where + ": field m_MuscleClip." + member->name.GetString() +
+                                 " is made from the curves (give \"m_Clip\" as well to give the muscle clip whole)");
+                return;
+            }
+
+    // The curves as the clip reads them, from the fields without the options.
+    rapidjson::Document curvesOnly;
+    curvesOnly.CopyFrom(*fields, curvesOnly.GetAllocator());
+    curvesOnly.RemoveMember("m_MuscleClip");
+    Object* produced = ProduceClip();
+    if (produced == nullptr)
+        return;
+    AnimationClip& clip = static_cast<AnimationClip&>(*produced);
+    std::vector<EngineString> ignored; // the real read reports them
+    JsonTransferReader reader(&curvesOnly, references, ignored, where);
+    clip.Transfer(reader);
+    reader.Finish();
+    copy.CopyFrom(*fields, copy.GetAllocator());
+    rapidjson::Value built;
+    const bool made = BuiltClipFields(clip, references, built, copy.GetAllocator());
+    DeleteObject(produced);
+    if (!made)
+    {
+        errors.push_back(where + ": the muscle clip's memory could not be had");
+        return;
+    }
+    // The options the fields name lie over the built constant's.
+    rapidjson::Value& muscle = built["m_MuscleClip"];
+    if (given != fields->MemberEnd() && given->value.IsObject())
+        for (auto member = given->value.MemberBegin(); member != given->value.MemberEnd(); ++member)
+        {
+            rapidjson::Value value(member->value, copy.GetAllocator());
+            auto slot = muscle.FindMember(member->name.GetString());
+            if (slot != muscle.MemberEnd())
+                slot->value = value;
+            else // an unknown option: the clip's reader names it
+                muscle.AddMember(rapidjson::Value(member->name, copy.GetAllocator()), value, copy.GetAllocator());
+        }
+    copy.RemoveMember("m_MuscleClip");
+    for (auto member = built.MemberBegin(); member != built.MemberEnd(); ++member)
+        copy.AddMember(rapidjson::Value(member->name, copy.GetAllocator()), member->value, copy.GetAllocator());
+    fields = &copy;
 }
 
 void FinishContentAnimatorClipDump(Object& object, rapidjson::Value& fields, ContentReferenceTable& references,
                                    rapidjson::Document::AllocatorType& allocator)
 {
+    using namespace contentclips;
+    AnimationClip* clip = dynamic_cast<AnimationClip*>(&object);
+    if (clip == nullptr || clip->IsLegacy() || !fields.IsObject() || !fields.HasMember("m_MuscleClip"))
+        return;
+    rapidjson::Value built;
+    if (!BuiltClipFields(*clip, references, built, allocator))
+        return;
+    // Only a muscle clip the curves make leaves the dump; of its options those that differ stay.
+    rapidjson::Value& stored = fields["m_MuscleClip"];
+    const rapidjson::Value& made = built["m_MuscleClip"];
+    for (const char* member : {"m_MuscleClipSize", "m_ClipBindingConstant"})
+        if (!fields.HasMember(member) || fields[member] != built[member])
+            return;
+    if (!stored.IsObject())
+        return;
+    for (const char* member : kBuiltMembers)
+        if (!stored.HasMember(member) || !made.HasMember(member) || stored[member] != made[member])
+            return;
+    rapidjson::Value options(rapidjson::kObjectType);
+    for (auto member = stored.MemberBegin(); member != stored.MemberEnd(); ++member)
+    {
+        auto same = made.FindMember(member->name.GetString());
+        if (!IsBuiltMember(member->name.GetString()) && (same == made.MemberEnd() || same->value != member->value))
+            options.AddMember(rapidjson::Value(member->name, allocator), member->value, allocator);
+    }
+    fields.RemoveMember("m_MuscleClipSize");
+    fields.RemoveMember("m_ClipBindingConstant");
+    if (options.MemberCount() == 0)
+        fields.RemoveMember("m_MuscleClip");
+    else
+        fields["m_MuscleClip"] = options;
 }
 
 const char* ContentAnimatorSeedDescription() { return "{\"objects\": []}"; }

@@ -33,6 +33,7 @@
 #include "Tools/ContentBuilder/Internal/ContentDescription.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimation.h"
+#include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
@@ -187,6 +188,10 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             rapidjson::Document navMeshCopy;
             PrepareContentNavMeshFields(object.classID, fields, navMeshCopy, table, DescribeContentObject(object),
                                         errors);
+            // An Animator clip's muscle clip is made from its curves.
+            rapidjson::Document animatorClipCopy;
+            PrepareContentAnimatorClipFields(object.classID, fields, animatorClipCopy, table,
+                                             DescribeContentObject(object), errors);
             JsonTransferReader reader(fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
             functions->read(*live, reader);
             reader.Finish();
@@ -415,6 +420,7 @@ bool DumpBytes(const void* data, size_t size, EngineString& text, std::vector<En
             functions->write(*live, writer);
             FinishContentClipDump(*live, fields, allocator);
             FinishContentNavMeshDump(*live, fields, allocator);
+            FinishContentAnimatorClipDump(*live, fields, table, allocator);
             DeleteObject(live);
             object.AddMember("fields", fields, allocator);
         }

@@ -1,5 +1,80 @@
 #include "Runtime/Animator/Content/AnimatorContentClasses.h"
 
+#include <vector>
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/Content/AnimatorControllerDescription.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Tools/ContentBuilder/ContentClass.h"
+#include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
+#include "Tools/ContentBuilder/Internal/ContentScripts.h"
+
+namespace
+{
+using namespace animatorcontent;
+
+// Compiles text into controller (its constant in the controller's own allocator); false with the problems.
+bool InstallDescription(AnimatorController& controller, const ControllerText& text, std::vector<EngineString>& problems)
+{
+    ContentCountingAllocator counting(controller.GetAllocator());
+    BuiltController built;
+    if (!BuildControllerFromText(text, counting, built, problems))
+        return false;
+    controller.SetName(text.name.c_str());
+    controller.SetControllerConstant(built.constant, built.tos, UInt32(counting.GetBytes()));
+    controller.GetClips().assign(built.clips.begin(), built.clips.end());
+    return true;
+}
+
+void ReadAnimatorController(Object& object, JsonTransferReader& reader)
+{
+    AnimatorController& controller = static_cast<AnimatorController&>(object);
+    // The stored fields, as dump shows a controller that no description says.
+    if (reader.HasField("m_Controller"))
+    {
+        controller.Transfer(reader);
+        return;
+    }
+    ControllerText text;
+    text.Transfer(reader);
+    std::vector<EngineString> problems;
+    if (InstallDescription(controller, text, problems))
+        return;
+    const EngineString asset = "AnimatorController \"" + text.name + "\": ";
+    for (const EngineString& problem : problems)
+        reader.ReportError((asset + problem).c_str());
+}
+
+// The description when it builds back to the very bytes the controller writes.
+bool DescribesExactly(AnimatorController& controller, const ControllerText& text)
+{
+    Object* produced = ProduceObject(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    AnimatorController* rebuilt = dynamic_cast<AnimatorController*>(produced);
+    bool same = false;
+    if (rebuilt != nullptr)
+    {
+        rebuilt->Reset();
+        std::vector<EngineString> problems;
+        std::vector<UInt8> original, again;
+        same = InstallDescription(*rebuilt, text, problems) && WriteContentObjectBytes(controller, original) &&
+               WriteContentObjectBytes(*rebuilt, again) && original == again;
+    }
+    if (produced != nullptr)
+        DeleteObject(produced);
+    return same;
+}
+
+void WriteAnimatorController(Object& object, JsonTransferWriter& writer)
+{
+    AnimatorController& controller = static_cast<AnimatorController&>(object);
+    ControllerText text;
+    if (DescribeController(controller, text) && DescribesExactly(controller, text))
+        text.Transfer(writer);
+    else
+        controller.Transfer(writer);
+}
+} // namespace
+
 void RegisterAnimatorContentClasses()
 {
+    RegisterContentClassFunctions(AnimatorController::kClassID, &ReadAnimatorController, &WriteAnimatorController);
 }
