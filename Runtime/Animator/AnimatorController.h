@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimationClip.h" // the clip references' type names in type trees
 #include "Runtime/Animation/Constant/BlobTransfer.h"
 #include "Runtime/Animation/Memory/ChainedAllocator.h"
+#include "Runtime/Animation/Memory/TavrinAllocator.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animator/Evaluation/ControllerConstant.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -35,6 +36,7 @@ public:
 
     // ---- the controller operations ----
     AnimatorControllerConstant* GetControllerConstant() override { return m_Controller; }
+    // Built on first request (clip users registered first); null without a constant.
     AnimationSetBindings* GetAnimationSetBindings() override;
     AnimationClipVector GetAnimationClips() const override;
     // The m_TOS text of id; "" when absent.
@@ -71,6 +73,9 @@ private:
     tavrin::memory::ChainedAllocator m_Allocator;
     AnimatorControllerConstant* m_Controller = nullptr;
     UInt32 m_ControllerSize = 0;
+    // The bindings are rebuilt whenever a clip changes: on the heap, so a
+    // rebuild gives the old ones back instead of growing the blob's chain.
+    tavrin::memory::TavrinAllocator m_BindingAllocator;
     AnimationSetBindings* m_AnimationSetBindings = nullptr;
     TOSMap m_TOS;
 };
@@ -108,14 +113,20 @@ void AnimatorController::Transfer(TransferFunction& transfer)
         }
         else
         {
+            // A writer is given no allocator: empty members are written as
+            // default records without filling them in.
             tavrin::BlobTransferContext context;
-            context.allocator = &m_Allocator;
+            context.allocator = TransferFunction::IsReading() ? &m_Allocator : nullptr;
             {
                 tavrin::BlobTransferScope scope(transfer, context);
                 AnimatorControllerConstant scratch;
                 AnimatorControllerConstant* constant = m_Controller;
                 if constexpr (TransferFunction::IsReading())
                 {
+                    // A read replaces the whole blob; its bindings go with it.
+                    const UInt32 storedSize = m_ControllerSize;
+                    DropControllerConstant();
+                    m_ControllerSize = storedSize;
                     constant = EnsureControllerConstant(tavrin::BoundStoredBlobSize(transfer, m_ControllerSize));
                     if (constant == nullptr)
                         context.Fail("its memory could not be had");

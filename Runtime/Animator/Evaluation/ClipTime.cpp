@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 
 namespace tavrin::animation
@@ -88,6 +89,13 @@ void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clipConstant, const C
     GetRootXFromCurves(prevRootX, clipConstant, clipMemory, time);
     GetGoalXFromCurves(prevLeftFootX, clipConstant, clipMemory, time, 0);
     GetGoalXFromCurves(prevRightFootX, clipConstant, clipMemory, time, 1);
+}
+
+void EvaluatePreviousRootAndFeet(const ClipMuscleConstant& clipConstant, const ClipPlaybackInput& clipInput,
+                                 MotionOutput& motionOutput, ClipMemory& clipMemory)
+{
+    EvaluatePreviousRootAndFeet(clipConstant, clipInput, clipMemory, motionOutput.m_PrevRootX,
+                                motionOutput.m_PrevLeftFootX, motionOutput.m_PrevRightFootX);
 }
 
 } // namespace tavrin::animation

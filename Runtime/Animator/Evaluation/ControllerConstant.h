@@ -314,10 +314,6 @@ struct StateMachineConstant
     }
 };
 
-// Until the value arrays carry their field list the defaults are not stored.
-template<class T, class TransferFunction>
-concept HasFieldList = requires(T& value, TransferFunction& transfer) { value.Transfer(transfer); };
-
 } // namespace tavrin::animation
 
 // The blob's root. Declared opaque by the animation module, which reads it
@@ -337,8 +333,7 @@ struct AnimatorControllerConstant
         tavrin::TransferBlobArray(transfer, m_LayerCount, m_LayerArray, "m_LayerArray");
         tavrin::TransferBlobArray(transfer, m_StateMachineCount, m_StateMachineArray, "m_StateMachineArray");
         transfer.Transfer(m_Values, "m_Values");
-        if constexpr (tavrin::animation::HasFieldList<ValueArray, TransferFunction>)
-            transfer.Transfer(m_DefaultValues, "m_DefaultValues");
+        transfer.Transfer(m_DefaultValues, "m_DefaultValues");
     }
 };
 
@@ -357,6 +352,10 @@ ControllerConstant* CreateControllerConstant(memory::Allocator& allocator);
 // against their parameters' kinds, the defaults against the layout. False
 // with why set to what failed first.
 bool ValidateControllerConstant(const ControllerConstant& controller, UInt32 clipCount, std::string& why);
+
+// Twice the most leaves any blend tree of a state played by a layer can
+// weight at once; at least 2 (the animation set's leaf capacity).
+UInt32 ComputeLeafCapacity(const ControllerConstant& controller);
 
 // Field names older data stored the controller, state and avatar records under.
 void RegisterControllerConstantRenames();

@@ -199,6 +199,23 @@ void FreeLeaves(MotionSetLeaves* leaves, UInt32 count, memory::Allocator& alloca
     ctrlmem::DeleteArray(allocator, leaves, count);
 }
 
+// count links to the given records (referenced, not copied); false when the memory cannot be had.
+template<class T>
+bool LinkRecords(T* const* targets, UInt32 count, UInt32& storedCount, OffsetPtr<OffsetPtr<T>>& links,
+                 memory::Allocator& allocator)
+{
+    if (count == 0)
+        return true;
+    OffsetPtr<T>* array = ctrlmem::NewArray<OffsetPtr<T>>(allocator, count);
+    if (array == nullptr)
+        return false;
+    for (UInt32 i = 0; i < count; ++i)
+        array[i] = targets[i];
+    links = array;
+    storedCount = count;
+    return true;
+}
+
 MotionSetLeaves* NewLeaves(UInt32 motionSetCount, UInt32 capacity, memory::Allocator& allocator, bool& ok)
 {
     MotionSetLeaves* leaves = ctrlmem::NewArray<MotionSetLeaves>(allocator, motionSetCount);
@@ -267,16 +284,8 @@ StateConstant* CreateStateConstant(TransitionConstant* const* transitions, UInt3
     state->m_Loop = loop;
     state->m_Mirror = mirror;
 
-    bool ok = true;
-    if (transitionCount > 0)
-    {
-        OffsetPtr<TransitionConstant>* array = ctrlmem::NewArray<OffsetPtr<TransitionConstant>>(allocator, transitionCount);
-        ok = array != nullptr;
-        for (UInt32 i = 0; ok && i < transitionCount; ++i)
-            array[i] = transitions[i];
-        state->m_TransitionConstantArray = array;
-        state->m_TransitionConstantCount = ok ? transitionCount : 0;
-    }
+    bool ok = smdetail::LinkRecords(transitions, transitionCount, state->m_TransitionConstantCount,
+                                    state->m_TransitionConstantArray, allocator);
 
     UInt32 treeCount = 0;
     if (ok && motionSetCount > 0)
@@ -354,26 +363,11 @@ StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, U
         return nullptr;
     machine->m_DefaultState = defaultState;
     machine->m_MotionSetCount = motionSetCount;
-    bool ok = true;
-    if (stateCount > 0)
-    {
-        OffsetPtr<StateConstant>* array = ctrlmem::NewArray<OffsetPtr<StateConstant>>(allocator, stateCount);
-        ok = array != nullptr;
-        for (UInt32 i = 0; ok && i < stateCount; ++i)
-            array[i] = states[i];
-        machine->m_StateConstantArray = array;
-        machine->m_StateConstantCount = ok ? stateCount : 0;
-    }
-    if (ok && anyStateTransitionCount > 0)
-    {
-        OffsetPtr<TransitionConstant>* array =
-            ctrlmem::NewArray<OffsetPtr<TransitionConstant>>(allocator, anyStateTransitionCount);
-        ok = array != nullptr;
-        for (UInt32 i = 0; ok && i < anyStateTransitionCount; ++i)
-            array[i] = anyStateTransitions[i];
-        machine->m_AnyStateTransitionConstantArray = array;
-        machine->m_AnyStateTransitionConstantCount = ok ? anyStateTransitionCount : 0;
-    }
+    const bool ok = smdetail::LinkRecords(states, stateCount, machine->m_StateConstantCount,
+                                          machine->m_StateConstantArray, allocator) &&
+                    smdetail::LinkRecords(anyStateTransitions, anyStateTransitionCount,
+                                          machine->m_AnyStateTransitionConstantCount,
+                                          machine->m_AnyStateTransitionConstantArray, allocator);
     if (!ok)
     {
         DestroyStateMachineConstant(machine, allocator);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/Animator/Evaluation/ClipTime.h"
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Animator/Evaluation/Tests/ClipSamplingTestSupport.h"
 
@@ -135,12 +136,19 @@ TEST_F(ClipCurveTransformTest, PreviousRootAndFeetAreReadAtThePreviousClipTime)
     input.previousTime = 1.0f;
     input.cycleOffset = 0.25f;
     input.reverse = true;
-    math::xform root, left, right;
-    EvaluatePreviousRootAndFeet(constant, input, memory, root, left, right);
+    MotionOutput output;
+    InitMotionOutput(output);
+    output.m_DX.t.x = 9.0f;
+    output.m_TargetX.t.x = 9.0f;
+    EvaluatePreviousRootAndFeet(constant, input, output, memory);
     // Fraction of 1 + 0.5 is 0.5, reversed 0.5: clip time 2.
-    EXPECT_FLOAT_EQ(root.t.x, 2.0f);
-    EXPECT_FLOAT_EQ(left.t.x, 2.0f);
-    EXPECT_FLOAT_EQ(right.t.x, 2.0f);
+    EXPECT_FLOAT_EQ(output.m_PrevRootX.t.x, 2.0f);
+    EXPECT_FLOAT_EQ(output.m_PrevLeftFootX.t.x, 2.0f);
+    EXPECT_FLOAT_EQ(output.m_PrevRightFootX.t.x, 2.0f);
+    // Nothing else changes.
+    EXPECT_EQ(output.m_DX.t.x, 9.0f);
+    EXPECT_EQ(output.m_TargetX.t.x, 9.0f);
+    EXPECT_EQ(output.m_MotionX, math::xform::Identity());
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The animation and Animator classes started once per process, and an
+// AnimatorController made from the sample blob with its clips and name table.
+#include <gtest/gtest.h>
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationRegistration.h"
+#include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/AnimatorRegistration.h"
+#include "Runtime/Animator/Evaluation/Tests/ControllerConstantTestSupport.h"
+#include "Runtime/Scene/Tests/ModuleTestSupport.h"
+
+namespace animatortest
+{
+inline void DeclareAnimatorTestClasses()
+{
+    DeclareAnimationClasses();
+    DeclareAnimatorClasses();
+}
+inline void EnsureAnimatorRuntime() { scenetest::EnsureModuleRuntime<&DeclareAnimatorTestClasses>(); }
+// Declared here until the module's registration declares it.
+inline scenetest::SceneTestClass<AnimatorController> s_AnimatorControllerClass;
+
+class AnimatorControllerTest : public scenetest::ModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAnimatorRuntime();
+        InstallAnimatorControllerServices();
+    }
+    void TearDown() override
+    {
+        DestroyObjects();
+        UninstallAnimatorControllerServices();
+    }
+    void RunFrame() override {}
+
+    // The sample blob, a name for each state and parameter, ctrlblobtest::kSampleClipCount clips.
+    AnimatorController& NewSampleController(const char* name = "Locomotion")
+    {
+        AnimatorController& controller = MakeObject<AnimatorController>();
+        controller.SetName(name);
+        AnimatorControllerConstant* constant = ctrlblobtest::MakeSampleController(controller.GetAllocator());
+        AnimatorController::TOSMap tos;
+        for (const char* text : {"Idle", "Move", "Strafe", "Speed", "Jump", "Count"})
+            tos.emplace(ctrlblobtest::Hash(text), text);
+        controller.SetControllerConstant(constant, tos, 4096);
+        for (UInt32 i = 0; i < ctrlblobtest::kSampleClipCount; ++i)
+            controller.GetClips().push_back(PPtr<AnimationClip>(&MakeObject<AnimationClip>()));
+        return controller;
+    }
+};
+} // namespace animatortest
