@@ -179,6 +179,8 @@ ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant* c
 void DestroyControllerConstant(ControllerConstant* controller, memory::Allocator& allocator);
 // Gives every (layer, state) pair its stretch of the controller-wide leaf numbering.
 void AssignLeafOffsets(ControllerConstant& controller);
+// Twice the most leaves any blend tree of a played state machine weights at once; at least 2.
+UInt32 ComputeControllerLeafCapacity(const ControllerConstant& controller);
 
 // ---- runtime records (each destroy ignores null) ----
 AvatarInput* CreateAvatarInput(memory::Allocator& allocator);
@@ -186,14 +188,16 @@ void DestroyAvatarInput(AvatarInput* input, memory::Allocator& allocator);
 AvatarMemory* CreateAvatarMemory(memory::Allocator& allocator);
 void DestroyAvatarMemory(AvatarMemory* memory, memory::Allocator& allocator);
 AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::Allocator& allocator);
-// Also frees its controller workspace when one is held.
+// The controller workspace is the caller's to destroy first.
 void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& allocator);
 AvatarOutput* CreateAvatarOutput(const AvatarConstant& avatar, bool hasTransformHierarchy, memory::Allocator& allocator);
-// Also frees the values array when one is held.
+// Also frees the values array the controller set-up added.
 void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator);
 ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, const AvatarConstant& avatar,
                                          const ValueArrayConstant* boundValues, memory::Allocator& allocator);
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
+// Leaf outputs and state machine outputs hold at least the controller's leaf
+// capacity; leaf records are layer count × that many.
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AvatarConstant& avatar,
                                                UInt32 leafCount, const ValueArrayConstant* boundValues,
                                                memory::Allocator& allocator);

@@ -1,13 +1,11 @@
 #pragma once
-// Test support of the animation runtime: an allocator that counts what is
-// live (so a destroy function can be shown to free all its create function
-// made) and checks alignments, and value arrays built from kind lists.
+// Test support of the value array and controller evaluation tests: value
+// arrays built from kind lists, alignment and near-equality checks.
 #include <gtest/gtest.h>
 #include <cstdint>
-#include <cstdlib>
 #include <initializer_list>
-#include <set>
 #include <vector>
+#include "Runtime/Animator/Evaluation/Tests/StateMachineTestSupport.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOps.h"
 
 namespace evaltest
@@ -15,44 +13,9 @@ namespace evaltest
 using tavrin::animation::ValueArrayConstant;
 using tavrin::math::float4;
 
-class CountingAllocator final : public tavrin::memory::Allocator
-{
-public:
-    ~CountingAllocator()
-    {
-        for (void* pointer : m_Live)
-            std::free(pointer);
-    }
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        ++m_Allocations;
-        if (m_FailAfter >= 0 && m_Allocations > m_FailAfter)
-            return nullptr;
-        void* pointer = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-        if (pointer != nullptr)
-            m_Live.insert(pointer);
-        return pointer;
-    }
-    void Deallocate(void* pointer) override
-    {
-        if (pointer == nullptr)
-            return;
-        EXPECT_EQ(1u, m_Live.erase(pointer)) << "freed twice or not ours";
-        std::free(pointer);
-    }
-    size_t Live() const { return m_Live.size(); }
-    // Requests after the first n fail (-1: none fails).
-    void FailAfter(int n)
-    {
-        m_FailAfter = n;
-        m_Allocations = 0;
-    }
-
-private:
-    std::set<void*> m_Live;
-    int m_Allocations = 0;
-    int m_FailAfter = -1;
-};
+// Counts what is live, so a destroy function can be shown to free all its
+// create function made; failAt refuses one request.
+using smtest::CountingAllocator;
 
 inline bool Aligned(const void* pointer, size_t alignment)
 {

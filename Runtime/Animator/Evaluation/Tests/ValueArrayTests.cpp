@@ -69,7 +69,8 @@ TEST(ValueArrayLayout, OfKindAndFindAndCopy)
     EXPECT_EQ(0u, allocator.Live());
 
     // A failed allocation gives no half-made layout.
-    allocator.FailAfter(1);
+    allocator.requests = 0;
+    allocator.failAt = 1;
     EXPECT_EQ(nullptr, CreateValueArrayConstantOfKind(kAnimatorValueFloat, 3, allocator));
     EXPECT_EQ(0u, allocator.Live());
 }
@@ -140,12 +141,13 @@ TEST(ValueArrayRecords, FailedStorageFreesWhatWasMade)
     Values v(allocator, {1, 6, 7});
     for (int n = 0; n < 4; ++n)
     {
-        allocator.FailAfter(n);
+        allocator.requests = 0;
+        allocator.failAt = n;
         const size_t before = allocator.Live();
         EXPECT_EQ(nullptr, CreateValueArray(*v.layout, allocator)) << n;
         EXPECT_EQ(before, allocator.Live()) << n;
     }
-    allocator.FailAfter(-1);
+    allocator.failAt = -1;
 }
 
 TEST(ValueArrayMasks, BitwiseOperationsRunOverTheDestination)
