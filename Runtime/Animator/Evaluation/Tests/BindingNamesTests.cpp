@@ -38,7 +38,9 @@ TEST(BindingNames, TheHashIndexIsSortedCoversEveryBindingAndFindsThem)
     for (UInt32 i = 0; i < kMuscleBindingCount; ++i)
     {
         if (i > 0)
+        {
             EXPECT_LE(index[i - 1].hash, index[i].hash) << i;
+        }
         bindings.insert(index[i].bindingIndex);
         names.insert(GetBindingName(i));
         EXPECT_EQ(FindBindingByHash(index[i].hash), SInt32(index[i].bindingIndex));

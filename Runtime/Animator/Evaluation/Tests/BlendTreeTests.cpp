@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
 #include "Runtime/Animator/Evaluation/BlendTree.h"
+#include "Runtime/Animator/Evaluation/Tests/ClipSamplingTestSupport.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
 namespace
@@ -152,7 +153,7 @@ TEST(BlendTreeWeights, FreeformDirectionalWeighsByAngleAndMagnitudeBands)
     const float d = std::sqrt(0.5f);
     struct Case { const char* name; Vector2f s; std::vector<float> weights; std::vector<SInt32> neighbors; };
     const Case cases[] = {
-        {"on a child", {1, 0}, {1, 0, 0, 0}, {-1, -1, -1, -1}},
+        {"on a child", {1, 0}, {1, 0, 0, 0}, {1, -1, -1, -1}},
         {"halfway round", {d, d}, {0.5f, 0.5f, 0, 0}, {1, 0, -1, -1}},
     };
     std::vector<Vector2f> offsets(4);
@@ -163,8 +164,7 @@ TEST(BlendTreeWeights, FreeformDirectionalWeighsByAngleAndMagnitudeBands)
         ExpectWeights(weights, c.weights, c.name);
         std::vector<SInt32> neighbors(4, 99);
         GetNeighborsFreeformDirectional(cross.Arrays(), neighbors.data(), offsets.data(), c.s.x, c.s.y);
-        if (c.name == cases[1].name)
-            EXPECT_EQ(neighbors, c.neighbors) << c.name;
+        EXPECT_EQ(neighbors, c.neighbors) << c.name;
     }
 
     // Two rings of one direction: the magnitude band alone (half way out).
@@ -291,7 +291,7 @@ protected:
         return result;
     }
 
-    tavrin::memory::ChainedAllocator m_Blocks{8192};
+    cliptest::SeparateAllocator m_Blocks;
     tavrin::memory::TavrinAllocator m_Heap{kMemAnimation};
     ValueArrayConstant* m_Values = nullptr;
     float m_Floats[2] = {0.0f, 0.0f};
@@ -403,7 +403,9 @@ TEST_F(BlendTreeTest, CorruptTreesGiveNoWeightWhereTheyAreWrong)
         const Result result = Evaluate(tree, 4, c.workspaceNodes);
         EXPECT_EQ(result.written, c.written) << c.name;
         if (c.written == 0)
+        {
             EXPECT_EQ(result.duration, 1.0f) << c.name;
+        }
     }
 
     // Freeform data shorter than n * n pairs, or than the children.

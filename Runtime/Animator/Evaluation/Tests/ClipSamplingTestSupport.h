@@ -1,10 +1,11 @@
 #pragma once
-// Clips for the sampling tests: key blocks as stream words, muscle constants
-// from blobtest's builder in a chained allocator freed with the fixture.
+// Records for the evaluation tests: key blocks as stream words, muscle
+// constants from blobtest's builder. Every record is an allocation of its own,
+// freed with the fixture, so the address sanitizer sees a read past any array.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
-#include "Runtime/Animation/Memory/ChainedAllocator.h"
 #include "Runtime/Animation/Memory/TavrinAllocator.h"
 #include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
@@ -12,6 +13,30 @@
 namespace cliptest
 {
 using namespace tavrin::animation;
+
+class SeparateAllocator final : public tavrin::memory::Allocator
+{
+public:
+    SeparateAllocator() = default;
+    SeparateAllocator(const SeparateAllocator&) = delete;
+    SeparateAllocator& operator=(const SeparateAllocator&) = delete;
+    ~SeparateAllocator()
+    {
+        for (void* pointer : m_Allocations)
+            std::free(pointer);
+    }
+
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* pointer = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+        m_Allocations.push_back(pointer);
+        return pointer;
+    }
+    void Deallocate(void*) override {}
+
+private:
+    std::vector<void*> m_Allocations;
+};
 
 struct StreamKey
 {
@@ -78,7 +103,7 @@ protected:
             DestroyClipMemory(memory, m_Heap);
     }
 
-    tavrin::memory::ChainedAllocator m_Blocks{4096};
+    SeparateAllocator m_Blocks;
     tavrin::memory::TavrinAllocator m_Heap{kMemAnimation};
     std::vector<ClipMemory*> m_Memories;
 };

@@ -176,10 +176,7 @@ TEST_F(ClipSamplingTest, CorruptSampleDataIsRefusedAndSamplingItStaysInsideTheDa
         c.corrupt(clip);
 
         const char* fault = ValidateClip(clip);
-        if (c.fault == nullptr)
-            EXPECT_EQ(fault, nullptr) << c.name;
-        else
-            EXPECT_STREQ(fault, c.fault) << c.name;
+        EXPECT_STREQ(fault, c.fault) << c.name;
 
         ClipMemory* memory = CreateClipMemory(clip, CountClipCurves(constant), m_Heap);
         if (memory == nullptr)
