@@ -36,24 +36,24 @@ const ValueConstant* FindParameter(const ValueArrayConstant* values, UInt32 id)
 }
 
 template<class T>
-const T* ReadValue(UInt32 count, const OffsetPtr<T>& data, UInt32 index)
+const T* ReadValue(UInt32 count, const T* data, UInt32 index)
 {
-    return index < count && !data.IsNull() ? &data[index] : nullptr;
+    return index < count && data != nullptr ? &data[index] : nullptr;
 }
 
 const bool* ReadBool(const ::ValueArray* values, const ValueConstant& parameter)
 {
-    return values != nullptr ? ReadValue(values->m_BoolCount, values->m_BoolValues, parameter.m_Index) : nullptr;
+    return values != nullptr ? ReadValue(values->boolCount, values->boolValues, parameter.m_Index) : nullptr;
 }
 
 const SInt32* ReadInt(const ::ValueArray* values, const ValueConstant& parameter)
 {
-    return values != nullptr ? ReadValue(values->m_IntCount, values->m_IntValues, parameter.m_Index) : nullptr;
+    return values != nullptr ? ReadValue(values->intCount, values->intValues, parameter.m_Index) : nullptr;
 }
 
 const float* ReadFloat(const ::ValueArray* values, const ValueConstant& parameter)
 {
-    return values != nullptr ? ReadValue(values->m_FloatCount, values->m_FloatValues, parameter.m_Index) : nullptr;
+    return values != nullptr ? ReadValue(values->floatCount, values->floatValues, parameter.m_Index) : nullptr;
 }
 
 bool TestParameterCondition(const ConditionConstant& condition, const ::ValueArray* values,
@@ -634,8 +634,8 @@ void EvaluateState(const ValueArrayConstant* values, const StateConstant& state,
 
     const float weighted = EvaluateStateBlendTrees(state, evaluation, set, values, input, 1.0f, clips);
     const float speed = std::fabs(state.m_Speed);
-    // Speed 0 stands still, also without weighted leaves (0 / 0).
-    evaluation.duration = speed == 0.0f ? std::numeric_limits<float>::infinity() : weighted / speed;
+    // Speed 0 stands still, also without weighted leaves (0 / 0); so does a speed that is not a number.
+    evaluation.duration = speed == 0.0f || std::isnan(speed) ? std::numeric_limits<float>::infinity() : weighted / speed;
 
     const float d = evaluation.duration == 0.0f ? 1.0f : evaluation.duration;
     const float step = input.deltaTime / d;
@@ -817,7 +817,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     }
 
     const float d = currentEvaluation.duration == 0.0f ? 1.0f : currentEvaluation.duration;
-    const float progress = memory.m_TransitionDuration == 0.0f
+    // A duration that is not positive completes at once (a negative one would never end).
+    const float progress = !(memory.m_TransitionDuration > 0.0f)
                                ? 1.0f : (input.deltaTime / d - overshoot) / memory.m_TransitionDuration;
     memory.m_TransitionTime += progress;
     output.blendFactor = std::clamp(memory.m_TransitionTime, 0.0f, 1.0f);

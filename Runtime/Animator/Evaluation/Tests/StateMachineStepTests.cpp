@@ -162,21 +162,24 @@ TEST(StateMachineStep, TransitionOffsetAndOvershootStartTheNextState)
     EXPECT_NEAR(run.output->next.time, 0.25f + 0.5f / 4.0f, kTolerance);
 }
 
-TEST(StateMachineStep, ZeroDurationTransitionCompletesInItsStep)
+TEST(StateMachineStep, TransitionWithoutPositiveDurationCompletesInItsStep)
 {
-    MachineBuilder builder({{7, kAnimatorValueBool}});
-    builder.SetBool(7, true);
-    anim::StateMachineConstant* machine =
-        builder.Machine({builder.State(1, {builder.ClipTree(1)}, {builder.Transition(1, {builder.Condition(1, 7)})}),
-                         builder.State(2, {builder.ClipTree(2)})});
-    MachineRun run(builder, *machine);
-    run.Step(0.1f);
-    EXPECT_FALSE(run.memory->m_InTransition);
-    EXPECT_EQ(run.memory->m_CurrentStateIndex, 1u);
-    EXPECT_EQ(run.output->blendFactor, 1.0f);
-    EXPECT_EQ(run.output->next.motionSets[0].count, 1u);
-    EXPECT_NEAR(run.memory->m_CurrentStatePreviousTime, run.output->next.time, kTolerance);
-    EXPECT_EQ(run.memory->m_TransitionId, 0u);
+    for (float duration : {0.0f, -0.5f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        MachineBuilder builder({{7, kAnimatorValueBool}});
+        builder.SetBool(7, true);
+        anim::StateMachineConstant* machine = builder.Machine(
+            {builder.State(1, {builder.ClipTree(1)}, {builder.Transition(1, {builder.Condition(1, 7)}, duration)}),
+             builder.State(2, {builder.ClipTree(2)})});
+        MachineRun run(builder, *machine);
+        run.Step(0.1f);
+        EXPECT_FALSE(run.memory->m_InTransition) << duration;
+        EXPECT_EQ(run.memory->m_CurrentStateIndex, 1u) << duration;
+        EXPECT_EQ(run.output->blendFactor, 1.0f) << duration;
+        EXPECT_EQ(run.output->next.motionSets[0].count, 1u) << duration;
+        EXPECT_NEAR(run.memory->m_CurrentStatePreviousTime, run.output->next.time, kTolerance) << duration;
+        EXPECT_EQ(run.memory->m_TransitionId, 0u) << duration;
+    }
 }
 
 // ---- interruptions ----
@@ -465,6 +468,7 @@ TEST(StateMachineStep, SpeedScalesTimeAndSignFlipsDirection)
         {0.0f, false, false, 1.0f, 0.4f, inf, false}, // no weighted leaves and speed 0: the time is kept
         {0.0f, true, false, 0.0f, 0.4f, inf, false},
         {1.0f, false, false, 1.0f, 0.7f, 0.0f, false}, // without leaves a step takes the state's unit time
+        {std::numeric_limits<float>::quiet_NaN(), true, false, 1.0f, 0.4f, inf, false},
     };
     for (const Case& c : cases)
     {

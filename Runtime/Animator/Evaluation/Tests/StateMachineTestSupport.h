@@ -84,22 +84,22 @@ public:
             UInt32& counter = entry.m_Type == 1 ? floats : entry.m_Type == 3 ? ints : bools;
             entry.m_Index = counter++;
         }
-        m_Values->m_BoolCount = bools;
-        m_Values->m_BoolValues = NewArray<bool>(bools);
-        m_Values->m_IntCount = ints;
-        m_Values->m_IntValues = NewArray<SInt32>(ints);
-        m_Values->m_FloatCount = floats;
-        m_Values->m_FloatValues = NewArray<float>(floats);
+        m_Values->boolCount = bools;
+        m_Values->boolValues = NewArray<bool>(bools);
+        m_Values->intCount = ints;
+        m_Values->intValues = NewArray<SInt32>(ints);
+        m_Values->floatCount = floats;
+        m_Values->floatValues = NewArray<float>(floats);
     }
 
     tavrin::memory::ChainedAllocator& Arena() { return m_Arena; }
     const anim::ValueArrayConstant* Layout() const { return m_Layout; }
     ValueArray* Values() { return m_Values; }
 
-    void SetBool(UInt32 id, bool value) { m_Values->m_BoolValues[Index(id)] = value; }
-    bool GetBool(UInt32 id) const { return m_Values->m_BoolValues[Index(id)]; }
-    void SetInt(UInt32 id, SInt32 value) { m_Values->m_IntValues[Index(id)] = value; }
-    void SetFloat(UInt32 id, float value) { m_Values->m_FloatValues[Index(id)] = value; }
+    void SetBool(UInt32 id, bool value) { m_Values->boolValues[Index(id)] = value; }
+    bool GetBool(UInt32 id) const { return m_Values->boolValues[Index(id)]; }
+    void SetInt(UInt32 id, SInt32 value) { m_Values->intValues[Index(id)] = value; }
+    void SetFloat(UInt32 id, float value) { m_Values->floatValues[Index(id)] = value; }
 
     anim::ConditionConstant* Condition(UInt32 mode, UInt32 parameterID, float threshold = 0.0f, float exitTime = 0.0f)
     {
