@@ -1,7 +1,6 @@
 #include "Runtime/Animator/AnimatorRegistration.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorController.h"
-#include "Runtime/Animator/AnimatorSampling.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 
 void DeclareAnimatorClasses()
@@ -14,5 +13,4 @@ void DeclareAnimatorClasses()
     // the message handlers, the constant services and the field renames.
     DeclareClass<Animator>();
     DeclareClass<AnimatorController>();
-    InstallAnimatorSampling();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Animator/AnimatorSampling.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSampling.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOps.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Scene/Transform.h"
 
@@ -67,9 +69,16 @@ bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
 
     // Without a muscle clip a generic avatar has nothing to pose; the curves
     // are sampled directly. (A humanoid's neutral pose comes with the humanoid stages.)
-    const ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    const ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
     if (muscle == nullptr || muscle->m_Clip.IsNull())
         return false;
+    // Sample data that would be read outside its arrays: reported, then sampled as a clip without one.
+    if (ValidateClipMuscleConstant(*muscle) != nullptr)
+    {
+        const std::string message = std::string("Animation clip '") + clip.GetName() + "' has invalid sample data";
+        ErrorStringObject(message.c_str(), &clip);
+        return false;
+    }
 
     ControllerConstant* controller = BuildSingleClipController(ClipID(clip), allocator);
     if (controller == nullptr)
