@@ -460,4 +460,64 @@ void FinishContentAnimatorClipDump(Object& object, rapidjson::Value& fields, Con
         fields["m_MuscleClip"] = options;
 }
 
-const char* ContentAnimatorSeedDescription() { return "{\"objects\": []}"; }
+const char* ContentAnimatorSeedDescription()
+{
+    return R"({"objects": [
+        {"class": "GameObject", "id": 1, "fields": {"m_Name": "Walker", "m_Component": [[4, 2], [95, 3]]}},
+        {"class": "Transform", "id": 2, "fields": {"m_GameObject": 1, "m_Children": [5]}},
+        {"class": "Animator", "id": 3, "fields": {"m_GameObject": 1, "m_Enabled": 1, "m_Controller": 20,
+          "m_CullingMode": 0, "m_UpdateMode": 0, "m_ApplyRootMotion": false}},
+        {"class": "GameObject", "id": 4, "fields": {"m_Name": "Bone", "m_Component": [[4, 5]]}},
+        {"class": "Transform", "id": 5, "fields": {"m_GameObject": 4, "m_Father": 2}},
+        {"class": "AnimationClip", "id": 10, "fields": {"m_Name": "idle", "m_AnimationType": 2, "m_WrapMode": 2,
+          "m_RotationCurves": [{"path": "Bone", "curve": {"m_Curve": [
+            {"time": 0, "value": {"x": 0, "y": 0, "z": 0, "w": 1}},
+            {"time": 1, "value": {"x": 0, "y": 0.7071068, "z": 0, "w": 0.7071068}}]}}],
+          "m_ScaleCurves": [{"path": "Bone", "curve": {"m_Curve": [{"time": 0, "value": {"x": 1, "y": 2, "z": 1}}]}}]}},
+        {"class": "AnimationClip", "id": 11, "fields": {"m_Name": "walk", "m_AnimationType": 2, "m_WrapMode": 2,
+          "m_PositionCurves": [{"path": "Bone", "curve": {"m_Curve": [
+            {"time": 0, "value": {"x": 0, "y": 0, "z": 0}, "inSlope": {"x": 1, "y": 0, "z": 0}, "outSlope": {"x": 1, "y": 0, "z": 0}},
+            {"time": 0.5, "value": {"x": 0.5, "y": 0.25, "z": 0}},
+            {"time": 1, "value": {"x": 1, "y": 0, "z": 0}}]}}],
+          "m_FloatCurves": [{"path": "", "attribute": "Blend", "classID": 95, "script": null,
+            "curve": {"m_Curve": [{"time": 0, "value": 0}, {"time": 1, "value": 1}]}}],
+          "m_Events": [{"time": 0.5, "functionName": "OnStep", "data": "", "objectReferenceParameter": null,
+            "floatParameter": 0, "intParameter": 0, "messageOptions": 0}]}},
+        {"class": "AnimationClip", "id": 12, "fields": {"m_Name": "run", "m_AnimationType": 2,
+          "m_MuscleClip": {"m_LoopTime": true, "m_CycleOffset": 0.25},
+          "m_PositionCurves": [{"path": "Bone", "curve": {"m_Curve": [
+            {"time": 0, "value": {"x": 0, "y": 1, "z": 0}, "outSlope": {"x": 0, "y": Infinity, "z": 0}},
+            {"time": 0.25, "value": {"x": 2, "y": 0, "z": 0}}]}}]}},
+        {"class": "AnimatorController", "id": 20, "fields": {"m_Name": "SeedController",
+          "parameters": [{"name": "Speed", "type": "Float", "default": 0.5}, {"name": "Blend", "type": "Float"},
+                         {"name": "Turn", "type": "Float"}, {"name": "Gear", "type": "Int", "default": 2},
+                         {"name": "Grounded", "type": "Bool", "default": true}, {"name": "Jump", "type": "Trigger"}],
+          "layers": [
+            {"name": "Base", "stateMachine": {"defaultState": "Idle", "states": [
+              {"name": "Idle", "tag": "Rest", "motion": 10, "loop": true, "transitions": [
+                {"to": "Move", "duration": 0.25, "conditions": [{"mode": "Greater", "parameter": "Speed", "threshold": 0.1},
+                                                                {"mode": "If", "parameter": "Grounded"}]},
+                {"to": "Idle", "exitTime": 0.75, "canTransitionToSelf": true, "conditions": [
+                  {"mode": "Equals", "parameter": "Gear", "threshold": 0}]}]},
+              {"name": "Move", "speed": -1, "blendTree": {"type": "1D", "parameter": "Speed", "children": [
+                {"motion": 12, "threshold": 1, "timeScale": 2},
+                {"motion": 11, "threshold": 0},
+                {"blendTree": {"type": "SimpleDirectional2D", "parameter": "Blend", "parameterY": "Turn", "children": [
+                  {"motion": 10, "position": {"x": 0, "y": 0}}, {"motion": 11, "position": {"x": 1, "y": 0}},
+                  {"motion": 12, "position": {"x": 0, "y": 1}}]}, "threshold": 0.5}]},
+               "transitions": [{"name": "Stop", "to": "Idle", "exitTime": 1.5, "offset": 0.25, "atomic": true, "conditions": [
+                 {"mode": "Less", "parameter": "Speed", "threshold": 0.1}, {"mode": "NotEqual", "parameter": "Gear", "threshold": 3},
+                 {"mode": "IfNot", "parameter": "Grounded"}]}]}],
+              "anyStateTransitions": [{"to": "Idle", "duration": 0, "conditions": [{"mode": "If", "parameter": "Jump"}]}]}},
+            {"name": "Upper", "weight": 0.5, "blending": "Additive", "ikPass": true, "stateMachine": {"states": [
+              {"name": "Sway", "blendTree": {"type": "FreeformCartesian2D", "parameter": "Blend", "parameterY": "Turn",
+                "children": [{"motion": 10, "position": {"x": 0, "y": 0}}, {"motion": 11, "position": {"x": 1, "y": 0}},
+                             {"motion": 12, "position": {"x": 0, "y": 1}}],
+                "pairVectors": [{"x": 0, "y": 0}, {"x": -1, "y": 0}, {"x": 0, "y": -1}, {"x": 1, "y": 0}, {"x": 0, "y": 0},
+                                {"x": 1, "y": -1}, {"x": 0, "y": 1}, {"x": -1, "y": 1}, {"x": 0, "y": 0}],
+                "pairAvgMagInv": [0, 1, 1, 1, 0, 0.5, 1, 0.5, 0],
+                "neighbors": [[1, 2], [0, 2], [0, 1]]}},
+              {"name": "Still"}]}},
+            {"name": "Empty"}]}}
+    ]})";
+}

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimation.h"
+#include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
 #include "Tools/ContentBuilder/Internal/ContentMeshes.h"
 #include "Tools/ContentBuilder/Internal/ContentTextures.h"
 
@@ -103,6 +104,12 @@ int WriteSerializedFileSeeds(const EngineString& folder)
         if (BuildSerializedFileInMemory(ContentAnimationSeedDescription(), bytes))
             WriteSeed(folder, "animation.assets", bytes, count);
     }
+    // Animator: a controller of three layers (every parameter type, a clip state, a 1D tree holding a simple
+    // directional one, a freeform tree, every condition mode, exit times, an any-state transition), the Animator
+    // clips it plays and an Animator on a game object.
+    if (HasContentClassFunctions(kAnimatorControllerClassID) && HasContentClassFunctions(kAnimatorClassID) &&
+        BuildSerializedFileInMemory(ContentAnimatorSeedDescription(), bytes))
+        WriteSeed(folder, "animator.assets", bytes, count);
     // Navigation: settings naming a two-tile grid mesh, and a game object with an agent, an obstacle and an
     // off-mesh link between two child transforms.
     if (HasContentClassFunctions(kNavMeshClassID) && HasContentClassFunctions(kOffMeshLinkClassID) &&

@@ -1,6 +1,7 @@
 #include "Runtime/Animator/Content/AnimatorContentClasses.h"
 
 #include <vector>
+#include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/Content/AnimatorControllerDescription.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -76,5 +77,6 @@ void WriteAnimatorController(Object& object, JsonTransferWriter& writer)
 
 void RegisterAnimatorContentClasses()
 {
+    RegisterContentClass<Animator>();
     RegisterContentClassFunctions(AnimatorController::kClassID, &ReadAnimatorController, &WriteAnimatorController);
 }

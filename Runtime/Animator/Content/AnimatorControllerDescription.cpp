@@ -91,21 +91,6 @@ StorageClass StorageOf(UInt32 type)
     return type == kAnimatorValueFloat ? kFloatStorage : type == 3 ? kIntStorage : kBoolStorage;
 }
 
-template<class Values> bool* BoolValues(Values& values)
-{
-    if constexpr (requires { values.boolValues; })
-        return values.boolValues;
-    else
-        return nullptr;
-}
-template<class Values> UInt32 BoolCount(const Values& values)
-{
-    if constexpr (requires { values.boolCount; })
-        return values.boolCount;
-    else
-        return 0;
-}
-
 class Compiler
 {
 public:
@@ -275,8 +260,8 @@ private:
                     defaults->intValues[entry.m_Index] = text.intDefault;
                 break;
             default:
-                if (bool* bools = BoolValues(*defaults); bools != nullptr && entry.m_Index < BoolCount(*defaults))
-                    bools[entry.m_Index] = text.boolDefault;
+                if (entry.m_Index < defaults->boolCount)
+                    defaults->boolValues[entry.m_Index] = text.boolDefault;
                 break;
             }
         }
@@ -674,12 +659,10 @@ private:
                 text.intDefault = defaults->intValues[entry.m_Index];
                 break;
             default:
-            {
-                const bool* bools = BoolValues(const_cast<ValueArray&>(*defaults));
-                if (bools != nullptr && entry.m_Index < BoolCount(*defaults))
-                    text.boolDefault = bools[entry.m_Index];
+                if (entry.m_Index >= defaults->boolCount)
+                    return false;
+                text.boolDefault = defaults->boolValues[entry.m_Index];
                 break;
-            }
             }
             m_ParameterNames[entry.m_ID] = text.name;
             out.parameters.push_back(std::move(text));
