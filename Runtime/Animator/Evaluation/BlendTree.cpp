@@ -441,6 +441,9 @@ void ComputeBlendNodeWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspa
 {
     const UInt32 n = node.m_ChildCount;
     std::fill(childWeights, childWeights + n, 0.0f);
+    // A sample that is not finite has no direction: the 2D forms take the origin.
+    if (node.m_BlendType != kBlendTree1D && !(std::isfinite(x) && std::isfinite(y)))
+        x = y = 0.0f;
     Blend2dArrays arrays;
     switch (node.m_BlendType)
     {

@@ -112,11 +112,10 @@ UInt64 SampledCurves(const Clip& clip)
 
 ClipMemory* CreateClipMemory(const Clip& clip, UInt32 totalCurveCount, memory::Allocator& allocator)
 {
-    const UInt32 streamed = clip.m_StreamedClip.curveCount;
-    // A streamed curve needs at least one key: more curves than that is not a
-    // stream to cache.
-    if (streamed > clip.m_StreamedClip.dataSize / kStreamedKeyWords)
-        return nullptr;
+    // A streamed curve needs at least one key: curves past what the stream's
+    // words can key get no cache entry (they read 0), so a corrupt count asks
+    // for no more memory than the stream's own size.
+    const UInt32 streamed = std::min(clip.m_StreamedClip.curveCount, clip.m_StreamedClip.dataSize / kStreamedKeyWords);
     ClipMemory* memory = ctrlmem::NewObject<ClipMemory>(allocator);
     if (memory == nullptr)
         return nullptr;

@@ -36,7 +36,8 @@ struct ClipOutput
 
 // totalCurveCount is the number of curves the user samples; the constant
 // count is what remains of it after the streamed and dense curves, never more
-// than the constants stored. Null when the memory cannot be had.
+// than the constants stored. The cache holds no more curves than the stream
+// has words to key. Null when the memory cannot be had.
 ClipMemory* CreateClipMemory(const Clip& clip, UInt32 totalCurveCount, memory::Allocator& allocator);
 void DestroyClipMemory(ClipMemory* memory, memory::Allocator& allocator); // null ignored
 

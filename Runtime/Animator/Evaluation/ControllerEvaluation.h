@@ -34,8 +34,9 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
                      ValueArray* directOutput, const AnimationSetMemory& clipSet, bool& valuesDirect);
 
 // ---- leaf mixing ----
-// True only when the one leaf already wrote into directOutput.
-bool MixLeafValues(const ValueArray& defaults, const ValueArrayMask& layerMask, ValueArray* const* leafValues,
+// True only when the one leaf already wrote into directOutput. While leaves
+// blend, directOutput stands in for leaf 0 (the pointer array is restored).
+bool MixLeafValues(const ValueArray& defaults, const ValueArrayMask& layerMask, ValueArray** leafValues,
                    const float* leafWeights, UInt32 count, ValueArray& layerValues, ValueArray* blendingValues,
                    ValueArrayMask* blendingMask, ValueArray* directOutput, bool additive);
 void MixLeafMotion(MotionOutput* const* leafMotions, const float* leafWeights, UInt32 count, MotionOutput& layerMotion,
@@ -52,7 +53,8 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
                          float stateWeight);
 // One clip's samples into values and mask. An index outside the samples, an
 // int sample outside the clip's int table (negative, not finite, too large)
-// leaves the value at its default with its flag cleared.
+// leaves the value at its default with its flag cleared. intStride is the int
+// table's bytes per sample step.
 void ClipSamplesToValues(const ValueArray& defaults, const ClipMuscleConstant& clip, const float* samples,
                          UInt32 sampleCount, const ::AnimationSetClip& indexArrays, SInt32 intStride,
                          ValueArray& values, ValueArrayMask& mask);

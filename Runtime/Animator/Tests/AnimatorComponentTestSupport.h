@@ -2,8 +2,8 @@
 // The Animator component's tests: the animation and Animator classes on the
 // scene runtime, a frame that runs the four Animator hooks as the player
 // does, a two-state controller (Idle and Move, switched by the float
-// parameter Speed), avatars from parent tables, a stand-in renderer with a
-// fake visibility, and a probe component that hears the root-motion messages.
+// parameter Speed), avatars from parent tables, a fake renderer visibility,
+// and a probe component that hears the root-motion messages.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -16,8 +16,9 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
+#include "Runtime/Animator/Tests/AnimatorControllerTestSupport.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
-#include "Runtime/Animator/Evaluation/StateMachine.h"
+#include "Runtime/Animator/Tests/AnimatorTestControllerBuilder.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
@@ -29,23 +30,6 @@
 
 namespace animatortest
 {
-namespace anim = tavrin::animation;
-
-inline UInt32 Hash(const char* text) { return CRC32Final(ComputeCRC32(CRC32Init, text, std::strlen(text))); }
-
-inline void DeclareClasses()
-{
-    DeclareAnimationClasses();
-    DeclareAnimatorClasses();
-}
-
-// A renderer as far as the Animator's culling cares: a component of class 25.
-class TestRenderer : public Component
-{
-    DECLARE_OBJECT_CLASS(TestRenderer, Component, kRendererClassID)
-public:
-    TestRenderer(MemLabelId label, int mode) : Component(label, mode) {}
-};
 
 class FakeVisibility : public MeshServices
 {
@@ -90,30 +74,19 @@ public:
         RootMotionProbe& probe = static_cast<RootMotionProbe&>(receiver);
         AnimatorMoveData* move = data.GetPointer<AnimatorMoveData>();
         ++probe.builtinMoves;
-        if (move != nullptr && probe.consume)
+        if (move == nullptr)
+            return;
+        probe.sawHandled = move->handled;
+        if (probe.consume)
             move->handled = true;
     }
 
     bool wantsMove = false;
     bool consume = false;
+    bool sawHandled = false; // as it arrived here: set by a component before this one
     int moves = 0;
     int builtinMoves = 0;
     std::function<void()> onMove;
-};
-
-// A controller description: states in order, each with its transitions.
-struct TransitionSpec
-{
-    UInt32 destination = 0;
-    UInt32 mode = anim::kConditionGreater;
-    float threshold = 0.0f;
-    float duration = 0.0f;
-};
-
-struct StateSpec
-{
-    const char* name = "";
-    std::vector<TransitionSpec> transitions;
 };
 
 class AnimatorTest : public scenetest::ModuleTest
@@ -121,12 +94,13 @@ class AnimatorTest : public scenetest::ModuleTest
 protected:
     void SetUp() override
     {
-        scenetest::EnsureModuleRuntime<&DeclareClasses>();
+        EnsureAnimatorRuntime();
         StartFrameClock(0.02f);
         GetTimeManager().ResetTime();
         GetTimeManager().SetTimeScale(1.0f);
         GetTimeManager().Update();
         GetTimeManager().Update();
+        m_PreviousServices = &GetMeshServices();
         SetMeshServices(&m_Visibility);
     }
 
@@ -137,7 +111,7 @@ protected:
             if (Object* asset = Object::IDToPointer(id))
                 DestroyObjectChecked(asset);
         m_Assets.clear();
-        SetMeshServices(nullptr);
+        SetMeshServices(m_PreviousServices);
         GetTimeManager().SetTimeScale(1.0f);
     }
 
@@ -165,52 +139,10 @@ protected:
         return *asset;
     }
 
-    // Idle (0) and Move (1) by default: Idle to Move above Speed 0.1, back below it.
-    AnimatorController& MakeController(std::vector<StateSpec> states = {})
+    AnimatorController& MakeController(const std::vector<StateSpec>& states = {})
     {
-        if (states.empty())
-            states = {{"Idle", {{1, anim::kConditionGreater, 0.1f, 0.0f}}},
-                      {"Move", {{0, anim::kConditionLess, 0.1f, 0.0f}}}};
         AnimatorController& controller = MakeAsset<AnimatorController>();
-        controller.SetName("TestController");
-        tavrin::memory::ChainedAllocator& arena = controller.GetAllocator();
-        anim::ValueArrayConstant* layout = blobtest::NewRecords<anim::ValueArrayConstant>(arena, 1);
-        layout->m_Count = 1;
-        layout->m_ValueArray = blobtest::NewRecords<anim::ValueConstant>(arena, 1);
-        layout->m_ValueArray[0].m_ID = Hash("Speed");
-        layout->m_ValueArray[0].m_Type = kAnimatorValueFloat;
-        layout->m_ValueArray[0].m_Index = 0;
-        ValueArray* defaults = CreateValueArray(*layout, arena);
-        std::vector<anim::StateConstant*> made;
-        for (const StateSpec& state : states)
-        {
-            std::vector<anim::TransitionConstant*> transitions;
-            for (const TransitionSpec& spec : state.transitions)
-            {
-                anim::ConditionConstant* condition = blobtest::NewRecords<anim::ConditionConstant>(arena, 1);
-                condition->m_ConditionMode = spec.mode;
-                condition->m_EventID = Hash("Speed");
-                condition->m_EventThreshold = spec.threshold;
-                anim::TransitionConstant* transition = blobtest::NewRecords<anim::TransitionConstant>(arena, 1);
-                transition->m_ConditionConstantCount = 1;
-                transition->m_ConditionConstantArray = blobtest::NewRecords<tavrin::OffsetPtr<anim::ConditionConstant>>(arena, 1);
-                transition->m_ConditionConstantArray[0] = condition;
-                transition->m_DestinationState = spec.destination;
-                transition->m_TransitionDuration = spec.duration;
-                transitions.push_back(transition);
-            }
-            made.push_back(anim::CreateStateConstant(transitions.data(), UInt32(transitions.size()), 1.0f, true, false,
-                                                     0.0f, nullptr, 0, Hash(state.name),
-                                                     Hash((std::string("Base Layer.") + state.name).c_str()), 0, true,
-                                                     arena));
-        }
-        anim::StateMachineConstant* machine =
-            anim::CreateStateMachineConstant(made.data(), UInt32(made.size()), 0, nullptr, 0, 1, arena);
-        anim::LayerConstant* layer = anim::CreateLayerConstant(0, 0, arena);
-        anim::ControllerConstant* constant =
-            anim::CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, arena);
-        controller.SetControllerConstant(constant, AnimatorController::TOSMap(), 0);
-        controller.PostLoad(0);
+        BuildController(controller, states);
         return controller;
     }
 
@@ -247,11 +179,10 @@ protected:
     }
 
     FakeVisibility m_Visibility;
+    MeshServices* m_PreviousServices = nullptr;
     std::vector<SInt32> m_Assets;
 };
 } // namespace animatortest
 
-IMPLEMENT_OBJECT_CLASS_INLINE(animatortest::TestRenderer)
 IMPLEMENT_OBJECT_CLASS_INLINE(animatortest::RootMotionProbe)
-inline scenetest::SceneTestClass<animatortest::TestRenderer> s_AnimatorTestRendererClass;
 inline scenetest::SceneTestClass<animatortest::RootMotionProbe> s_AnimatorRootMotionProbeClass;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Animator/Tests/AnimatorComponentTestSupport.h"
 #include "Runtime/Core/Transfer/TypeTreeBuilder.h"
+#include "Runtime/Mesh/MeshRenderer.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ TEST_F(AnimatorComponentTest, ModificationMessagesClearAndTheNextPassRebinds)
 TEST_F(AnimatorComponentTest, ChangingTheAvatarAssetRebindsOnTheNextPass)
 {
     AnimatorController& controller = MakeController();
-    Avatar& avatar = MakeAvatar({-1}, {Hash("")});
+    Avatar& avatar = MakeAvatar({-1}, {IdOf("")});
     GameObject& go = MakeGameObject("Actor");
     Animator& animator = AddAnimator(go, &controller, &avatar);
     ASSERT_TRUE(animator.HasControllerMemory());
@@ -112,8 +113,8 @@ TEST_F(AnimatorComponentTest, WithoutAControllerToPlayParametersAndQueriesFailCl
     Animator& bare = AddAnimator(go, nullptr);
     LogCapture log;
     float value = 7.0f;
-    EXPECT_FALSE(bare.SetFloat(Hash("Speed"), 1.0f));
-    EXPECT_FALSE(bare.GetFloat(Hash("Speed"), &value));
+    EXPECT_FALSE(bare.SetFloat(IdOf("Speed"), 1.0f));
+    EXPECT_FALSE(bare.GetFloat(IdOf("Speed"), &value));
     EXPECT_EQ(value, 0.0f);
     AnimatorStateReport report;
     report.nameHash = 5;
@@ -130,10 +131,10 @@ TEST_F(AnimatorComponentTest, ParametersByIDWithTheirErrors)
     GameObject& go = MakeGameObject("Actor");
     Animator& animator = AddAnimator(go, &controller);
     float value = -1.0f;
-    ASSERT_TRUE(animator.GetFloat(Hash("Speed"), &value));
+    ASSERT_TRUE(animator.GetFloat(IdOf("Speed"), &value));
     EXPECT_EQ(value, 0.0f);
-    ASSERT_TRUE(animator.SetFloat(Hash("Speed"), 0.5f));
-    ASSERT_TRUE(animator.GetFloat(Hash("Speed"), &value));
+    ASSERT_TRUE(animator.SetFloat(IdOf("Speed"), 0.5f));
+    ASSERT_TRUE(animator.GetFloat(IdOf("Speed"), &value));
     EXPECT_EQ(value, 0.5f);
 
     struct Case
@@ -142,7 +143,7 @@ TEST_F(AnimatorComponentTest, ParametersByIDWithTheirErrors)
         const char* error;
     };
     const Case cases[] = {
-        {Hash("Missing"), "does not exist"},
+        {IdOf("Missing"), "does not exist"},
         {0, "does not exist"},
     };
     for (const Case& c : cases)
@@ -151,7 +152,7 @@ TEST_F(AnimatorComponentTest, ParametersByIDWithTheirErrors)
         EXPECT_FALSE(animator.SetFloat(c.id, 2.0f));
         EXPECT_TRUE(log.Contains(std::string("Animator parameter ") + std::to_string(c.id) + " " + c.error));
     }
-    ASSERT_TRUE(animator.GetFloat(Hash("Speed"), &value));
+    ASSERT_TRUE(animator.GetFloat(IdOf("Speed"), &value));
     EXPECT_EQ(value, 0.5f);
 }
 
@@ -164,8 +165,8 @@ TEST_F(AnimatorComponentTest, AParameterOfAnotherKindIsRefused)
     GameObject& go = MakeGameObject("Actor");
     Animator& animator = AddAnimator(go, &controller);
     LogCapture log;
-    EXPECT_FALSE(animator.SetFloat(Hash("Speed"), 1.0f));
-    EXPECT_TRUE(log.Contains(std::string("Animator parameter ") + std::to_string(Hash("Speed")) + " is not a float"));
+    EXPECT_FALSE(animator.SetFloat(IdOf("Speed"), 1.0f));
+    EXPECT_TRUE(log.Contains(std::string("Animator parameter ") + std::to_string(IdOf("Speed")) + " is not a float"));
 }
 
 TEST_F(AnimatorComponentTest, StateInfoFollowsTheParameterBetweenPasses)
@@ -174,14 +175,14 @@ TEST_F(AnimatorComponentTest, StateInfoFollowsTheParameterBetweenPasses)
     GameObject& go = MakeGameObject("Actor");
     Animator& animator = AddAnimator(go, &controller);
     RunFrame();
-    EXPECT_EQ(CurrentState(animator), Hash("Idle"));
+    EXPECT_EQ(CurrentState(animator), IdOf("Idle"));
     EXPECT_FALSE(animator.IsInTransition(0));
-    animator.SetFloat(Hash("Speed"), 0.5f);
+    animator.SetFloat(IdOf("Speed"), 0.5f);
     RunFrames(2);
-    EXPECT_EQ(CurrentState(animator), Hash("Move"));
+    EXPECT_EQ(CurrentState(animator), IdOf("Move"));
     AnimatorStateReport report;
     ASSERT_TRUE(animator.GetCurrentAnimatorStateInfo(0, &report));
-    EXPECT_EQ(report.pathHash, Hash("Base Layer.Move"));
+    EXPECT_EQ(report.pathHash, IdOf("Base Layer.Move"));
     EXPECT_TRUE(report.loop);
 
     LogCapture log;
@@ -256,14 +257,14 @@ TEST_F(AnimatorRootTest, TheBestScoringCandidateWinsAndTiesGoToTheFirstInDepthFi
         SCOPED_TRACE(c.name);
         std::vector<UInt32> ids;
         for (const char* path : c.paths)
-            ids.push_back(Hash(path));
+            ids.push_back(IdOf(path));
         Avatar& avatar = MakeAvatar(c.parents, ids);
         // Name IDs are the last path element's hash for the optimised search.
         anim::AvatarConstant* constant = avatar.GetAvatarConstant();
         for (UInt32 i = 0; i < constant->m_SkeletonNameIDCount; ++i)
         {
             const char* slash = std::strrchr(c.paths[i], '/');
-            constant->m_SkeletonNameIDArray[i] = Hash(slash != nullptr ? slash + 1 : c.paths[i]);
+            constant->m_SkeletonNameIDArray[i] = IdOf(slash != nullptr ? slash + 1 : c.paths[i]);
         }
         Animator& animator = AddAnimator(*m_Actor, nullptr, &avatar);
         animator.m_HasTransformHierarchy = c.hierarchy;
@@ -289,8 +290,8 @@ TEST_F(AnimatorCullingTest, VisibilityFollowsTheCollectedRenderers)
     AnimatorController& controller = MakeController();
     GameObject& go = MakeGameObject("Actor");
     GameObject& child = MakeGameObject("Body", Vector3f(0, 0, 0), Quaternionf::identity(), &TransformOf(go));
-    TestRenderer& first = AddComponent<TestRenderer>(go);
-    TestRenderer& second = AddComponent<TestRenderer>(child);
+    MeshRenderer& first = AddComponent<MeshRenderer>(go);
+    MeshRenderer& second = AddComponent<MeshRenderer>(child);
     Animator* animator = CreateObjectFromCode<Animator>();
     animator->m_Controller = &controller;
     animator->m_CullingMode = Animator::kCullBasedOnRenderers;
@@ -324,7 +325,7 @@ TEST_F(AnimatorCullingTest, AddingARendererCollectsItAndAlwaysAnimateIsVisible)
     animator->m_CullingMode = Animator::kCullBasedOnRenderers;
     go.AttachComponent(*animator);
     EXPECT_TRUE(animator->GetContainedRenderers().empty());
-    TestRenderer& renderer = AddComponent<TestRenderer>(go);
+    MeshRenderer& renderer = AddComponent<MeshRenderer>(go);
     ASSERT_EQ(animator->GetContainedRenderers().size(), 1u);
     EXPECT_EQ(animator->GetContainedRenderers()[0], &renderer);
     animator->SetCullingMode(Animator::kCullAlwaysAnimate);

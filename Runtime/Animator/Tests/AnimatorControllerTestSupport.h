@@ -7,14 +7,22 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
 #include "Runtime/Animator/Evaluation/Tests/ControllerConstantTestSupport.h"
+#include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
+#include "Runtime/Physics2D/Physics2DRegistration.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 
 namespace animatortest
 {
+// One class start per test program: the mesh and physics modules come along
+// for the consumers of the Animator's output (AnimatorConsumerTests).
 inline void DeclareAnimatorTestClasses()
 {
     DeclareAnimationClasses();
     DeclareAnimatorClasses();
+    DeclareMeshClasses();
+    DeclarePhysicsClasses();
+    DeclarePhysics2DClasses();
 }
 inline void EnsureAnimatorRuntime() { scenetest::EnsureModuleRuntime<&DeclareAnimatorTestClasses>(); }
 // Declared here until the module's registration declares it.

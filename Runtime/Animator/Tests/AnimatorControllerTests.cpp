@@ -26,7 +26,7 @@ using ctrlblobtest::Hash;
 // Plays a controller: counts its change notices and fetches its set on each, as a rebinding Animator would.
 class ControllerTestUser : public Object
 {
-    DECLARE_OBJECT_CLASS(ControllerTestUser, Object, 234)
+    DECLARE_OBJECT_CLASS(ControllerTestUser, Object, 227) // 234 is a 2D joint in this program
 public:
     ControllerTestUser(MemLabelId label, int mode) : Object(label, mode) {}
     static void InitializeClass()

@@ -93,10 +93,10 @@ TEST_F(AnimatorManagerTest, CulledWithoutRenderersOnlyPassOneRuns)
     culledObject.AttachComponent(*culled);
     Animator& shown = AddAnimator(MakeGameObject("Shown"), &controller);
 
-    culled->SetFloat(Hash("Speed"), 1.0f);
+    culled->SetFloat(IdOf("Speed"), 1.0f);
     RunFrames(3);
     EXPECT_FALSE(culled->IsVisible());
-    EXPECT_EQ(CurrentState(*culled), Hash("Move"));
+    EXPECT_EQ(CurrentState(*culled), IdOf("Move"));
     ASSERT_NE(MemoryOf(*culled), nullptr);
     EXPECT_TRUE(MemoryOf(*culled)->m_FirstEval);
     EXPECT_FALSE(MemoryOf(shown)->m_FirstEval);
@@ -130,7 +130,7 @@ protected:
     {
         AnimatorManagerTest::SetUp();
         m_Controller = &MakeController();
-        m_Avatar = &MakeAvatar({-1, 0}, {Hash(""), Hash("Hips")}, 1);
+        m_Avatar = &MakeAvatar({-1, 0}, {IdOf(""), IdOf("Hips")}, 1);
         m_Object = &MakeGameObject("Walker", Vector3f(1.0f, 0.0f, 0.0f));
         m_Probe = &AddComponent<RootMotionProbe>(*m_Object);
         m_Animator = &AddAnimator(*m_Object, m_Controller, m_Avatar);
@@ -138,6 +138,7 @@ protected:
         ASSERT_TRUE(m_Animator->HasControllerMemory());
         // Moved without a notice: the avatar frame still holds x = 1.
         TransformOf(*m_Object).SetPositionSilently(Vector3f(4.0f, 0.0f, 0.0f));
+        m_Probe->builtinMoves = 0;
     }
     float X() { return TransformOf(*m_Object).GetPosition().x; }
 
@@ -189,7 +190,8 @@ TEST_F(AnimatorRootMotionTest, AReceiverClearingTheRecordsMidPassIsSafe)
     m_Probe->onMove = [this] { m_Animator->ClearBindings(); };
     RunFrame();
     EXPECT_EQ(m_Probe->moves, 1);
-    EXPECT_FALSE(m_Animator->HasControllerMemory());
+    // Pass 2 of the same frame binds it again.
+    EXPECT_TRUE(m_Animator->HasControllerMemory());
     RunFrame();
     EXPECT_EQ(m_Probe->moves, 2);
 }
@@ -199,7 +201,7 @@ TEST_F(AnimatorRootMotionTest, AReceiverClearingTheRecordsMidPassIsSafe)
 TEST_F(AnimatorManagerTest, AnAnimatorWithoutControllerMemoryIsSkippedEverywhere)
 {
     AnimatorController& empty = MakeAsset<AnimatorController>();
-    Avatar& avatar = MakeAvatar({-1, 0}, {Hash(""), Hash("Hips")}, 1);
+    Avatar& avatar = MakeAvatar({-1, 0}, {IdOf(""), IdOf("Hips")}, 1);
     GameObject& go = MakeGameObject("Idle", Vector3f(2.0f, 0.0f, 0.0f));
     RootMotionProbe& probe = AddComponent<RootMotionProbe>(go);
     Animator& animator = AddAnimator(go, &empty, &avatar);

@@ -72,9 +72,12 @@ TEST_F(AnimationScriptBindingsTest, RegistersEveryRowWithItsSignature)
     for (std::span<const EC::CallRow> table :
          {std::span<const EC::CallRow>(EC::kAnimationCalls), std::span<const EC::CallRow>(EC::kAnimationStateCalls),
           std::span<const EC::CallRow>(EC::kAnimationClipCalls), std::span<const EC::CallRow>(EC::kAnimationEventCalls),
-          std::span<const EC::CallRow>(EC::kAnimationInfoCalls), std::span<const EC::CallRow>(EC::kAnimatorCalls),
-          std::span<const EC::CallRow>(EC::kAnimationCurveCalls)})
+          std::span<const EC::CallRow>(EC::kAnimationInfoCalls), std::span<const EC::CallRow>(EC::kAnimationCurveCalls)})
         rows.insert(rows.end(), table.begin(), table.end());
+    // Of Animator's rows the name hash is this module's; the Animator module binds the others.
+    for (const EC::CallRow& row : EC::kAnimatorCalls)
+        if (std::string_view(row.name) == "VelmoEngine.Animator::StringToHash")
+            rows.push_back(row);
     for (const EC::CallRow& row : EC::kGameObjectCalls)
         if (std::string_view(row.name) == "VelmoEngine.GameObject::SampleAnimation")
             rows.push_back(row);

@@ -350,6 +350,12 @@ TEST_F(BlendTreeTest, NestedTwoParameterNodesMultiplyTheirWeights)
     m_Floats[1] = 0.0f; // the square's sample is (Speed, Turn) = (0.5, 0)
     const Result result = Evaluate(tree);
     ASSERT_EQ(result.written, 3u);
+    // An infinite sample blends the square at its origin child.
+    m_Floats[1] = std::numeric_limits<float>::infinity();
+    const Result infinite = Evaluate(tree);
+    ASSERT_EQ(infinite.written, 2u);
+    EXPECT_EQ(infinite.leaves[1].clipID, 2u);
+    EXPECT_FLOAT_EQ(infinite.leaves[1].weight, 0.5f);
     const UInt32 ids[] = {1, 2, 3};
     const float weights[] = {0.5f, 0.25f, 0.25f};
     for (int i = 0; i < 3; ++i)

@@ -179,8 +179,8 @@ TEST_F(ClipSamplingTest, CorruptSampleDataIsRefusedAndSamplingItStaysInsideTheDa
         EXPECT_STREQ(fault, c.fault) << c.name;
 
         ClipMemory* memory = CreateClipMemory(clip, CountClipCurves(constant), m_Heap);
-        if (memory == nullptr)
-            continue; // a stream that cannot be cached gives no memory
+        ASSERT_NE(memory, nullptr) << c.name;
+        EXPECT_LE(memory->cacheCount, clip.m_StreamedClip.dataSize / 5) << c.name;
         for (float time : {-1.0f, 0.5f, 2.0f, 0.0f, std::numeric_limits<float>::quiet_NaN()})
         {
             Sample(clip, time, *memory, 3);

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <functional>
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/Tests/XformTestSupport.h"
 
 namespace motionoutputtest
 {
+using xformtest::ExpectNear;
+using xformtest::Normalized;
 using tavrin::animation::BlendMotionOutputAdditive;
 using tavrin::animation::BlendMotionOutputOverride;
 using tavrin::animation::BlendMotionOutputs;
@@ -37,11 +40,6 @@ HumanPoseMask WithoutBit(HumanPoseMask mask, int bit)
     return mask;
 }
 
-float4 Normalized(float4 q)
-{
-    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return float4(q.x / n, q.y / n, q.z / n, q.w / n);
-}
 
 // Every field distinct: translations k, rotations about an axis per field, scales 1 + k/8.
 MotionOutput Distinct(float base)
@@ -59,13 +57,6 @@ MotionOutput Distinct(float base)
     return out;
 }
 
-void ExpectNear(const float4& expected, const float4& actual, const char* what, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
-    EXPECT_NEAR(expected.w, actual.w, tolerance) << what;
-}
 
 bool SameBits(const xform& a, const xform& b)
 {

@@ -7,9 +7,11 @@
 #include "Runtime/Animator/Evaluation/ClipTime.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/RootMotion.h"
+#include "Runtime/Animator/Evaluation/Tests/XformTestSupport.h"
 
 namespace rootmotiontest
 {
+using xformtest::ExpectNear;
 using namespace tavrin::animation;
 using tavrin::math::float4;
 using tavrin::math::xform;
@@ -71,13 +73,6 @@ struct MotionClip
     }
 };
 
-void ExpectNear(const float4& e, const float4& a, const char* what, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(e.x, a.x, tolerance) << what;
-    EXPECT_NEAR(e.y, a.y, tolerance) << what;
-    EXPECT_NEAR(e.z, a.z, tolerance) << what;
-    EXPECT_NEAR(e.w, a.w, tolerance) << what;
-}
 
 // Along x by 2 per unit of normalized time, no rotation.
 const Frame kStill{0, 0, 0, 0, 0, 0, 1};
