@@ -369,7 +369,7 @@ void RegisterControllerConstantRenames();
     template<> struct TransferMinimumStreamSize<tavrin::OffsetPtr<TYPE>> { static constexpr size_t Get() { return BYTES; } }
 VELMO_BLOB_RECORD_STREAM_SIZE(tavrin::animation::LayerConstant, 36);
 VELMO_BLOB_RECORD_STREAM_SIZE(tavrin::animation::StateMachineConstant, 16);
-VELMO_BLOB_RECORD_STREAM_SIZE(tavrin::animation::StateConstant, 44);
+VELMO_BLOB_RECORD_STREAM_SIZE(tavrin::animation::StateConstant, 40);
 VELMO_BLOB_RECORD_STREAM_SIZE(tavrin::animation::TransitionConstant, 28);
 VELMO_BLOB_RECORD_STREAM_SIZE(tavrin::animation::ConditionConstant, 16);
 VELMO_BLOB_RECORD_STREAM_SIZE(tavrin::animation::BlendTreeConstant, 4);

@@ -159,6 +159,50 @@ TEST_F(ControllerBlobTest, StateArraysOfOneCountStoredWithDifferentSizesAreRefus
     }
 }
 
+// A record's least stream size bounds its stored counts: larger than a default
+// record's stream, it would refuse blobs that end in such records.
+template<class T> struct DefaultRecordHolder
+{
+    T record{};
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        tavrin::BlobTransferContext context; // no allocator: empty members written as defaults
+        tavrin::BlobTransferScope scope(transfer, context);
+        transfer.Transfer(record, "record");
+    }
+};
+template<class T> size_t DefaultStreamSize()
+{
+    DefaultRecordHolder<T> holder;
+    return WriteToBytes(holder).size();
+}
+
+TEST(ControllerBlobStreamSizes, LeastStreamSizesAreThoseOfDefaultRecords)
+{
+    struct Case
+    {
+        const char* name;
+        size_t least, written;
+    };
+    const Case cases[] = {
+        {"layer", TransferMinimumStreamSize<tavrin::OffsetPtr<LayerConstant>>::Get(), DefaultStreamSize<LayerConstant>()},
+        {"machine", TransferMinimumStreamSize<tavrin::OffsetPtr<StateMachineConstant>>::Get(),
+         DefaultStreamSize<StateMachineConstant>()},
+        {"state", TransferMinimumStreamSize<tavrin::OffsetPtr<StateConstant>>::Get(), DefaultStreamSize<StateConstant>()},
+        {"transition", TransferMinimumStreamSize<tavrin::OffsetPtr<TransitionConstant>>::Get(),
+         DefaultStreamSize<TransitionConstant>()},
+        {"condition", TransferMinimumStreamSize<tavrin::OffsetPtr<ConditionConstant>>::Get(),
+         DefaultStreamSize<ConditionConstant>()},
+        {"tree", TransferMinimumStreamSize<tavrin::OffsetPtr<BlendTreeConstant>>::Get(), DefaultStreamSize<BlendTreeConstant>()},
+        {"node", TransferMinimumStreamSize<tavrin::OffsetPtr<BlendTreeNodeConstant>>::Get(),
+         DefaultStreamSize<BlendTreeNodeConstant>()},
+        {"leaf info", TransferMinimumStreamSize<LeafInfoConstant>::Get(), DefaultStreamSize<LeafInfoConstant>()},
+        {"neighbours", TransferMinimumStreamSize<MotionNeighborList>::Get(), DefaultStreamSize<MotionNeighborList>()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.least, c.written) << c.name;
+}
+
 TEST(ControllerBlobTypeTree, ShowsStoredNamesAlignPointsAndBothBlendDataRecords)
 {
     ChainedAllocator allocator(ChainedAllocator::kClipBlockSize);
