@@ -30,6 +30,18 @@ MotionOutput* CreateMotionOutput(memory::Allocator& allocator)
 // The human pose record itself; its operations come with the humanoid evaluation.
 HumanPose* CreateHumanPose(memory::Allocator& allocator) { return ctrlmem::NewObject<HumanPose>(allocator); }
 
+// A pose of every node, or none (a pose whose transforms could not be had is freed).
+SkeletonPose* CreateWholePose(const Skeleton& skeleton, memory::Allocator& allocator)
+{
+    SkeletonPose* pose = CreateSkeletonPose(skeleton, allocator);
+    if (pose != nullptr && pose->count != skeleton.nodeCount)
+    {
+        DestroySkeletonPose(pose, allocator);
+        return nullptr;
+    }
+    return pose;
+}
+
 SInt32* CreateNodeMap(const Skeleton& source, const Skeleton* destination, UInt32& count, memory::Allocator& allocator)
 {
     count = 0;
@@ -311,17 +323,17 @@ AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& avatar, memory::All
     if (IsHumanAvatar(avatar))
     {
         const Skeleton& human = *avatar.m_Human->m_Skeleton;
-        workspace->m_BodySkeletonPoseA = CreateSkeletonPose(human, allocator);
-        workspace->m_BodySkeletonPoseB = CreateSkeletonPose(human, allocator);
-        workspace->m_BodySkeletonPoseC = CreateSkeletonPose(human, allocator);
+        workspace->m_BodySkeletonPoseA = CreateWholePose(human, allocator);
+        workspace->m_BodySkeletonPoseB = CreateWholePose(human, allocator);
+        workspace->m_BodySkeletonPoseC = CreateWholePose(human, allocator);
         workspace->m_HumanPose = CreateHumanPose(allocator);
         ok = workspace->m_BodySkeletonPoseA != nullptr && workspace->m_BodySkeletonPoseB != nullptr &&
              workspace->m_BodySkeletonPoseC != nullptr && workspace->m_HumanPose != nullptr;
     }
     else if (HasRootMotionBone(avatar) && !avatar.m_RootMotionSkeleton.IsNull())
     {
-        workspace->m_RootMotionSkeletonPoseLocal = CreateSkeletonPose(*avatar.m_RootMotionSkeleton, allocator);
-        workspace->m_RootMotionSkeletonPoseGlobal = CreateSkeletonPose(*avatar.m_RootMotionSkeleton, allocator);
+        workspace->m_RootMotionSkeletonPoseLocal = CreateWholePose(*avatar.m_RootMotionSkeleton, allocator);
+        workspace->m_RootMotionSkeletonPoseGlobal = CreateWholePose(*avatar.m_RootMotionSkeleton, allocator);
         ok = workspace->m_RootMotionSkeletonPoseLocal != nullptr && workspace->m_RootMotionSkeletonPoseGlobal != nullptr;
     }
     if (!ok)
@@ -354,7 +366,7 @@ AvatarOutput* CreateAvatarOutput(const AvatarConstant& avatar, bool hasTransform
     bool ok = true;
     if (!avatar.m_AvatarSkeleton.IsNull() && avatar.m_AvatarSkeleton->nodeCount > 0 &&
         !(hasTransformHierarchy && !human))
-        ok = (output->m_SkeletonPoseOutput = CreateSkeletonPose(*avatar.m_AvatarSkeleton, allocator)) != nullptr;
+        ok = (output->m_SkeletonPoseOutput = CreateWholePose(*avatar.m_AvatarSkeleton, allocator)) != nullptr;
     if (ok && (human || HasRootMotionBone(avatar)))
         ok = (output->m_MotionOutput = CreateMotionOutput(allocator)) != nullptr;
     if (ok && human)
