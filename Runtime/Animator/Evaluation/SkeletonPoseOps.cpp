@@ -69,6 +69,8 @@ void InvertNodeMap(SInt32* inverse, const SInt32* map, const Skeleton& source, c
 
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
 {
+    if (skeleton.nodeCount == 0)
+        return;
     global.m_X[0] = local.m_X[0];
     for (UInt32 i = 1; i < skeleton.nodeCount; ++i)
         global.m_X[i] = xmath::Compose(global.m_X[skeleton.m_Node[i].m_ParentId], local.m_X[i]);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/Animation/Constant/AvatarConstant.h"
+#include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
@@ -19,17 +20,25 @@ TEST(RootMotionAvatar, AdvanceAvatarXComposesTheDeltaOnRootMotionAvatars)
     {
         const char* name;
         SInt32 rootMotionBone;
+        bool human;
         float4 expectedT;
     };
     // The frame: at (1, 0, 0) turned a quarter about y, scaled 2; the delta: 1 along z, a quarter turn.
     const Case cases[] = {
-        {"no root motion bone", -1, float4(1, 0, 0, 0)},
-        {"root motion bone", 0, float4(3, 0, 0, 0)},
+        {"no root motion bone", -1, false, float4(1, 0, 0, 0)},
+        {"root motion bone", 0, false, float4(3, 0, 0, 0)},
+        {"human of scale 2", -1, true, float4(5, 0, 0, 0)}, // the delta's translation doubled first
     };
+    tavrin::memory::ChainedAllocator blocks(4096);
+    Human human;
+    human.m_Scale = 2.0f;
+    human.m_Skeleton = blobtest::MakeSkeleton(blocks, {-1}, {1});
     for (const Case& c : cases)
     {
         AvatarConstant avatar;
         avatar.m_RootMotionBoneIndex = c.rootMotionBone;
+        if (c.human)
+            avatar.m_Human = &human;
         AvatarInput input;
         MotionOutput motion;
         motion.m_DX.t = float4(0, 0, 1, 0);
@@ -44,7 +53,7 @@ TEST(RootMotionAvatar, AdvanceAvatarXComposesTheDeltaOnRootMotionAvatars)
         AdvanceAvatarX(avatar, input, output, memory);
         EXPECT_NEAR(c.expectedT.x, memory.m_AvatarX.t.x, 1e-5f) << c.name;
         EXPECT_NEAR(c.expectedT.z, memory.m_AvatarX.t.z, 1e-5f) << c.name;
-        if (c.rootMotionBone == -1)
+        if (c.rootMotionBone == -1 && !c.human)
             EXPECT_TRUE(before == memory.m_AvatarX) << c.name;
         else
             EXPECT_NEAR(1.0f, memory.m_AvatarX.q.y, 1e-5f) << "half a turn in all";

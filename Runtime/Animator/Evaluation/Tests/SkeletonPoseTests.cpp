@@ -268,6 +268,35 @@ TEST(SkeletonPose, RotationChainsTouchOnlyRotations)
     }
 }
 
+// Longer than the walk's path buffer: the upper part is finished first.
+TEST(SkeletonPose, GlobalChainOfADeepSkeletonMatchesTheWholePose)
+{
+    tavrin::memory::ChainedAllocator allocator(65536);
+    const SInt32 n = 600;
+    std::vector<SInt32> parents;
+    std::vector<UInt32> ids;
+    for (SInt32 i = 0; i < n; ++i)
+    {
+        parents.push_back(i - 1);
+        ids.push_back(UInt32(i));
+    }
+    Skeleton* skeleton = blobtest::MakeSkeleton(allocator, parents, ids);
+    SkeletonPose* local = blobtest::MakePose(allocator, n);
+    for (SInt32 i = 0; i < n; ++i)
+        local->m_X[i] = X(float4(1, 0, 0, 0), Turn(0, 0, 1, 0.01f), float4(1, 1, 1, 1));
+    SkeletonPose* full = blobtest::MakePose(allocator, n);
+    SkeletonPose* chain = blobtest::MakePose(allocator, n);
+    SkeletonPoseComputeGlobal(*skeleton, *local, *full);
+    SkeletonPoseComputeGlobalChain(*skeleton, *local, *chain, n - 1, 0);
+    for (SInt32 i : {0, 1, 300, n - 1})
+        ExpectNear(full->m_X[i], chain->m_X[i], "deep chain", 1e-3f);
+    // A skeleton without nodes and its empty poses: nothing to do, nothing touched.
+    Skeleton* none = blobtest::MakeSkeleton(allocator, {}, {});
+    SkeletonPose* empty = blobtest::MakePose(allocator, 0);
+    SkeletonPoseComputeGlobal(*none, *empty, *empty);
+    EXPECT_TRUE(empty->m_X.IsNull());
+}
+
 TEST(SkeletonPose, ZeroParentScaleGivesInfinityNotACrash)
 {
     Chain c;
