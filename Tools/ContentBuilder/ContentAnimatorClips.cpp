@@ -10,7 +10,9 @@
 #include <map>
 #include <new>
 #include "Runtime/Animation/AnimatorRecords.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
@@ -41,6 +43,7 @@ struct BindingCurves
     std::vector<std::vector<StreamKey>> keys;
     std::vector<float> startValues, stopValues;
     bool constant = true;
+    SInt32 muscle = -1; // the muscle-clip binding an Animator curve feeds
 };
 
 UInt32 PathHash(const EngineString& path) { return path.empty() ? 0 : ComputeAnimationHash(path.c_str()); }
@@ -289,10 +292,18 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
         curves.push_back({TransformBinding(record.path, kScaleAttribute)});
         AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
     }
+    if (GetBindingName(0)[0] == '\0')
+        BuildBindingNameTables();
     for (const FloatCurve& record : clip.GetFloatCurves())
     {
         curves.push_back({FieldBinding(record, false)});
         AddCurve<float, 1>(record.curve, range.first, range.second, curves.back());
+        // An Animator curve named after a muscle-clip binding (root motion, muscles) feeds that binding.
+        BindingCurves& added = curves.back();
+        if (record.classID == kAnimatorClassID)
+            added.muscle = FindBindingByHash(added.binding.attribute);
+        if (added.muscle >= 0)
+            added.binding.customType = kAnimatorInternalCustomType;
     }
     for (const PPtrCurve& record : clip.GetPPtrCurves())
     {
@@ -343,6 +354,8 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     for (const BindingCurves* binding : ordered)
     {
         bindings.genericBindings.push_back(binding->binding);
+        if (binding->muscle >= 0)
+            muscle->m_IndexArray[binding->muscle] = SInt32(curve);
         for (size_t c = 0; c < binding->keys.size(); ++c, ++curve)
         {
             if (binding->constant)

@@ -4,9 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
-// Floats of a dump may be NaN or infinite (the reader accepts both); set
-// here because this version's PrettyWriter cannot take the flag itself.
-#define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
+// The writer's default flags let a dump hold NaN and infinite floats (CMakeLists.txt).
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"

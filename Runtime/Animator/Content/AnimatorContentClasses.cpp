@@ -5,6 +5,7 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/Content/AnimatorControllerDescription.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <vector>
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Animation/Memory/ChainedAllocator.h"
 #include "Runtime/Animator/Content/Tests/AnimatorContentTestSupport.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
@@ -111,6 +113,35 @@ TEST(AnimatorClipContent, TheMuscleClipSamplesBackTheCurves)
         EXPECT_EQ(v[9], 2.0f);
         EXPECT_EQ(v[10], 1.0f);
     }
+}
+
+// Animator curves named after muscle-clip bindings feed them; others (a parameter's) stay plain float curves.
+TEST(AnimatorClipContent, AnimatorCurvesNamedAfterMuscleBindingsFeedThem)
+{
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(Build(R"({"objects": [{"class": "AnimationClip", "id": 10, "fields": {"m_Name": "ahead",
+        "m_AnimationType": 2, "m_FloatCurves": [
+          {"path": "", "attribute": "Speed", "classID": 95, "script": null,
+           "curve": {"m_Curve": [{"time": 0, "value": 0}, {"time": 1, "value": 1}]}},
+          {"path": "", "attribute": "MotionT.z", "classID": 95, "script": null,
+           "curve": {"m_Curve": [{"time": 0, "value": 0}, {"time": 1, "value": 2}]}},
+          {"path": "", "attribute": "MotionQ.w", "classID": 95, "script": null,
+           "curve": {"m_Curve": [{"time": 0, "value": 1}, {"time": 1, "value": 1}]}}]}}]})",
+                      bytes));
+    ReadFile file(bytes);
+    AnimationClip* clip = file.Read<AnimationClip>(10);
+    ASSERT_NE(clip, nullptr);
+    const ClipMuscleConstant* muscle = clip->GetMuscleClip();
+    ASSERT_NE(muscle, nullptr);
+    // Streamed Speed (0) and MotionT.z (1), then the constant MotionQ.w (2).
+    EXPECT_EQ(muscle->m_IndexArray[kMotionTBinding + 2], 1);
+    EXPECT_EQ(muscle->m_IndexArray[kMotionQBinding + 3], 2);
+    EXPECT_EQ(muscle->m_IndexArray[kMotionTBinding], -1);
+    const auto& bindings = clip->GetBindingConstant().genericBindings;
+    ASSERT_EQ(bindings.size(), 3u);
+    EXPECT_EQ(bindings[0].customType, 0);
+    EXPECT_EQ(bindings[1].customType, kAnimatorInternalCustomType);
+    EXPECT_EQ(bindings[2].customType, kAnimatorInternalCustomType);
 }
 
 } // namespace AnimatorClipContentTests

@@ -55,10 +55,16 @@ inline bool Dump(const std::vector<UInt8>& bytes, rapidjson::Document& dump, Eng
     EngineString dumped;
     std::vector<EngineString> errors;
     if (!DumpSerializedFileBytes(bytes.data(), bytes.size(), dumped, &errors))
+    {
+        for (const EngineString& e : errors)
+            ADD_FAILURE() << e;
         return false;
-    dump.Parse(dumped.c_str(), dumped.size());
+    }
+    dump.Parse<rapidjson::kParseNanAndInfFlag>(dumped.c_str(), dumped.size());
     if (text != nullptr)
         *text = dumped;
+    if (dump.HasParseError())
+        ADD_FAILURE() << "the dump is no JSON at " << dump.GetErrorOffset() << ":\n" << dumped;
     return !dump.HasParseError();
 }
 

@@ -12,7 +12,6 @@
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
-#include "Tools/ContentBuilder/Internal/ContentScripts.h"
 
 namespace AnimatorControllerContentTests
 {
@@ -131,8 +130,10 @@ TEST(AnimatorControllerContent, TheSeedCompilesIntoTheConstant)
                                  inner.m_Blend2dData->m_ChildMagnitudeArray.Get() + 3),
               (std::vector<float>{0.0f, 1.0f, 1.0f}));
     for (UInt32 node = 1; node < 7; ++node)
+    {
         if (node != 2)
             EXPECT_EQ(move.m_NodeArray[node]->m_ClipID, node < 2 ? 1u : node - 1) << "node " << node;
+    }
 
     // Transitions: exit times lead their conditions; the any-state one tests the trigger.
     const StateConstant& idle = State(*constant, 0, 0);
@@ -154,30 +155,6 @@ TEST(AnimatorControllerContent, TheSeedCompilesIntoTheConstant)
     EXPECT_EQ(Conditions(*base.m_AnyStateTransitionConstantArray[0]), (std::vector<UInt32>{1}));
     EXPECT_EQ(base.m_AnyStateTransitionConstantArray[0]->m_ConditionConstantArray[0]->m_EventID, ID("Jump"));
 
-    // The controller writes back to the very bytes it was read from.
-    rapidjson::Document dump;
-    ASSERT_TRUE(Dump(bytes, dump));
-    std::vector<UInt8> rewritten;
-    ASSERT_TRUE(WriteContentObjectBytes(*controller, rewritten));
-    EXPECT_EQ(rewritten, Stored(bytes, dump, 20));
-}
-
-// Slot i holds leaf i's clip, a clip played by three leaves in three slots.
-TEST(AnimatorControllerContent, TheSlotsHoldEachLeafsClip)
-{
-    std::vector<UInt8> bytes;
-    ASSERT_TRUE(Build(ContentAnimatorSeedDescription(), bytes));
-    ReadFile file(bytes);
-    AnimatorController* read = file.Read<AnimatorController>(20);
-    ASSERT_NE(read, nullptr);
-    const SInt32 expected[] = {10, 11, 12, 10, 11, 12, 10, 11, 12};
-    ASSERT_EQ(read->GetClips().size(), std::size(expected));
-    for (size_t i = 0; i < std::size(expected); ++i)
-    {
-        AnimationClip* clip = file.Read<AnimationClip>(expected[i]);
-        ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(read->GetClips()[i].GetInstanceID(), clip->GetInstanceID()) << "slot " << i;
-    }
 }
 
 // Every key the writer shows, with the values a build leaves, so the dump is this very text.
@@ -246,7 +223,21 @@ TEST(AnimatorControllerContent, TheSeedDumpsEveryObjectByItsFieldsAndBuildsBack)
     ASSERT_TRUE(Dump(bytes, dump, &text));
     for (const rapidjson::Value& object : dump["objects"].GetArray())
         EXPECT_TRUE(object.HasMember("fields")) << object["id"].GetInt() << " dumped as data";
-    ASSERT_TRUE((*Dumped(dump, 20))["fields"].HasMember("layers")) << "the controller by its description";
+    // The controller by its description, which it shows only when the description builds back to the bytes the
+    // read controller writes: so the stored constant also reads back and writes again byte for byte.
+    const rapidjson::Value& fields = (*Dumped(dump, 20))["fields"];
+    ASSERT_TRUE(fields.HasMember("layers")) << text;
+    // Each leaf's own slot holds its clip: the slots read back into the places the clips were given.
+    const rapidjson::Value& states = fields["layers"][0]["stateMachine"]["states"];
+    EXPECT_EQ(states[0]["motion"]["id"].GetInt(), 10);
+    const rapidjson::Value& move = states[1]["blendTree"]["children"];
+    ASSERT_EQ(move.Size(), 3u);
+    EXPECT_EQ(move[0]["motion"]["id"].GetInt(), 11);
+    EXPECT_EQ(move[2]["motion"]["id"].GetInt(), 12);
+    const rapidjson::Value& inner = move[1]["blendTree"]["children"];
+    ASSERT_EQ(inner.Size(), 3u);
+    for (rapidjson::SizeType c = 0; c < 3; ++c)
+        EXPECT_EQ(inner[c]["motion"]["id"].GetInt(), 10 + int(c));
     std::vector<UInt8> again;
     ASSERT_TRUE(Build(text, again));
     rapidjson::Document dumpAgain;
