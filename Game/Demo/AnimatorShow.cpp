@@ -1,7 +1,8 @@
-// The Animator level's show, on "Root": gives Root and its child "Bone" their cubes' renderers (the level's mesh
-// filters hold the built-in cube), sets the controller's "Speed" to 0.5 at frame 30 (Idle blends into Move) and back
-// to 0 at frame 90, and logs every 15 frames the current state and Bone's local position, after the Animator has
-// written them, and each animation event (fired in the Animator's first pass, before the frame's pose is written).
+// The Animator level's show, on "Root": asks for 60 frames a second, gives Root and its child "Bone" their cubes'
+// renderers (the level's mesh filters hold the built-in cube), sets the controller's "Speed" to 0.5 at frame 30
+// (Idle blends into Move) and back to 0 at frame 90, and logs every 15 frames the current state and Bone's local
+// position, after the Animator has written them, and each animation event (fired in the Animator's first pass,
+// before the frame's pose is written).
 #include "Game/Demo/DemoScripts.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/Animation/LegacyAnimation.h"
+#include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/MeshRenderer.h"
@@ -35,6 +37,8 @@ class AnimatorShow : public MonoBehaviour
 
     void Start()
     {
+        // A frame a refresh, so the quarter-second transitions take 15 frames.
+        VelmoEngine::Application::set_targetFrameRate(60);
         m_Animator = GetComponent<VelmoEngine::Animator>();
         if (!m_Animator)
             Debug::LogError("animator: no Animator on " + get_gameObject()->get_name()->ToUtf8());
