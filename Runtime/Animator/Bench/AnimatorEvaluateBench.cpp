@@ -132,12 +132,11 @@ std::string AssetDescription()
 {
     return R"({"objects": [)" + ClipDescription(0, 20) + ", " + ClipDescription(1, 21) +
            R"(, {"class": "AnimatorController", "id": )" + std::to_string(kControllerID) +
-           R"(, "fields": {"m_Name": "bench"}, "controller": {
+           R"(, "fields": {"m_Name": "bench",
              "parameters": [{"name": "Blend", "type": "Float", "default": )" + Number(kBlend) + R"(}],
-             "layers": [{"name": "Base", "stateMachine": {"defaultState": "Blend", "states": [
-               {"name": "Blend", "motion": {"blendTree": {"type": "1D", "parameter": "Blend", "children": [
-                 {"motion": 20, "threshold": 0}, {"motion": 21, "threshold": 1}]}}}]}}],
-             "clips": [20, 21]}}]})";
+             "layers": [{"name": "Base Layer", "stateMachine": {"states": [
+               {"name": "Blend", "blendTree": {"type": "1D", "parameter": "Blend", "children": [
+                 {"motion": 20, "threshold": 0}, {"motion": 21, "threshold": 1}]}}]}}]}}]})";
 }
 
 // Smooth slopes across the loop (the last key repeats the first), the same for the description and the plain loop.
@@ -354,6 +353,7 @@ const bool s_Registered = bench::Register({
     .setUp =
         [] {
             StartContentBuilderEngine();
+            GetManagerContext().InitializeClassIDs();
             InitPersistentManager();
             CreateMissingGlobalManagersFromCode();
             UseWorkers(false);
