@@ -1190,7 +1190,7 @@ ScreenBox ProjectBoneCube(BonePosition bone, unsigned screenWidth, unsigned scre
 
 // The Animator level (Content/Data/animator.json, Content/Scripts/animator.txt): the script's lines give the
 // state and Bone's position every 15 frames as the clips and the transitions make them, and Walk's event once as
-// Walk's time passes 0.5 s; the frames after its 20th and 75th show Bone's orange cube inside its projected
+// Walk's time passes 0.5 s; its 20th and 75th frames show Bone's orange cube inside its projected
 // rectangle, and nowhere else.
 TEST(PlayerCommand, TheAnimatorLevelBlendsIdleIntoMoveAndBackAsItsSpeedSays)
 {

@@ -5,7 +5,6 @@
 // before the frame's pose is written).
 #include "Game/Demo/DemoScripts.h"
 
-#include <cstdio>
 #include <string>
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Animation/Animation.h"
@@ -19,13 +18,6 @@ namespace Game {
 using namespace VelmoEngine::prelude;
 
 namespace {
-std::string AnimatorShowText(const VelmoEngine::Vector3& value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", value.x, value.y, value.z);
-    return text;
-}
-
 class AnimatorShow : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", AnimatorShow, MonoBehaviour)
@@ -66,7 +58,7 @@ class AnimatorShow : public MonoBehaviour
     {
         if (m_Frames % 15 == 0 && m_Animator && m_Bone)
             Debug::Log("animator " + std::to_string(m_Frames) + " " + StateName() + " " +
-                       AnimatorShowText(m_Bone->get_localPosition()));
+                       ShowPositionText(m_Bone->get_localPosition()));
     }
     void OnStep()
     {
