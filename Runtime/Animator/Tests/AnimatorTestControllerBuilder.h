@@ -1,14 +1,17 @@
 #pragma once
 // A small controller for the Animator's tests, built from code into an
 // AnimatorController: one layer, one state machine, the float parameter
-// Speed (0) and states without motions, by default Idle (0) and Move (1)
-// with Idle to Move above Speed 0.1 and back below it.
+// Speed (0) and states that play one clip each or nothing, by default Idle
+// (0) and Move (1) without clips, Idle to Move above Speed 0.1 and back below.
+// Also an Animator clip whose muscle clip moves "Bone" along x.
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Animation/AnimatorRecords.h"
 #include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
+#include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Core/Utilities/CRC32.h"
@@ -32,10 +35,15 @@ struct StateSpec
 {
     const char* name = "";
     std::vector<TransitionSpec> transitions;
+    // The controller's clip this state plays (-1 none), at this speed.
+    SInt32 clip = -1;
+    float speed = 1.0f;
 };
 
-// The constant lives in the controller's allocator; its bindings are built as after a load.
-inline void BuildController(AnimatorController& controller, std::vector<StateSpec> states = {})
+// The constant lives in the controller's allocator; its bindings are built as
+// after a load. clips: the controller's clip list (states refer to them by index).
+inline void BuildController(AnimatorController& controller, std::vector<StateSpec> states = {},
+                            const std::vector<AnimationClip*>& clips = {})
 {
     if (states.empty())
         states = {{"Idle", {{1, anim::kConditionGreater, 0.1f, 0.0f}}}, {"Move", {{0, anim::kConditionLess, 0.1f, 0.0f}}}};
@@ -66,8 +74,11 @@ inline void BuildController(AnimatorController& controller, std::vector<StateSpe
             transition->m_TransitionDuration = spec.duration;
             transitions.push_back(transition);
         }
-        made.push_back(anim::CreateStateConstant(transitions.data(), UInt32(transitions.size()), 1.0f, true, false,
-                                                 0.0f, nullptr, 0, IdOf(state.name),
+        anim::BlendTreeConstant* tree = nullptr;
+        if (state.clip >= 0 && size_t(state.clip) < clips.size())
+            tree = anim::CreateSingleClipBlendTree(IdOf(clips[state.clip]->GetName()), arena);
+        made.push_back(anim::CreateStateConstant(transitions.data(), UInt32(transitions.size()), state.speed, true,
+                                                 false, 0.0f, &tree, tree != nullptr ? 1 : 0, IdOf(state.name),
                                                  IdOf((std::string("Base Layer.") + state.name).c_str()), 0, true,
                                                  arena));
     }
@@ -77,6 +88,40 @@ inline void BuildController(AnimatorController& controller, std::vector<StateSpe
     anim::ControllerConstant* constant =
         anim::CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, arena);
     controller.SetControllerConstant(constant, AnimatorController::TOSMap(), 0);
+    for (AnimationClip* clip : clips)
+        controller.GetClips().push_back(PPtr<AnimationClip>(clip));
     controller.PostLoad(0);
+}
+
+// A generic clip of length 1 s whose muscle clip moves Bone's x from 0 to
+// 2: the clip stream carries a default muscle clip of stored size 0, which
+// this one replaces before the clip is read back.
+inline void MakeAnimatorClip(AnimationClip& clip)
+{
+    clip.SetAnimationType(AnimationClip::kGeneric);
+    GenericBinding position;
+    position.path = IdOf("Bone");
+    position.attribute = 1;
+    position.classID = kTransformClassID;
+    clip.GetBindingConstant().genericBindings.push_back(position);
+    tavrin::memory::ChainedAllocator scratch(4096);
+    blobtest::MuscleContents contents;
+    contents.dense = {0, 0, 0, 2, 0, 0};
+    contents.denseCurves = 3;
+    anim::ClipMuscleConstant* muscle = blobtest::MakeMuscleConstant(scratch, contents);
+    muscle->m_Clip->m_DenseClip.m_SampleRate = 1.0f;
+    muscle->m_LoopTime = true;
+    anim::ClipMuscleConstant empty;
+    const dynamic_array<UInt8> stored = blobtest::WriteMuscle(*muscle);
+    dynamic_array<UInt8> pattern = blobtest::Words({0});
+    for (UInt8 byte : blobtest::WriteMuscle(empty))
+        pattern.push_back(byte);
+    dynamic_array<UInt8> replacement = blobtest::Words({UInt32(stored.size())});
+    for (UInt8 byte : stored)
+        replacement.push_back(byte);
+    dynamic_array<UInt8> bytes = cliptest::WriteClip(clip);
+    EXPECT_TRUE(blobtest::Splice(bytes, pattern, replacement));
+    EXPECT_TRUE(cliptest::ReadClip(clip, bytes));
+    EXPECT_NE(clip.GetRuntimeAsset(), nullptr);
 }
 } // namespace animatortest
