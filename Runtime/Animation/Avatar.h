@@ -73,16 +73,11 @@ void Avatar::Transfer(TransferFunction& transfer)
     else
     {
         transfer.Transfer(m_AvatarSize, "m_AvatarSize");
-
-        typedef std::pair<UInt32, EngineString> TOSEntry;
-        dynamic_array<TOSEntry> tos(kMemTempAlloc);
         if constexpr (TransferFunction::IsTypeTree())
         {
             AvatarConstant scratch;
             transfer.Transfer(m_Avatar != nullptr ? *m_Avatar : scratch, "m_Avatar");
-            transfer.BeginTransfer("m_TOS", "map", &m_TOS, 0);
-            transfer.TransferSTLStyleArray(tos, 0);
-            transfer.EndTransfer();
+            tavrin::TransferNameTable(transfer, m_TOS, "m_TOS");
         }
         else
         {
@@ -97,22 +92,9 @@ void Avatar::Transfer(TransferFunction& transfer)
                     context.Fail("its memory could not be had");
                 transfer.Transfer(constant != nullptr ? *constant : scratch, "m_Avatar");
             }
+            tavrin::TransferNameTable(transfer, m_TOS, "m_TOS");
             if constexpr (TransferFunction::IsReading())
-            {
-                const bool failed = tavrin::BlobTransferFailed(transfer) || context.failed;
-                transfer.Transfer(tos, "m_TOS");
-                m_TOS.clear();
-                for (TOSEntry& entry : tos)
-                    m_TOS.emplace(entry.first, std::move(entry.second)); // of equal IDs the first stays
-                ValidateAfterRead(failed || tavrin::BlobTransferFailed(transfer), context.reason);
-            }
-            else
-            {
-                tos.reserve(m_TOS.size());
-                for (const auto& entry : m_TOS)
-                    tos.push_back(TOSEntry(entry.first, entry.second));
-                transfer.Transfer(tos, "m_TOS");
-            }
+                ValidateAfterRead(tavrin::BlobTransferFailed(transfer) || context.failed, context.reason);
         }
     }
 }

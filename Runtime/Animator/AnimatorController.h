@@ -7,7 +7,6 @@
 // indices leave their arrays is refused with an error and loads without a
 // constant, so Animators make no controller records for it. Main thread.
 #include <map>
-#include <utility>
 #include "Runtime/Animation/AnimationClip.h" // the clip references' type names in type trees
 #include "Runtime/Animation/Constant/BlobTransfer.h"
 #include "Runtime/Animation/Memory/ChainedAllocator.h"
@@ -99,16 +98,11 @@ void AnimatorController::Transfer(TransferFunction& transfer)
     else
     {
         transfer.Transfer(m_ControllerSize, "m_ControllerSize");
-
-        typedef std::pair<UInt32, EngineString> TOSEntry;
-        dynamic_array<TOSEntry> tos(kMemTempAlloc);
         if constexpr (TransferFunction::IsTypeTree())
         {
             AnimatorControllerConstant scratch;
             transfer.Transfer(m_Controller != nullptr ? *m_Controller : scratch, "m_Controller");
-            transfer.BeginTransfer("m_TOS", "map", &m_TOS, 0);
-            transfer.TransferSTLStyleArray(tos, 0);
-            transfer.EndTransfer();
+            tavrin::TransferNameTable(transfer, m_TOS, "m_TOS");
             transfer.Transfer(m_AnimationClips, "m_AnimationClips");
         }
         else
@@ -133,24 +127,10 @@ void AnimatorController::Transfer(TransferFunction& transfer)
                 }
                 transfer.Transfer(constant != nullptr ? *constant : scratch, "m_Controller");
             }
+            tavrin::TransferNameTable(transfer, m_TOS, "m_TOS");
+            transfer.Transfer(m_AnimationClips, "m_AnimationClips");
             if constexpr (TransferFunction::IsReading())
-            {
-                const bool failed = tavrin::BlobTransferFailed(transfer) || context.failed;
-                transfer.Transfer(tos, "m_TOS");
-                m_TOS.clear();
-                for (TOSEntry& entry : tos)
-                    m_TOS.emplace(entry.first, std::move(entry.second)); // of equal IDs the first stays
-                transfer.Transfer(m_AnimationClips, "m_AnimationClips");
-                ValidateAfterRead(failed || tavrin::BlobTransferFailed(transfer), context.reason);
-            }
-            else
-            {
-                tos.reserve(m_TOS.size());
-                for (const auto& entry : m_TOS)
-                    tos.push_back(TOSEntry(entry.first, entry.second));
-                transfer.Transfer(tos, "m_TOS");
-                transfer.Transfer(m_AnimationClips, "m_AnimationClips");
-            }
+                ValidateAfterRead(tavrin::BlobTransferFailed(transfer) || context.failed, context.reason);
         }
         transfer.Align();
     }

@@ -310,6 +310,10 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
         curves.push_back({FieldBinding(record, true)});
         AddReferenceCurve(record, range.first, range.second, mapping, curves.back());
     }
+    // A record without keys animates nothing (and holds no value to keep constant).
+    curves.erase(std::remove_if(curves.begin(), curves.end(),
+                                [](const BindingCurves& b) { return b.keys.empty() || b.keys[0].empty(); }),
+                 curves.end());
     // Curve order: every varying binding, then the constant ones.
     std::vector<BindingCurves*> streamed, constant;
     for (BindingCurves& binding : curves)

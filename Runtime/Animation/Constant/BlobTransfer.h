@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include "Runtime/Animation/Constant/OffsetPtr.h"
 #include "Runtime/Animation/Memory/TavrinAllocator.h"
+#include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
@@ -204,6 +207,37 @@ void TransferStaticArray(TransferFunction& transfer, T (&values)[N], const char*
             elements.assign(values, values + N);
             transfer.Transfer(elements, name, fieldFlags);
         }
+    }
+}
+
+// The name table of an asset's constant (ID -> text, "m_TOS"): a "map" of
+// pairs. Of equal stored IDs the first stays.
+template<class TransferFunction>
+void TransferNameTable(TransferFunction& transfer, std::map<UInt32, EngineString>& table, const char* name)
+{
+    typedef std::pair<UInt32, EngineString> Entry;
+    dynamic_array<Entry> entries(kMemTempAlloc);
+    if constexpr (TransferFunction::IsRemapping())
+        return;
+    else if constexpr (TransferFunction::IsTypeTree())
+    {
+        transfer.BeginTransfer(name, "map", &table, 0);
+        transfer.TransferSTLStyleArray(entries, 0);
+        transfer.EndTransfer();
+    }
+    else if constexpr (TransferFunction::IsReading())
+    {
+        transfer.Transfer(entries, name);
+        table.clear();
+        for (Entry& entry : entries)
+            table.emplace(entry.first, std::move(entry.second));
+    }
+    else
+    {
+        entries.reserve(table.size());
+        for (const auto& entry : table)
+            entries.push_back(Entry(entry.first, entry.second));
+        transfer.Transfer(entries, name);
     }
 }
 

@@ -34,6 +34,10 @@ void ReadAnimatorController(Object& object, JsonTransferReader& reader)
     if (reader.HasField("m_Controller"))
     {
         controller.Transfer(reader);
+        // A constant the controller refuses (its error is logged) would be written empty.
+        if (controller.GetControllerConstant() == nullptr)
+            reader.ReportError(("AnimatorController \"" + EngineString(controller.GetName()) +
+                                "\": the stored constant is refused (the log says why)").c_str());
         return;
     }
     ControllerText text;

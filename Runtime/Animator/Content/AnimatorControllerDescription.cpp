@@ -274,6 +274,8 @@ private:
         if (machine == nullptr)
             return nullptr;
         machine->m_MotionSetCount = 1;
+        if (text.states.empty())
+            Problem(where, "its state machine has no states (leave \"stateMachine\" out for a layer that plays nothing)");
         std::map<EngineString, size_t> states;
         for (size_t s = 0; s < text.states.size(); ++s)
             CheckName(text.states[s].name, states,

@@ -180,9 +180,6 @@ private:
         for (UInt32 i = 0; i < state.m_TransitionConstantCount; ++i)
             if (!CheckTransition(machine, *state.m_TransitionConstantArray[i]))
                 return false;
-        if (state.m_MotionSetCount < machine.m_MotionSetCount)
-            return Fail(FormatString("state %u of state machine %u has %u of the machine's %u motion sets", index,
-                                     m_Machine, state.m_MotionSetCount, machine.m_MotionSetCount));
         for (UInt32 i = 0; i < state.m_BlendTreeConstantCount; ++i)
             if (!CheckBlendTree(index, *state.m_BlendTreeConstantArray[i]))
                 return false;

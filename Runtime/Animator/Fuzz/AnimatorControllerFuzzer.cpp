@@ -15,14 +15,8 @@
 #include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOps.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
-#include "Runtime/Core/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/BaseClasses/Object.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
-#include "Runtime/Core/Transfer/BinaryStreamReader.h"
-#include "Runtime/Core/Transfer/BinaryStreamWriter.h"
-#include "Runtime/Core/Transfer/MemoryCacheReader.h"
-#include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Serialize/Fuzz/SerializedFileFuzzSupport.h"
 
@@ -34,9 +28,6 @@ void DeclareClasses()
 {
     DeclareAnimationClasses();
     DeclareAnimatorClasses();
-    RegisterAllClasses(); // so FindClassInfo tells what the module declared
-    if (FindClassInfo(kAnimatorControllerClassID) == nullptr)
-        DeclareClass<AnimatorController>();
 }
 
 bool StartEngine()
@@ -46,15 +37,6 @@ bool StartEngine()
     StartEngineClasses(&DeclareClasses);
     InstallAnimatorControllerServices();
     return true;
-}
-
-void WriteAgain(Object& object)
-{
-    dynamic_array<UInt8> written(kMemTempAlloc);
-    MemoryCacheWriter sink(written);
-    BinaryStreamWriter writer(kTransferSerializedFile, sink);
-    object.TransferWrite(writer);
-    writer.Finish();
 }
 
 // A few steps of every state machine, as the Animator's first pass would run them.
@@ -105,23 +87,9 @@ void Exercise(Object& object)
         controller.PostLoad(0);
         StepStateMachines(controller);
     }
-    WriteAgain(object);
+    fuzzsupport::WriteObjectAgain(object);
 }
 
-void ReadController(const uint8_t* data, size_t size)
-{
-    Object* object = ProduceObject(kAnimatorControllerClassID, 0, kMemBaseObject, kCreateObjectDefault);
-    if (object == nullptr)
-        return;
-    object->Reset();
-    MemoryCacheReader source(data, size);
-    BinaryStreamReader reader(kTransferSerializedFile | kTransferReadFromSerializedFile, source, 0, size);
-    object->TransferRead(reader);
-    reader.End();
-    object->CheckConsistency();
-    Exercise(*object);
-    DeleteObject(object);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -129,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = StartEngine();
     (void)started;
     fuzzsupport::ReadEveryObject(data, size, [](Object& object) { Exercise(object); });
-    ReadController(data, size);
+    fuzzsupport::ReadObjectStream(kAnimatorControllerClassID, data, size, &Exercise);
     return 0;
 }

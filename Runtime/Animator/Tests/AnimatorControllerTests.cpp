@@ -280,8 +280,6 @@ TEST_F(AnimatorControllerAssetTest, CorruptControllersLoadWithTheirErrorAndNoCon
         {"unknown blend type", [](ControllerConstant& c) { Node(c, 1, 0).m_BlendType = 7; }, {}, {}, "has blend type 7"},
         {"leaves beyond the clips", [](ControllerConstant& c) { State(c, 2).m_LeafInfoArray[0].m_IndexOffset = 4; }, {}, {},
          "plays clips 4 to 6 of 5"},
-        {"motion sets fewer than the machine's",
-         [](ControllerConstant& c) { Machine(c).m_MotionSetCount = 2; }, {}, {}, "has 1 of the machine's 2 motion sets"},
         {"condition on a trigger that compares",
          [](ControllerConstant& c) { State(c, 0).m_TransitionConstantArray[0]->m_ConditionConstantArray[0]->m_EventID = Hash("Jump"); },
          {}, {}, "a condition of mode 3 in state machine 0 tests parameter"},

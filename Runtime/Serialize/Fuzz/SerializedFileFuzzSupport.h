@@ -8,7 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/Object.h"
+#include "Runtime/Core/Transfer/BinaryStreamReader.h"
+#include "Runtime/Core/Transfer/BinaryStreamWriter.h"
+#include "Runtime/Core/Transfer/MemoryCacheReader.h"
+#include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializedAssetFile.h"
 
 namespace fuzzsupport
@@ -55,5 +60,33 @@ template<class Visit> void ReadEveryObject(const uint8_t* data, size_t size, Vis
     }
     for (void* block : blocks)
         std::free(block);
+}
+// Writes object again (what a reader accepted must be whole enough to write).
+inline void WriteObjectAgain(Object& object)
+{
+    dynamic_array<UInt8> written(kMemTempAlloc);
+    MemoryCacheWriter sink(written);
+    BinaryStreamWriter writer(kTransferSerializedFile, sink);
+    object.TransferWrite(writer);
+    writer.Finish();
+}
+
+// Reads the input as the stream of one object of classID (when declared);
+// visit(Object&) sees it after CheckConsistency, before it is deleted.
+template<class Visit> void ReadObjectStream(int classID, const uint8_t* data, size_t size, Visit visit)
+{
+    if (FindClassInfo(classID) == nullptr)
+        return;
+    Object* object = ProduceObject(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return;
+    object->Reset();
+    MemoryCacheReader source(data, size);
+    BinaryStreamReader reader(kTransferSerializedFile | kTransferReadFromSerializedFile, source, 0, size);
+    object->TransferRead(reader);
+    reader.End();
+    object->CheckConsistency();
+    visit(*object);
+    DeleteObject(object);
 }
 } // namespace fuzzsupport

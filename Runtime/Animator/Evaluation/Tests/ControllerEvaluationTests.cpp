@@ -47,6 +47,13 @@ public:
         bool syncedTiming = false;
     };
 
+    // From state 0 to state 1 of a machine when kSpeed is above 0.5.
+    struct TransitionSpec
+    {
+        UInt32 machine = 0;
+        float duration = 0.5f;
+    };
+
     ControllerRig() : machines({{kSpeed, kAnimatorValueFloat}}) {}
     ~ControllerRig()
     {
@@ -63,7 +70,8 @@ public:
 
     // One clip per state of each machine (states[k][s] names a clip spec); layers over the machines.
     void Build(const std::vector<std::vector<UInt32>>& machineStates, const std::vector<ClipSpec>& clipSpecs,
-               const std::vector<LayerSpec>& layerSpecs, const std::vector<BlendTreeConstant*>& trees = {})
+               const std::vector<LayerSpec>& layerSpecs, const std::vector<BlendTreeConstant*>& trees = {},
+               const std::vector<TransitionSpec>& transitions = {})
     {
         clips = clipSpecs;
         std::vector<StateMachineConstant*> machineList;
@@ -72,13 +80,18 @@ public:
             std::vector<StateConstant*> states;
             for (UInt32 clipID : machineStates[k])
             {
+                std::vector<TransitionConstant*> out;
+                for (const TransitionSpec& t : transitions)
+                    if (t.machine == k && states.empty())
+                        out.push_back(machines.Transition(
+                            1, {machines.Condition(kConditionGreater, kSpeed, 0.5f)}, t.duration));
                 UInt32 motionSets = 1;
                 for (const LayerSpec& l : layerSpecs)
                     if (l.machine == k)
                         motionSets = std::max(motionSets, l.motionSet + 1);
                 BlendTreeConstant* tree = k < trees.size() && trees[k] != nullptr ? trees[k] : machines.ClipTree(clipID);
                 std::vector<BlendTreeConstant*> perSet(motionSets, tree);
-                states.push_back(machines.State(0x100 + clipID, perSet));
+                states.push_back(machines.State(0x100 + clipID, perSet, out));
             }
             machineList.push_back(machines.Machine(states, {}, 0, states.empty() ? 1 : states[0]->m_MotionSetCount));
         }
@@ -366,6 +379,42 @@ TEST(ControllerEvaluation, LoopBlendMeetsTheStartAtTheCycleEnd)
     EXPECT_TRUE(direct);
     EXPECT_NEAR(101.0f, rig.Value(kF0), 1e-4f);
     EXPECT_NEAR(102.0f, rig.Value(kF1), 1e-4f);
+}
+
+TEST(ControllerEvaluation, TransitionsBlendBothStatesAndKeepTheirPoseForAnInterruption)
+{
+    ControllerRig rig;
+    ControllerRig::TransitionSpec transition;
+    transition.duration = 0.5f;
+    rig.Build({{0, 1}}, TwoClips(), {ControllerRig::LayerSpec()}, {}, {transition});
+    rig.Step(0.1f);
+    EXPECT_EQ(1.0f, rig.Value(kF0));
+    rig.Memory().m_Values->floatValues[0] = 1.0f;
+    rig.Step(0.1f);
+    rig.Step(0.1f);
+    const StateMachineOutput& machine = *rig.Workspace().m_StateMachineOutput[0];
+    const StateMachineMemory& machineMemory = *rig.Memory().m_StateMachineMemory[0];
+    ASSERT_TRUE(machineMemory.m_InTransition);
+    const float b = machine.blendFactor;
+    ASSERT_GT(b, 0.0f);
+    ASSERT_LT(b, 1.0f);
+    // Clip 0 gives F0 = 1 and F1 = 2, clip 1 F0 = 5 and leaves F1 to the default 20.
+    EXPECT_NEAR((1.0f - b) * 1.0f + b * 5.0f, rig.Value(kF0), 1e-5f);
+    EXPECT_NEAR((1.0f - b) * 2.0f + b * kDefaults[kF1], rig.Value(kF1), 1e-5f);
+    // The layer's blending state holds the mixed pose.
+    BlendingState& blending = rig.Memory().m_InteruptedTransitionsBlendingStateArray[0];
+    EXPECT_NEAR(rig.Value(kF0), blending.m_DynamicValuesBlending->floatValues[0], 1e-5f);
+    EXPECT_TRUE(blending.m_DynamicValuesBlendingMask->floatValues[kF0]);
+
+    // Interrupted: the frozen pose stands in for the current state, with weight 1 − b.
+    blending.m_DynamicValuesBlending->floatValues[0] = 100.0f;
+    rig.Memory().m_StateMachineMemory[0]->m_InInterruptedTransition = true;
+    bool direct = true;
+    ValueArray& layerValues = *rig.Workspace().m_ValueArray;
+    EXPECT_EQ(2u, EvaluateLayer(rig.bindings, *rig.input, 0, layerValues, *rig.memory, *rig.workspace,
+                                rig.output->m_DynamicValuesOutput, *rig.clipSet, direct));
+    EXPECT_FALSE(direct);
+    EXPECT_NEAR((1.0f - b) * 100.0f + b * 5.0f, layerValues.floatValues[0], 1e-4f);
 }
 
 // ---- clip samples into values ----
