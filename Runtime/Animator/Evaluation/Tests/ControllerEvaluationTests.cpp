@@ -30,6 +30,7 @@ struct ClipSpec
     std::vector<float> constants;
     std::vector<SInt32> curves; // one per slot
     bool loopBlend = false;
+    bool loopBlendPositionY = false;
     bool missing = false; // the entry has no clip constant
 };
 
@@ -124,6 +125,10 @@ public:
     ControllerMemory& Memory() { return *memory->m_ControllerMemory; }
     ControllerWorkspace& Workspace() { return *workspace->m_ControllerWorkspace; }
 
+    // Before Build: an avatar with a one-node root-motion skeleton, so leaves carry motion.
+    bool rootMotion = false;
+    SInt32 gravitySlot = -1;
+
     CountingAllocator allocator;
     smtest::MachineBuilder machines;
     std::vector<ClipSpec> clips;
@@ -174,6 +179,7 @@ private:
         set->parameterCount = 1;
         set->parameterCurveIndices = machines.NewArray<SInt32>(1);
         set->parameterCurveIndices[0] = kSpeedSlot;
+        set->gravityWeightIndex = gravitySlot;
         for (size_t e = 0; e < leafClips.size(); ++e)
         {
             const ClipSpec& spec = clips[leafClips[e]];
@@ -189,6 +195,7 @@ private:
             ClipMuscleConstant* muscle = blobtest::MakeMuscleConstant(arena, contents);
             muscle->m_LoopTime = spec.loopBlend;
             muscle->m_LoopBlend = spec.loopBlend;
+            muscle->m_LoopBlendPositionY = spec.loopBlendPositionY;
             entry.muscleConstant = muscle;
             entry.floatIndices = machines.NewArray<SInt16>(kSlotCount);
             for (UInt32 i = 0; i < kSlotCount; ++i)
@@ -202,7 +209,9 @@ private:
 
     void BuildRecords()
     {
-        avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, tavrin::math::xform(), allocator);
+        Skeleton* rootSkeleton = rootMotion ? blobtest::MakeSkeleton(machines.Arena(), {-1}, {1}) : nullptr;
+        avatar = CreateAvatarConstant(rootSkeleton, nullptr, nullptr, nullptr, rootSkeleton, rootMotion ? 0 : -1,
+                                      tavrin::math::xform(), allocator);
         bindings.avatar = avatar;
         clipSet = CreateAnimationSetMemory(*set, false, allocator);
         input = CreateAvatarInput(allocator);
@@ -415,6 +424,37 @@ TEST(ControllerEvaluation, TransitionsBlendBothStatesAndKeepTheirPoseForAnInterr
                                 rig.output->m_DynamicValuesOutput, *rig.clipSet, direct));
     EXPECT_FALSE(direct);
     EXPECT_NEAR((1.0f - b) * 100.0f + b * 5.0f, layerValues.floatValues[0], 1e-4f);
+}
+
+TEST(ControllerEvaluation, GravityWeightOfALeaf)
+{
+    struct Case
+    {
+        const char* what;
+        bool positionY;
+        SInt32 gravitySlot;
+        float expected;
+    };
+    const Case cases[] = {
+        {"not bound, no loop-blended height", false, -1, 0.0f},
+        {"not bound, loop-blended height", true, -1, 1.0f},
+        {"bound and animated", true, kF1, 2.0f},
+        {"bound but not animated by the clip", true, kUnanimated, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ControllerRig rig;
+        rig.rootMotion = true;
+        rig.gravitySlot = c.gravitySlot;
+        std::vector<ClipSpec> clips = TwoClips();
+        clips[0].loopBlendPositionY = c.positionY;
+        rig.Build({{0}}, clips, {ControllerRig::LayerSpec()});
+        rig.Step(0.1f);
+        ASSERT_NE(nullptr, rig.Workspace().m_LeafOutputs->m_MotionArray);
+        EXPECT_EQ(c.expected, rig.Workspace().m_LeafOutputs->m_MotionArray[0]->m_GravityWeight);
+        EXPECT_EQ(c.expected, rig.output->m_MotionOutput->m_GravityWeight);
+    }
 }
 
 // ---- clip samples into values ----
