@@ -44,6 +44,8 @@ struct BindingCurves
     std::vector<float> startValues, stopValues;
     bool constant = true;
     SInt32 muscle = -1; // the muscle-clip binding an Animator curve feeds
+
+    explicit BindingCurves(const GenericBinding& what) : binding(what) {}
 };
 
 UInt32 PathHash(const EngineString& path) { return path.empty() ? 0 : ComputeAnimationHash(path.c_str()); }
@@ -279,24 +281,24 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     std::vector<PPtr<Object>> mapping;
     for (const Vector3Curve& record : clip.GetPositionCurves())
     {
-        curves.push_back({TransformBinding(record.path, kPositionAttribute)});
+        curves.emplace_back(TransformBinding(record.path, kPositionAttribute));
         AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
     }
     for (const QuaternionCurve& record : clip.GetRotationCurves())
     {
-        curves.push_back({TransformBinding(record.path, kRotationAttribute)});
+        curves.emplace_back(TransformBinding(record.path, kRotationAttribute));
         AddCurve<Quaternionf, 4>(record.curve, range.first, range.second, curves.back());
     }
     for (const Vector3Curve& record : clip.GetScaleCurves())
     {
-        curves.push_back({TransformBinding(record.path, kScaleAttribute)});
+        curves.emplace_back(TransformBinding(record.path, kScaleAttribute));
         AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
     }
     if (GetBindingName(0)[0] == '\0')
         BuildBindingNameTables();
     for (const FloatCurve& record : clip.GetFloatCurves())
     {
-        curves.push_back({FieldBinding(record, false)});
+        curves.emplace_back(FieldBinding(record, false));
         AddCurve<float, 1>(record.curve, range.first, range.second, curves.back());
         // An Animator curve named after a muscle-clip binding (root motion, muscles) feeds that binding.
         BindingCurves& added = curves.back();
@@ -307,7 +309,7 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     }
     for (const PPtrCurve& record : clip.GetPPtrCurves())
     {
-        curves.push_back({FieldBinding(record, true)});
+        curves.emplace_back(FieldBinding(record, true));
         AddReferenceCurve(record, range.first, range.second, mapping, curves.back());
     }
     // A record without keys animates nothing (and holds no value to keep constant).
@@ -429,15 +431,17 @@ void PrepareContentAnimatorClipFields(int classID, const rapidjson::Value*& fiel
         for (auto member = given->value.MemberBegin(); member != given->value.MemberEnd(); ++member)
         {
             rapidjson::Value value(member->value, copy.GetAllocator());
-            auto slot = muscle.FindMember(member->name.GetString());
-            if (slot != muscle.MemberEnd())
-                slot->value = value;
+            if (muscle.HasMember(member->name.GetString()))
+                muscle[member->name.GetString()] = value;
             else // an unknown option: the clip's reader names it
                 muscle.AddMember(rapidjson::Value(member->name, copy.GetAllocator()), value, copy.GetAllocator());
         }
     copy.RemoveMember("m_MuscleClip");
-    for (auto member = built.MemberBegin(); member != built.MemberEnd(); ++member)
-        copy.AddMember(rapidjson::Value(member->name, copy.GetAllocator()), member->value, copy.GetAllocator());
+    for (rapidjson::SizeType i = 0; i < built.MemberCount(); ++i)
+    {
+        auto& member = *(built.MemberBegin() + i);
+        copy.AddMember(rapidjson::Value(member.name, copy.GetAllocator()), member.value, copy.GetAllocator());
+    }
     fields = &copy;
 }
 
@@ -463,11 +467,13 @@ void FinishContentAnimatorClipDump(Object& object, rapidjson::Value& fields, Con
         if (!stored.HasMember(member) || !made.HasMember(member) || stored[member] != made[member])
             return;
     rapidjson::Value options(rapidjson::kObjectType);
-    for (auto member = stored.MemberBegin(); member != stored.MemberEnd(); ++member)
+    const rapidjson::Value& storedOptions = stored;
+    for (const auto& member : storedOptions.GetObject())
     {
-        auto same = made.FindMember(member->name.GetString());
-        if (!IsBuiltMember(member->name.GetString()) && (same == made.MemberEnd() || same->value != member->value))
-            options.AddMember(rapidjson::Value(member->name, allocator), member->value, allocator);
+        const char* name = member.name.GetString();
+        if (!IsBuiltMember(name) && (!made.HasMember(name) || made[name] != member.value))
+            options.AddMember(rapidjson::Value(member.name, allocator), rapidjson::Value(member.value, allocator),
+                              allocator);
     }
     fields.RemoveMember("m_MuscleClipSize");
     fields.RemoveMember("m_ClipBindingConstant");

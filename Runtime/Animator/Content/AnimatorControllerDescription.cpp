@@ -5,6 +5,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
 namespace animatorcontent
@@ -143,6 +144,9 @@ public:
         }
         if (m_Problems.size() == before && !m_OutOfMemory)
         {
+            // The runtime's numbering; a leaf's slot is its number, so each state's first leaf must be its offset.
+            AssignLeafOffsets(*constant);
+            CheckLeafSlots(*constant);
             std::string why;
             if (!ValidateControllerConstant(*constant, UInt32(m_Out.clips.size()), why))
                 Problem("", "the built constant does not validate: " + why);
@@ -160,6 +164,18 @@ private:
             return true;
         m_Out = BuiltController();
         return false;
+    }
+
+    void CheckLeafSlots(const ControllerConstant& constant)
+    {
+        for (UInt32 m = 0; m < constant.m_StateMachineCount; ++m)
+            for (UInt32 s = 0; s < constant.m_StateMachineArray[m]->m_StateConstantCount; ++s)
+            {
+                const LeafInfoConstant& info = constant.m_StateMachineArray[m]->m_StateConstantArray[s]->m_LeafInfoArray[0];
+                if (info.m_Count > 0 && info.m_IDArray[0] != info.m_IndexOffset)
+                    Problem("", "the leaf numbering of state machine " + std::to_string(m) + " state " +
+                                    std::to_string(s) + " does not meet its clip slots");
+            }
     }
 
     // count zero-filled records (null for 0, or when the memory cannot be had).
@@ -322,7 +338,6 @@ private:
             state->m_TransitionConstantArray[t] = BuildTransition(text.transitions[t], path, layerName, machine, states,
                                                                   where + " transition " + std::to_string(t));
 
-        const UInt32 firstLeaf = UInt32(m_Out.clips.size());
         std::vector<UInt32> leaves;
         BlendTreeConstant* tree = nullptr;
         if (text.hasMotion && text.blendTree)
@@ -342,7 +357,6 @@ private:
         Array(info.m_Count, info.m_IDArray, leaves.size());
         for (size_t k = 0; k < leaves.size() && info.m_IDArray; ++k)
             info.m_IDArray[k] = leaves[k];
-        info.m_IndexOffset = firstLeaf;
         if (tree != nullptr)
         {
             Array(state->m_BlendTreeConstantCount, state->m_BlendTreeConstantArray, 1);
@@ -441,6 +455,14 @@ private:
         node.m_BlendEventID = BlendParameter(text.parameter, "parameter", where);
         node.m_BlendEventYID = text.IsTwoDimensional() ? BlendParameter(text.parameterY, "parameterY", where) : kNone;
         const size_t n = text.children.size();
+        for (size_t c = 0; c < n; ++c)
+        {
+            const BlendChildText& child = text.children[c];
+            if (text.IsTwoDimensional() ? !std::isfinite(child.position.x) || !std::isfinite(child.position.y)
+                                        : !std::isfinite(child.threshold))
+                Problem(where + " child " + std::to_string(c),
+                        text.IsTwoDimensional() ? "its position is not finite" : "its threshold is not finite");
+        }
         // A 1D tree's children by threshold; ties keep their order.
         std::vector<size_t> order(n);
         for (size_t c = 0; c < n; ++c)

@@ -9,8 +9,8 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 
 namespace ContentAnimatorClipTests
 {
@@ -23,7 +23,7 @@ std::string ClipDescription(const std::string& extra)
         "m_ScaleCurves": [{"path": "Arm", "curve": {"m_Curve": [{"time": 0, "value": {"x": 2, "y": 2, "z": 2}}]}}]}}]})";
 }
 
-class ContentAnimatorClipTest : public testing::Test
+class ContentAnimatorClipTest : public testing::Test, public ContentRoundTrip
 {
 protected:
     void SetUp() override
@@ -31,52 +31,21 @@ protected:
         if (FindClassInfo(AnimationClip::kClassID) == nullptr)
             GTEST_SKIP() << "the animation classes are not declared in this build";
     }
-    static bool Dump(const std::vector<UInt8>& bytes, rapidjson::Document& dump, EngineString& text)
+    // The muscle constant of the last build's clip, read as the player reads the file.
+    const ClipMuscleConstant* Muscle(ContentReadFile& file)
     {
-        std::vector<EngineString> errors;
-        if (!DumpSerializedFileBytes(bytes.data(), bytes.size(), text, &errors))
-            return false;
-        dump.Parse<rapidjson::kParseNanAndInfFlag>(text.c_str(), text.size());
-        return !dump.HasParseError();
+        AnimationClip* clip = file.Read<AnimationClip>(10);
+        return clip != nullptr ? clip->GetMuscleClip() : nullptr;
     }
-    // The clip's muscle constant, read as the player reads the file.
-    struct Read
-    {
-        explicit Read(const std::vector<UInt8>& file) : bytes(file)
-        {
-            void* blocks[1] = {bytes.data()};
-            if (this->file.OpenMemory("clips.assets", blocks, UInt32(bytes.size()), 0, 0))
-            {
-                bool typeTreeChanged = false;
-                this->file.ReadObject(10, 0, kCreateObjectDefault, false, typeTreeChanged, object);
-            }
-        }
-        ~Read()
-        {
-            if (object != nullptr)
-                DeleteObject(object);
-        }
-        const ClipMuscleConstant* Muscle() const
-        {
-            AnimationClip* clip = dynamic_cast<AnimationClip*>(object);
-            return clip != nullptr ? clip->GetMuscleClip() : nullptr;
-        }
-        std::vector<UInt8> bytes;
-        SerializedAssetFile file;
-        Object* object = nullptr;
-    };
 };
 
 TEST_F(ContentAnimatorClipTest, TheDumpShowsTheCurvesAndTheOptionsThatDifferAndBuildsBack)
 {
-    std::vector<UInt8> bytes;
-    std::vector<EngineString> errors;
-    ASSERT_TRUE(BuildSerializedFileInMemory(
-        ClipDescription(R"("m_MuscleClip": {"m_LoopTime": false, "m_CycleOffset": 0.5, "m_LoopBlend": false},)"), bytes,
-        &errors)) << (errors.empty() ? "" : errors.front());
+    ASSERT_TRUE(BuildAndDump(
+        ClipDescription(R"("m_MuscleClip": {"m_LoopTime": false, "m_CycleOffset": 0.5, "m_LoopBlend": false},)")));
     {
-        Read read(bytes);
-        const ClipMuscleConstant* muscle = read.Muscle();
+        ContentReadFile file(m_Bytes);
+        const ClipMuscleConstant* muscle = Muscle(file);
         ASSERT_NE(muscle, nullptr);
         EXPECT_FALSE(muscle->m_LoopTime); // the description's, over the loop wrap mode's
         EXPECT_EQ(muscle->m_CycleOffset, 0.5f);
@@ -85,26 +54,19 @@ TEST_F(ContentAnimatorClipTest, TheDumpShowsTheCurvesAndTheOptionsThatDifferAndB
         EXPECT_EQ(muscle->m_Clip->m_StreamedClip.curveCount, 3u);
         EXPECT_EQ(muscle->m_Clip->m_ConstantClip.dataSize, 3u);
     }
-    rapidjson::Document dump;
-    EngineString text;
-    ASSERT_TRUE(Dump(bytes, dump, text));
-    const rapidjson::Value& fields = dump["objects"][0]["fields"];
-    EXPECT_FALSE(fields.HasMember("m_MuscleClipSize")) << text;
-    EXPECT_FALSE(fields.HasMember("m_ClipBindingConstant")) << text;
-    ASSERT_TRUE(fields.HasMember("m_MuscleClip")) << text;
+    // The dump builds back the same bytes (BuildAndDump) from the curves and the options.
+    const rapidjson::Value& fields = (*Dumped(10))["fields"];
+    EXPECT_FALSE(fields.HasMember("m_MuscleClipSize"));
+    EXPECT_FALSE(fields.HasMember("m_ClipBindingConstant"));
+    ASSERT_TRUE(fields.HasMember("m_MuscleClip"));
     // m_LoopBlend false is what the curves make: only the two options that differ stay.
     rapidjson::Document options;
     options.Parse(R"({"m_LoopTime": false, "m_CycleOffset": 0.5})");
-    EXPECT_TRUE(fields["m_MuscleClip"] == options) << text;
+    EXPECT_TRUE(fields["m_MuscleClip"] == options);
     EXPECT_EQ(fields["m_PositionCurves"].Size(), 1u);
-
-    std::vector<UInt8> again;
-    ASSERT_TRUE(BuildSerializedFileInMemory(text, again, &errors));
-    EXPECT_EQ(again, bytes);
     // Without options the muscle clip leaves the dump entirely.
-    ASSERT_TRUE(BuildSerializedFileInMemory(ClipDescription(""), bytes, &errors));
-    ASSERT_TRUE(Dump(bytes, dump, text));
-    EXPECT_FALSE(dump["objects"][0]["fields"].HasMember("m_MuscleClip")) << text;
+    ASSERT_TRUE(BuildAndDump(ClipDescription("")));
+    EXPECT_FALSE((*Dumped(10))["fields"].HasMember("m_MuscleClip"));
 }
 
 TEST_F(ContentAnimatorClipTest, AMuscleClipGivenWholeIsKept)
@@ -113,22 +75,16 @@ TEST_F(ContentAnimatorClipTest, AMuscleClipGivenWholeIsKept)
         "m_ConstantClip": {"data": [5]}}}, "m_StopTime": 3},
         "m_ClipBindingConstant": {"genericBindings": [{"path": 7, "attribute": 1, "script": null, "classID": 4,
                                                        "customType": 0, "isPPtrCurve": 0}], "pptrCurveMapping": []},)";
-    std::vector<UInt8> bytes;
-    std::vector<EngineString> errors;
-    ASSERT_TRUE(BuildSerializedFileInMemory(ClipDescription(whole), bytes, &errors))
-        << (errors.empty() ? "" : errors.front());
-    Read read(bytes);
-    const ClipMuscleConstant* muscle = read.Muscle();
+    ASSERT_TRUE(BuildAndDump(ClipDescription(whole)));
+    ContentReadFile file(m_Bytes);
+    const ClipMuscleConstant* muscle = Muscle(file);
     ASSERT_NE(muscle, nullptr);
     EXPECT_EQ(muscle->m_StopTime, 3.0f);
     ASSERT_FALSE(muscle->m_Clip.IsNull());
     EXPECT_EQ(muscle->m_Clip->m_StreamedClip.curveCount, 0u);
     ASSERT_EQ(muscle->m_Clip->m_ConstantClip.dataSize, 1u);
     EXPECT_EQ(muscle->m_Clip->m_ConstantClip.data[0], 5.0f);
-    rapidjson::Document dump;
-    EngineString text;
-    ASSERT_TRUE(Dump(bytes, dump, text));
-    EXPECT_TRUE(dump["objects"][0]["fields"]["m_MuscleClip"].HasMember("m_Clip")) << text;
+    EXPECT_TRUE((*Dumped(10))["fields"]["m_MuscleClip"].HasMember("m_Clip"));
 }
 
 TEST_F(ContentAnimatorClipTest, PartsMadeFromTheCurvesCannotBeGivenAlone)

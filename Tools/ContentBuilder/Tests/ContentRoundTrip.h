@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
 class ContentStreamBytes
@@ -87,6 +89,39 @@ inline void ExpectRefusedObject(const char* className, const char* object, const
     EXPECT_EQ(errors[0], "object 1 (" + EngineString(className) + "): " + expected);
 }
 
+// The objects of built bytes, read as the player reads a file (deleted with the reader). References between
+// them are not resolved: no persistent manager knows the file.
+class ContentReadFile
+{
+public:
+    explicit ContentReadFile(const std::vector<UInt8>& bytes) : m_Bytes(bytes)
+    {
+        void* blocks[1] = {m_Bytes.data()};
+        m_Open = m_File.OpenMemory("content.assets", blocks, static_cast<UInt32>(m_Bytes.size()), 0, 0);
+    }
+    ~ContentReadFile()
+    {
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+    }
+    template<class T> T* Read(SInt32 localIdentifier)
+    {
+        Object* object = nullptr;
+        bool typeTreeChanged = false;
+        if (m_Open)
+            m_File.ReadObject(localIdentifier, 0, kCreateObjectDefault, false, typeTreeChanged, object);
+        if (object != nullptr)
+            m_Objects.push_back(object);
+        return dynamic_cast<T*>(object);
+    }
+
+private:
+    std::vector<UInt8> m_Bytes;
+    SerializedAssetFile m_File;
+    bool m_Open = false;
+    std::vector<Object*> m_Objects;
+};
+
 // Mixed into a fixture: the bytes of the last build and its dump.
 class ContentRoundTrip
 {
@@ -103,7 +138,7 @@ protected:
             return false;
         EngineString text;
         EXPECT_TRUE(DumpSerializedFileBytes(m_Bytes.data(), m_Bytes.size(), text, &errors));
-        m_Dump.Parse(text.c_str(), text.size());
+        m_Dump.Parse<rapidjson::kParseNanAndInfFlag>(text.c_str(), text.size());
         EXPECT_FALSE(m_Dump.HasParseError());
         std::vector<UInt8> again;
         EXPECT_TRUE(BuildSerializedFileInMemory(text, again, &errors));

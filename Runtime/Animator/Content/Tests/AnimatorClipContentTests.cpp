@@ -10,14 +10,18 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Animation/Memory/ChainedAllocator.h"
-#include "Runtime/Animator/Content/Tests/AnimatorContentTestSupport.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
+#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 
 namespace AnimatorClipContentTests
 {
-using namespace animatorcontenttest;
 using namespace tavrin::animation;
+
+// Each clip also dumps by its curves and builds back the same bytes (BuildAndDump).
+class AnimatorClipContent : public testing::Test, public ContentRoundTrip
+{
+};
 
 // Scale (constant) first, a position curve with slopes, a rotation that starts late, a stepped float.
 const char* const kClip = R"({"objects": [{"class": "AnimationClip", "id": 10, "fields": {"m_Name": "probe",
@@ -34,11 +38,10 @@ const char* const kClip = R"({"objects": [{"class": "AnimationClip", "id": 10, "
     "m_FloatCurves": [{"path": "Bone", "attribute": "m_Enabled", "classID": 23, "script": null, "curve": {"m_Curve": [
       {"time": 0, "value": 1, "outSlope": Infinity}, {"time": 0.5, "value": 0}]}}]}}]})";
 
-TEST(AnimatorClipContent, TheMuscleClipSamplesBackTheCurves)
+TEST_F(AnimatorClipContent, TheMuscleClipSamplesBackTheCurves)
 {
-    std::vector<UInt8> bytes;
-    ASSERT_TRUE(Build(kClip, bytes));
-    ReadFile file(bytes);
+    ASSERT_TRUE(BuildAndDump(kClip));
+    ContentReadFile file(m_Bytes);
     AnimationClip* clip = file.Read<AnimationClip>(10);
     ASSERT_NE(clip, nullptr);
     const ClipMuscleConstant* muscle = clip->GetMuscleClip();
@@ -116,19 +119,17 @@ TEST(AnimatorClipContent, TheMuscleClipSamplesBackTheCurves)
 }
 
 // Animator curves named after muscle-clip bindings feed them; others (a parameter's) stay plain float curves.
-TEST(AnimatorClipContent, AnimatorCurvesNamedAfterMuscleBindingsFeedThem)
+TEST_F(AnimatorClipContent, AnimatorCurvesNamedAfterMuscleBindingsFeedThem)
 {
-    std::vector<UInt8> bytes;
-    ASSERT_TRUE(Build(R"({"objects": [{"class": "AnimationClip", "id": 10, "fields": {"m_Name": "ahead",
+    ASSERT_TRUE(BuildAndDump(R"({"objects": [{"class": "AnimationClip", "id": 10, "fields": {"m_Name": "ahead",
         "m_AnimationType": 2, "m_FloatCurves": [
           {"path": "", "attribute": "Speed", "classID": 95, "script": null,
            "curve": {"m_Curve": [{"time": 0, "value": 0}, {"time": 1, "value": 1}]}},
           {"path": "", "attribute": "MotionT.z", "classID": 95, "script": null,
            "curve": {"m_Curve": [{"time": 0, "value": 0}, {"time": 1, "value": 2}]}},
           {"path": "", "attribute": "MotionQ.w", "classID": 95, "script": null,
-           "curve": {"m_Curve": [{"time": 0, "value": 1}, {"time": 1, "value": 1}]}}]}}]})",
-                      bytes));
-    ReadFile file(bytes);
+           "curve": {"m_Curve": [{"time": 0, "value": 1}, {"time": 1, "value": 1}]}}]}}]})"));
+    ContentReadFile file(m_Bytes);
     AnimationClip* clip = file.Read<AnimationClip>(10);
     ASSERT_NE(clip, nullptr);
     const ClipMuscleConstant* muscle = clip->GetMuscleClip();

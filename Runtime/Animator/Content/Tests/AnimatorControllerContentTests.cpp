@@ -7,15 +7,14 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Runtime/Animator/Content/Tests/AnimatorContentTestSupport.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
+#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 
 namespace AnimatorControllerContentTests
 {
-using namespace animatorcontenttest;
 using namespace tavrin::animation;
 
 UInt32 ID(const char* name) { return CRC32Final(ComputeCRC32(CRC32Init, name, std::strlen(name))); }
@@ -25,6 +24,10 @@ const StateConstant& State(const ControllerConstant& constant, UInt32 machine, U
     return *constant.m_StateMachineArray[machine]->m_StateConstantArray[state];
 }
 
+class AnimatorControllerContent : public testing::Test, public ContentRoundTrip
+{
+};
+
 std::vector<UInt32> Conditions(const TransitionConstant& transition)
 {
     std::vector<UInt32> modes;
@@ -33,11 +36,11 @@ std::vector<UInt32> Conditions(const TransitionConstant& transition)
     return modes;
 }
 
-TEST(AnimatorControllerContent, TheSeedCompilesIntoTheConstant)
+TEST_F(AnimatorControllerContent, TheSeedCompilesIntoTheConstant)
 {
-    std::vector<UInt8> bytes;
-    ASSERT_TRUE(Build(ContentAnimatorSeedDescription(), bytes));
-    ReadFile file(bytes);
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(BuildSerializedFileInMemory(ContentAnimatorSeedDescription(), m_Bytes, &errors));
+    ContentReadFile file(m_Bytes);
     AnimatorController* controller = file.Read<AnimatorController>(20);
     ASSERT_NE(controller, nullptr);
     const ControllerConstant* constant = controller->GetControllerConstant();
@@ -129,11 +132,10 @@ TEST(AnimatorControllerContent, TheSeedCompilesIntoTheConstant)
     EXPECT_EQ(std::vector<float>(inner.m_Blend2dData->m_ChildMagnitudeArray.Get(),
                                  inner.m_Blend2dData->m_ChildMagnitudeArray.Get() + 3),
               (std::vector<float>{0.0f, 1.0f, 1.0f}));
-    for (UInt32 node = 1; node < 7; ++node)
-    {
-        if (node != 2)
-            EXPECT_EQ(move.m_NodeArray[node]->m_ClipID, node < 2 ? 1u : node - 1) << "node " << node;
-    }
+    const UInt32 none = BlendTreeNodeConstant::kNoClip;
+    const UInt32 leafOfNode[7] = {none, 1, none, 2, 3, 4, 5};
+    for (UInt32 node = 0; node < 7; ++node)
+        EXPECT_EQ(move.m_NodeArray[node]->m_ClipID, leafOfNode[node]) << "node " << node;
 
     // Transitions: exit times lead their conditions; the any-state one tests the trigger.
     const StateConstant& idle = State(*constant, 0, 0);
@@ -191,42 +193,25 @@ const char* const kExplicitDescription = R"({"objects": [
         {"name": "Nothing", "weight": 0.5, "blending": "Additive", "ikPass": true, "syncedLayerAffectsTiming": true}]}}
 ]})";
 
-TEST(AnimatorControllerContent, DumpGivesTheDescriptionBackAndBuildsTheSameBytes)
+TEST_F(AnimatorControllerContent, DumpGivesTheDescriptionBack)
 {
     rapidjson::Document description;
     description.Parse(kExplicitDescription);
     ASSERT_FALSE(description.HasParseError());
-    std::vector<UInt8> bytes;
-    ASSERT_TRUE(Build(kExplicitDescription, bytes));
-    rapidjson::Document dump;
-    EngineString text;
-    ASSERT_TRUE(Dump(bytes, dump, &text));
-    const rapidjson::Value* controller = Dumped(dump, 20);
+    ASSERT_TRUE(BuildAndDump(kExplicitDescription));
+    const rapidjson::Value* controller = Dumped(20);
     ASSERT_NE(controller, nullptr);
-    ASSERT_TRUE(controller->HasMember("fields")) << text;
-    EXPECT_TRUE((*controller)["fields"] == description["objects"][2]["fields"]) << text;
-
-    std::vector<UInt8> again;
-    ASSERT_TRUE(Build(text, again));
-    rapidjson::Document dumpAgain;
-    ASSERT_TRUE(Dump(again, dumpAgain));
-    for (SInt32 id : {10, 11, 20})
-        EXPECT_EQ(Stored(bytes, dump, id), Stored(again, dumpAgain, id)) << "object " << id;
+    EXPECT_TRUE((*controller)["fields"] == description["objects"][2]["fields"]);
 }
 
-TEST(AnimatorControllerContent, TheSeedDumpsEveryObjectByItsFieldsAndBuildsBack)
+// The seed dumps every object by its fields and builds back the same bytes (BuildAndDump); the controller by its
+// description, which it shows only when the description builds back to the bytes the read controller writes:
+// so the stored constant also reads back and writes again byte for byte.
+TEST_F(AnimatorControllerContent, TheSeedDumpsAsItsDescriptionWithEachLeafsClipInItsSlot)
 {
-    std::vector<UInt8> bytes;
-    ASSERT_TRUE(Build(ContentAnimatorSeedDescription(), bytes));
-    rapidjson::Document dump;
-    EngineString text;
-    ASSERT_TRUE(Dump(bytes, dump, &text));
-    for (const rapidjson::Value& object : dump["objects"].GetArray())
-        EXPECT_TRUE(object.HasMember("fields")) << object["id"].GetInt() << " dumped as data";
-    // The controller by its description, which it shows only when the description builds back to the bytes the
-    // read controller writes: so the stored constant also reads back and writes again byte for byte.
-    const rapidjson::Value& fields = (*Dumped(dump, 20))["fields"];
-    ASSERT_TRUE(fields.HasMember("layers")) << text;
+    ASSERT_TRUE(BuildAndDump(ContentAnimatorSeedDescription()));
+    const rapidjson::Value& fields = (*Dumped(20))["fields"];
+    ASSERT_TRUE(fields.HasMember("layers"));
     // Each leaf's own slot holds its clip: the slots read back into the places the clips were given.
     const rapidjson::Value& states = fields["layers"][0]["stateMachine"]["states"];
     EXPECT_EQ(states[0]["motion"]["id"].GetInt(), 10);
@@ -238,15 +223,6 @@ TEST(AnimatorControllerContent, TheSeedDumpsEveryObjectByItsFieldsAndBuildsBack)
     ASSERT_EQ(inner.Size(), 3u);
     for (rapidjson::SizeType c = 0; c < 3; ++c)
         EXPECT_EQ(inner[c]["motion"]["id"].GetInt(), 10 + int(c));
-    std::vector<UInt8> again;
-    ASSERT_TRUE(Build(text, again));
-    rapidjson::Document dumpAgain;
-    ASSERT_TRUE(Dump(again, dumpAgain));
-    for (const rapidjson::Value& object : dump["objects"].GetArray())
-    {
-        const SInt32 id = object["id"].GetInt();
-        EXPECT_EQ(Stored(bytes, dump, id), Stored(again, dumpAgain, id)) << "object " << id;
-    }
 }
 
 // A controller of two states over one clip; each case replaces one piece.
@@ -275,7 +251,7 @@ std::string WithCondition(const std::string& mode, const std::string& parameter)
 
 std::string WithTree(const std::string& tree) { return R"({"name": "A", "blendTree": )" + tree + "}"; }
 
-TEST(AnimatorControllerContent, BadDescriptionsAreRefusedNamingTheControllerAndThePlace)
+TEST_F(AnimatorControllerContent, BadDescriptionsAreRefusedNamingTheControllerAndThePlace)
 {
     const char* const prefix = "object 20 (AnimatorController): AnimatorController \"Bad\": ";
     const std::string freeformChildren = R"("children": [{"motion": 10, "position": {"x": 1, "y": 0}},
@@ -313,6 +289,9 @@ TEST(AnimatorControllerContent, BadDescriptionsAreRefusedNamingTheControllerAndT
          R"(layer "Base" state "A": gives both "motion" and "blendTree")", true},
         {BadDescription(kParameters, WithTree(R"({"type": "1D", "parameter": "Speed", "children": [{"threshold": 1}]})")),
          R"(state "A" blend tree child 0: gives neither "motion" nor "blendTree")", true},
+        {BadDescription(kParameters, WithTree(R"({"type": "1D", "parameter": "Speed", "children": [
+                                                  {"motion": 10, "threshold": 0}, {"motion": 10, "threshold": NaN}]})")),
+         R"(state "A" blend tree child 1: its threshold is not finite)", true},
         {BadDescription(kParameters, WithTree(R"({"type": "1D", "parameter": "Speed", "children": [{"motion": null}]})")),
          R"(state "A" blend tree child 0: plays a null clip)", true},
         {BadDescription(kParameters, WithTree(R"({"type": "FreeformCartesian2D", "parameter": "Speed", "parameterY": "Speed", )" +
