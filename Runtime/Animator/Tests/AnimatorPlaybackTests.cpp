@@ -5,6 +5,7 @@
 // the target.
 #include <gtest/gtest.h>
 #include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Animator/Tests/AnimatorComponentTestSupport.h"
 
 namespace
@@ -163,5 +164,31 @@ TEST_F(AnimatorPlaybackTest, AnOptimisedHierarchyWritesTheExposedBoneFromThePose
     ASSERT_TRUE(animator.HasControllerMemory());
     EXPECT_TRUE(MemoryOf(animator)->m_SkeletonPoseOutputReady);
     EXPECT_NEAR(m_Bone->GetPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// With worker threads each job writes only its own Animator's records and bone.
+TEST_F(AnimatorPlaybackTest, AnimatorsEvaluatedOnWorkersEachPoseTheirOwnBone)
+{
+    const bool ownsScheduler = GetJobScheduler() == nullptr;
+    if (ownsScheduler)
+        CreateJobScheduler(3);
+    std::vector<std::pair<Animator*, Transform*>> walkers;
+    for (int i = 0; i < 8; ++i)
+    {
+        Animator& animator = MakeWalker(1.0f);
+        walkers.emplace_back(&animator, m_Bone);
+    }
+    RunFrames(6);
+    for (auto& [animator, bone] : walkers)
+    {
+        const float t = NormalizedTime(*animator);
+        EXPECT_GT(t, 0.1f);
+        EXPECT_NEAR(bone->GetLocalPosition().x, 2.0f * t, 1e-4f);
+    }
+    if (ownsScheduler)
+        DestroyJobScheduler();
 }
 } // namespace
