@@ -192,3 +192,23 @@ TEST_F(AnimatorPlaybackTest, AnimatorsEvaluatedOnWorkersEachPoseTheirOwnBone)
         DestroyJobScheduler();
 }
 } // namespace
+
+namespace
+{
+// A clip change travels clip, controller, Animator: the records go and the next pass binds again.
+TEST_F(AnimatorPlaybackTest, AModifiedClipMakesThePlayingAnimatorRebind)
+{
+    Animator& animator = MakeWalker(1.0f);
+    RunFrame();
+    ASSERT_TRUE(animator.HasControllerMemory());
+    AnimatorController* controller = dynamic_cast<AnimatorController*>(animator.GetRuntimeAnimatorController());
+    ASSERT_NE(controller, nullptr);
+    AnimationClip* clip = controller->GetAnimationClips()[0];
+    ASSERT_NE(clip, nullptr);
+    clip->ClipWasModified();
+    EXPECT_FALSE(animator.HasControllerMemory());
+    RunFrames(2);
+    EXPECT_TRUE(animator.HasControllerMemory());
+    EXPECT_NEAR(m_Bone->GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+}
+} // namespace
