@@ -212,3 +212,22 @@ TEST_F(AnimatorPlaybackTest, AModifiedClipMakesThePlayingAnimatorRebind)
     EXPECT_NEAR(m_Bone->GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
 }
 } // namespace
+
+namespace
+{
+// The humanoid stages are neutral for now: a humanoid avatar still plays its
+// generic curves, and pass 2 runs its batches without touching the pose.
+TEST_F(AnimatorPlaybackTest, AHumanoidAvatarPlaysItsGenericCurvesThroughTheNeutralStages)
+{
+    Animator& animator = MakeWalker(1.0f);
+    Avatar& avatar = MakeAsset<Avatar>();
+    anim::AvatarConstant* constant =
+        blobtest::MakeAvatarConstant(avatar.GetAllocator(), {-1, 0}, {IdOf(""), IdOf("Bone")}, {IdOf("")});
+    avatar.SetAvatarConstant(constant, Avatar::TOSMap());
+    animator.SetAvatar(&avatar);
+    ASSERT_TRUE(animator.IsHuman());
+    RunFrames(6);
+    ASSERT_TRUE(animator.HasControllerMemory());
+    EXPECT_NEAR(m_Bone->GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+}
+} // namespace
