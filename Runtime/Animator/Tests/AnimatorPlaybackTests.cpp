@@ -89,6 +89,10 @@ TEST_F(AnimatorPlaybackTest, PassTwoWritesTheBoundTransformWhileVisible)
     const float t = NormalizedTime(shown);
     ASSERT_GT(t, 0.1f);
     EXPECT_NEAR(shownBone.GetLocalPosition().x, 2.0f * t, 1e-4f);
+    AnimatorStateReport report;
+    ASSERT_TRUE(shown.GetCurrentAnimatorStateInfo(0, &report));
+    EXPECT_EQ(report.nameHash, IdOf("Walk"));
+    EXPECT_FLOAT_EQ(report.length, 1.0f); // the clip's second
     // Culled: the state moves on, the bone stays.
     EXPECT_GT(NormalizedTime(culled), 0.1f);
     EXPECT_EQ(culledBone.GetLocalPosition().x, 0.0f);
