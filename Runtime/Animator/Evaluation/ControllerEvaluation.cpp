@@ -324,11 +324,11 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
     else
         EvaluateStateLeaves(bindings, input, layerIndex, additive, true, count, workspace, directOutput, clipSet,
                             leaves.m_Weights, nextHasLeaves ? 1.0f - b : 1.0f);
-    // Only a leaf 0 sampled into the direct output lets the mix skip the copy.
-    const bool directUsed = directOutput != nullptr && count > 0 && !machineMemory.m_InInterruptedTransition;
     EvaluateStateLeaves(bindings, input, layerIndex, additive, false, count, workspace, directOutput, clipSet,
                         leaves.m_Weights,
                         currentHasLeaves || machineMemory.m_InInterruptedTransition ? b : 1.0f);
+    // The first leaf sampled (of either state) went into the direct output; the frozen pose did not.
+    const bool directUsed = directOutput != nullptr && count > 0 && !machineMemory.m_InInterruptedTransition;
 
     const bool inTransition = machineMemory.m_InTransition;
     valuesDirect = MixLeafValues(*bindings.defaultValues, layerMask, leaves.m_ValuesArray, leaves.m_Weights, count,

@@ -459,6 +459,24 @@ TEST(ControllerEvaluation, GravityWeightOfALeaf)
     }
 }
 
+TEST(ControllerEvaluation, NextStateLeafSampledFirstServesAsTheDirectLeaf)
+{
+    // The current state's only entry has no clip constant: the next state's leaf is the first one sampled.
+    ControllerRig rig;
+    std::vector<ClipSpec> clips = TwoClips();
+    clips[0].missing = true;
+    rig.Build({{0, 1}}, clips, {ControllerRig::LayerSpec()}, {}, {ControllerRig::TransitionSpec()});
+    rig.Memory().m_Values->floatValues[0] = 1.0f;
+    rig.Step(0.1f);
+    rig.Step(0.1f);
+    ASSERT_TRUE(rig.Memory().m_StateMachineMemory[0]->m_InTransition);
+    const float b = rig.Workspace().m_StateMachineOutput[0]->blendFactor;
+    ASSERT_GT(b, 0.0f);
+    ASSERT_LT(b, 1.0f);
+    EXPECT_NEAR(b * 5.0f + (1.0f - b) * kDefaults[kF0], rig.Value(kF0), 1e-5f);
+    EXPECT_NEAR(b * 9.0f + (1.0f - b) * kDefaults[kSecond], rig.Value(kSecond), 1e-5f);
+}
+
 // ---- clip samples into values ----
 
 struct SampleFixture : ::testing::Test
