@@ -10,7 +10,7 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/CRC32.h"
-#include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
+#include "Tools/ContentBuilder/ContentAnimator.h"
 #include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 
 namespace AnimatorControllerContentTests
