@@ -50,7 +50,8 @@ VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$de
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
 # PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png and markup.png (Content/Scripts/ui.txt) and tapped
 # (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
-# (Content/Scripts/ui-tweens.txt); last the GUI level (Content/Scripts/gui.txt).
+# (Content/Scripts/ui-tweens.txt); then the GUI level (Content/Scripts/gui.txt); last the Animator level
+# (Content/Scripts/animator.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -122,4 +123,24 @@ if [ "$#" -eq 0 ]; then
     exit 1
   fi
   echo "run.sh: the GUI level's frames are in $gui ($gui_frames), its log in $gui_log"
+  # The Animator level, started directly (Content/Scripts/animator.txt): its controller blends Bone's cube from
+  # Idle into Move and back as the script sets Speed; a frame of each state goes to the dump folder.
+  animator="$VELMO_ROOT/build/animator"
+  animator_frames="animator-idle.png animator-move.png"
+  for frame in $animator_frames; do rm -f "$animator/$frame"; done
+  mkdir -p "$animator"
+  animator_log="$animator/animator.log"
+  "$VELMO_ROOT/build/Classes/velmo" --level Animator --frames 150 \
+    --script "$VELMO_ROOT/Content/Scripts/animator.txt" --dump "$animator" | tee "$animator_log"
+  for frame in $animator_frames; do
+    if [ ! -s "$animator/$frame" ]; then
+      echo "run.sh: the Animator level's frame $animator/$frame was not written" >&2
+      exit 1
+    fi
+  done
+  if ! grep -q "^animator 75 Move " "$animator_log" || ! grep -q "^animator [0-9]* event OnStep" "$animator_log"; then
+    echo "run.sh: the Animator level did not reach Move or its event did not fire" >&2
+    exit 1
+  fi
+  echo "run.sh: the Animator level's frames are in $animator ($animator_frames), its log in $animator_log"
 fi

@@ -307,7 +307,7 @@ TEST(PlayerCommand, LevelStartsAtTheNamedLevelAndANameTheBundleLacksFailsTheStar
     } cases[] = {
         {"Sprites", 0, "Summary: 40 frames run, 39 presented, 0 dumps, level 3 (Sprites)"},
         {"guidemo", 0, "level 4 (GuiDemo); ended by the frame count"},
-        {"Nowhere", 1, "velmo: the bundle has no level named 'Nowhere' (its levels: Demo, Arena, Text, Sprites, GuiDemo)"},
+        {"Nowhere", 1, "velmo: the bundle has no level named 'Nowhere' (its levels: Demo, Arena, Text, Sprites, GuiDemo, Animator)"},
         {"", 2, "usage: velmo"},
     };
     for (const auto& c : cases)
@@ -1099,6 +1099,174 @@ TEST(PlayerCommand, TheGuiLevelsWindowTakesTypedTextAndItsButtonGreetsWithIt)
     EXPECT_GT(brightest(frames[0])[2], 150) << "the score, barely tinted";
     const std::vector<int> gold = brightest(frames[3]);
     EXPECT_EQ(gold, (std::vector<int>{255, 191, 51})) << gold[0] << ", " << gold[1] << ", " << gold[2];
+    std::system(("rm -rf " + folder).c_str());
+}
+
+namespace
+{
+// The Animator level's clips (Content/Data/animator.json): Bone's local position, linear between the keys (each
+// key's slopes are those of the lines beside it), every clip one second long and looping.
+struct ClipKey
+{
+    double time, x, y;
+};
+constexpr ClipKey kIdleKeys[] = {{0, 0, 1}, {0.5, 0, 1.5}, {1, 0, 1}};
+constexpr ClipKey kWalkKeys[] = {{0, 0, 1}, {0.25, 1, 1}, {0.75, -1, 1}, {1, 0, 1}};
+constexpr ClipKey kRunKeys[] = {{0, 0, 1.5}, {0.25, 2, 1.5}, {0.75, -2, 1.5}, {1, 0, 1.5}};
+
+struct BonePosition
+{
+    double x = 0, y = 0;
+};
+
+template <size_t N>
+BonePosition SampleClip(const ClipKey (&keys)[N], double time)
+{
+    time -= std::floor(time);
+    for (size_t k = 1; k < N; ++k)
+        if (time <= keys[k].time)
+        {
+            const double f = (time - keys[k - 1].time) / (keys[k].time - keys[k - 1].time);
+            return {keys[k - 1].x + (keys[k].x - keys[k - 1].x) * f, keys[k - 1].y + (keys[k].y - keys[k - 1].y) * f};
+        }
+    return {keys[N - 1].x, keys[N - 1].y};
+}
+
+BonePosition Mix(BonePosition a, BonePosition b, double weightOfB)
+{
+    return {a.x + (b.x - a.x) * weightOfB, a.y + (b.y - a.y) * weightOfB};
+}
+
+// What the script sees after frame f's passes. The Animator first steps as the level loads (it turns visible with
+// the frame's 0.02 s), the player's first two frames take 0.02 s each and every later one a refresh (1/60 s), so
+// Idle's time after frame f is 0.06 + (f - 2) / 60. The script sets "Speed" 0.5 before frame 30's first pass: the
+// transition to Move starts in that pass (a quarter of Idle's second: 1/15 of it a frame) and Move starts at time 0
+// (half Walk, half Run), so Move is the state from frame 45. "Speed" 0 at frame 90 starts the way back (Move then
+// plays Walk alone) from Idle's time 0.
+struct AnimatorFrame
+{
+    const char* state;
+    BonePosition bone;
+};
+
+AnimatorFrame ExpectedAnimatorFrame(int frame)
+{
+    const double refresh = 1.0 / 60.0;
+    auto move = [&](int f, double speed) {
+        const double time = (f - 30) * refresh;
+        return Mix(SampleClip(kWalkKeys, time), SampleClip(kRunKeys, time), speed);
+    };
+    const double idleTime = 0.06 + (frame - 2) * refresh;
+    if (frame < 30)
+        return {"Idle", SampleClip(kIdleKeys, idleTime)};
+    if (frame < 45)
+        return {"Idle", Mix(SampleClip(kIdleKeys, idleTime), move(frame, 0.5), (frame - 29) / 15.0)};
+    if (frame < 90)
+        return {"Move", move(frame, 0.5)};
+    const BonePosition idle = SampleClip(kIdleKeys, (frame - 90) * refresh);
+    if (frame < 105)
+        return {"Move", Mix(move(frame, 0.0), idle, (frame - 89) / 15.0)};
+    return {"Idle", idle};
+}
+
+// Bone's cube (a unit cube round the position, Root at the origin) as the level's camera shows it: at (0, 1, -8),
+// looking along +z, 60 degrees high.
+ScreenBox ProjectBoneCube(BonePosition bone, unsigned screenWidth, unsigned screenHeight)
+{
+    const double tangent = std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double aspect = double(screenWidth) / double(screenHeight);
+    ScreenBox box{1e9, 1e9, -1e9, -1e9};
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const double x = bone.x + ((corner & 1) ? 0.5 : -0.5), y = bone.y - 1.0 + ((corner & 2) ? 0.5 : -0.5);
+        const double z = 8.0 + ((corner & 4) ? 0.5 : -0.5);
+        const double sx = (x / (z * tangent * aspect) + 1.0) * 0.5 * screenWidth;
+        const double sy = (1.0 - y / (z * tangent)) * 0.5 * screenHeight;
+        box = {std::min(box.left, sx), std::min(box.top, sy), std::max(box.right, sx), std::max(box.bottom, sy)};
+    }
+    return box;
+}
+} // namespace
+
+// The Animator level (Content/Data/animator.json, Content/Scripts/animator.txt): the script's lines give the
+// state and Bone's position every 15 frames as the clips and the transitions make them, and Walk's event once as
+// Walk's time passes 0.5 s; its 20th and 75th frames show Bone's orange cube inside its projected
+// rectangle, and nowhere else.
+TEST(PlayerCommand, TheAnimatorLevelBlendsIdleIntoMoveAndBackAsItsSpeedSays)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --level Animator --frames 150 --script " +
+                                      std::string(VELMO_ANIMATOR_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string& out = run.out;
+    for (const char* error : {"Exception", "is corrupt", "has invalid sample data", "Animator has no controller",
+                              "Animator parameter", "animator: "})
+        EXPECT_EQ(Find(out, error), std::string::npos) << error << "\n" << out;
+
+    std::vector<int> frames, events;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("animator ", 0) != 0)
+            continue;
+        int frame = 0;
+        char state[16] = {};
+        double x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "animator %d event %15s", &frame, state) == 2)
+        {
+            EXPECT_STREQ(state, "OnStep") << line;
+            events.push_back(frame);
+            continue;
+        }
+        ASSERT_EQ(std::sscanf(line.c_str(), "animator %d %15s (%lf, %lf, %lf)", &frame, state, &x, &y, &z), 5) << line;
+        const AnimatorFrame want = ExpectedAnimatorFrame(frame);
+        EXPECT_STREQ(state, want.state) << line;
+        EXPECT_NEAR(x, want.bone.x, 0.011) << line;
+        EXPECT_NEAR(y, want.bone.y, 0.011) << line;
+        EXPECT_EQ(z, 0.0) << line;
+        frames.push_back(frame);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{15, 30, 45, 60, 75, 90, 105, 120, 135, 150})) << out;
+    // Walk reaches 0.5 s 30 refreshes after Move started; the float sum of the refreshes may land a hair short.
+    ASSERT_EQ(events.size(), 1u) << out;
+    EXPECT_GE(events[0], 60) << out;
+    EXPECT_LE(events[0], 61) << out;
+
+    const struct
+    {
+        const char* name;
+        int frame;
+    } dumps[] = {{"animator-idle", 20}, {"animator-move", 75}};
+    for (const auto& dump : dumps)
+    {
+        SCOPED_TRACE(dump.name);
+        // The player counts the frames before the one it writes.
+        const std::string dumped =
+            "Dumped frame " + std::to_string(dump.frame - 1) + " to " + folder + "/" + dump.name + ".png\n";
+        EXPECT_NE(Find(out, dumped.c_str()), std::string::npos) << dumped << out;
+        PNGPixels image;
+        ASSERT_TRUE(ReadPNGPixels(folder + "/" + dump.name + ".png", image)) << out;
+        ASSERT_EQ(image.width, 640u);
+        ASSERT_EQ(image.height, 960u);
+        const ScreenBox box = ProjectBoneCube(ExpectedAnimatorFrame(dump.frame).bone, image.width, image.height);
+        int inside = 0, outside = 0;
+        std::string firstOutside;
+        for (unsigned y = 0; y < image.height; ++y)
+            for (unsigned x = 0; x < image.width; ++x)
+            {
+                const std::vector<int> pixel = image.At(x, y);
+                if (pixel[0] < pixel[1] + 40 || pixel[0] < pixel[2] + 80)
+                    continue;
+                if (box.Contains(x + 0.5, y + 0.5, 1.5))
+                    ++inside;
+                else if (outside++ == 0)
+                    firstOutside = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        EXPECT_EQ(outside, 0) << "orange outside Bone's rectangle, the first at " << firstOutside;
+        const double area = (box.right - box.left) * (box.bottom - box.top);
+        EXPECT_GT(inside, int(area * 0.6)) << inside << " orange pixels of " << area;
+    }
     std::system(("rm -rf " + folder).c_str());
 }
 

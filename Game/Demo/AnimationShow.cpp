@@ -12,14 +12,14 @@
 namespace Game {
 using namespace VelmoEngine::prelude;
 
-namespace {
-std::string AnimationShowText(const VelmoEngine::Vector3& value)
+std::string ShowPositionText(const VelmoEngine::Vector3& value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", value.x, value.y, value.z);
     return text;
 }
 
+namespace {
 class AnimationShow : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", AnimationShow, MonoBehaviour)
@@ -39,7 +39,7 @@ class AnimationShow : public MonoBehaviour
         ++m_Frames;
         if (m_Frames % 15 == 0)
             Debug::Log("Animation show: frame " + std::to_string(m_Frames) + " at " +
-                       AnimationShowText(get_transform()->get_position()));
+                       ShowPositionText(get_transform()->get_position()));
         if (m_Frames == kCrossFadeFrame)
         {
             Ref<VelmoEngine::Animation> animation = GetComponent<VelmoEngine::Animation>();
@@ -53,7 +53,7 @@ class AnimationShow : public MonoBehaviour
     void OnStep()
     {
         Debug::Log("Animation show: event OnStep at frame " + std::to_string(m_Frames) + ", position " +
-                   AnimationShowText(get_transform()->get_position()));
+                   ShowPositionText(get_transform()->get_position()));
     }
 
     int m_Frames = 0;

@@ -701,6 +701,7 @@ void RegisterDemoScriptsImage()
         DeclareMarkupDemo(managed::Image::Register(kDemoScriptsImageName));
         DeclareScoreDemo(managed::Image::Register(kDemoScriptsImageName));
         DeclareGuiWindowDemo(managed::Image::Register(kDemoScriptsImageName));
+        DeclareAnimatorShow(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -2,8 +2,13 @@
 // The demo's scripts: managed classes in their own image ("DemoScripts"),
 // written against the managed engine API only.
 
+#include <string>
+
 namespace managed {
 class Image;
+}
+namespace VelmoEngine {
+struct Vector3;
 }
 
 namespace Game {
@@ -30,6 +35,10 @@ void DeclareMarkupDemo(managed::Image& image);
 void DeclareScoreDemo(managed::Image& image);
 // The GUI level's label, button and laid-out window (GuiWindowDemo.cpp).
 void DeclareGuiWindowDemo(managed::Image& image);
+// The Animator level's show (AnimatorShow.cpp).
+void DeclareAnimatorShow(managed::Image& image);
+// "(x, y, z)" with two decimals, as the animation shows log positions (AnimationShow.cpp).
+std::string ShowPositionText(const VelmoEngine::Vector3& value);
 
 // What the scripts did, for the main program's summary.
 struct DemoScriptStats

@@ -337,7 +337,9 @@ void InitializeDefaultValues(AnimatorBindingConstant& constant, const AnimationS
                 continue;
             float v[4] = {};
             SceneValue(*transform, attribute, v);
-            values[index] = tavrin::math::float4(v[0], v[1], v[2], attribute == kBoundTransformRotation ? v[3] : 0.0f);
+            // Positions keep w 0, scales w 1, as every value array holds them.
+            const float w = attribute == kBoundTransformRotation ? v[3] : attribute == kBoundTransformScale ? 1.0f : 0.0f;
+            values[index] = tavrin::math::float4(v[0], v[1], v[2], w);
         }
     }
     else if (evaluation.avatar != nullptr)

@@ -5,6 +5,7 @@
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/TimeManager.h"
 
@@ -106,6 +107,8 @@ void RunPass2(const std::vector<Animator*>& given, float deltaTime)
         if (animator->GetLayerCount() > layerCount)
             layerCount = animator->GetLayerCount();
     }
+    // Taken now: OnAnimatorIK receivers may destroy Animators before the final batch.
+    const std::vector<SInt32> shownIDs = InstanceIDs(shown);
     for (Animator* animator : shown)
         animator->SetWritePending(true);
     for (Animator* animator : human)
@@ -138,7 +141,7 @@ void RunPass2(const std::vector<Animator*>& given, float deltaTime)
         }
     }
     std::vector<Animator*> alive;
-    for (SInt32 id : InstanceIDs(shown))
+    for (SInt32 id : shownIDs)
         if (Animator* animator = StillAlive(id))
             alive.push_back(animator);
     RunBatch(alive, &Animator::WriteJob);
@@ -304,7 +307,7 @@ void InitializeAnimatorManager()
 {
     if (s_Manager != nullptr)
         return;
-    s_Manager = new AnimatorManager();
+    s_Manager = VELMO_NEW(AnimatorManager, kMemAnimation)();
     ModuleHookTable& hooks = GetModuleHookTable();
     hooks.AnimatorFixedUpdateLate = &HookFixedPass2;
     hooks.AnimatorUpdateLate = &HookPass2;
@@ -323,7 +326,7 @@ void CleanupAnimatorManager()
         hooks.AnimatorUpdateEarly = nullptr;
     if (hooks.AnimatorFixedUpdateEarly == &HookFixedPass1)
         hooks.AnimatorFixedUpdateEarly = nullptr;
-    delete s_Manager;
+    VELMO_DELETE(s_Manager, kMemAnimation);
     s_Manager = nullptr;
 }
 
@@ -333,18 +336,14 @@ void UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, 
     if (animators == nullptr || count == 0)
         return;
     const std::vector<Animator*> given(animators, animators + count);
+    // Taken before pass 1, whose events may destroy some of them.
+    const std::vector<SInt32> ids = InstanceIDs(given);
     if (doPass1)
         RunPass1(given, deltaTime, unscaledDeltaTime);
     if (!doPass2)
         return;
-    if (!doPass1)
-    {
-        RunPass2(given, deltaTime);
-        return;
-    }
-    // Pass 1 may have destroyed some of them.
     std::vector<Animator*> alive;
-    for (SInt32 id : InstanceIDs(given))
+    for (SInt32 id : ids)
         if (Animator* animator = StillAlive(id))
             alive.push_back(animator);
     RunPass2(alive, deltaTime);

@@ -196,6 +196,20 @@ TEST_F(AnimatorBindingTest, DestroyedBoneLeavesTheOthersTheirOwnValues)
     DestroyValueArray(values, m_Heap);
 }
 
+TEST_F(AnimatorBindingTest, SceneDefaultsOfScalesHaveWOne)
+{
+    Transform& a = Child(*m_Root, "A");
+    a.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    a.SetLocalScale(Vector3f(2.0f, 3.0f, 4.0f));
+    Set({{{TransformBinding("A", 1), TransformBinding("A", 3)}, 6}});
+    AnimatorBindingConstant& constant = Bind();
+    const ValueArray& defaults = *constant.evaluationBindings.defaultValues;
+    ASSERT_EQ(defaults.positionCount, 1u);
+    ASSERT_EQ(defaults.scaleCount, 1u);
+    EXPECT_EQ(defaults.positionValues[0], tavrin::math::float4(1.0f, 2.0f, 3.0f, 0.0f));
+    EXPECT_EQ(defaults.scaleValues[0], tavrin::math::float4(2.0f, 3.0f, 4.0f, 1.0f));
+}
+
 TEST_F(AnimatorBindingTest, RootValuesGoThroughTheRootWritersOnly)
 {
     Transform& a = Child(*m_Root, "A");

@@ -21,20 +21,6 @@ using math::xform;
 
 constexpr float kSingleLeafTolerance = 1e-06f;
 
-const LayerConstant* LayerAt(const ControllerConstant& controller, UInt32 index)
-{
-    if (index >= controller.m_LayerCount || controller.m_LayerArray.IsNull())
-        return nullptr;
-    return controller.m_LayerArray[index].Get();
-}
-
-const StateMachineConstant* StateMachineAt(const ControllerConstant& controller, UInt32 index)
-{
-    if (index >= controller.m_StateMachineCount || controller.m_StateMachineArray.IsNull())
-        return nullptr;
-    return controller.m_StateMachineArray[index].Get();
-}
-
 // The records one layer's evaluation reads; valid only when every one of them is there.
 struct LayerContext
 {
@@ -61,7 +47,7 @@ LayerContext GetLayerContext(const EvaluationBindings& bindings, const AvatarMem
     ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
     if (bindings.controller == nullptr || controllerMemory == nullptr || controllerWorkspace == nullptr)
         return context;
-    const LayerConstant* layer = LayerAt(*bindings.controller, layerIndex);
+    const LayerConstant* layer = GetControllerLayer(*bindings.controller, layerIndex);
     if (layer == nullptr || layerIndex >= controllerMemory->m_LayerCount)
         return context;
     const UInt32 machine = layer->m_StateMachineIndex;
@@ -161,7 +147,7 @@ void EvaluateStateMachines(const AvatarConstant& avatar, const AvatarInput& inpu
         {controller->m_StateMachineCount, controllerMemory->m_StateMachineCount, controllerWorkspace->m_StateMachineCount});
     for (UInt32 k = 0; k < machines; ++k)
     {
-        const StateMachineConstant* machine = StateMachineAt(*controller, k);
+        const StateMachineConstant* machine = GetControllerStateMachine(*controller, k);
         StateMachineMemory* machineMemory = controllerMemory->m_StateMachineMemory[k].Get();
         StateMachineOutput* machineOutput = controllerWorkspace->m_StateMachineOutput[k];
         StateMachineWorkspace* machineWorkspace = controllerWorkspace->m_StateMachineWorkspace[k];
@@ -176,7 +162,7 @@ void EvaluateStateMachines(const AvatarConstant& avatar, const AvatarInput& inpu
         GotoStateRequest* request = &noRequest;
         for (UInt32 j = 0; j < controller->m_LayerCount && j < controllerMemory->m_LayerCount; ++j)
         {
-            const LayerConstant* layer = LayerAt(*controller, j);
+            const LayerConstant* layer = GetControllerLayer(*controller, j);
             if (layer == nullptr || layer->m_StateMachineIndex != k ||
                 layer->m_StateMachineMotionSetIndex >= machine->m_MotionSetCount)
                 continue;
@@ -338,11 +324,11 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
     else
         EvaluateStateLeaves(bindings, input, layerIndex, additive, true, count, workspace, directOutput, clipSet,
                             leaves.m_Weights, nextHasLeaves ? 1.0f - b : 1.0f);
-    // Only a leaf 0 sampled into the direct output lets the mix skip the copy.
-    const bool directUsed = directOutput != nullptr && count > 0 && !machineMemory.m_InInterruptedTransition;
     EvaluateStateLeaves(bindings, input, layerIndex, additive, false, count, workspace, directOutput, clipSet,
                         leaves.m_Weights,
                         currentHasLeaves || machineMemory.m_InInterruptedTransition ? b : 1.0f);
+    // The first leaf sampled (of either state) went into the direct output; the frozen pose did not.
+    const bool directUsed = directOutput != nullptr && count > 0 && !machineMemory.m_InInterruptedTransition;
 
     const bool inTransition = machineMemory.m_InTransition;
     valuesDirect = MixLeafValues(*bindings.defaultValues, layerMask, leaves.m_ValuesArray, leaves.m_Weights, count,
@@ -433,7 +419,7 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
         bindings.controller == nullptr || bindings.defaultValues == nullptr || clipSet.m_ClipOutput == nullptr ||
         leafWeights == nullptr)
         return;
-    const LayerConstant* layer = LayerAt(*bindings.controller, layerIndex);
+    const LayerConstant* layer = GetControllerLayer(*bindings.controller, layerIndex);
     if (layer == nullptr || layer->m_StateMachineIndex >= controllerWorkspace->m_StateMachineCount)
         return;
     const StateMachineOutput* machineOutput = controllerWorkspace->m_StateMachineOutput[layer->m_StateMachineIndex];

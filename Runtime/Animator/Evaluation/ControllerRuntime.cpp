@@ -1,7 +1,6 @@
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include <algorithm>
 #include "Runtime/Animation/AnimatorAllocation.h"
-#include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
@@ -56,20 +55,6 @@ SInt32* CreateNodeMap(const Skeleton& source, const Skeleton* destination, UInt3
     return map;
 }
 
-const StateMachineConstant* StateMachineAt(const ControllerConstant& controller, UInt32 index)
-{
-    if (index >= controller.m_StateMachineCount || controller.m_StateMachineArray.IsNull())
-        return nullptr;
-    return controller.m_StateMachineArray[index].Get();
-}
-
-const LayerConstant* LayerAt(const ControllerConstant& controller, UInt32 index)
-{
-    if (index >= controller.m_LayerCount || controller.m_LayerArray.IsNull())
-        return nullptr;
-    return controller.m_LayerArray[index].Get();
-}
-
 const StateConstant* StateAt(const StateMachineConstant& machine, UInt32 index)
 {
     if (index >= machine.m_StateConstantCount || machine.m_StateConstantArray.IsNull())
@@ -90,7 +75,7 @@ bool CreateMachineRecords(const ControllerConstant& controller, UInt32 leafCapac
     UInt32 motionSets = 0;
     for (UInt32 k = 0; k < n; ++k)
     {
-        const StateMachineConstant* machine = StateMachineAt(controller, k);
+        const StateMachineConstant* machine = GetControllerStateMachine(controller, k);
         if (machine == nullptr)
             return false;
         workspace.m_StateMachineOutput[k] = CreateStateMachineOutput(*machine, leafCapacity, allocator);
@@ -121,6 +106,20 @@ bool CreateLeafRecordsOf(LeafOutputs& leaves, const ValueArrayConstant& layout, 
     return true;
 }
 } // namespace
+
+const LayerConstant* GetControllerLayer(const ControllerConstant& controller, UInt32 index)
+{
+    if (index >= controller.m_LayerCount || controller.m_LayerArray.IsNull())
+        return nullptr;
+    return controller.m_LayerArray[index].Get();
+}
+
+const StateMachineConstant* GetControllerStateMachine(const ControllerConstant& controller, UInt32 index)
+{
+    if (index >= controller.m_StateMachineCount || controller.m_StateMachineArray.IsNull())
+        return nullptr;
+    return controller.m_StateMachineArray[index].Get();
+}
 
 bool IsHumanAvatar(const AvatarConstant& avatar)
 {
@@ -256,10 +255,10 @@ void AssignLeafOffsets(ControllerConstant& controller)
     UInt32 total = 0;
     for (UInt32 i = 0; i < controller.m_LayerCount; ++i)
     {
-        const LayerConstant* layer = LayerAt(controller, i);
+        const LayerConstant* layer = GetControllerLayer(controller, i);
         if (layer == nullptr || layer->m_StateMachineIndex == LayerConstant::kNoStateMachine)
             continue;
-        const StateMachineConstant* machine = StateMachineAt(controller, layer->m_StateMachineIndex);
+        const StateMachineConstant* machine = GetControllerStateMachine(controller, layer->m_StateMachineIndex);
         if (machine == nullptr)
             continue;
         const UInt32 motionSet = layer->m_StateMachineMotionSetIndex;
@@ -273,27 +272,6 @@ void AssignLeafOffsets(ControllerConstant& controller)
             total += info.m_Count;
         }
     }
-}
-
-UInt32 ComputeControllerLeafCapacity(const ControllerConstant& controller)
-{
-    UInt32 most = 0;
-    for (UInt32 i = 0; i < controller.m_LayerCount; ++i)
-    {
-        const LayerConstant* layer = LayerAt(controller, i);
-        const StateMachineConstant* machine =
-            layer != nullptr ? StateMachineAt(controller, layer->m_StateMachineIndex) : nullptr;
-        for (UInt32 s = 0; machine != nullptr && s < machine->m_StateConstantCount; ++s)
-        {
-            const StateConstant* state = StateAt(*machine, s);
-            for (UInt32 t = 0; state != nullptr && !state->m_BlendTreeConstantArray.IsNull() &&
-                               t < state->m_BlendTreeConstantCount;
-                 ++t)
-                if (const BlendTreeConstant* tree = state->m_BlendTreeConstantArray[t].Get())
-                    most = std::max(most, MaxActiveBlendTreeLeaves(*tree));
-        }
-    }
-    return most == 0 ? 2 : 2 * most;
 }
 
 // ---- runtime records ----
@@ -416,7 +394,7 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
     memory->m_StateMachineCount = machines;
     for (UInt32 k = 0; k < machines; ++k)
     {
-        const StateMachineConstant* machine = StateMachineAt(controller, k);
+        const StateMachineConstant* machine = GetControllerStateMachine(controller, k);
         if (machine == nullptr)
             return fail();
         memory->m_StateMachineMemory[k] = CreateStateMachineMemory(*machine, allocator);
@@ -441,7 +419,7 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
             return fail();
         if (human && (blending.m_HumanPoseBlending = CreateHumanPose(allocator)).IsNull())
             return fail();
-        const LayerConstant* layer = LayerAt(controller, i);
+        const LayerConstant* layer = GetControllerLayer(controller, i);
         memory->m_LayerWeights[i] = layer != nullptr ? layer->m_DefaultWeight : 0.0f;
     }
 
@@ -485,7 +463,7 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& control
     const bool withMotion = human || HasRootMotionBone(avatar);
     const ValueArrayConstant& bound = LayoutOrEmpty(boundValues);
     // The current and the next state of a layer may each weight as many leaves as the controller's widest tree.
-    const UInt32 capacity = std::max(leafCount, ComputeControllerLeafCapacity(controller));
+    const UInt32 capacity = std::max(leafCount, ComputeLeafCapacity(controller));
 
     bool ok = CreateMachineRecords(controller, capacity, *workspace, allocator);
     if (ok)

@@ -179,8 +179,9 @@ ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant* c
 void DestroyControllerConstant(ControllerConstant* controller, memory::Allocator& allocator);
 // Gives every (layer, state) pair its stretch of the controller-wide leaf numbering.
 void AssignLeafOffsets(ControllerConstant& controller);
-// Twice the most leaves any blend tree of a played state machine weights at once; at least 2.
-UInt32 ComputeControllerLeafCapacity(const ControllerConstant& controller);
+// Layer and state machine i of a controller; null past the arrays.
+const LayerConstant* GetControllerLayer(const ControllerConstant& controller, UInt32 index);
+const StateMachineConstant* GetControllerStateMachine(const ControllerConstant& controller, UInt32 index);
 
 // ---- runtime records (each destroy ignores null) ----
 AvatarInput* CreateAvatarInput(memory::Allocator& allocator);
@@ -197,7 +198,7 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& controller, c
                                          const ValueArrayConstant* boundValues, memory::Allocator& allocator);
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
 // Leaf outputs and state machine outputs hold at least the controller's leaf
-// capacity; leaf records are layer count × that many.
+// capacity (ComputeLeafCapacity); leaf records are layer count × that many.
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& controller, const AvatarConstant& avatar,
                                                UInt32 leafCount, const ValueArrayConstant* boundValues,
                                                memory::Allocator& allocator);

@@ -63,41 +63,35 @@ void CombineMasks(ValueArrayMask& destination, const ValueArrayMask& source, Op 
             source.scaleValues);
 }
 
-// The element of a layout entry in values, by its kind and index; false when it has none.
-bool CopyEntry(const ValueConstant& sourceEntry, const ValueArray& source, const ValueConstant& destinationEntry,
+template<class T>
+void CopyElement(UInt32 s, UInt32 sourceCount, const T* source, UInt32 d, UInt32 destinationCount, T* destination)
+{
+    if (s < sourceCount && d < destinationCount)
+        destination[d] = source[s];
+}
+
+// One entry's element from source to destination, by its kind and indices; nothing when the kinds differ.
+void CopyEntry(const ValueConstant& sourceEntry, const ValueArray& source, const ValueConstant& destinationEntry,
                ValueArray& destination)
 {
     if (sourceEntry.m_Type != destinationEntry.m_Type)
-        return false;
+        return;
     const UInt32 s = sourceEntry.m_Index, d = destinationEntry.m_Index;
-    switch (sourceEntry.m_Type)
+    switch (StorageClassOfKind(sourceEntry.m_Type))
     {
-    case kAnimatorValueFloat:
-        if (s < source.floatCount && d < destination.floatCount)
-            destination.floatValues[d] = source.floatValues[s];
-        return true;
-    case kAnimatorValueInt:
-        if (s < source.intCount && d < destination.intCount)
-            destination.intValues[d] = source.intValues[s];
-        return true;
-    case kAnimatorValueBool:
-    case kAnimatorValueTrigger:
-        if (s < source.boolCount && d < destination.boolCount)
-            destination.boolValues[d] = source.boolValues[s];
-        return true;
-    case kAnimatorValuePosition:
-        if (s < source.positionCount && d < destination.positionCount)
-            destination.positionValues[d] = source.positionValues[s];
-        return true;
-    case kAnimatorValueQuaternion:
-        if (s < source.rotationCount && d < destination.rotationCount)
-            destination.rotationValues[d] = source.rotationValues[s];
-        return true;
-    case kAnimatorValueScale:
-        if (s < source.scaleCount && d < destination.scaleCount)
-            destination.scaleValues[d] = source.scaleValues[s];
-        return true;
-    default: return false;
+    case 0: CopyElement(s, source.floatCount, source.floatValues, d, destination.floatCount, destination.floatValues); break;
+    case 1: CopyElement(s, source.intCount, source.intValues, d, destination.intCount, destination.intValues); break;
+    case 2: CopyElement(s, source.boolCount, source.boolValues, d, destination.boolCount, destination.boolValues); break;
+    case 3:
+        CopyElement(s, source.positionCount, source.positionValues, d, destination.positionCount,
+                    destination.positionValues);
+        break;
+    case 4:
+        CopyElement(s, source.rotationCount, source.rotationValues, d, destination.rotationCount,
+                    destination.rotationValues);
+        break;
+    case 5: CopyElement(s, source.scaleCount, source.scaleValues, d, destination.scaleCount, destination.scaleValues); break;
+    default: break;
     }
 }
 

@@ -43,7 +43,7 @@ TEST_F(AnimatorComponentTest, ResetAndStoredFieldsInOrder)
     const TypeTree* hierarchy = TypeTree::FindByPath(tree, "m_HasTransformHierarchy");
     const TypeTree* last = TypeTree::FindByPath(tree, "m_AllowConstantClipSamplingOptimization");
     ASSERT_TRUE(apply != nullptr && hierarchy != nullptr && last != nullptr);
-    EXPECT_EQ(apply->m_MetaFlag, UInt32(kAnimationFieldFlagDontAnimate | kFieldFlagAlignAfter));
+    EXPECT_EQ(apply->m_MetaFlag, UInt32(kAnimationFieldFlagDontAnimate) | UInt32(kFieldFlagAlignAfter));
     EXPECT_EQ(hierarchy->m_MetaFlag, UInt32(kAnimationFieldFlagDontAnimate));
     EXPECT_EQ(last->m_MetaFlag, 0u);
 }

@@ -30,6 +30,7 @@ struct ClipSpec
     std::vector<float> constants;
     std::vector<SInt32> curves; // one per slot
     bool loopBlend = false;
+    bool loopBlendPositionY = false;
     bool missing = false; // the entry has no clip constant
 };
 
@@ -124,6 +125,10 @@ public:
     ControllerMemory& Memory() { return *memory->m_ControllerMemory; }
     ControllerWorkspace& Workspace() { return *workspace->m_ControllerWorkspace; }
 
+    // Before Build: an avatar with a one-node root-motion skeleton, so leaves carry motion.
+    bool rootMotion = false;
+    SInt32 gravitySlot = -1;
+
     CountingAllocator allocator;
     smtest::MachineBuilder machines;
     std::vector<ClipSpec> clips;
@@ -174,6 +179,7 @@ private:
         set->parameterCount = 1;
         set->parameterCurveIndices = machines.NewArray<SInt32>(1);
         set->parameterCurveIndices[0] = kSpeedSlot;
+        set->gravityWeightIndex = gravitySlot;
         for (size_t e = 0; e < leafClips.size(); ++e)
         {
             const ClipSpec& spec = clips[leafClips[e]];
@@ -189,6 +195,7 @@ private:
             ClipMuscleConstant* muscle = blobtest::MakeMuscleConstant(arena, contents);
             muscle->m_LoopTime = spec.loopBlend;
             muscle->m_LoopBlend = spec.loopBlend;
+            muscle->m_LoopBlendPositionY = spec.loopBlendPositionY;
             entry.muscleConstant = muscle;
             entry.floatIndices = machines.NewArray<SInt16>(kSlotCount);
             for (UInt32 i = 0; i < kSlotCount; ++i)
@@ -202,7 +209,9 @@ private:
 
     void BuildRecords()
     {
-        avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, tavrin::math::xform(), allocator);
+        Skeleton* rootSkeleton = rootMotion ? blobtest::MakeSkeleton(machines.Arena(), {-1}, {1}) : nullptr;
+        avatar = CreateAvatarConstant(rootSkeleton, nullptr, nullptr, nullptr, rootSkeleton, rootMotion ? 0 : -1,
+                                      tavrin::math::xform(), allocator);
         bindings.avatar = avatar;
         clipSet = CreateAnimationSetMemory(*set, false, allocator);
         input = CreateAvatarInput(allocator);
@@ -301,6 +310,8 @@ TEST(ControllerEvaluation, SyncedLayerDrivesTimingOnlyWhenItAsks)
         ASSERT_EQ(2u, rig.Workspace().m_MotionSetCount);
         EXPECT_EQ(1.0f, weights[0]);
         EXPECT_EQ(c.expected, weights[1]);
+        // The states ask for IK on the feet.
+        EXPECT_EQ(1, rig.workspace->m_IKOnFeet);
         // Layer 1's leaves come after all of layer 0's.
         EXPECT_EQ(2u, rig.set->clipCount);
     }
@@ -415,6 +426,55 @@ TEST(ControllerEvaluation, TransitionsBlendBothStatesAndKeepTheirPoseForAnInterr
                                 rig.output->m_DynamicValuesOutput, *rig.clipSet, direct));
     EXPECT_FALSE(direct);
     EXPECT_NEAR((1.0f - b) * 100.0f + b * 5.0f, layerValues.floatValues[0], 1e-4f);
+}
+
+TEST(ControllerEvaluation, GravityWeightOfALeaf)
+{
+    struct Case
+    {
+        const char* what;
+        bool positionY;
+        SInt32 gravitySlot;
+        float expected;
+    };
+    const Case cases[] = {
+        {"not bound, no loop-blended height", false, -1, 0.0f},
+        {"not bound, loop-blended height", true, -1, 1.0f},
+        {"bound and animated", true, kF1, 2.0f},
+        {"bound but not animated by the clip", true, kUnanimated, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ControllerRig rig;
+        rig.rootMotion = true;
+        rig.gravitySlot = c.gravitySlot;
+        std::vector<ClipSpec> clips = TwoClips();
+        clips[0].loopBlendPositionY = c.positionY;
+        rig.Build({{0}}, clips, {ControllerRig::LayerSpec()});
+        rig.Step(0.1f);
+        ASSERT_NE(nullptr, rig.Workspace().m_LeafOutputs->m_MotionArray);
+        EXPECT_EQ(c.expected, rig.Workspace().m_LeafOutputs->m_MotionArray[0]->m_GravityWeight);
+        EXPECT_EQ(c.expected, rig.output->m_MotionOutput->m_GravityWeight);
+    }
+}
+
+TEST(ControllerEvaluation, NextStateLeafSampledFirstServesAsTheDirectLeaf)
+{
+    // The current state's only entry has no clip constant: the next state's leaf is the first one sampled.
+    ControllerRig rig;
+    std::vector<ClipSpec> clips = TwoClips();
+    clips[0].missing = true;
+    rig.Build({{0, 1}}, clips, {ControllerRig::LayerSpec()}, {}, {ControllerRig::TransitionSpec()});
+    rig.Memory().m_Values->floatValues[0] = 1.0f;
+    rig.Step(0.1f);
+    rig.Step(0.1f);
+    ASSERT_TRUE(rig.Memory().m_StateMachineMemory[0]->m_InTransition);
+    const float b = rig.Workspace().m_StateMachineOutput[0]->blendFactor;
+    ASSERT_GT(b, 0.0f);
+    ASSERT_LT(b, 1.0f);
+    EXPECT_NEAR(b * 5.0f + (1.0f - b) * kDefaults[kF0], rig.Value(kF0), 1e-5f);
+    EXPECT_NEAR(b * 9.0f + (1.0f - b) * kDefaults[kSecond], rig.Value(kSecond), 1e-5f);
 }
 
 // ---- clip samples into values ----

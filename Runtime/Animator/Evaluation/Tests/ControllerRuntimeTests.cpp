@@ -39,12 +39,20 @@ struct Controllers
                                               defaults, arena);
         bound = CreateValueArrayConstantOfKind(kAnimatorValueFloat, 2, arena);
     }
+    ~Controllers()
+    {
+        DestroyAvatarConstant(avatar, allocator);
+        EXPECT_EQ(0u, allocator.Live());
+    }
     const StateConstant& State(UInt32 machine, UInt32 state) const
     {
         return *controller->m_StateMachineArray[machine]->m_StateConstantArray[state];
     }
 
     smtest::MachineBuilder machines;
+    // Runtime records of a generic avatar come from here.
+    CountingAllocator allocator;
+    AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), allocator);
     ValueArray* defaults = nullptr;
     ControllerConstant* controller = nullptr;
     ValueArrayConstant* bound = nullptr;
@@ -61,7 +69,7 @@ TEST(ControllerRuntime, LeafOffsetsRunAcrossLayersInOrder)
     EXPECT_EQ(6u, c.State(1, 0).m_LeafInfoArray[0].m_IndexOffset); // after the wide tree's three leaves
     EXPECT_EQ(7u, c.State(1, 1).m_LeafInfoArray[0].m_IndexOffset);
     // The 1D tree of three children weights two at once: twice that.
-    EXPECT_EQ(4u, ComputeControllerLeafCapacity(*c.controller));
+    EXPECT_EQ(4u, ComputeLeafCapacity(*c.controller));
 
     // A layer playing nothing takes no stretch.
     c.controller->m_LayerArray[1]->m_StateMachineIndex = LayerConstant::kNoStateMachine;
@@ -85,7 +93,7 @@ TEST(ControllerRuntime, NewLayerAndInMemoryControllerDefaults)
     ASSERT_NE(nullptr, controller);
     EXPECT_EQ(layer, controller->m_LayerArray[0].Get());
     EXPECT_EQ(0u, controller->m_StateMachineCount);
-    EXPECT_EQ(2u, ComputeControllerLeafCapacity(*controller));
+    EXPECT_EQ(2u, ComputeLeafCapacity(*controller));
     DestroyControllerConstant(controller, allocator);
     DestroyLayerConstant(layer, allocator);
     EXPECT_EQ(0u, allocator.Live());
@@ -217,9 +225,7 @@ TEST(ControllerRuntime, FreshMemoryRecords)
 TEST(ControllerRuntime, FreshControllerMemoryHoldsTheDefaults)
 {
     Controllers c;
-    CountingAllocator allocator;
-    AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), allocator);
-    ControllerMemory* memory = CreateControllerMemory(*c.controller, *avatar, c.bound, allocator);
+    ControllerMemory* memory = CreateControllerMemory(*c.controller, *c.avatar, c.bound, c.allocator);
     ASSERT_NE(nullptr, memory);
     EXPECT_EQ(2u, memory->m_StateMachineCount);
     EXPECT_EQ(3u, memory->m_LayerCount);
@@ -239,18 +245,14 @@ TEST(ControllerRuntime, FreshControllerMemoryHoldsTheDefaults)
         EXPECT_TRUE(blending.m_MotionBlending.IsNull()); // no root motion bone, not human
         EXPECT_EQ(0.0f, blending.m_BlendFactor);
     }
-    DestroyControllerMemory(memory, allocator);
-    DestroyAvatarConstant(avatar, allocator);
-    EXPECT_EQ(0u, allocator.Live());
+    DestroyControllerMemory(memory, c.allocator);
 }
 
 TEST(ControllerRuntime, ControllerWorkspaceHoldsTheLeafCapacity)
 {
     Controllers c;
-    CountingAllocator allocator;
-    AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), allocator);
     // Fewer clips than the wide tree and a transition can weight at once.
-    ControllerWorkspace* workspace = CreateControllerWorkspace(*c.controller, *avatar, 1, c.bound, allocator);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*c.controller, *c.avatar, 1, c.bound, c.allocator);
     ASSERT_NE(nullptr, workspace);
     EXPECT_EQ(4u, workspace->m_LeafOutputs->m_Size);
     EXPECT_EQ(nullptr, workspace->m_LeafOutputs->m_MotionArray);
@@ -261,9 +263,7 @@ TEST(ControllerRuntime, ControllerWorkspaceHoldsTheLeafCapacity)
     for (UInt32 k = 0; k < 4; ++k)
         EXPECT_EQ(2u, workspace->m_LeafOutputs->m_ValuesArray[k]->floatCount);
     EXPECT_FALSE(workspace->m_IKPending || workspace->m_WritePending);
-    DestroyControllerWorkspace(workspace, allocator);
-    DestroyAvatarConstant(avatar, allocator);
-    EXPECT_EQ(0u, allocator.Live());
+    DestroyControllerWorkspace(workspace, c.allocator);
 }
 
 TEST(ControllerRuntime, EveryFailedAllocationLeavesNothingBehind)

@@ -1,7 +1,8 @@
-// An Animator playing a clip on Bone: pass 2 writes the bound transform
-// (only while visible); animation events fire on the main thread after pass
-// 1 over each leaf's interval of the frame, backwards for a state played in
-// reverse, with the Animator as the target.
+// An Animator playing a clip on Bone: pass 2 writes the bound transform (or,
+// optimised, the exposed one from the pose; only while visible); animation
+// events fire on the main thread after pass 1 over each leaf's interval of
+// the frame, backwards for a state played in reverse, with the Animator as
+// the target.
 #include <gtest/gtest.h>
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animator/Tests/AnimatorComponentTestSupport.h"
@@ -16,13 +17,16 @@ struct Fired
     Component* target;
 };
 std::vector<Fired> s_Fired;
+SInt32 s_DestroyOnFire = 0; // the Animator whose events destroy its game object
 
 void RecordEvent(AnimationEvent& event, AnimationState*, Component& target)
 {
     s_Fired.push_back(Fired{event.time, &target});
+    if (s_DestroyOnFire != 0 && target.GetInstanceID() == s_DestroyOnFire)
+        DestroyObjectChecked(target.GetGameObject());
 }
 
-class AnimatorEventTest : public AnimatorTest
+class AnimatorPlaybackTest : public AnimatorTest
 {
 protected:
     void SetUp() override
@@ -36,6 +40,7 @@ protected:
     {
         SetFireAnimationEventFunction(m_Previous);
         s_Fired.clear();
+        s_DestroyOnFire = 0;
         AnimatorTest::TearDown();
     }
 
@@ -73,7 +78,7 @@ protected:
     FireAnimationEventFunction m_Previous = nullptr;
 };
 
-TEST_F(AnimatorEventTest, PassTwoWritesTheBoundTransformWhileVisible)
+TEST_F(AnimatorPlaybackTest, PassTwoWritesTheBoundTransformWhileVisible)
 {
     Animator& shown = MakeWalker(1.0f);
     Transform& shownBone = *m_Bone;
@@ -88,7 +93,7 @@ TEST_F(AnimatorEventTest, PassTwoWritesTheBoundTransformWhileVisible)
     EXPECT_EQ(culledBone.GetLocalPosition().x, 0.0f);
 }
 
-TEST_F(AnimatorEventTest, EventsFireOverTheLeafIntervalInThePlayingDirection)
+TEST_F(AnimatorPlaybackTest, EventsFireOverTheLeafIntervalInThePlayingDirection)
 {
     struct Case
     {
@@ -119,5 +124,44 @@ TEST_F(AnimatorEventTest, EventsFireOverTheLeafIntervalInThePlayingDirection)
         EXPECT_EQ(times, c.fired);
         DestroyObjectChecked(animator.GetGameObject());
     }
+}
+} // namespace
+
+namespace
+{
+// An event method that destroys its own game object ends that Animator's
+// part of the pass; the others go on.
+TEST_F(AnimatorPlaybackTest, AnEventDestroyingItsAnimatorLeavesTheOthersPlaying)
+{
+    Animator& doomed = MakeWalker(1.0f);
+    const SInt32 doomedID = doomed.GetInstanceID();
+    Animator& other = MakeWalker(1.0f);
+    Transform& otherBone = *m_Bone;
+    s_DestroyOnFire = doomedID;
+    RunFrames(6);
+    EXPECT_EQ(Object::IDToPointer(doomedID), nullptr);
+    ASSERT_EQ(s_Fired.size(), 2u); // each Animator's event at 0.25
+    RunFrames(2);
+    EXPECT_NEAR(otherBone.GetLocalPosition().x, 2.0f * NormalizedTime(other), 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// Without a transform hierarchy the clip poses the avatar's skeleton, and the
+// exposed transform directly below the root takes its node's world pose.
+TEST_F(AnimatorPlaybackTest, AnOptimisedHierarchyWritesTheExposedBoneFromThePose)
+{
+    Animator& animator = MakeWalker(1.0f);
+    Avatar& avatar = MakeAvatar({-1, 0}, {IdOf(""), IdOf("Bone")});
+    anim::AvatarConstant* constant = avatar.GetAvatarConstant();
+    constant->m_SkeletonNameIDArray[0] = IdOf("Walker");
+    constant->m_SkeletonNameIDArray[1] = IdOf("Bone");
+    animator.m_Avatar = &avatar;
+    animator.SetHasTransformHierarchy(false);
+    RunFrames(6);
+    ASSERT_TRUE(animator.HasControllerMemory());
+    EXPECT_TRUE(MemoryOf(animator)->m_SkeletonPoseOutputReady);
+    EXPECT_NEAR(m_Bone->GetPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
 }
 } // namespace
