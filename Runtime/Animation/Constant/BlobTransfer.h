@@ -179,6 +179,27 @@ void TransferBlobArray(TransferFunction& transfer, UInt32& count, OffsetPtr<T>& 
     }
 }
 
+// Two arrays sharing one count in memory: each carries its own size in the
+// stream, and sizes that differ refuse the blob (reason). Written with the one count.
+template<class A, class B, class TransferFunction>
+void TransferBlobArrayPair(TransferFunction& transfer, UInt32& count, OffsetPtr<A>& first, const char* firstName,
+                           OffsetPtr<B>& second, const char* secondName, const char* reason)
+{
+    if constexpr (TransferFunction::IsReading())
+    {
+        UInt32 secondCount = 0;
+        TransferBlobArray(transfer, count, first, firstName);
+        TransferBlobArray(transfer, secondCount, second, secondName);
+        if (secondCount != count)
+            RefuseBlob(transfer, reason);
+    }
+    else
+    {
+        TransferBlobArray(transfer, count, first, firstName);
+        TransferBlobArray(transfer, count, second, secondName);
+    }
+}
+
 // A "staticvector": a fixed array of N stored with its count. Reading keeps
 // the fixed size: entries past N are read and skipped, entries the stream
 // lacks keep their values. Writing stores all N.

@@ -70,19 +70,8 @@ struct Skeleton
     // differ is refused (the context marked failed). Written with one count.
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        if constexpr (TransferFunction::IsReading())
-        {
-            UInt32 idCount = 0;
-            TransferBlobArray(transfer, nodeCount, m_Node, "m_Node");
-            TransferBlobArray(transfer, idCount, m_ID, "m_ID");
-            if (idCount != nodeCount)
-                RefuseBlob(transfer, "a skeleton's node and ID counts differ");
-        }
-        else
-        {
-            TransferBlobArray(transfer, nodeCount, m_Node, "m_Node");
-            TransferBlobArray(transfer, nodeCount, m_ID, "m_ID");
-        }
+        TransferBlobArrayPair(transfer, nodeCount, m_Node, "m_Node", m_ID, "m_ID",
+                              "a skeleton's node and ID counts differ");
         TransferBlobArray(transfer, axesCount, m_AxesArray, "m_AxesArray");
     }
 };

@@ -268,19 +268,9 @@ struct StateConstant
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         TransferBlobArray(transfer, m_TransitionConstantCount, m_TransitionConstantArray, "m_TransitionConstantArray");
-        if constexpr (TransferFunction::IsReading())
-        {
-            UInt32 leafInfoCount = 0;
-            TransferBlobArray(transfer, m_MotionSetCount, m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray");
-            TransferBlobArray(transfer, leafInfoCount, m_LeafInfoArray, "m_LeafInfoArray");
-            if (leafInfoCount != m_MotionSetCount)
-                RefuseBlob(transfer, "a state's blend tree index and leaf info arrays differ in size");
-        }
-        else
-        {
-            TransferBlobArray(transfer, m_MotionSetCount, m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray");
-            TransferBlobArray(transfer, m_MotionSetCount, m_LeafInfoArray, "m_LeafInfoArray");
-        }
+        TransferBlobArrayPair(transfer, m_MotionSetCount, m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray",
+                              m_LeafInfoArray, "m_LeafInfoArray",
+                              "a state's blend tree index and leaf info arrays differ in size");
         TransferBlobArray(transfer, m_BlendTreeConstantCount, m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
         transfer.Transfer(m_NameID, "m_NameID");
         transfer.Transfer(m_PathID, "m_PathID");

@@ -205,6 +205,12 @@ TEST_F(AnimatorControllerAssetTest, AModifiedClipMakesEveryUserRebind)
         EXPECT_NE(user->lastSet, nullptr); // rebound to freshly built bindings
         EXPECT_EQ(user->lastSet, controller.PeekAnimationSetBindings());
     }
+
+    // Going away, it tells the users once more and hands out no bindings.
+    DestroyObjectChecked(&controller);
+    EXPECT_EQ(first.notices, 3);
+    EXPECT_EQ(first.lastSet, nullptr);
+    EXPECT_EQ(first.link.GetList(), nullptr);
 }
 
 TEST_F(AnimatorControllerAssetTest, OverrideSwappingOneClipPlaysTheOther)
