@@ -160,22 +160,6 @@ GenericBinding FieldBinding(const Record& record, bool reference)
     return binding;
 }
 
-template<class T> T* New(tavrin::memory::Allocator& allocator, size_t count, bool& failed)
-{
-    if (count == 0 || failed)
-        return nullptr;
-    void* memory = allocator.Allocate(count * sizeof(T), alignof(T));
-    if (memory == nullptr)
-    {
-        failed = true;
-        return nullptr;
-    }
-    T* first = static_cast<T*>(memory);
-    for (size_t i = 0; i < count; ++i)
-        new (first + i) T();
-    return first;
-}
-
 UInt32 FloatBits(float value)
 {
     UInt32 bits;
@@ -324,9 +308,10 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     ordered.insert(ordered.end(), constant.begin(), constant.end());
 
     ContentCountingAllocator counting(allocator);
-    bool failed = false;
+    tavrin::BlobTransferContext memory;
+    memory.allocator = &counting;
     ClipMuscleConstant* muscle = CreateClipMuscleConstant(counting);
-    Clip* data = muscle != nullptr ? New<Clip>(counting, 1, failed) : nullptr;
+    Clip* data = muscle != nullptr ? tavrin::BlobNewArray<Clip>(&memory, 1) : nullptr;
     if (muscle == nullptr || data == nullptr)
         return nullptr;
     muscle->m_Clip = data;
@@ -339,22 +324,23 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     for (const BindingCurves* binding : ordered)
         (binding->constant ? totalCurves : streamedCurves) += UInt32(binding->keys.size());
     totalCurves += streamedCurves;
-    data->m_StreamedClip.data = New<UInt32>(counting, words.size(), failed);
+    data->m_StreamedClip.data = tavrin::BlobNewArray<UInt32>(&memory, words.size());
     data->m_StreamedClip.dataSize = data->m_StreamedClip.data ? UInt32(words.size()) : 0;
-    std::copy(words.begin(), words.end(), data->m_StreamedClip.data.Get());
+    if (data->m_StreamedClip.data)
+        std::copy(words.begin(), words.end(), data->m_StreamedClip.data.Get());
     data->m_StreamedClip.curveCount = streamedCurves;
-    data->m_ConstantClip.data = New<float>(counting, totalCurves - streamedCurves, failed);
+    data->m_ConstantClip.data = tavrin::BlobNewArray<float>(&memory, totalCurves - streamedCurves);
     data->m_ConstantClip.dataSize = data->m_ConstantClip.data ? totalCurves - streamedCurves : 0;
-    muscle->m_ValueArrayDelta = New<ValueDelta>(counting, totalCurves, failed);
+    muscle->m_ValueArrayDelta = tavrin::BlobNewArray<ValueDelta>(&memory, totalCurves);
     muscle->m_ValueArrayDeltaCount = muscle->m_ValueArrayDelta ? totalCurves : 0;
-    ValueArrayConstant* layout = New<ValueArrayConstant>(counting, 1, failed);
+    ValueArrayConstant* layout = tavrin::BlobNewArray<ValueArrayConstant>(&memory, 1);
     data->m_Binding = layout;
     if (layout != nullptr)
     {
-        layout->m_ValueArray = New<ValueConstant>(counting, totalCurves, failed);
+        layout->m_ValueArray = tavrin::BlobNewArray<ValueConstant>(&memory, totalCurves);
         layout->m_Count = layout->m_ValueArray ? totalCurves : 0;
     }
-    if (failed)
+    if (memory.failed)
         return nullptr;
     UInt32 curve = 0;
     for (const BindingCurves* binding : ordered)

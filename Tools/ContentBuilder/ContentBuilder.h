@@ -72,6 +72,9 @@ bool DumpSerializedFileBytes(const void* data, size_t size, EngineString& text,
                              const EngineString& pathForMessages = "memory");
 bool DumpSerializedFile(const EngineString& path, EngineString& text, std::vector<EngineString>* errors = nullptr);
 
+// The object's stream as the builder writes every object (transfer flag 0x1).
+bool WriteContentObjectBytes(Object& object, std::vector<UInt8>& out);
+
 // Writes a small set of valid serialized files into folder (the fuzzer's seed
 // corpus): empty, objects of the engine classes, references and externals,
 // destroyed entries. Returns the number written (0 on failure).

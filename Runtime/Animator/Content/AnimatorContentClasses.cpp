@@ -7,8 +7,8 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Tools/ContentBuilder/ContentClass.h"
-#include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
-#include "Tools/ContentBuilder/Internal/ContentScripts.h"
+#include "Tools/ContentBuilder/ContentAnimator.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
 
 namespace
 {

@@ -99,6 +99,7 @@ public:
              std::vector<EngineString>& problems)
         : m_Text(text), m_Allocator(allocator), m_Out(out), m_Problems(problems)
     {
+        m_Memory.allocator = &allocator;
     }
 
     bool Run()
@@ -118,7 +119,7 @@ public:
         constant->m_StateMachineCount = constant->m_StateMachineArray ? machineCount : 0;
         std::map<EngineString, size_t> layerNames;
         UInt32 machine = 0;
-        for (size_t l = 0; l < m_Text.layers.size() && !m_OutOfMemory; ++l)
+        for (size_t l = 0; l < m_Text.layers.size() && !m_Memory.failed; ++l)
         {
             const LayerText& text = m_Text.layers[l];
             const EngineString where = "layer " + (text.name.empty() ? std::to_string(l) : Quoted(text.name));
@@ -142,7 +143,7 @@ public:
             if (text.stateMachine)
                 constant->m_StateMachineArray[machine++] = BuildMachine(text.name, *text.stateMachine, where);
         }
-        if (m_Problems.size() == before && !m_OutOfMemory)
+        if (m_Problems.size() == before && !m_Memory.failed)
         {
             // The runtime's numbering; a leaf's slot is its number, so each state's first leaf must be its offset.
             AssignLeafOffsets(*constant);
@@ -158,7 +159,7 @@ public:
 private:
     bool Finish(size_t before)
     {
-        if (m_OutOfMemory)
+        if (m_Memory.failed)
             m_Problems.push_back("the constant's memory could not be had");
         if (m_Problems.size() == before)
             return true;
@@ -179,21 +180,7 @@ private:
     }
 
     // count zero-filled records (null for 0, or when the memory cannot be had).
-    template<class T> T* New(size_t count = 1)
-    {
-        if (count == 0 || m_OutOfMemory)
-            return nullptr;
-        void* memory = m_Allocator.Allocate(count * sizeof(T), alignof(T));
-        if (memory == nullptr)
-        {
-            m_OutOfMemory = true;
-            return nullptr;
-        }
-        T* first = static_cast<T*>(memory);
-        for (size_t i = 0; i < count; ++i)
-            new (first + i) T();
-        return first;
-    }
+    template<class T> T* New(size_t count = 1) { return tavrin::BlobNewArray<T>(&m_Memory, count); }
 
     template<class T> void Array(UInt32& count, OffsetPtr<T>& data, size_t n)
     {
@@ -252,12 +239,12 @@ private:
             entry.m_Index = counters[StorageOf(type->value)]++;
             m_Parameters.emplace(text.name, entry);
         }
-        if (m_OutOfMemory)
+        if (m_Memory.failed)
             return;
         ValueArray* defaults = CreateValueArray(*layout, m_Allocator);
         if (defaults == nullptr)
         {
-            m_OutOfMemory = true;
+            m_Memory.Fail("its memory could not be had");
             return;
         }
         constant.m_DefaultValues = defaults;
@@ -381,7 +368,7 @@ private:
         std::vector<Item> items;
         items.push_back({root, rootChild, clip, where});
         std::vector<BlendTreeNodeConstant*> nodes;
-        for (size_t i = 0; i < items.size() && !m_OutOfMemory; ++i)
+        for (size_t i = 0; i < items.size() && !m_Memory.failed; ++i)
         {
             const Item item = items[i];
             BlendTreeNodeConstant* node = New<BlendTreeNodeConstant>();
@@ -593,7 +580,7 @@ private:
     BuiltController& m_Out;
     std::vector<EngineString>& m_Problems;
     std::map<EngineString, ValueConstant> m_Parameters;
-    bool m_OutOfMemory = false;
+    tavrin::BlobTransferContext m_Memory; // failed: the constant's memory could not be had
 };
 
 // ---- describing a constant ----

@@ -5,6 +5,7 @@
 // the target.
 #include <gtest/gtest.h>
 #include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Animator/Tests/AnimatorComponentTestSupport.h"
 
 namespace
@@ -45,11 +46,11 @@ protected:
     }
 
     // One state playing a 1 s looping clip with events at 0.25 and 0.75.
-    Animator& MakeWalker(float speed, int cullingMode = Animator::kCullAlwaysAnimate)
+    Animator& MakeWalker(float speed, int cullingMode = Animator::kCullAlwaysAnimate, const char* path = "Bone")
     {
         AnimationClip& clip = MakeAsset<AnimationClip>();
         clip.SetName("Walk");
-        MakeAnimatorClip(clip);
+        MakeAnimatorClip(clip, path);
         clip.GetEvents().push_back(cliptest::MakeEvent(0.25f, "Early"));
         clip.GetEvents().push_back(cliptest::MakeEvent(0.75f, "Late"));
         AnimatorController& controller = MakeAsset<AnimatorController>();
@@ -88,6 +89,10 @@ TEST_F(AnimatorPlaybackTest, PassTwoWritesTheBoundTransformWhileVisible)
     const float t = NormalizedTime(shown);
     ASSERT_GT(t, 0.1f);
     EXPECT_NEAR(shownBone.GetLocalPosition().x, 2.0f * t, 1e-4f);
+    AnimatorStateReport report;
+    ASSERT_TRUE(shown.GetCurrentAnimatorStateInfo(0, &report));
+    EXPECT_EQ(report.nameHash, IdOf("Walk"));
+    EXPECT_FLOAT_EQ(report.length, 1.0f); // the clip's second
     // Culled: the state moves on, the bone stays.
     EXPECT_GT(NormalizedTime(culled), 0.1f);
     EXPECT_EQ(culledBone.GetLocalPosition().x, 0.0f);
@@ -163,5 +168,90 @@ TEST_F(AnimatorPlaybackTest, AnOptimisedHierarchyWritesTheExposedBoneFromThePose
     ASSERT_TRUE(animator.HasControllerMemory());
     EXPECT_TRUE(MemoryOf(animator)->m_SkeletonPoseOutputReady);
     EXPECT_NEAR(m_Bone->GetPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// With worker threads each job writes only its own Animator's records and bone.
+TEST_F(AnimatorPlaybackTest, AnimatorsEvaluatedOnWorkersEachPoseTheirOwnBone)
+{
+    const bool ownsScheduler = GetJobScheduler() == nullptr;
+    if (ownsScheduler)
+        CreateJobScheduler(3);
+    std::vector<std::pair<Animator*, Transform*>> walkers;
+    for (int i = 0; i < 8; ++i)
+    {
+        Animator& animator = MakeWalker(1.0f);
+        walkers.emplace_back(&animator, m_Bone);
+    }
+    RunFrames(6);
+    for (auto& [animator, bone] : walkers)
+    {
+        const float t = NormalizedTime(*animator);
+        EXPECT_GT(t, 0.1f);
+        EXPECT_NEAR(bone->GetLocalPosition().x, 2.0f * t, 1e-4f);
+    }
+    if (ownsScheduler)
+        DestroyJobScheduler();
+}
+} // namespace
+
+namespace
+{
+// A clip change travels clip, controller, Animator: the records go and the next pass binds again.
+TEST_F(AnimatorPlaybackTest, AModifiedClipMakesThePlayingAnimatorRebind)
+{
+    Animator& animator = MakeWalker(1.0f);
+    RunFrame();
+    ASSERT_TRUE(animator.HasControllerMemory());
+    AnimatorController* controller = dynamic_cast<AnimatorController*>(animator.GetRuntimeAnimatorController());
+    ASSERT_NE(controller, nullptr);
+    AnimationClip* clip = controller->GetAnimationClips()[0];
+    ASSERT_NE(clip, nullptr);
+    clip->ClipWasModified();
+    EXPECT_FALSE(animator.HasControllerMemory());
+    RunFrames(2);
+    EXPECT_TRUE(animator.HasControllerMemory());
+    EXPECT_NEAR(m_Bone->GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// The humanoid stages are neutral for now: a humanoid avatar still plays its
+// generic curves, and pass 2 runs its batches without touching the pose.
+TEST_F(AnimatorPlaybackTest, AHumanoidAvatarPlaysItsGenericCurvesThroughTheNeutralStages)
+{
+    Animator& animator = MakeWalker(1.0f);
+    Avatar& avatar = MakeAsset<Avatar>();
+    anim::AvatarConstant* constant =
+        blobtest::MakeAvatarConstant(avatar.GetAllocator(), {-1, 0}, {IdOf(""), IdOf("Bone")}, {IdOf("")});
+    avatar.SetAvatarConstant(constant, Avatar::TOSMap());
+    animator.SetAvatar(&avatar);
+    ASSERT_TRUE(animator.IsHuman());
+    RunFrames(6);
+    ASSERT_TRUE(animator.HasControllerMemory());
+    EXPECT_NEAR(m_Bone->GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// Without root motion of the avatar, a clip's curve on the root moves the
+// Animator's own transform, whether root motion is applied or not.
+TEST_F(AnimatorPlaybackTest, ARootCurveMovesTheAnimatorsTransform)
+{
+    for (bool apply : {true, false})
+    {
+        SCOPED_TRACE(apply);
+        Animator& animator = MakeWalker(1.0f, Animator::kCullAlwaysAnimate, "");
+        animator.SetApplyRootMotion(apply);
+        RunFrames(6);
+        const Transform& own = TransformOf(*animator.GetGameObject());
+        EXPECT_NEAR(own.GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+        EXPECT_EQ(m_Bone->GetLocalPosition().x, 0.0f);
+        DestroyObjectChecked(animator.GetGameObject());
+    }
 }
 } // namespace

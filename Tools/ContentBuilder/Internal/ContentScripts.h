@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
+#include "Tools/ContentBuilder/ContentBuilder.h" // WriteContentObjectBytes
 
 class Object;
 class ContentReferenceTable;
@@ -23,9 +24,6 @@ struct ContentScriptName
 // The file's MonoScripts by local identifier (null when there is none or it
 // names nothing readable).
 using ContentScriptLookup = std::function<const ContentScriptName*(SInt32 localIdentifier)>;
-
-// The object's stream as the builder writes every object.
-bool WriteContentObjectBytes(Object& object, std::vector<UInt8>& out);
 
 // The bytes of a script component from its description: fields not named keep
 // what a new instance of the script class writes, made without running its

@@ -15,41 +15,13 @@
 #include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimation.h"
+#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 
 // A namespace of its own: the tests build as one unity source.
 namespace ContentAnimationTests
 {
 // The objects of a built file, read as the player reads them.
-class ReadFile
-{
-public:
-    explicit ReadFile(const std::vector<UInt8>& bytes) : m_Bytes(bytes)
-    {
-        void* blocks[1] = {m_Bytes.data()};
-        m_Open = m_File.OpenMemory("animation.assets", blocks, static_cast<UInt32>(m_Bytes.size()), 0, 0);
-    }
-    ~ReadFile()
-    {
-        for (Object* object : m_Objects)
-            DeleteObject(object);
-    }
-    template<class T> T* Read(SInt32 localIdentifier)
-    {
-        Object* object = nullptr;
-        bool typeTreeChanged = false;
-        if (m_Open)
-            m_File.ReadObject(localIdentifier, 0, kCreateObjectDefault, false, typeTreeChanged, object);
-        if (object != nullptr)
-            m_Objects.push_back(object);
-        return dynamic_cast<T*>(object);
-    }
-
-private:
-    std::vector<UInt8> m_Bytes;
-    SerializedAssetFile m_File;
-    bool m_Open = false;
-    std::vector<Object*> m_Objects;
-};
+using ReadFile = ContentReadFile;
 
 class ContentAnimationTest : public testing::Test
 {

@@ -7,7 +7,6 @@
 #include <string_view>
 #include "Platform/Managed/InternalCall.h"
 #include "Runtime/Animation/AnimationRegistration.h"
-#include "Runtime/Animation/Bindings/AnimationScriptBindings.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
 #include "Runtime/Animator/Bindings/AnimatorScriptBindings.h"
@@ -41,13 +40,24 @@ AnimatorClassesForScripts s_AnimatorClasses;
 
 Ref<managed::String> Text(const char* text) { return managed::String::FromUtf8(text); }
 
+const ModuleEntry* FindModule(const char* name)
+{
+    const BuiltModuleList modules = GetBuiltModules();
+    for (int i = 0; i < modules.count; ++i)
+        if (modules.entries[i].name != nullptr && std::string_view(modules.entries[i].name) == name)
+            return &modules.entries[i];
+    return nullptr;
+}
+
 class AnimatorScriptBindingsTest : public monotest::MonoTest
 {
 protected:
     void SetUp() override
     {
         MonoTest::SetUp();
-        RegisterAnimationScriptBindings(); // the name hash
+        // The name hash is the animation module's.
+        if (const ModuleEntry* animation = FindModule("Animation"); animation != nullptr && animation->startHook)
+            animation->startHook();
         RegisterAnimatorScriptBindings();
     }
     void TearDown() override
@@ -86,11 +96,7 @@ protected:
 
 TEST_F(AnimatorScriptBindingsTest, TheModuleStartRegistersItsRowsWithTheirSignatures)
 {
-    const BuiltModuleList modules = GetBuiltModules();
-    const ModuleEntry* entry = nullptr;
-    for (int i = 0; i < modules.count; ++i)
-        if (modules.entries[i].name != nullptr && std::string_view(modules.entries[i].name) == "Animator")
-            entry = &modules.entries[i];
+    const ModuleEntry* entry = FindModule("Animator");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->startHook, &RegisterAnimatorScriptBindings);
     int ours = 0;

@@ -10,7 +10,7 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/CRC32.h"
-#include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
+#include "Tools/ContentBuilder/ContentAnimator.h"
 #include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 
 namespace AnimatorControllerContentTests
@@ -223,6 +223,24 @@ TEST_F(AnimatorControllerContent, TheSeedDumpsAsItsDescriptionWithEachLeafsClipI
     ASSERT_EQ(inner.Size(), 3u);
     for (rapidjson::SizeType c = 0; c < 3; ++c)
         EXPECT_EQ(inner[c]["motion"]["id"].GetInt(), 10 + int(c));
+}
+
+// A constant no description says (a layer's skeleton mask) is given and dumped by the stored fields.
+TEST_F(AnimatorControllerContent, AConstantNoDescriptionSaysDumpsByItsStoredFields)
+{
+    ASSERT_TRUE(BuildAndDump(R"({"objects": [{"class": "AnimatorController", "id": 20, "fields": {"m_Name": "Masked",
+        "m_Controller": {"m_LayerArray": [{"data": {"m_StateMachineIndex": 4294967295,
+          "m_SkeletonMask": {"data": {"m_Data": [{"m_PathHash": 7, "m_Weight": 0.5}]}}}}]},
+        "m_TOS": [[7, "Arm"]]}}]})"));
+    const rapidjson::Value& fields = (*Dumped(20))["fields"];
+    EXPECT_TRUE(fields.HasMember("m_Controller"));
+    EXPECT_FALSE(fields.HasMember("layers"));
+    ContentReadFile file(m_Bytes);
+    AnimatorController* controller = file.Read<AnimatorController>(20);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->GetControllerConstant(), nullptr);
+    EXPECT_EQ(controller->GetControllerConstant()->m_LayerArray[0]->m_SkeletonMask->m_Data[0].m_Weight, 0.5f);
+    EXPECT_EQ(controller->StringFromID(7), "Arm");
 }
 
 // A controller of two states over one clip; each case replaces one piece.
