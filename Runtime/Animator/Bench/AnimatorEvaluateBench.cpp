@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "Bench/BenchMain.h"
@@ -17,7 +19,6 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
-#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Math/AnimationCurve.h"
 #include "Runtime/Core/Math/Quaternionf.h"
@@ -38,6 +39,8 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 // The tree's parameter: child 0 at threshold 0, child 1 at 1, so the weights are 1 - kBlend and kBlend.
 constexpr float kBlend = 0.3f;
 constexpr const char* kAssetFile = "animator-bench.assets";
+// Where the asset file is built: a folder of its own, removed after the run.
+std::string s_AssetFolder;
 constexpr int kControllerID = 10;
 
 struct BoneCurves
@@ -178,7 +181,14 @@ void BuildCurves()
 AnimatorController* LoadController()
 {
     std::vector<EngineString> errors;
-    const EngineString path = PathToAbsolutePath(kAssetFile);
+    char folder[] = "/tmp/velmo-animator-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+    {
+        std::fprintf(stderr, "%s: no folder to build it in\n", kAssetFile);
+        return nullptr;
+    }
+    s_AssetFolder = folder;
+    const EngineString path = (s_AssetFolder + "/" + kAssetFile).c_str();
     if (!BuildSerializedFile(EngineString(AssetDescription().c_str()), path, &errors))
     {
         std::fprintf(stderr, "%s: %s\n", kAssetFile, errors.empty() ? "not built" : errors[0].c_str());
@@ -367,6 +377,8 @@ const bool s_Registered = bench::Register({
         [] {
             s_Scene->objects.DestroyAll();
             SetTimeSinceStartupOverride(nullptr);
+            if (!s_AssetFolder.empty())
+                std::filesystem::remove_all(s_AssetFolder);
             DestroyJobScheduler();
         },
 });
