@@ -594,7 +594,9 @@ public:
     {
         const ControllerConstant* constant =
             const_cast<AnimatorController&>(m_Controller).GetControllerConstant();
-        if (constant == nullptr)
+        // Only a constant whose arrays and indices hold is walked (the one check the loader makes).
+        std::string why;
+        if (constant == nullptr || !ValidateControllerConstant(*constant, UInt32(m_Controller.GetClips().size()), why))
             return false;
         out = ControllerText();
         out.name = m_Controller.GetName();
