@@ -46,11 +46,11 @@ protected:
     }
 
     // One state playing a 1 s looping clip with events at 0.25 and 0.75.
-    Animator& MakeWalker(float speed, int cullingMode = Animator::kCullAlwaysAnimate)
+    Animator& MakeWalker(float speed, int cullingMode = Animator::kCullAlwaysAnimate, const char* path = "Bone")
     {
         AnimationClip& clip = MakeAsset<AnimationClip>();
         clip.SetName("Walk");
-        MakeAnimatorClip(clip);
+        MakeAnimatorClip(clip, path);
         clip.GetEvents().push_back(cliptest::MakeEvent(0.25f, "Early"));
         clip.GetEvents().push_back(cliptest::MakeEvent(0.75f, "Late"));
         AnimatorController& controller = MakeAsset<AnimatorController>();
@@ -233,5 +233,25 @@ TEST_F(AnimatorPlaybackTest, AHumanoidAvatarPlaysItsGenericCurvesThroughTheNeutr
     RunFrames(6);
     ASSERT_TRUE(animator.HasControllerMemory());
     EXPECT_NEAR(m_Bone->GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// Without root motion of the avatar, a clip's curve on the root moves the
+// Animator's own transform, whether root motion is applied or not.
+TEST_F(AnimatorPlaybackTest, ARootCurveMovesTheAnimatorsTransform)
+{
+    for (bool apply : {true, false})
+    {
+        SCOPED_TRACE(apply);
+        Animator& animator = MakeWalker(1.0f, Animator::kCullAlwaysAnimate, "");
+        animator.SetApplyRootMotion(apply);
+        RunFrames(6);
+        const Transform& own = TransformOf(*animator.GetGameObject());
+        EXPECT_NEAR(own.GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+        EXPECT_EQ(m_Bone->GetLocalPosition().x, 0.0f);
+        DestroyObjectChecked(animator.GetGameObject());
+    }
 }
 } // namespace

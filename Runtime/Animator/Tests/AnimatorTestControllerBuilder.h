@@ -93,14 +93,14 @@ inline void BuildController(AnimatorController& controller, std::vector<StateSpe
     controller.PostLoad(0);
 }
 
-// A generic clip of length 1 s whose muscle clip moves Bone's x from 0 to
-// 2: the clip stream carries a default muscle clip of stored size 0, which
+// A generic clip of length 1 s whose muscle clip moves the x of path (Bone
+// by default, "" the root) from 0 to 2: the clip stream carries a default muscle clip of stored size 0, which
 // this one replaces before the clip is read back.
-inline void MakeAnimatorClip(AnimationClip& clip)
+inline void MakeAnimatorClip(AnimationClip& clip, const char* path = "Bone")
 {
     clip.SetAnimationType(AnimationClip::kGeneric);
     GenericBinding position;
-    position.path = IdOf("Bone");
+    position.path = path[0] == '\0' ? 0 : IdOf(path); // the root is path 0
     position.attribute = 1;
     position.classID = kTransformClassID;
     clip.GetBindingConstant().genericBindings.push_back(position);
