@@ -1,6 +1,7 @@
 #include "Runtime/Animator/Evaluation/ControllerConstant.h"
 #include <algorithm>
 #include <type_traits>
+#include <vector>
 #include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
@@ -133,6 +134,11 @@ private:
             !Array(machine.m_AnyStateTransitionConstantCount, machine.m_AnyStateTransitionConstantArray,
                    "a state machine's any-state transitions"))
             return false;
+        // One motion set per layer that plays the machine at most; the runtime makes records for each.
+        const UInt32 layers = std::max<UInt32>(m_Controller.m_LayerCount, 1);
+        if (machine.m_MotionSetCount > layers)
+            return Fail(FormatString("state machine %u has %u motion sets for %u layers", index, machine.m_MotionSetCount,
+                                     m_Controller.m_LayerCount));
         // Every machine is stepped, from its default state.
         if (machine.m_DefaultState >= machine.m_StateConstantCount)
             return Fail(FormatString("state machine %u starts in state %u of %u", index, machine.m_DefaultState,
@@ -209,6 +215,8 @@ private:
     {
         if (!Array(tree.m_NodeCount, tree.m_NodeArray, "a blend tree's nodes"))
             return false;
+        // A node shared by two parents would count its leaves twice over: leaf capacities grow without bound.
+        std::vector<bool> hasParent(tree.m_NodeCount, false);
         for (UInt32 i = 0; i < tree.m_NodeCount; ++i)
         {
             const BlendTreeNodeConstant& node = *tree.m_NodeArray[i];
@@ -223,6 +231,10 @@ private:
                 if (node.m_ChildIndices[c] <= i)
                     return Fail(FormatString("node %u of a blend tree of state %u has child %u before it", i, state,
                                              node.m_ChildIndices[c]));
+                if (hasParent[node.m_ChildIndices[c]])
+                    return Fail(FormatString("node %u of a blend tree of state %u is a child twice",
+                                             node.m_ChildIndices[c], state));
+                hasParent[node.m_ChildIndices[c]] = true;
             }
             if (node.m_ChildCount > 0 && !CheckBlendData(state, i, node))
                 return false;
