@@ -50,6 +50,10 @@ struct BindingCurves
 
 UInt32 PathHash(const EngineString& path) { return path.empty() ? 0 : ComputeAnimationHash(path.c_str()); }
 
+// Component c of a curve value (a float has one).
+inline float Component(float value, int) { return value; }
+template<class V> float Component(const V& value, int c) { return value[c]; }
+
 // A key's segment up to the next key (the last key holds its value), per component, from the core curve's
 // segment polynomial; constant when every key holds the first key's value.
 template<class T, int N>
@@ -65,50 +69,30 @@ void AddCurve(const AnimationCurveTpl<T>& curve, float start, float stop, Bindin
     for (int i = 0; i < n; ++i)
     {
         const auto& key = curve.GetKey(i);
+        if (i + 1 < n)
+            curve.CalculateCacheData(cache, i, i + 1, 0.0f);
         for (int c = 0; c < N; ++c)
         {
-            StreamKey k{key.time, 0, 0.0f, 0.0f, 0.0f, key.value[c]};
+            StreamKey k{key.time, 0, 0.0f, 0.0f, 0.0f, Component(key.value, c)};
             if (i + 1 < n)
             {
-                curve.CalculateCacheData(cache, i, i + 1, 0.0f);
-                k.a = cache.coeff[0][c];
-                k.b = cache.coeff[1][c];
-                k.c = cache.coeff[2][c];
-                k.d = cache.coeff[3][c];
+                k.a = Component(cache.coeff[0], c);
+                k.b = Component(cache.coeff[1], c);
+                k.c = Component(cache.coeff[2], c);
+                k.d = Component(cache.coeff[3], c);
             }
             out.keys[c].push_back(k);
-            if (key.value[c] != curve.GetKey(0).value[c] || k.a != 0.0f || k.b != 0.0f || k.c != 0.0f)
+            if (Component(key.value, c) != Component(curve.GetKey(0).value, c) || k.a != 0.0f || k.b != 0.0f ||
+                k.c != 0.0f)
                 out.constant = false;
         }
     }
     const T first = curve.EvaluateClamp(start), last = curve.EvaluateClamp(stop);
     for (int c = 0; c < N; ++c)
     {
-        out.startValues[c] = first[c];
-        out.stopValues[c] = last[c];
+        out.startValues[c] = Component(first, c);
+        out.stopValues[c] = Component(last, c);
     }
-}
-
-template<> void AddCurve<float, 1>(const AnimationCurveTpl<float>& curve, float start, float stop, BindingCurves& out)
-{
-    out.keys.assign(1, {});
-    const int n = curve.GetKeyCount();
-    AnimationCurve::Cache cache{};
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& key = curve.GetKey(i);
-        StreamKey k{key.time, 0, 0.0f, 0.0f, 0.0f, key.value};
-        if (i + 1 < n)
-        {
-            curve.CalculateCacheData(cache, i, i + 1, 0.0f);
-            k = {key.time, 0, cache.coeff[0], cache.coeff[1], cache.coeff[2], cache.coeff[3]};
-        }
-        out.keys[0].push_back(k);
-        if (key.value != curve.GetKey(0).value || k.a != 0.0f || k.b != 0.0f || k.c != 0.0f)
-            out.constant = false;
-    }
-    out.startValues.assign(1, n > 0 ? curve.EvaluateClamp(start) : 0.0f);
-    out.stopValues.assign(1, n > 0 ? curve.EvaluateClamp(stop) : 0.0f);
 }
 
 // An object-reference curve: each key holds the index of its object in the clip's mapping until the next key.

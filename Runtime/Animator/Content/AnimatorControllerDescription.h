@@ -22,6 +22,28 @@ template<class TransferFunction> constexpr bool Shows(bool written)
     return TransferFunction::IsReading() || written;
 }
 
+// A key that may be left out: given says whether the description names it (reading) or the writer shows it.
+template<class T, class TransferFunction> void TransferOptional(TransferFunction& transfer, bool& given, T& value, const char* name)
+{
+    if constexpr (TransferFunction::IsReading())
+        given = transfer.HasField(name);
+    if (given)
+        transfer.Transfer(value, name);
+}
+
+// The same for a record held by pointer: made when the description names it.
+template<class T, class TransferFunction>
+void TransferOptional(TransferFunction& transfer, std::unique_ptr<T>& value, const char* name)
+{
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (transfer.HasField(name))
+            value = std::make_unique<T>();
+    }
+    if (value)
+        transfer.Transfer(*value, name);
+}
+
 struct ParameterText
 {
     EngineString name;
@@ -79,10 +101,7 @@ struct TransitionText
             transfer.Transfer(name, "name");
         transfer.Transfer(duration, "duration");
         transfer.Transfer(offset, "offset");
-        if constexpr (TransferFunction::IsReading())
-            hasExitTime = transfer.HasField("exitTime");
-        if (hasExitTime)
-            transfer.Transfer(exitTime, "exitTime");
+        TransferOptional(transfer, hasExitTime, exitTime, "exitTime");
         transfer.Transfer(atomic, "atomic");
         transfer.Transfer(canTransitionToSelf, "canTransitionToSelf");
         transfer.Transfer(conditions, "conditions");
@@ -135,10 +154,7 @@ struct BlendTreeText
         transfer.Transfer(children, "children");
         if (IsFreeform())
         {
-            if constexpr (TransferFunction::IsReading())
-                hasMagnitudes = transfer.HasField("magnitudes");
-            if (hasMagnitudes)
-                transfer.Transfer(magnitudes, "magnitudes");
+            TransferOptional(transfer, hasMagnitudes, magnitudes, "magnitudes");
             transfer.Transfer(pairVectors, "pairVectors");
             transfer.Transfer(pairAvgMagInv, "pairAvgMagInv");
             transfer.Transfer(neighbors, "neighbors");
@@ -149,16 +165,8 @@ struct BlendTreeText
 template<class TransferFunction>
 void BlendChildText::Transfer(TransferFunction& transfer)
 {
-    if constexpr (TransferFunction::IsReading())
-    {
-        hasMotion = transfer.HasField("motion");
-        if (transfer.HasField("blendTree"))
-            blendTree = std::make_unique<BlendTreeText>();
-    }
-    if (hasMotion)
-        transfer.Transfer(motion, "motion");
-    if (blendTree)
-        transfer.Transfer(*blendTree, "blendTree");
+    TransferOptional(transfer, hasMotion, motion, "motion");
+    TransferOptional(transfer, blendTree, "blendTree");
     if (Shows<TransferFunction>(!twoDimensional))
         transfer.Transfer(threshold, "threshold");
     if (Shows<TransferFunction>(twoDimensional))
@@ -193,16 +201,8 @@ struct StateText
         transfer.Transfer(mirror, "mirror");
         transfer.Transfer(ikOnFeet, "ikOnFeet");
         transfer.Transfer(loop, "loop");
-        if constexpr (TransferFunction::IsReading())
-        {
-            hasMotion = transfer.HasField("motion");
-            if (transfer.HasField("blendTree"))
-                blendTree = std::make_unique<BlendTreeText>();
-        }
-        if (hasMotion)
-            transfer.Transfer(motion, "motion");
-        if (blendTree)
-            transfer.Transfer(*blendTree, "blendTree");
+        TransferOptional(transfer, hasMotion, motion, "motion");
+        TransferOptional(transfer, blendTree, "blendTree");
         transfer.Transfer(transitions, "transitions");
     }
 };
@@ -217,10 +217,7 @@ struct StateMachineText
     static const char* GetTypeString() { return "AnimatorStateMachineText"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        if constexpr (TransferFunction::IsReading())
-            hasDefaultState = transfer.HasField("defaultState");
-        if (hasDefaultState)
-            transfer.Transfer(defaultState, "defaultState");
+        TransferOptional(transfer, hasDefaultState, defaultState, "defaultState");
         transfer.Transfer(states, "states");
         transfer.Transfer(anyStateTransitions, "anyStateTransitions");
     }
@@ -239,13 +236,7 @@ struct LayerText
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(name, "name");
-        if constexpr (TransferFunction::IsReading())
-        {
-            if (transfer.HasField("stateMachine"))
-                stateMachine = std::make_unique<StateMachineText>();
-        }
-        if (stateMachine)
-            transfer.Transfer(*stateMachine, "stateMachine");
+        TransferOptional(transfer, stateMachine, "stateMachine");
         transfer.Transfer(weight, "weight");
         transfer.Transfer(blending, "blending");
         transfer.Transfer(ikPass, "ikPass");
