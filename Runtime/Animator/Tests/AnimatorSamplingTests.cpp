@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Animation/AnimationRegistration.h"
 #include "Runtime/Animation/AnimationSampling.h"
 #include "Runtime/Animation/AnimationState.h"
-#include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
 #include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
 #include "Runtime/Animator/AnimatorSampling.h"
+#include "Runtime/Animator/Tests/AnimatorTestControllerBuilder.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Scene/Transform.h"
 
@@ -25,19 +23,6 @@ void DeclareClasses()
 {
     DeclareAnimationClasses();
     DeclareAnimatorClasses();
-}
-
-UInt32 Hash(const char* text)
-{
-    return CRC32Final(ComputeCRC32(CRC32Init, text, std::strlen(text)));
-}
-
-dynamic_array<UInt8> Joined(const dynamic_array<UInt8>& a, const dynamic_array<UInt8>& b)
-{
-    dynamic_array<UInt8> out = a;
-    for (UInt8 byte : b)
-        out.push_back(byte);
-    return out;
 }
 
 // A game object "Root" with a child "Bone"; with an Animator (no avatar, no
@@ -68,33 +53,11 @@ protected:
     // A generic clip whose muscle clip moves Bone along x from 0 at 0 s to 2
     // at 1 s (three dense curves); its own curves hold Bone's y at 7, which
     // only the direct path would apply.
-    AnimationClip& MakeMuscleClip(const char* name, int wrapMode = kWrapModeDefault, SInt32 frameCount = 2)
+    AnimationClip& MakeMuscleClip(const char* name, int wrapMode = kWrapModeDefault)
     {
         AnimationClip& clip = MakeClip(name, wrapMode);
-        clip.SetAnimationType(AnimationClip::kGeneric);
         clip.AddPositionCurve(MakeVec3Curve({{0.0f, Vector3f(0, 7, 0)}, {1.0f, Vector3f(0, 7, 0)}}), "Bone");
-        GenericBinding position;
-        position.path = Hash("Bone");
-        position.attribute = 1; // position
-        position.classID = kTransformClassID;
-        clip.GetBindingConstant().genericBindings.push_back(position);
-
-        tavrin::memory::ChainedAllocator scratch(4096);
-        blobtest::MuscleContents contents;
-        contents.dense = {0, 0, 0, 2, 0, 0};
-        contents.denseCurves = 3;
-        tavrin::animation::ClipMuscleConstant* muscle = blobtest::MakeMuscleConstant(scratch, contents);
-        muscle->m_Clip->m_DenseClip.m_SampleRate = 1.0f;
-        muscle->m_Clip->m_DenseClip.m_FrameCount = frameCount;
-        // The stream of the clip carries a default muscle clip of stored size 0: put this one in its place.
-        dynamic_array<UInt8> bytes = cliptest::WriteClip(clip);
-        tavrin::animation::ClipMuscleConstant empty;
-        const dynamic_array<UInt8> muscleBytes = blobtest::WriteMuscle(*muscle);
-        const dynamic_array<UInt8> pattern = Joined(blobtest::Words({0}), blobtest::WriteMuscle(empty));
-        const dynamic_array<UInt8> replacement = Joined(blobtest::Words({UInt32(muscleBytes.size())}), muscleBytes);
-        EXPECT_TRUE(blobtest::Splice(bytes, pattern, replacement));
-        EXPECT_TRUE(cliptest::ReadClip(clip, bytes));
-        EXPECT_NE(nullptr, clip.GetRuntimeAsset());
+        animatortest::MakeAnimatorClip(clip);
         return clip;
     }
 
@@ -139,7 +102,8 @@ TEST_F(AnimatorSampling, WithoutAnAnimatorTheMuscleClipsOwnCurvesApply)
 TEST_F(AnimatorSampling, MuscleClipWithInvalidSamplesIsReportedAndNotPlayed)
 {
     AddAnimator();
-    AnimationClip& clip = MakeMuscleClip("broken", kWrapModeDefault, 1000);
+    AnimationClip& clip = MakeMuscleClip("broken");
+    clip.GetMuscleClip()->m_Clip->m_DenseClip.m_FrameCount = 1000;
     LogCapture log;
     EXPECT_TRUE(SampleAnimation(*m_Root, clip, 0.5f));
     std::vector<std::string> errors;
