@@ -9,6 +9,7 @@
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
 #include "Runtime/Animator/AnimatorSampling.h"
+#include "Runtime/Animator/Tests/AnimatorControllerTestSupport.h"
 #include "Runtime/Animator/Tests/AnimatorTestControllerBuilder.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
@@ -19,12 +20,6 @@ namespace animatorsamplingtest
 using cliptest::MakeQuatCurve;
 using cliptest::MakeVec3Curve;
 
-void DeclareClasses()
-{
-    DeclareAnimationClasses();
-    DeclareAnimatorClasses();
-}
-
 // A game object "Root" with a child "Bone"; with an Animator (no avatar, no
 // controller) when asked.
 class AnimatorSampling : public scenetest::ModuleTest
@@ -32,7 +27,7 @@ class AnimatorSampling : public scenetest::ModuleTest
 protected:
     void SetUp() override
     {
-        scenetest::EnsureModuleRuntime<&DeclareClasses>();
+        animatortest::EnsureAnimatorRuntime(); // the one class start of this test program
         m_Root = &MakeGameObject("Root");
         m_Bone = &TransformOf(MakeGameObject("Bone", Vector3f(0.0f, 3.0f, 0.0f), Quaternionf::identity(),
                                              &TransformOf(*m_Root)));
