@@ -141,11 +141,11 @@ TEST(StateMachineStep, TransitionOffsetAndOvershootStartTheNextState)
     MachineBuilder builder;
     builder.SetClipLength(1, 2.0f);
     builder.SetClipLength(2, 4.0f);
-    MachineBuilder::TransitionSpec spec;
-    spec.duration = 0.5f;
-    spec.offset = 0.2f;
+    MachineBuilder::TransitionSettings settings;
+    settings.duration = 0.5f;
+    settings.offset = 0.2f;
     anim::StateMachineConstant* machine = builder.Machine(
-        {builder.State(1, {builder.ClipTree(1)}, {builder.Transition(1, {builder.ExitTime(0.6f)}, spec)}),
+        {builder.State(1, {builder.ClipTree(1)}, {builder.Transition(1, {builder.ExitTime(0.6f)}, settings)}),
          builder.State(2, {builder.ClipTree(2)})});
     MachineRun run(builder, *machine);
     run.memory->m_CurrentStatePreviousTime = 0.45f;
@@ -202,18 +202,18 @@ protected:
         for (UInt32 k = 0; k < 6; ++k)
             parameters.push_back({AnyBool(k), kAnimatorValueBool});
         builder = std::make_unique<MachineBuilder>(parameters);
-        MachineBuilder::TransitionSpec spec;
-        spec.duration = 10.0f;
+        MachineBuilder::TransitionSettings settings;
+        settings.duration = 10.0f;
         std::vector<anim::TransitionConstant*> own, any;
         for (UInt32 k = 0; k < 4; ++k)
         {
-            spec.atomic = atomic && k == 2;
-            own.push_back(builder->Transition(1 + k, {builder->Condition(1, OwnBool(k))}, spec));
+            settings.atomic = atomic && k == 2;
+            own.push_back(builder->Transition(1 + k, {builder->Condition(1, OwnBool(k))}, settings));
         }
         for (UInt32 k = 0; k < 6; ++k)
         {
-            spec.atomic = atomic && k == 5;
-            any.push_back(builder->Transition(1 + k % 4, {builder->Condition(1, AnyBool(k))}, spec));
+            settings.atomic = atomic && k == 5;
+            any.push_back(builder->Transition(1 + k % 4, {builder->Condition(1, AnyBool(k))}, settings));
         }
         std::vector<anim::StateConstant*> states = {builder->State(10, {builder->ClipTree(1)}, own)};
         for (UInt32 s = 1; s <= 4; ++s)
@@ -334,10 +334,10 @@ TEST(StateMachineStep, SelfTransitionsNeedTheirFlag)
     {
         MachineBuilder builder({{7, kAnimatorValueBool}});
         builder.SetBool(7, true);
-        MachineBuilder::TransitionSpec spec;
-        spec.duration = 0.5f;
-        spec.canTransitionToSelf = c.canTransitionToSelf;
-        anim::TransitionConstant* self = builder.Transition(0, {builder.Condition(1, 7)}, spec);
+        MachineBuilder::TransitionSettings settings;
+        settings.duration = 0.5f;
+        settings.canTransitionToSelf = c.canTransitionToSelf;
+        anim::TransitionConstant* self = builder.Transition(0, {builder.Condition(1, 7)}, settings);
         std::vector<anim::TransitionConstant*> own, any;
         (c.anyState ? any : own).push_back(self);
         if (c.withLaterTransition)
@@ -396,10 +396,10 @@ TEST(StateMachineStep, GotoRequestCrossFadesToTheNamedState)
 TEST(StateMachineStep, GotoRequestFindsStatesByPathAndWaitsForAnUnknownOne)
 {
     MachineBuilder builder;
-    MachineBuilder::StateSpec spec;
-    spec.pathID = 0xC0C0;
+    MachineBuilder::StateSettings settings;
+    settings.pathID = 0xC0C0;
     anim::StateMachineConstant* machine =
-        builder.Machine({builder.State(0xA0, {builder.ClipTree(1)}), builder.State(0xB0, {builder.ClipTree(2)}, {}, spec)});
+        builder.Machine({builder.State(0xA0, {builder.ClipTree(1)}), builder.State(0xB0, {builder.ClipTree(2)}, {}, settings)});
     MachineRun run(builder, *machine);
     run.Goto(0xDEAD, 0.0f, 0.5f, 0.0f);
     run.Step(0.1f);
@@ -505,14 +505,14 @@ TEST(StateMachineStep, LeavesCarryStateFlagsAndTheirOwnClipEntries)
 {
     MachineBuilder builder({{5, kAnimatorValueFloat}});
     builder.SetFloat(5, 0.5f);
-    MachineBuilder::StateSpec spec;
-    spec.mirror = true;
-    spec.cycleOffset = 0.25f;
+    MachineBuilder::StateSettings settings;
+    settings.mirror = true;
+    settings.cycleOffset = 0.25f;
     anim::BlendTreeConstant* tree = builder.Tree1d(5, {0.0f, 1.0f}, {7, 7}); // one clip twice
     tree->m_NodeArray[2]->m_Mirror = true;
     tree->m_NodeArray[2]->m_CycleOffset = 0.5f;
     anim::StateMachineConstant* machine =
-        builder.Machine({builder.State(1, {builder.ClipTree(3)}), builder.State(2, {tree}, {}, spec)}, {}, 1);
+        builder.Machine({builder.State(1, {builder.ClipTree(3)}), builder.State(2, {tree}, {}, settings)}, {}, 1);
     MachineRun run(builder, *machine);
     run.Step(0.1f);
     const anim::MotionSetLeaves& leaves = run.output->current.motionSets[0];
@@ -636,17 +636,17 @@ TEST(StateMachineQueries, StateAndTransitionInfoDescribeTheLastStep)
 {
     MachineBuilder builder({{7, kAnimatorValueBool}});
     builder.SetClipLength(1, 2.0f);
-    MachineBuilder::StateSpec spec;
-    spec.speed = 0.5f;
-    spec.tagID = 0x7A6;
-    spec.loop = false;
-    MachineBuilder::TransitionSpec transitionSpec;
-    transitionSpec.duration = 0.5f;
-    transitionSpec.id = 0x1D;
-    transitionSpec.userID = 0x2D;
-    anim::TransitionConstant* transition = builder.Transition(1, {builder.Condition(1, 7)}, transitionSpec);
+    MachineBuilder::StateSettings settings;
+    settings.speed = 0.5f;
+    settings.tagID = 0x7A6;
+    settings.loop = false;
+    MachineBuilder::TransitionSettings transitionSettings;
+    transitionSettings.duration = 0.5f;
+    transitionSettings.id = 0x1D;
+    transitionSettings.userID = 0x2D;
+    anim::TransitionConstant* transition = builder.Transition(1, {builder.Condition(1, 7)}, transitionSettings);
     anim::StateMachineConstant* machine = builder.Machine(
-        {builder.State(0xA0, {builder.ClipTree(1)}, {transition}, spec), builder.State(0xB0, {builder.ClipTree(2)})});
+        {builder.State(0xA0, {builder.ClipTree(1)}, {transition}, settings), builder.State(0xB0, {builder.ClipTree(2)})});
     MachineRun run(builder, *machine);
     run.Step(0.4f);
 

@@ -112,7 +112,7 @@ public:
     }
     anim::ConditionConstant* ExitTime(float exitTime) { return Condition(anim::kConditionExitTime, 0, 0.0f, exitTime); }
 
-    struct TransitionSpec
+    struct TransitionSettings
     {
         float duration = 0.0f;
         float offset = 0.0f;
@@ -122,26 +122,26 @@ public:
         UInt32 userID = 0;
     };
     anim::TransitionConstant* Transition(UInt32 destination, const std::vector<anim::ConditionConstant*>& conditions,
-                                         const TransitionSpec& spec)
+                                         const TransitionSettings& settings)
     {
         anim::TransitionConstant* transition = New<anim::TransitionConstant>();
         transition->m_ConditionConstantCount = (UInt32)conditions.size();
         transition->m_ConditionConstantArray = Links(conditions);
         transition->m_DestinationState = destination;
-        transition->m_TransitionDuration = spec.duration;
-        transition->m_TransitionOffset = spec.offset;
-        transition->m_Atomic = spec.atomic;
-        transition->m_CanTransitionToSelf = spec.canTransitionToSelf;
-        transition->m_ID = spec.id;
-        transition->m_UserID = spec.userID;
+        transition->m_TransitionDuration = settings.duration;
+        transition->m_TransitionOffset = settings.offset;
+        transition->m_Atomic = settings.atomic;
+        transition->m_CanTransitionToSelf = settings.canTransitionToSelf;
+        transition->m_ID = settings.id;
+        transition->m_UserID = settings.userID;
         return transition;
     }
     anim::TransitionConstant* Transition(UInt32 destination, const std::vector<anim::ConditionConstant*>& conditions,
                                          float duration = 0.0f)
     {
-        TransitionSpec spec;
-        spec.duration = duration;
-        return Transition(destination, conditions, spec);
+        TransitionSettings settings;
+        settings.duration = duration;
+        return Transition(destination, conditions, settings);
     }
 
     // One leaf playing clipID; lengths come from SetClipLength (1 s by default).
@@ -184,7 +184,7 @@ public:
         return tree;
     }
 
-    struct StateSpec
+    struct StateSettings
     {
         float speed = 1.0f;
         bool loop = true;
@@ -195,18 +195,18 @@ public:
     };
     // trees: one per motion set (null for none).
     anim::StateConstant* State(UInt32 nameID, const std::vector<anim::BlendTreeConstant*>& trees,
-                               const std::vector<anim::TransitionConstant*>& transitions, const StateSpec& spec)
+                               const std::vector<anim::TransitionConstant*>& transitions, const StateSettings& settings)
     {
-        return anim::CreateStateConstant(transitions.data(), (UInt32)transitions.size(), spec.speed, true, spec.mirror,
-                                         spec.cycleOffset, trees.data(), (UInt32)trees.size(), nameID,
-                                         spec.pathID != 0 ? spec.pathID : ~nameID, spec.tagID, spec.loop, m_Arena);
+        return anim::CreateStateConstant(transitions.data(), (UInt32)transitions.size(), settings.speed, true, settings.mirror,
+                                         settings.cycleOffset, trees.data(), (UInt32)trees.size(), nameID,
+                                         settings.pathID != 0 ? settings.pathID : ~nameID, settings.tagID, settings.loop, m_Arena);
     }
     anim::StateConstant* State(UInt32 nameID, const std::vector<anim::BlendTreeConstant*>& trees,
                                const std::vector<anim::TransitionConstant*>& transitions = {}, float speed = 1.0f)
     {
-        StateSpec spec;
-        spec.speed = speed;
-        return State(nameID, trees, transitions, spec);
+        StateSettings settings;
+        settings.speed = speed;
+        return State(nameID, trees, transitions, settings);
     }
 
     void SetClipLength(UInt32 clipID, float seconds) { m_ClipLengths[clipID] = seconds; }
