@@ -797,7 +797,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                 memory.m_ActiveGotoState = true;
                 request.stateID = 0;
                 request.normalizedTime = candidate->m_TransitionOffset;
-                request.timeOffset = overshoot * memory.m_CurrentStateDuration;
+                // A stopped state's duration is infinite: 0 × inf would give the next state a NaN time.
+                request.timeOffset = overshoot > 0.0f ? overshoot * memory.m_CurrentStateDuration : 0.0f;
             }
             if (taken)
                 break;
@@ -816,7 +817,9 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         return;
     }
 
-    const float d = currentEvaluation.duration == 0.0f ? 1.0f : currentEvaluation.duration;
+    // A stopped state (infinite duration) times its transitions in unit time, as one without leaves does.
+    const float duration = currentEvaluation.duration;
+    const float d = std::isfinite(duration) && duration > 0.0f ? duration : 1.0f;
     // A duration that is not positive completes at once (a negative one would never end).
     const float progress = !(memory.m_TransitionDuration > 0.0f)
                                ? 1.0f : (input.deltaTime / d - overshoot) / memory.m_TransitionDuration;

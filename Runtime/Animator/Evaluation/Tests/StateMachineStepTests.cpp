@@ -501,6 +501,24 @@ TEST(StateMachineStep, SpeedScalesTimeAndSignFlipsDirection)
     }
 }
 
+TEST(StateMachineStep, StoppedStateLeavesInUnitTime)
+{
+    MachineBuilder builder({{3, kAnimatorValueBool}});
+    builder.SetBool(3, true);
+    anim::TransitionConstant* transition = builder.Transition(1, {builder.Condition(anim::kConditionIf, 3)}, 0.25f);
+    anim::StateMachineConstant* machine = builder.Machine(
+        {builder.State(1, {builder.ClipTree(1)}, {transition}, 0.0f), builder.State(2, {builder.ClipTree(2)})});
+    MachineRun run(builder, *machine);
+    for (int i = 0; i < 3 && run.memory->m_CurrentStateIndex == 0; ++i)
+    {
+        run.Step(0.1f);
+        EXPECT_TRUE(std::isfinite(run.memory->m_NextStatePreviousTime)) << i;
+    }
+    EXPECT_EQ(run.memory->m_CurrentStateIndex, 1u);
+    EXPECT_FALSE(run.memory->m_InTransition);
+    EXPECT_TRUE(std::isfinite(run.memory->m_CurrentStatePreviousTime));
+}
+
 TEST(StateMachineStep, LeavesCarryStateFlagsAndTheirOwnClipEntries)
 {
     MachineBuilder builder({{5, kAnimatorValueFloat}});
