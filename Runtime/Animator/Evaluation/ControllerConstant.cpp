@@ -253,9 +253,9 @@ private:
         if (node.m_BlendType == 0)
         {
             const UInt32 have = node.m_Blend1dData.IsNull() ? 0 : node.m_Blend1dData->m_ChildThresholdCount;
-            if (have < n || !Array(have, node.m_Blend1dData->m_ChildThresholdArray, "a node's thresholds"))
+            if (have < n)
                 return Short("thresholds", have, n);
-            return true;
+            return Array(have, node.m_Blend1dData->m_ChildThresholdArray, "a node's thresholds");
         }
         if (node.m_BlendType > 3)
             return Fail(FormatString("node %u of a blend tree of state %u has blend type %u", index, state,

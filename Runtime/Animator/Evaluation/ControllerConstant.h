@@ -339,8 +339,7 @@ ControllerConstant* CreateControllerConstant(memory::Allocator& allocator);
 // machines and motion sets, default and destination states, blend tree
 // indices and child indices, blend data against the children, leaf clip
 // indices against clipCount, the shared state counts, condition modes
-// against their parameters' kinds, the defaults against the layout. False
-// with why set to what failed first.
+// against their parameters' kinds. False with why set to what failed first.
 bool ValidateControllerConstant(const ControllerConstant& controller, UInt32 clipCount, std::string& why);
 
 // Twice the most leaves any blend tree of a state played by a layer can

@@ -289,6 +289,17 @@ TEST(ControllerLeafCapacity, IsTwiceTheMostActiveLeavesOfPlayedTrees)
     }
 }
 
+TEST(ControllerValidation, ThresholdsWithoutStorageAreReportedAsSuch)
+{
+    ChainedAllocator allocator(ChainedAllocator::kClipBlockSize);
+    ControllerConstant* c = MakeSampleController(allocator);
+    const StateConstant& move = *c->m_StateMachineArray[0]->m_StateConstantArray[1];
+    move.m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray.Reset();
+    std::string why;
+    EXPECT_FALSE(ValidateControllerConstant(*c, kSampleClipCount, why));
+    EXPECT_NE(why.find("without storage"), std::string::npos) << why;
+}
+
 TEST(ControllerBlobRenames, OldFieldNamesReachTheCurrentOnes)
 {
     RegisterControllerConstantRenames();
