@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
+#include "Runtime/Animator/Evaluation/ValueArrayOps.h"
 #include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Serialize/TypeNameRegistry.h"
 
@@ -84,28 +85,17 @@ private:
         if (!Array(values->m_Count, values->m_ValueArray, "the parameter layout"))
             return false;
         // Parameter arrays are sized by the entries of each storage class.
-        const UInt32 bools = CountValuesOfType(*values, kAnimatorValueBool) + CountValuesOfType(*values, kAnimatorValueTrigger);
-        const UInt32 classes[] = {kAnimatorValueFloat, kAnimatorValueInt, kAnimatorValuePosition, kAnimatorValueQuaternion,
-                                  kAnimatorValueScale};
-        UInt32 counts[sizeof(classes) / sizeof(classes[0])];
-        for (size_t c = 0; c < sizeof(classes) / sizeof(classes[0]); ++c)
-            counts[c] = CountValuesOfType(*values, classes[c]);
+        UInt32 stored[6] = {};
+        for (UInt32 i = 0; i < values->m_Count; ++i)
+            if (const int c = StorageClassOfKind(values->m_ValueArray[i].m_Type); c >= 0)
+                ++stored[c];
         for (UInt32 i = 0; i < values->m_Count; ++i)
         {
             const ValueConstant& value = values->m_ValueArray[i];
-            UInt32 stored = 0;
-            if (value.m_Type == kAnimatorValueBool || value.m_Type == kAnimatorValueTrigger)
-                stored = bools;
-            else
-            {
-                const UInt32* found = std::find(std::begin(classes), std::end(classes), value.m_Type);
-                if (found == std::end(classes))
-                    continue; // no storage
-                stored = counts[found - std::begin(classes)];
-            }
-            if (value.m_Index >= stored)
+            const int c = StorageClassOfKind(value.m_Type);
+            if (c >= 0 && value.m_Index >= stored[c])
                 return Fail(FormatString("parameter %u of kind %u has index %u of %u", value.m_ID, value.m_Type,
-                                         value.m_Index, stored));
+                                         value.m_Index, stored[c]));
         }
         return true;
     }

@@ -7,11 +7,6 @@
 namespace tavrin::animation
 {
 
-namespace
-{
-using math::float4;
-
-// The storage class counter a kind advances; -1 for kinds without storage.
 int StorageClassOfKind(UInt32 kind)
 {
     switch (kind)
@@ -26,6 +21,10 @@ int StorageClassOfKind(UInt32 kind)
     default: return -1;
     }
 }
+
+namespace
+{
+using math::float4;
 
 // Elements of one storage class of a record, or of several records at once:
 // the loops below run over the smallest of the counts they touch.

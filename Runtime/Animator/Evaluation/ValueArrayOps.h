@@ -26,6 +26,9 @@ using ::CreateValueArrayMask;
 using ::DestroyValueArrayMask;
 
 // ---- layouts ----
+// The storage class counter a kind advances (0 float, 1 int, 2 bool and
+// trigger, 3 position, 4 quaternion, 5 scale); -1 for kinds without storage.
+int StorageClassOfKind(UInt32 kind);
 // count entries of kind, entry i at index i; false when the memory cannot be had.
 bool InitValueArrayConstantOfKind(ValueArrayConstant& constant, UInt32 kind, UInt32 count,
                                   memory::Allocator& allocator);
