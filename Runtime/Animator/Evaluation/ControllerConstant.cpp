@@ -69,8 +69,8 @@ private:
     template<class T>
     bool Array(UInt32 count, const OffsetPtr<OffsetPtr<T>>& data, const char* what)
     {
-        if (count > 0 && data.IsNull())
-            return Fail(FormatString("%s holds %u entries without storage", what, count));
+        if (!Array<OffsetPtr<T>>(count, data, what))
+            return false;
         for (UInt32 i = 0; i < count; ++i)
             if (data[i].IsNull())
                 return Fail(FormatString("entry %u of %s is missing", i, what));
