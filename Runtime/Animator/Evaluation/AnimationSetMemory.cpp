@@ -1,5 +1,6 @@
 #include "Runtime/Animator/Evaluation/AnimationSetMemory.h"
 
+#include "Runtime/Animation/AnimatorAllocation.h"
 #include "Runtime/Animation/Constant/ClipMuscleConstant.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 
@@ -7,27 +8,12 @@ namespace tavrin::animation
 {
 AnimationSetMemory* CreateAnimationSetMemory(const ::AnimationSet& set, bool constantClips, memory::Allocator& allocator)
 {
-    void* record = allocator.Allocate(sizeof(AnimationSetMemory), alignof(AnimationSetMemory));
-    if (record == nullptr)
+    AnimationSetMemory* result = ctrlmem::NewObject<AnimationSetMemory>(allocator);
+    if (result == nullptr)
         return nullptr;
-    AnimationSetMemory* result = new (record) AnimationSetMemory();
-    result->m_ClipCount = set.clipCount;
-    bool failed = false;
-    if (set.clipCount > 0)
-    {
-        void* pointers = allocator.Allocate(sizeof(ClipMemory*) * set.clipCount, alignof(ClipMemory*));
-        if (pointers == nullptr)
-        {
-            result->m_ClipCount = 0;
-            failed = true;
-        }
-        else
-        {
-            result->m_ClipMemory = static_cast<ClipMemory**>(pointers);
-            for (UInt32 i = 0; i < set.clipCount; ++i)
-                result->m_ClipMemory[i] = nullptr;
-        }
-    }
+    result->m_ClipMemory = ctrlmem::NewArray<ClipMemory*>(allocator, set.clipCount);
+    bool failed = set.clipCount > 0 && result->m_ClipMemory == nullptr;
+    result->m_ClipCount = failed ? 0 : set.clipCount;
     UInt32 largest = 0;
     for (UInt32 i = 0; i < result->m_ClipCount; ++i)
     {
@@ -55,10 +41,8 @@ void DestroyAnimationSetMemory(AnimationSetMemory* memory, memory::Allocator& al
         return;
     for (UInt32 i = 0; i < memory->m_ClipCount; ++i)
         DestroyClipMemory(memory->m_ClipMemory[i], allocator);
-    if (memory->m_ClipMemory != nullptr)
-        allocator.Deallocate(memory->m_ClipMemory);
+    ctrlmem::DeleteArray(allocator, memory->m_ClipMemory, memory->m_ClipCount);
     DestroyClipOutput(memory->m_ClipOutput, allocator);
-    memory->~AnimationSetMemory();
-    allocator.Deallocate(memory);
+    ctrlmem::DeleteObject(allocator, memory);
 }
 } // namespace tavrin::animation
