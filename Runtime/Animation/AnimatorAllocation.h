@@ -4,7 +4,9 @@
 // nothing and gives null.
 #include <cstddef>
 #include <new>
+#include "Runtime/Animation/Constant/OffsetPtr.h"
 #include "Runtime/Animation/Memory/TavrinAllocator.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
 
 namespace ctrlmem
 {
@@ -42,5 +44,22 @@ template<class T>
 void DeleteObject(tavrin::memory::Allocator& allocator, T* item)
 {
     DeleteArray(allocator, item, 1);
+}
+
+// count links to the given records (referenced, not copied); false when the memory cannot be had.
+template<class T>
+bool LinkRecords(T* const* targets, UInt32 count, UInt32& storedCount, tavrin::OffsetPtr<tavrin::OffsetPtr<T>>& links,
+                 tavrin::memory::Allocator& allocator)
+{
+    if (count == 0)
+        return true;
+    tavrin::OffsetPtr<T>* array = NewArray<tavrin::OffsetPtr<T>>(allocator, count);
+    if (array == nullptr)
+        return false;
+    for (UInt32 i = 0; i < count; ++i)
+        array[i] = targets[i];
+    links = array;
+    storedCount = count;
+    return true;
 }
 } // namespace ctrlmem

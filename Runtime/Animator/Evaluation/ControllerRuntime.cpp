@@ -55,13 +55,6 @@ SInt32* CreateNodeMap(const Skeleton& source, const Skeleton* destination, UInt3
     return map;
 }
 
-const StateConstant* StateAt(const StateMachineConstant& machine, UInt32 index)
-{
-    if (index >= machine.m_StateConstantCount || machine.m_StateConstantArray.IsNull())
-        return nullptr;
-    return machine.m_StateConstantArray[index].Get();
-}
-
 // The records a state machine step needs; false when one of them could not be made.
 bool CreateMachineRecords(const ControllerConstant& controller, UInt32 leafCapacity, ControllerWorkspace& workspace,
                           memory::Allocator& allocator)
@@ -217,24 +210,13 @@ ControllerConstant* CreateControllerConstant(UInt32 layerCount, LayerConstant* c
     ControllerConstant* controller = ctrlmem::NewObject<ControllerConstant>(allocator);
     if (controller == nullptr)
         return nullptr;
-    OffsetPtr<LayerConstant>* layerArray = ctrlmem::NewArray<OffsetPtr<LayerConstant>>(allocator, layerCount);
-    OffsetPtr<StateMachineConstant>* machineArray =
-        ctrlmem::NewArray<OffsetPtr<StateMachineConstant>>(allocator, stateMachineCount);
-    if ((layerCount > 0 && layerArray == nullptr) || (stateMachineCount > 0 && machineArray == nullptr))
+    if (!ctrlmem::LinkRecords(layers, layerCount, controller->m_LayerCount, controller->m_LayerArray, allocator) ||
+        !ctrlmem::LinkRecords(stateMachines, stateMachineCount, controller->m_StateMachineCount,
+                              controller->m_StateMachineArray, allocator))
     {
-        allocator.Deallocate(layerArray);
-        allocator.Deallocate(machineArray);
-        ctrlmem::DeleteObject(allocator, controller);
+        DestroyControllerConstant(controller, allocator);
         return nullptr;
     }
-    for (UInt32 i = 0; i < layerCount; ++i)
-        layerArray[i] = layers[i];
-    for (UInt32 i = 0; i < stateMachineCount; ++i)
-        machineArray[i] = stateMachines[i];
-    controller->m_LayerCount = layerCount;
-    controller->m_LayerArray = layerArray;
-    controller->m_StateMachineCount = stateMachineCount;
-    controller->m_StateMachineArray = machineArray;
     controller->m_Values = values;
     controller->m_DefaultValues = defaultValues;
     AssignLeafOffsets(*controller);
@@ -264,7 +246,7 @@ void AssignLeafOffsets(ControllerConstant& controller)
         const UInt32 motionSet = layer->m_StateMachineMotionSetIndex;
         for (UInt32 s = 0; s < machine->m_StateConstantCount; ++s)
         {
-            const StateConstant* state = StateAt(*machine, s);
+            const StateConstant* state = GetStateMachineState(*machine, s);
             if (state == nullptr || motionSet >= state->m_MotionSetCount || state->m_LeafInfoArray.IsNull())
                 continue;
             LeafInfoConstant& info = state->m_LeafInfoArray[motionSet];

@@ -10,17 +10,12 @@
 namespace tavrin::animation
 {
 
-namespace smdetail
+namespace
 {
 // ---- reading the constants (indices checked: records built at run time are not validated) ----
 UInt32 StateCount(const StateMachineConstant& machine)
 {
     return machine.m_StateConstantArray.IsNull() ? 0 : machine.m_StateConstantCount;
-}
-
-const StateConstant* StateAt(const StateMachineConstant& machine, UInt32 index)
-{
-    return index < StateCount(machine) ? machine.m_StateConstantArray[index].Get() : nullptr;
 }
 
 UInt32 StateMotionSetCount(const StateConstant& state)
@@ -199,23 +194,6 @@ void FreeLeaves(MotionSetLeaves* leaves, UInt32 count, memory::Allocator& alloca
     ctrlmem::DeleteArray(allocator, leaves, count);
 }
 
-// count links to the given records (referenced, not copied); false when the memory cannot be had.
-template<class T>
-bool LinkRecords(T* const* targets, UInt32 count, UInt32& storedCount, OffsetPtr<OffsetPtr<T>>& links,
-                 memory::Allocator& allocator)
-{
-    if (count == 0)
-        return true;
-    OffsetPtr<T>* array = ctrlmem::NewArray<OffsetPtr<T>>(allocator, count);
-    if (array == nullptr)
-        return false;
-    for (UInt32 i = 0; i < count; ++i)
-        array[i] = targets[i];
-    links = array;
-    storedCount = count;
-    return true;
-}
-
 MotionSetLeaves* NewLeaves(UInt32 motionSetCount, UInt32 capacity, memory::Allocator& allocator, bool& ok)
 {
     MotionSetLeaves* leaves = ctrlmem::NewArray<MotionSetLeaves>(allocator, motionSetCount);
@@ -240,7 +218,7 @@ MotionSetLeaves* NewLeaves(UInt32 motionSetCount, UInt32 capacity, memory::Alloc
     }
     return leaves;
 }
-} // namespace smdetail
+} // namespace
 
 bool ConditionModeReadsParameter(UInt32 mode)
 {
@@ -284,8 +262,8 @@ StateConstant* CreateStateConstant(TransitionConstant* const* transitions, UInt3
     state->m_Loop = loop;
     state->m_Mirror = mirror;
 
-    bool ok = smdetail::LinkRecords(transitions, transitionCount, state->m_TransitionConstantCount,
-                                    state->m_TransitionConstantArray, allocator);
+    bool ok = ctrlmem::LinkRecords(transitions, transitionCount, state->m_TransitionConstantCount,
+                                   state->m_TransitionConstantArray, allocator);
 
     UInt32 treeCount = 0;
     if (ok && motionSetCount > 0)
@@ -363,11 +341,11 @@ StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, U
         return nullptr;
     machine->m_DefaultState = defaultState;
     machine->m_MotionSetCount = motionSetCount;
-    const bool ok = smdetail::LinkRecords(states, stateCount, machine->m_StateConstantCount,
-                                          machine->m_StateConstantArray, allocator) &&
-                    smdetail::LinkRecords(anyStateTransitions, anyStateTransitionCount,
-                                          machine->m_AnyStateTransitionConstantCount,
-                                          machine->m_AnyStateTransitionConstantArray, allocator);
+    const bool ok = ctrlmem::LinkRecords(states, stateCount, machine->m_StateConstantCount,
+                                         machine->m_StateConstantArray, allocator) &&
+                    ctrlmem::LinkRecords(anyStateTransitions, anyStateTransitionCount,
+                                         machine->m_AnyStateTransitionConstantCount,
+                                         machine->m_AnyStateTransitionConstantArray, allocator);
     if (!ok)
     {
         DestroyStateMachineConstant(machine, allocator);
@@ -424,13 +402,13 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
                                                    memory::Allocator& allocator)
 {
     UInt32 nodeCount = 0;
-    for (UInt32 s = 0; s < smdetail::StateCount(constant); ++s)
+    for (UInt32 s = 0; s < StateCount(constant); ++s)
     {
-        const StateConstant* state = smdetail::StateAt(constant, s);
+        const StateConstant* state = GetStateMachineState(constant, s);
         if (state == nullptr)
             continue;
-        for (UInt32 m = 0; m < smdetail::StateMotionSetCount(*state); ++m)
-            nodeCount = std::max(nodeCount, smdetail::BlendTreeNodeCount(GetStateBlendTree(*state, m)));
+        for (UInt32 m = 0; m < StateMotionSetCount(*state); ++m)
+            nodeCount = std::max(nodeCount, BlendTreeNodeCount(GetStateBlendTree(*state, m)));
     }
     StateMachineWorkspace* workspace = ctrlmem::NewObject<StateMachineWorkspace>(allocator);
     if (workspace == nullptr)
@@ -507,8 +485,8 @@ StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& constan
         return nullptr;
     const UInt32 count = constant.m_MotionSetCount;
     bool ok = true;
-    output->current.motionSets = smdetail::NewLeaves(count, leafCapacity, allocator, ok);
-    output->next.motionSets = smdetail::NewLeaves(count, leafCapacity, allocator, ok);
+    output->current.motionSets = NewLeaves(count, leafCapacity, allocator, ok);
+    output->next.motionSets = NewLeaves(count, leafCapacity, allocator, ok);
     output->motionSetCount = count;
     if (!ok)
     {
@@ -522,18 +500,23 @@ void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& al
 {
     if (output == nullptr)
         return;
-    smdetail::FreeLeaves(output->current.motionSets, output->motionSetCount, allocator);
-    smdetail::FreeLeaves(output->next.motionSets, output->motionSetCount, allocator);
+    FreeLeaves(output->current.motionSets, output->motionSetCount, allocator);
+    FreeLeaves(output->next.motionSets, output->motionSetCount, allocator);
     ctrlmem::DeleteObject(allocator, output);
 }
 
 // ---- the step ----
 
+const StateConstant* GetStateMachineState(const StateMachineConstant& machine, UInt32 index)
+{
+    return index < StateCount(machine) ? machine.m_StateConstantArray[index].Get() : nullptr;
+}
+
 SInt32 FindStateByID(const StateMachineConstant& constant, UInt32 id)
 {
-    for (UInt32 i = 0; i < smdetail::StateCount(constant); ++i)
+    for (UInt32 i = 0; i < StateCount(constant); ++i)
     {
-        const StateConstant* state = smdetail::StateAt(constant, i);
+        const StateConstant* state = GetStateMachineState(constant, i);
         if (state != nullptr && (state->m_PathID == id || state->m_NameID == id))
             return (SInt32)i;
     }
@@ -561,7 +544,7 @@ const TransitionConstant* GetTransition(const StateMachineConstant& constant, co
 
 const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, UInt32 motionSet)
 {
-    if (motionSet >= smdetail::StateMotionSetCount(state) || state.m_BlendTreeConstantArray.IsNull())
+    if (motionSet >= StateMotionSetCount(state) || state.m_BlendTreeConstantArray.IsNull())
         return nullptr;
     const SInt32 index = state.m_BlendTreeConstantIndexArray[motionSet];
     if (index < 0 || (UInt32)index >= state.m_BlendTreeConstantCount)
@@ -569,12 +552,15 @@ const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, UInt32 mo
     return state.m_BlendTreeConstantArray[(UInt32)index].Get();
 }
 
+namespace
+{
+// Fills the state's leaf lists; the state's motion-set weighted duration (seconds at speed 1).
 float EvaluateStateBlendTrees(const StateConstant& state, StateEvaluation& evaluation, BlendTreeWorkspaceSet& set,
-                              const ValueArrayConstant* values, const StateMachineInput& input, float weightScale,
+                              const ValueArrayConstant* values, const StateMachineInput& input,
                               const StateMachineClips* clips)
 {
     StateBlending& blending = *evaluation.blending;
-    const UInt32 motionSetCount = std::min(smdetail::StateMotionSetCount(state), set.count);
+    const UInt32 motionSetCount = std::min(StateMotionSetCount(state), set.count);
     const bool reverse = state.m_Speed < 0.0f;
     float total = 0.0f;
     for (UInt32 i = 0; i < motionSetCount; ++i)
@@ -598,7 +584,7 @@ float EvaluateStateBlendTrees(const StateConstant& state, StateEvaluation& evalu
             if (leaf.clipID == kBlendTreeNoClip)
                 break;
             const UInt32 p = leaves.count;
-            leaves.weights[p] = leaf.weight * weightScale;
+            leaves.weights[p] = leaf.weight;
             leaves.reverseFlags[p] = leaf.reverse != reverse;
             leaves.mirrorFlags[p] = state.m_Mirror != leaf.mirror;
             leaves.cycleOffsets[p] = leaf.cycleOffset + state.m_CycleOffset;
@@ -618,21 +604,21 @@ float EvaluateStateBlendTrees(const StateConstant& state, StateEvaluation& evalu
         float factor = 1.0f;
         for (UInt32 m = motionSetCount; m-- > i + 1;)
             if (GetStateBlendTree(state, m) != nullptr)
-                factor -= factor * smdetail::MotionSetWeight(input, m);
-        total += factor * smdetail::MotionSetWeight(input, i) * treeOutput.duration;
+                factor -= factor * MotionSetWeight(input, m);
+        total += factor * MotionSetWeight(input, i) * treeOutput.duration;
     }
     return total;
 }
 
+// which: 1 the current state, 0 the next.
 void EvaluateState(const ValueArrayConstant* values, const StateConstant& state, const StateMachineInput& input,
                    StateMachineMemory& memory, StateEvaluation& evaluation, BlendTreeWorkspaceSet& set, int which,
                    const StateMachineClips* clips)
 {
     StateBlending& blending = *evaluation.blending;
-    smdetail::ClearLeafCounts(blending, std::min(smdetail::StateMotionSetCount(state), set.count));
     blending.ikOnFeet = state.m_IKOnFeet;
 
-    const float weighted = EvaluateStateBlendTrees(state, evaluation, set, values, input, 1.0f, clips);
+    const float weighted = EvaluateStateBlendTrees(state, evaluation, set, values, input, clips);
     const float speed = std::fabs(state.m_Speed);
     // Speed 0 stands still, also without weighted leaves (0 / 0); so does a speed that is not a number.
     evaluation.duration = speed == 0.0f || std::isnan(speed) ? std::numeric_limits<float>::infinity() : weighted / speed;
@@ -665,6 +651,7 @@ void EvaluateState(const ValueArrayConstant* values, const StateConstant& state,
         memory.m_NextStateDuration = evaluation.duration;
     }
 }
+} // namespace
 
 void EvaluateConditions(const TransitionConstant& transition, const ConditionEnvironment& environment,
                         ConditionResult& result, const ValueArrayConstant* values)
@@ -681,11 +668,11 @@ void EvaluateConditions(const TransitionConstant& transition, const ConditionEnv
         if (condition->m_ConditionMode == kConditionExitTime)
         {
             float overshoot = 0.0f;
-            if (!smdetail::CrossedExitTime(condition->m_ExitTime, environment.previousTime, environment.time, overshoot))
+            if (!CrossedExitTime(condition->m_ExitTime, environment.previousTime, environment.time, overshoot))
                 return;
             result.overshoot = overshoot;
         }
-        else if (!smdetail::TestParameterCondition(*condition, environment.values, values))
+        else if (!TestParameterCondition(*condition, environment.values, values))
             return;
         result.passed = true;
     }
@@ -696,14 +683,14 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                           const StateMachineClips* clips)
 {
     output.blendFactor = 0.0f;
-    smdetail::ClearLeafCounts(output.current, output.motionSetCount);
-    smdetail::ClearLeafCounts(output.next, output.motionSetCount);
+    ClearLeafCounts(output.current, output.motionSetCount);
+    ClearLeafCounts(output.next, output.motionSetCount);
 
     const UInt32 weightCount =
         memory.m_MotionSetAutoWeightArray.IsNull() ? 0 : std::min(memory.m_MotionSetCount, constant.m_MotionSetCount);
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
-    const StateConstant* current = smdetail::StateAt(constant, memory.m_CurrentStateIndex);
-    if (smdetail::StateCount(constant) == 0 || current == nullptr || workspace.blendTrees == nullptr)
+    const StateConstant* current = GetStateMachineState(constant, memory.m_CurrentStateIndex);
+    if (StateCount(constant) == 0 || current == nullptr || workspace.blendTrees == nullptr)
     {
         std::fill(autoWeights, autoWeights + weightCount, 0.0f);
         return;
@@ -725,8 +712,6 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     ConditionEnvironment environment;
     environment.values = input.values;
-    environment.currentStatePreviousTime = memory.m_CurrentStatePreviousTime;
-    environment.currentStateDuration = currentEvaluation.duration;
     environment.time = output.current.time;
     environment.previousTime = output.current.previousTime;
     const bool wasInTransition = memory.m_InTransition;
@@ -735,7 +720,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     const UInt32 leafSetCount = std::min(weightCount, output.motionSetCount);
     for (UInt32 i = 0; i < leafSetCount; ++i)
-        autoWeights[i] = smdetail::HasLeaves(output.current, i) ? 1.0f : 0.0f;
+        autoWeights[i] = HasLeaves(output.current, i) ? 1.0f : 0.0f;
 
     float overshoot = 0.0f;
     const SInt32 gotoState =
@@ -779,7 +764,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
             {
                 const TransitionConstant* candidate = anyState ? constant.m_AnyStateTransitionConstantArray[k].Get()
                                                                : current->m_TransitionConstantArray[k].Get();
-                if (candidate == nullptr || candidate->m_DestinationState >= smdetail::StateCount(constant))
+                if (candidate == nullptr || candidate->m_DestinationState >= StateCount(constant))
                     continue;
                 ConditionResult result;
                 EvaluateConditions(*candidate, environment, result, layout);
@@ -807,7 +792,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     if (!memory.m_InTransition)
         return;
-    const StateConstant* next = smdetail::StateAt(constant, memory.m_NextStateIndex);
+    const StateConstant* next = GetStateMachineState(constant, memory.m_NextStateIndex);
     if (next == nullptr)
     {
         // Only a corrupt memory gets here: drop the transition.
@@ -831,8 +816,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     for (UInt32 i = 0; i < leafSetCount; ++i)
     {
-        const bool currentHas = smdetail::HasLeaves(output.current, i);
-        const bool nextHas = smdetail::HasLeaves(output.next, i);
+        const bool currentHas = HasLeaves(output.current, i);
+        const bool nextHas = HasLeaves(output.next, i);
         if (!currentHas && nextHas)
             autoWeights[i] = output.blendFactor;
         else if (currentHas && !nextHas)
@@ -842,7 +827,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     if (memory.m_TransitionTime >= 1.0f)
     {
         if (const TransitionConstant* finishing = GetTransition(constant, *current, memory.m_TransitionId))
-            smdetail::ClearTriggers(*finishing, input.values, layout);
+            ClearTriggers(*finishing, input.values, layout);
         memory.m_InTransition = false;
         memory.m_TransitionTime = 0.0f;
         memory.m_TransitionId = 0;
@@ -858,7 +843,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
 // ---- queries for the Animator ----
 
-namespace smdetail
+namespace
 {
 void FillStateInfo(const StateConstant& state, float time, float duration, StateMachineStateInfo& info)
 {
@@ -869,16 +854,16 @@ void FillStateInfo(const StateConstant& state, float time, float duration, State
     info.length = duration;
     info.loop = state.m_Loop;
 }
-} // namespace smdetail
+} // namespace
 
 bool GetCurrentStateInfo(const StateMachineConstant& constant, const StateMachineMemory& memory,
                          StateMachineStateInfo& info)
 {
     info = StateMachineStateInfo();
-    const StateConstant* state = smdetail::StateAt(constant, memory.m_CurrentStateIndex);
+    const StateConstant* state = GetStateMachineState(constant, memory.m_CurrentStateIndex);
     if (state == nullptr)
         return false;
-    smdetail::FillStateInfo(*state, memory.m_CurrentStatePreviousTime, memory.m_CurrentStateDuration, info);
+    FillStateInfo(*state, memory.m_CurrentStatePreviousTime, memory.m_CurrentStateDuration, info);
     return true;
 }
 
@@ -886,10 +871,10 @@ bool GetNextStateInfo(const StateMachineConstant& constant, const StateMachineMe
                       StateMachineStateInfo& info)
 {
     info = StateMachineStateInfo();
-    const StateConstant* state = memory.m_InTransition ? smdetail::StateAt(constant, memory.m_NextStateIndex) : nullptr;
+    const StateConstant* state = memory.m_InTransition ? GetStateMachineState(constant, memory.m_NextStateIndex) : nullptr;
     if (state == nullptr)
         return false;
-    smdetail::FillStateInfo(*state, memory.m_NextStatePreviousTime, memory.m_NextStateDuration, info);
+    FillStateInfo(*state, memory.m_NextStatePreviousTime, memory.m_NextStateDuration, info);
     return true;
 }
 
@@ -904,7 +889,7 @@ bool GetTransitionInfo(const StateMachineConstant& constant, const StateMachineM
     info = StateMachineTransitionInfo();
     if (!memory.m_InTransition)
         return false;
-    const StateConstant* state = smdetail::StateAt(constant, memory.m_CurrentStateIndex);
+    const StateConstant* state = GetStateMachineState(constant, memory.m_CurrentStateIndex);
     if (const TransitionConstant* transition =
             state != nullptr ? GetTransition(constant, *state, memory.m_TransitionId) : nullptr)
     {

@@ -11,10 +11,6 @@
 namespace tavrin::animation
 {
 
-struct StateMachineConstant;
-struct StateConstant;
-struct TransitionConstant;
-struct BlendTreeConstant;
 struct BlendTreeMemory;
 struct BlendTreeOutput;
 struct BlendTreeWorkspace;
@@ -135,8 +131,6 @@ struct StateEvaluation
 struct ConditionEnvironment
 {
     const ::ValueArray* values = nullptr;
-    float currentStatePreviousTime = 0.0f;
-    float currentStateDuration = 0.0f;
     float time = 0.0f;
     float previousTime = 0.0f;
 };
@@ -182,6 +176,8 @@ StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant& constan
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);
 
 // ---- the step ----
+// Null for an index out of range.
+const StateConstant* GetStateMachineState(const StateMachineConstant& machine, UInt32 index);
 // Index of the first state whose path id (tested first) or name id is id; -1 when none.
 SInt32 FindStateByID(const StateMachineConstant& constant, UInt32 id);
 // The transition a transition id names from state; null for a goto or an id out of range.
@@ -189,14 +185,6 @@ const TransitionConstant* GetTransition(const StateMachineConstant& constant, co
                                         UInt32 transitionId);
 // Null when the state has no tree in that motion set.
 const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, UInt32 motionSet);
-// Fills the state's leaf lists; the state's motion-set weighted duration (seconds at speed 1).
-float EvaluateStateBlendTrees(const StateConstant& state, StateEvaluation& evaluation, BlendTreeWorkspaceSet& set,
-                              const ValueArrayConstant* values, const StateMachineInput& input, float weightScale,
-                              const StateMachineClips* clips);
-// which: 1 the current state, 0 the next.
-void EvaluateState(const ValueArrayConstant* values, const StateConstant& state, const StateMachineInput& input,
-                   StateMachineMemory& memory, StateEvaluation& evaluation, BlendTreeWorkspaceSet& set, int which,
-                   const StateMachineClips* clips);
 void EvaluateConditions(const TransitionConstant& transition, const ConditionEnvironment& environment,
                         ConditionResult& result, const ValueArrayConstant* values);
 // One step of the state machine.
