@@ -185,11 +185,7 @@ LayerConstant* CreateLayerConstant(UInt32 stateMachineIndex, UInt32 motionSetInd
         return nullptr;
     layer->m_StateMachineIndex = stateMachineIndex;
     layer->m_StateMachineMotionSetIndex = motionSetIndex;
-    layer->m_LayerBlendingMode = 0;
     layer->m_IKPass = true;
-    layer->m_SyncedLayerAffectsTiming = false;
-    layer->m_Binding = 0;
-    layer->m_DefaultWeight = 0.0f;
     return layer;
 }
 

@@ -20,9 +20,6 @@
 namespace tavrin::animation
 {
 
-using ControllerConstant = ::AnimatorControllerConstant;
-struct LayerConstant;
-struct StateMachineConstant;
 struct StateMachineMemory;
 struct StateMachineOutput;
 struct StateMachineWorkspace;
