@@ -75,6 +75,7 @@ bool CreateMachineRecords(const ControllerConstant& controller, UInt32 leafCapac
         workspace.m_StateMachineWorkspace[k] = CreateStateMachineWorkspace(*machine, leafCapacity, allocator);
         if (workspace.m_StateMachineOutput[k] == nullptr || workspace.m_StateMachineWorkspace[k] == nullptr)
             return false;
+        workspace.m_StateMachineWorkspace[k]->values = controller.m_Values.Get();
         motionSets = std::max(motionSets, machine->m_MotionSetCount);
     }
     workspace.m_MotionSetTimingWeightArray = ctrlmem::NewArray<float>(allocator, motionSets);

@@ -99,7 +99,7 @@ struct BlendTreeWorkspaceSet
 struct StateMachineWorkspace
 {
     BlendTreeWorkspaceSet* blendTrees = nullptr;
-    // The controller's parameter layout; set by the controller evaluation before every step.
+    // The controller's parameter layout; set when the controller workspace is made.
     const ValueArrayConstant* values = nullptr;
 };
 

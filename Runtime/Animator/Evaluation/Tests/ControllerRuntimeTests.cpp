@@ -266,6 +266,17 @@ TEST(ControllerRuntime, ControllerWorkspaceHoldsTheLeafCapacity)
     DestroyControllerWorkspace(workspace, c.allocator);
 }
 
+TEST(ControllerRuntime, StateMachineWorkspacesReadTheControllerLayout)
+{
+    Controllers c;
+    ControllerWorkspace* workspace = CreateControllerWorkspace(*c.controller, *c.avatar, 1, c.bound, c.allocator);
+    ASSERT_NE(nullptr, workspace);
+    ASSERT_NE(nullptr, c.controller->m_Values.Get());
+    for (UInt32 k = 0; k < workspace->m_StateMachineCount; ++k)
+        EXPECT_EQ(c.controller->m_Values.Get(), workspace->m_StateMachineWorkspace[k]->values) << k;
+    DestroyControllerWorkspace(workspace, c.allocator);
+}
+
 TEST(ControllerRuntime, EveryFailedAllocationLeavesNothingBehind)
 {
     Controllers c;
