@@ -1,8 +1,8 @@
 // libFuzzer target: the AnimatorController reader. Each input is read as a serialized file with the animation and
 // Animator classes declared (every object it lists read by the file reader), then as the stream of one
-// AnimatorController. Every controller that loads with a constant gets its bindings built and each of its state
-// machines stepped a few times over its parameter defaults, so an index the load check let through shows here;
-// then it is written again. Any crash, leak, hang or sanitizer report is a fault; each one found becomes a test
+// AnimatorController. Every controller that loads with a constant gets its bindings built and its state machines
+// stepped a few times through its layers over its parameter defaults, so an index the load check let through
+// shows here; then it is written again. Any crash, leak, hang or sanitizer report is a fault; each one found becomes a test
 // (Tests/AnimatorControllerTests.cpp).
 // Seeds: the content builder's seeds (its animator file among them).
 #include <cstdint>
@@ -12,8 +12,9 @@
 #include "Runtime/Animation/Memory/TavrinAllocator.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorRegistration.h"
+#include "Runtime/Animator/Evaluation/ControllerEvaluation.h"
+#include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
-#include "Runtime/Animator/Evaluation/ValueArrayOps.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
@@ -39,44 +40,40 @@ bool StartEngine()
     return true;
 }
 
-// A few steps of every state machine, as the Animator's first pass would run them.
+// A few state machine passes of the whole controller on a generic avatar, as the Animator runs them: layers
+// reach their machines' motion sets and the leaf offsets.
 void StepStateMachines(AnimatorController& controller)
 {
     const ControllerConstant* constant = controller.GetControllerConstant();
     AnimationSetBindings* bindings = controller.GetAnimationSetBindings();
-    if (constant == nullptr || bindings == nullptr || constant->m_Values.IsNull())
+    if (constant == nullptr || bindings == nullptr || bindings->animationSet == nullptr)
         return;
     tavrin::memory::TavrinAllocator allocator(kMemAnimation);
-    ValueArray* parameters = CreateValueArray(*constant->m_Values, allocator);
-    if (parameters == nullptr)
-        return;
-    if (!constant->m_DefaultValues.IsNull())
-        CopyValueArray(*constant->m_DefaultValues, *parameters);
-    const UInt32 leafCapacity = ComputeLeafCapacity(*constant);
-    for (UInt32 i = 0; i < constant->m_StateMachineCount; ++i)
+    AvatarConstant* avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, tavrin::math::xform(),
+                                                 allocator);
+    AvatarInput* input = CreateAvatarInput(allocator);
+    AvatarMemory* memory = CreateAvatarMemory(allocator);
+    AvatarWorkspace* workspace = avatar != nullptr ? CreateAvatarWorkspace(*avatar, allocator) : nullptr;
+    AvatarOutput* output = avatar != nullptr ? CreateAvatarOutput(*avatar, true, allocator) : nullptr;
+    std::vector<GotoStateRequest> requests(constant->m_LayerCount);
+    if (input != nullptr && memory != nullptr && workspace != nullptr && output != nullptr)
     {
-        const StateMachineConstant& machine = *constant->m_StateMachineArray[i];
-        StateMachineMemory* memory = CreateStateMachineMemory(machine, allocator);
-        StateMachineWorkspace* workspace = CreateStateMachineWorkspace(machine, leafCapacity, allocator);
-        StateMachineOutput* output = CreateStateMachineOutput(machine, leafCapacity, allocator);
-        if (memory != nullptr && workspace != nullptr && output != nullptr)
-        {
-            std::vector<float> weights(machine.m_MotionSetCount, 1.0f);
-            GotoStateRequest request;
-            StateMachineInput input;
-            input.deltaTime = 0.4f;
-            input.values = parameters;
-            input.motionSetWeights = weights.data();
-            input.gotoRequest = &request;
-            workspace->values = constant->m_Values.Get();
+        memory->m_ControllerMemory = CreateControllerMemory(*constant, *avatar, bindings->valueLayout, allocator);
+        workspace->m_ControllerWorkspace = CreateControllerWorkspace(
+            *constant, *avatar, bindings->animationSet->clipCount, bindings->valueLayout, allocator);
+        input->m_GotoStateInfos = requests.data();
+        input->m_DeltaTime = 0.4f;
+        if (!memory->m_ControllerMemory.IsNull() && workspace->m_ControllerWorkspace != nullptr)
             for (int step = 0; step < 4; ++step)
-                EvaluateStateMachine(machine, input, *output, *memory, *workspace, bindings->animationSet);
-        }
-        DestroyStateMachineOutput(output, allocator);
-        DestroyStateMachineWorkspace(workspace, allocator);
-        DestroyStateMachineMemory(memory, allocator);
+                EvaluateStateMachines(*avatar, *input, *output, *memory, *workspace, constant, bindings->animationSet);
+        DestroyControllerWorkspace(workspace->m_ControllerWorkspace, allocator);
+        DestroyControllerMemory(memory->m_ControllerMemory.Get(), allocator);
     }
-    DestroyValueArray(parameters, allocator);
+    DestroyAvatarOutput(output, allocator);
+    DestroyAvatarWorkspace(workspace, allocator);
+    DestroyAvatarMemory(memory, allocator);
+    DestroyAvatarInput(input, allocator);
+    DestroyAvatarConstant(avatar, allocator);
 }
 
 void Exercise(Object& object)
