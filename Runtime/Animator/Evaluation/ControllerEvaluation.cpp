@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Runtime/Animation/AnimatorValueBindings.h"
 #include "Runtime/Animator/Evaluation/AnimationSetMemory.h"
+#include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 #include "Runtime/Animator/Evaluation/ClipTime.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
@@ -118,17 +119,6 @@ float GravityWeightOf(const EvaluationBindings& bindings, const ClipMuscleConsta
     return clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
 }
 
-// Part of a root-motion node: its bound value, else the avatar's pose.
-const float4& NodePart(SInt32 index, UInt32 count, const float4* values, const float4& fallback)
-{
-    return index >= 0 && UInt32(index) < count ? values[index] : fallback;
-}
-
-void WriteNodePart(SInt32 index, UInt32 count, float4* values, const float4& part)
-{
-    if (index >= 0 && UInt32(index) < count)
-        values[index] = part;
-}
 } // namespace
 
 // ---- the state machines ----
@@ -615,11 +605,7 @@ void ExtractRootMotionBone(const ::EvaluationBindings& bindings, const math::xfo
         const SInt32 avatarNode = map[node];
         const xform fallback = avatarPose != nullptr && avatarNode >= 0 && UInt32(avatarNode) < avatarPose->count
                                    ? avatarPose->m_X[avatarNode] : xform();
-        const NodeBinding binding = bindingOf(node);
-        xform& x = localPose.m_X[node];
-        x.t = NodePart(binding.positionIndex, values.positionCount, values.positionValues, fallback.t);
-        x.q = NodePart(binding.rotationIndex, values.rotationCount, values.rotationValues, fallback.q);
-        x.s = NodePart(binding.scaleIndex, values.scaleCount, values.scaleValues, fallback.s);
+        localPose.m_X[node] = NodeFromValues(bindingOf(node), values, fallback);
     }
     // 2. and 3. The bone keeps its world placement under parents carried by the motion.
     SkeletonPoseComputeGlobal(skeleton, localPose, globalPose);
@@ -632,13 +618,7 @@ void ExtractRootMotionBone(const ::EvaluationBindings& bindings, const math::xfo
     // 4. The motion leaves the hierarchy: node 0 becomes the identity.
     localPose.m_X[0] = xform();
     for (UInt32 node = 0; node < c; ++node)
-    {
-        const NodeBinding binding = bindingOf(node);
-        const xform& x = localPose.m_X[node];
-        WriteNodePart(binding.positionIndex, values.positionCount, values.positionValues, x.t);
-        WriteNodePart(binding.rotationIndex, values.rotationCount, values.rotationValues, x.q);
-        WriteNodePart(binding.scaleIndex, values.scaleCount, values.scaleValues, x.s);
-    }
+        NodeToValues(bindingOf(node), localPose.m_X[node], values);
 }
 
 void ApplyGenericRootMotion(const ::EvaluationBindings& bindings, const MotionOutput& motion, ValueArray& values,
