@@ -460,7 +460,7 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
                                                clip->m_CycleOffset + leafCycleOffset, clip->m_LoopTime, reverse,
                                                &cyclePosition, nullptr);
         EvaluateClip(*clip->m_Clip, clipTime, *clipMemory, samples);
-        ClipSamplesToValues(*bindings.defaultValues, *clip, samples.values, samples.count, entry, set->intTableStride,
+        ClipSamplesToValues(*bindings.defaultValues, samples.values, samples.count, entry, set->intTableStride,
                             target, leafMask);
         OrValueArrayMask(*controllerWorkspace->m_LayerMask, leafMask);
 
@@ -502,8 +502,8 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
     }
 }
 
-void ClipSamplesToValues(const ValueArray& defaults, const ClipMuscleConstant&, const float* samples,
-                         UInt32 sampleCount, const ::AnimationSetClip& indexArrays, SInt32 intStride,
+void ClipSamplesToValues(const ValueArray& defaults, const float* samples, UInt32 sampleCount,
+                         const ::AnimationSetClip& indexArrays, SInt32 intStride,
                          ValueArray& values, ValueArrayMask& mask)
 {
     if (samples == nullptr)
