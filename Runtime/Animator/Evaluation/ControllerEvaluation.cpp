@@ -467,7 +467,8 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
         const bool loopBlend = clip->m_LoopTime && clip->m_LoopBlend;
         ValueArray* start = controllerWorkspace->m_StartValues;
         ValueArray* stop = controllerWorkspace->m_StopValues;
-        if ((additive || loopBlend) && start != nullptr && stop != nullptr)
+        const bool startStop = (additive || loopBlend) && start != nullptr && stop != nullptr;
+        if (startStop)
             ClipStartStopValues(*clip, entry, leafMask, *start, *stop);
 
         if (motion != nullptr)
@@ -476,7 +477,7 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
             if (additive)
                 InitMotionOutput(*motion);
             else if (!human && root)
-                ApplyGenericRootMotion(bindings, *motion, target, workspace);
+                ApplyGenericRootMotion(bindings, *motion, target, workspace, startStop);
             motion->m_GravityWeight = GravityWeightOf(bindings, *clip, target, leafMask);
         }
         if (additive && start != nullptr)
@@ -622,14 +623,15 @@ void ExtractRootMotionBone(const ::EvaluationBindings& bindings, const math::xfo
 }
 
 void ApplyGenericRootMotion(const ::EvaluationBindings& bindings, const MotionOutput& motion, ValueArray& values,
-                            AvatarWorkspace& workspace)
+                            AvatarWorkspace& workspace, bool startStop)
 {
     SkeletonPose* local = workspace.m_RootMotionSkeletonPoseLocal;
     SkeletonPose* global = workspace.m_RootMotionSkeletonPoseGlobal;
     ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
     if (local == nullptr || global == nullptr)
         return;
-    if (controllerWorkspace != nullptr && controllerWorkspace->m_StartValues != nullptr &&
+    // Start and stop values not filled for this leaf are not read for it either.
+    if (startStop && controllerWorkspace != nullptr && controllerWorkspace->m_StartValues != nullptr &&
         controllerWorkspace->m_StopValues != nullptr)
     {
         ExtractRootMotionBone(bindings, motion.m_MotionStartX, *controllerWorkspace->m_StartValues, *local, *global);

@@ -64,8 +64,8 @@ void ClipStartStopValues(const ClipMuscleConstant& clip, const ::AnimationSetCli
 // Re-roots the root-motion bone's animated transform onto motionX.
 void ExtractRootMotionBone(const ::EvaluationBindings& bindings, const math::xform& motionX, ValueArray& values,
                            SkeletonPose& localPose, SkeletonPose& globalPose);
-// ExtractRootMotionBone on the start, stop and leaf values.
+// ExtractRootMotionBone on the start and stop values (when startStop) and the leaf values.
 void ApplyGenericRootMotion(const ::EvaluationBindings& bindings, const MotionOutput& motion, ValueArray& values,
-                            AvatarWorkspace& workspace);
+                            AvatarWorkspace& workspace, bool startStop = true);
 
 } // namespace tavrin::animation
