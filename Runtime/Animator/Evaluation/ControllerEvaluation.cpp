@@ -80,6 +80,17 @@ bool HasRootMotion(const EvaluationBindings& bindings)
     return bindings.avatar != nullptr && HasRootMotionBone(*bindings.avatar);
 }
 
+// The public entries look these up themselves; the layer loop hands them down.
+UInt32 EvaluateLayerIn(const LayerContext& context, bool human, bool root, const ::EvaluationBindings& bindings,
+                       const AvatarInput& input, UInt32 layerIndex, ValueArray& layerValues,
+                       AvatarWorkspace& workspace, ValueArray* directOutput, const AnimationSetMemory& clipSet,
+                       bool& valuesDirect);
+void EvaluateStateLeavesIn(const StateMachineOutput& machineOutput, UInt32 motionSet, bool human, bool root,
+                           const ::EvaluationBindings& bindings, const AvatarInput& input, UInt32 layerIndex,
+                           bool additive, bool current, UInt32& leafCount, AvatarWorkspace& workspace,
+                           ValueArray* directOutput, const AnimationSetMemory& clipSet, float* leafWeights,
+                           float stateWeight);
+
 // A value window [j, j + width) inside a buffer of count floats.
 bool Inside(SInt32 j, UInt32 width, UInt32 count) { return j >= 0 && UInt64(j) + width <= count; }
 
@@ -221,8 +232,10 @@ void EvaluateController(const ::EvaluationBindings& bindings, const AvatarInput&
             const bool additive = layer.m_LayerBlendingMode == 1;
 
             bool valuesDirect = false;
-            const UInt32 n = EvaluateLayer(bindings, input, i, layerValues, memory, workspace,
-                                           i == 0 ? outputValues : nullptr, clipSet, valuesDirect);
+            const UInt32 n = bindings.defaultValues != nullptr
+                                 ? EvaluateLayerIn(context, human, root, bindings, input, i, layerValues, workspace,
+                                                   i == 0 ? outputValues : nullptr, clipSet, valuesDirect)
+                                 : 0;
             ValueArrayMask& layerMask = *controllerWorkspace->m_LayerMask;
             if (set != nullptr && i < set->layerCount && set->layerMasks != nullptr && set->layerMasks[i] != nullptr)
                 AndValueArrayMask(layerMask, *set->layerMasks[i]);
@@ -277,8 +290,18 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
     const LayerContext context = GetLayerContext(bindings, memory, workspace, layerIndex);
     if (!context.Valid() || bindings.defaultValues == nullptr)
         return 0;
-    const bool human = IsHuman(bindings);
-    const bool root = HasRootMotion(bindings);
+    return EvaluateLayerIn(context, IsHuman(bindings), HasRootMotion(bindings), bindings, input, layerIndex,
+                           layerValues, workspace, directOutput, clipSet, valuesDirect);
+}
+
+namespace
+{
+UInt32 EvaluateLayerIn(const LayerContext& context, bool human, bool root, const ::EvaluationBindings& bindings,
+                       const AvatarInput& input, UInt32 layerIndex, ValueArray& layerValues,
+                       AvatarWorkspace& workspace, ValueArray* directOutput, const AnimationSetMemory& clipSet,
+                       bool& valuesDirect)
+{
+    valuesDirect = false;
     const LayerConstant& layer = *context.layer;
     const bool additive = layer.m_LayerBlendingMode == 1;
     const StateMachineOutput& machineOutput = *context.machineOutput;
@@ -312,11 +335,12 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
         count = 1;
     }
     else
-        EvaluateStateLeaves(bindings, input, layerIndex, additive, true, count, workspace, directOutput, clipSet,
-                            leaves.m_Weights, nextHasLeaves ? 1.0f - b : 1.0f);
-    EvaluateStateLeaves(bindings, input, layerIndex, additive, false, count, workspace, directOutput, clipSet,
-                        leaves.m_Weights,
-                        currentHasLeaves || machineMemory.m_InInterruptedTransition ? b : 1.0f);
+        EvaluateStateLeavesIn(machineOutput, context.motionSet, human, root, bindings, input, layerIndex, additive,
+                              true, count, workspace, directOutput, clipSet, leaves.m_Weights,
+                              nextHasLeaves ? 1.0f - b : 1.0f);
+    EvaluateStateLeavesIn(machineOutput, context.motionSet, human, root, bindings, input, layerIndex, additive, false,
+                          count, workspace, directOutput, clipSet, leaves.m_Weights,
+                          currentHasLeaves || machineMemory.m_InInterruptedTransition ? b : 1.0f);
     // The first leaf sampled (of either state) went into the direct output; the frozen pose did not.
     const bool directUsed = directOutput != nullptr && count > 0 && !machineMemory.m_InInterruptedTransition;
 
@@ -333,6 +357,7 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
                           inTransition ? blending.m_HumanPoseBlending.Get() : nullptr);
     return count;
 }
+} // namespace
 
 // ---- leaf mixing ----
 
@@ -404,10 +429,7 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
                          float stateWeight)
 {
     ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
-    const AnimationSet* set = bindings.animationSet;
-    if (controllerWorkspace == nullptr || controllerWorkspace->m_LeafOutputs == nullptr || set == nullptr ||
-        bindings.controller == nullptr || bindings.defaultValues == nullptr || clipSet.m_ClipOutput == nullptr ||
-        leafWeights == nullptr)
+    if (controllerWorkspace == nullptr || bindings.controller == nullptr)
         return;
     const LayerConstant* layer = GetControllerLayer(*bindings.controller, layerIndex);
     if (layer == nullptr || layer->m_StateMachineIndex >= controllerWorkspace->m_StateMachineCount)
@@ -415,13 +437,29 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
     const StateMachineOutput* machineOutput = controllerWorkspace->m_StateMachineOutput[layer->m_StateMachineIndex];
     if (machineOutput == nullptr)
         return;
-    const StateBlending& state = current ? machineOutput->current : machineOutput->next;
-    const MotionSetLeaves* stateLeaves = LeavesOf(*machineOutput, state, layer->m_StateMachineMotionSetIndex);
+    EvaluateStateLeavesIn(*machineOutput, layer->m_StateMachineMotionSetIndex, IsHuman(bindings),
+                          HasRootMotion(bindings), bindings, input, layerIndex, additive, current, leafCount,
+                          workspace, directOutput, clipSet, leafWeights, stateWeight);
+}
+
+namespace
+{
+void EvaluateStateLeavesIn(const StateMachineOutput& machineOutput, UInt32 motionSet, bool human, bool root,
+                           const ::EvaluationBindings& bindings, const AvatarInput& input, UInt32 layerIndex,
+                           bool additive, bool current, UInt32& leafCount, AvatarWorkspace& workspace,
+                           ValueArray* directOutput, const AnimationSetMemory& clipSet, float* leafWeights,
+                           float stateWeight)
+{
+    ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
+    const AnimationSet* set = bindings.animationSet;
+    if (controllerWorkspace == nullptr || controllerWorkspace->m_LeafOutputs == nullptr || set == nullptr ||
+        bindings.defaultValues == nullptr || clipSet.m_ClipOutput == nullptr || leafWeights == nullptr)
+        return;
+    const StateBlending& state = current ? machineOutput.current : machineOutput.next;
+    const MotionSetLeaves* stateLeaves = LeavesOf(machineOutput, state, motionSet);
     if (stateLeaves == nullptr)
         return;
 
-    const bool human = IsHuman(bindings);
-    const bool root = HasRootMotion(bindings);
     LeafOutputs& leaves = *controllerWorkspace->m_LeafOutputs;
     ValueArrayMask& leafMask = *controllerWorkspace->m_LeafMask;
     ClipOutput& samples = *clipSet.m_ClipOutput;
@@ -502,6 +540,7 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
         ++leafCount;
     }
 }
+} // namespace
 
 void ClipSamplesToValues(const ValueArray& defaults, const float* samples, UInt32 sampleCount,
                          const ::AnimationSetClip& indexArrays, SInt32 intStride,
