@@ -110,7 +110,7 @@ bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
     SetValueArrayMask(*mask, false);
     ValueArray& values = *set.output->m_DynamicValuesOutput;
     // Values the clip does not animate take what was found when binding.
-    ClipSamplesToValues(*evaluation.defaultValues, *muscle, samples->values, samples->count, animationSet->clips[0],
+    ClipSamplesToValues(*evaluation.defaultValues, samples->values, samples->count, animationSet->clips[0],
                         animationSet->intTableStride, values, *mask);
     // The one-state controller has no parameters to copy into the values.
 

@@ -31,37 +31,39 @@ inline bool Bound(SInt32 index, UInt32 count)
 
 } // namespace
 
+math::xform NodeFromValues(const NodeBinding& binding, const ValueArray& values, const math::xform& fallback)
+{
+    math::xform x;
+    x.t = Bound(binding.positionIndex, values.positionCount) ? values.positionValues[binding.positionIndex] : fallback.t;
+    x.q = Bound(binding.rotationIndex, values.rotationCount) ? values.rotationValues[binding.rotationIndex] : fallback.q;
+    x.s = Bound(binding.scaleIndex, values.scaleCount) ? values.scaleValues[binding.scaleIndex] : fallback.s;
+    return x;
+}
+
+void NodeToValues(const NodeBinding& binding, const math::xform& x, ValueArray& values)
+{
+    if (Bound(binding.positionIndex, values.positionCount))
+        values.positionValues[binding.positionIndex] = x.t;
+    if (Bound(binding.rotationIndex, values.rotationCount))
+        values.rotationValues[binding.rotationIndex] = x.q;
+    if (Bound(binding.scaleIndex, values.scaleCount))
+        values.scaleValues[binding.scaleIndex] = x.s;
+}
+
 void ValuesToSkeletonPose(UInt32 count, const SkeletonPose& defaultPose, const ValueArray& values,
                           const NodeBinding* bindings, SkeletonPose& skeletonPose, const SInt32* excluded,
                           UInt32 first)
 {
     for (UInt32 i = first; i < count; ++i)
-    {
-        if (excluded != nullptr && excluded[i] != -1)
-            continue;
-        const NodeBinding& b = bindings[i];
-        const math::xform& d = defaultPose.m_X[i];
-        math::xform& x = skeletonPose.m_X[i];
-        x.t = Bound(b.positionIndex, values.positionCount) ? values.positionValues[b.positionIndex] : d.t;
-        x.q = Bound(b.rotationIndex, values.rotationCount) ? values.rotationValues[b.rotationIndex] : d.q;
-        x.s = Bound(b.scaleIndex, values.scaleCount) ? values.scaleValues[b.scaleIndex] : d.s;
-    }
+        if (excluded == nullptr || excluded[i] == -1)
+            skeletonPose.m_X[i] = NodeFromValues(bindings[i], values, defaultPose.m_X[i]);
 }
 
 void SkeletonPoseToValues(UInt32 count, const SkeletonPose& skeletonPose, const NodeBinding* bindings,
                           ValueArray& values)
 {
     for (UInt32 i = 0; i < count; ++i)
-    {
-        const NodeBinding& b = bindings[i];
-        const math::xform& x = skeletonPose.m_X[i];
-        if (Bound(b.positionIndex, values.positionCount))
-            values.positionValues[b.positionIndex] = x.t;
-        if (Bound(b.rotationIndex, values.rotationCount))
-            values.rotationValues[b.rotationIndex] = x.q;
-        if (Bound(b.scaleIndex, values.scaleCount))
-            values.scaleValues[b.scaleIndex] = x.s;
-    }
+        NodeToValues(bindings[i], skeletonPose.m_X[i], values);
 }
 
 } // namespace tavrin::animation

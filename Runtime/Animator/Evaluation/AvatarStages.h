@@ -20,6 +20,10 @@ struct AvatarMemory;
 // human scale for a human), for a human avatar or one with a root motion bone.
 void AdvanceAvatarX(const AvatarConstant& avatar, const AvatarInput& input, const AvatarOutput& output,
                     AvatarMemory& memory);
+// One node from its bound values, each unbound part (index outside its array) from fallback.
+math::xform NodeFromValues(const NodeBinding& binding, const ValueArray& values, const math::xform& fallback);
+// One node's bound parts into their values.
+void NodeToValues(const NodeBinding& binding, const math::xform& x, ValueArray& values);
 // Nodes first … count-1 whose excluded entry is -1 (all when excluded is null): each
 // part from its bound value, from defaultPose where unbound.
 void ValuesToSkeletonPose(UInt32 count, const SkeletonPose& defaultPose, const ValueArray& values,

@@ -5,12 +5,13 @@
 #include <vector>
 #include "Runtime/Animation/AnimatorAllocation.h"
 #include "Runtime/Animation/Constant/ClipMuscleConstant.h"
+#include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
 {
 namespace
 {
-constexpr float kPi = 3.14159265358979323846f;
+using xmath::kPi;
 
 bool IsOrigin(const Vector2f& v)
 {
@@ -188,11 +189,10 @@ BlendTreeWorkspace* CreateBlendTreeWorkspace(UInt32 nodeCount, memory::Allocator
         return nullptr;
     workspace->nodeWeights = ctrlmem::NewArray<float>(allocator, nodeCount);
     workspace->childWeights = ctrlmem::NewArray<float>(allocator, nodeCount);
-    workspace->neighbors = ctrlmem::NewArray<SInt32>(allocator, nodeCount);
     workspace->offsets = ctrlmem::NewArray<Vector2f>(allocator, nodeCount);
     workspace->nodeCount = nodeCount;
-    if (nodeCount > 0 && (workspace->nodeWeights == nullptr || workspace->childWeights == nullptr ||
-                          workspace->neighbors == nullptr || workspace->offsets == nullptr))
+    if (nodeCount > 0 &&
+        (workspace->nodeWeights == nullptr || workspace->childWeights == nullptr || workspace->offsets == nullptr))
     {
         DestroyBlendTreeWorkspace(workspace, allocator);
         return nullptr;
@@ -207,7 +207,6 @@ void DestroyBlendTreeWorkspace(BlendTreeWorkspace* workspace, memory::Allocator&
     const UInt32 n = workspace->nodeCount;
     ctrlmem::DeleteArray(allocator, workspace->nodeWeights, n);
     ctrlmem::DeleteArray(allocator, workspace->childWeights, n);
-    ctrlmem::DeleteArray(allocator, workspace->neighbors, n);
     ctrlmem::DeleteArray(allocator, workspace->offsets, n);
     ctrlmem::DeleteObject(allocator, workspace);
 }

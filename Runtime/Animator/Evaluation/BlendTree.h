@@ -22,7 +22,7 @@ enum BlendTreeType : UInt32
     kBlendTreeFreeformCartesian2D = 3,
 };
 
-inline constexpr UInt32 kBlendTreeNoClip = 0xFFFFFFFFu;
+inline constexpr UInt32 kBlendTreeNoClip = BlendTreeNodeConstant::kNoClip;
 
 struct BlendTreeLeaf
 {
@@ -46,7 +46,6 @@ struct BlendTreeWorkspace
     UInt32 nodeCount = 0;
     float* nodeWeights = nullptr;
     float* childWeights = nullptr;
-    SInt32* neighbors = nullptr;
     Vector2f* offsets = nullptr; // polar or cartesian offsets of the children
 };
 

@@ -57,8 +57,8 @@ UInt32 CountClipCurves(const ClipMuscleConstant& constant);
 // past the stream, a key whose curve index leaves the streamed curves, more
 // streamed curves than the stream has keys, arrays with a count and no data.
 const char* ValidateClip(const Clip& clip);
-// ValidateClip of the clip (a missing one is refused too), and every curve
-// index of the muscle bindings inside the clip's curves or -1.
+// ValidateClip of the clip, and every curve index of the muscle bindings
+// inside the clip's curves or -1 (without a clip, every index must be -1).
 const char* ValidateClipMuscleConstant(const ClipMuscleConstant& constant);
 
 } // namespace tavrin::animation

@@ -24,7 +24,6 @@ struct ClipPlaybackInput
     bool mirror = false;
     float cycleOffset = 0.0f;   // added to the clip's m_CycleOffset
 };
-using ClipInput = ClipPlaybackInput;
 
 // The clip time of normalizedTime; outNormalized (may be null) receives the
 // normalized time used, outCycles (may be null) the whole cycles of

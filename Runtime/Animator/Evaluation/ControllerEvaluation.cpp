@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Runtime/Animation/AnimatorValueBindings.h"
 #include "Runtime/Animator/Evaluation/AnimationSetMemory.h"
+#include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 #include "Runtime/Animator/Evaluation/ClipTime.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
@@ -79,6 +80,17 @@ bool HasRootMotion(const EvaluationBindings& bindings)
     return bindings.avatar != nullptr && HasRootMotionBone(*bindings.avatar);
 }
 
+// The public entries look these up themselves; the layer loop hands them down.
+UInt32 EvaluateLayerIn(const LayerContext& context, bool human, bool root, const ::EvaluationBindings& bindings,
+                       const AvatarInput& input, UInt32 layerIndex, ValueArray& layerValues,
+                       AvatarWorkspace& workspace, ValueArray* directOutput, const AnimationSetMemory& clipSet,
+                       bool& valuesDirect);
+void EvaluateStateLeavesIn(const StateMachineOutput& machineOutput, UInt32 motionSet, bool human, bool root,
+                           const ::EvaluationBindings& bindings, const AvatarInput& input, UInt32 layerIndex,
+                           bool additive, bool current, UInt32& leafCount, AvatarWorkspace& workspace,
+                           ValueArray* directOutput, const AnimationSetMemory& clipSet, float* leafWeights,
+                           float stateWeight);
+
 // A value window [j, j + width) inside a buffer of count floats.
 bool Inside(SInt32 j, UInt32 width, UInt32 count) { return j >= 0 && UInt64(j) + width <= count; }
 
@@ -118,17 +130,6 @@ float GravityWeightOf(const EvaluationBindings& bindings, const ClipMuscleConsta
     return clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
 }
 
-// Part of a root-motion node: its bound value, else the avatar's pose.
-const float4& NodePart(SInt32 index, UInt32 count, const float4* values, const float4& fallback)
-{
-    return index >= 0 && UInt32(index) < count ? values[index] : fallback;
-}
-
-void WriteNodePart(SInt32 index, UInt32 count, float4* values, const float4& part)
-{
-    if (index >= 0 && UInt32(index) < count)
-        values[index] = part;
-}
 } // namespace
 
 // ---- the state machines ----
@@ -231,8 +232,10 @@ void EvaluateController(const ::EvaluationBindings& bindings, const AvatarInput&
             const bool additive = layer.m_LayerBlendingMode == 1;
 
             bool valuesDirect = false;
-            const UInt32 n = EvaluateLayer(bindings, input, i, layerValues, memory, workspace,
-                                           i == 0 ? outputValues : nullptr, clipSet, valuesDirect);
+            const UInt32 n = bindings.defaultValues != nullptr
+                                 ? EvaluateLayerIn(context, human, root, bindings, input, i, layerValues, workspace,
+                                                   i == 0 ? outputValues : nullptr, clipSet, valuesDirect)
+                                 : 0;
             ValueArrayMask& layerMask = *controllerWorkspace->m_LayerMask;
             if (set != nullptr && i < set->layerCount && set->layerMasks != nullptr && set->layerMasks[i] != nullptr)
                 AndValueArrayMask(layerMask, *set->layerMasks[i]);
@@ -287,8 +290,18 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
     const LayerContext context = GetLayerContext(bindings, memory, workspace, layerIndex);
     if (!context.Valid() || bindings.defaultValues == nullptr)
         return 0;
-    const bool human = IsHuman(bindings);
-    const bool root = HasRootMotion(bindings);
+    return EvaluateLayerIn(context, IsHuman(bindings), HasRootMotion(bindings), bindings, input, layerIndex,
+                           layerValues, workspace, directOutput, clipSet, valuesDirect);
+}
+
+namespace
+{
+UInt32 EvaluateLayerIn(const LayerContext& context, bool human, bool root, const ::EvaluationBindings& bindings,
+                       const AvatarInput& input, UInt32 layerIndex, ValueArray& layerValues,
+                       AvatarWorkspace& workspace, ValueArray* directOutput, const AnimationSetMemory& clipSet,
+                       bool& valuesDirect)
+{
+    valuesDirect = false;
     const LayerConstant& layer = *context.layer;
     const bool additive = layer.m_LayerBlendingMode == 1;
     const StateMachineOutput& machineOutput = *context.machineOutput;
@@ -322,11 +335,12 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
         count = 1;
     }
     else
-        EvaluateStateLeaves(bindings, input, layerIndex, additive, true, count, workspace, directOutput, clipSet,
-                            leaves.m_Weights, nextHasLeaves ? 1.0f - b : 1.0f);
-    EvaluateStateLeaves(bindings, input, layerIndex, additive, false, count, workspace, directOutput, clipSet,
-                        leaves.m_Weights,
-                        currentHasLeaves || machineMemory.m_InInterruptedTransition ? b : 1.0f);
+        EvaluateStateLeavesIn(machineOutput, context.motionSet, human, root, bindings, input, layerIndex, additive,
+                              true, count, workspace, directOutput, clipSet, leaves.m_Weights,
+                              nextHasLeaves ? 1.0f - b : 1.0f);
+    EvaluateStateLeavesIn(machineOutput, context.motionSet, human, root, bindings, input, layerIndex, additive, false,
+                          count, workspace, directOutput, clipSet, leaves.m_Weights,
+                          currentHasLeaves || machineMemory.m_InInterruptedTransition ? b : 1.0f);
     // The first leaf sampled (of either state) went into the direct output; the frozen pose did not.
     const bool directUsed = directOutput != nullptr && count > 0 && !machineMemory.m_InInterruptedTransition;
 
@@ -343,6 +357,7 @@ UInt32 EvaluateLayer(const ::EvaluationBindings& bindings, const AvatarInput& in
                           inTransition ? blending.m_HumanPoseBlending.Get() : nullptr);
     return count;
 }
+} // namespace
 
 // ---- leaf mixing ----
 
@@ -414,10 +429,7 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
                          float stateWeight)
 {
     ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
-    const AnimationSet* set = bindings.animationSet;
-    if (controllerWorkspace == nullptr || controllerWorkspace->m_LeafOutputs == nullptr || set == nullptr ||
-        bindings.controller == nullptr || bindings.defaultValues == nullptr || clipSet.m_ClipOutput == nullptr ||
-        leafWeights == nullptr)
+    if (controllerWorkspace == nullptr || bindings.controller == nullptr)
         return;
     const LayerConstant* layer = GetControllerLayer(*bindings.controller, layerIndex);
     if (layer == nullptr || layer->m_StateMachineIndex >= controllerWorkspace->m_StateMachineCount)
@@ -425,13 +437,29 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
     const StateMachineOutput* machineOutput = controllerWorkspace->m_StateMachineOutput[layer->m_StateMachineIndex];
     if (machineOutput == nullptr)
         return;
-    const StateBlending& state = current ? machineOutput->current : machineOutput->next;
-    const MotionSetLeaves* stateLeaves = LeavesOf(*machineOutput, state, layer->m_StateMachineMotionSetIndex);
+    EvaluateStateLeavesIn(*machineOutput, layer->m_StateMachineMotionSetIndex, IsHuman(bindings),
+                          HasRootMotion(bindings), bindings, input, layerIndex, additive, current, leafCount,
+                          workspace, directOutput, clipSet, leafWeights, stateWeight);
+}
+
+namespace
+{
+void EvaluateStateLeavesIn(const StateMachineOutput& machineOutput, UInt32 motionSet, bool human, bool root,
+                           const ::EvaluationBindings& bindings, const AvatarInput& input, UInt32 layerIndex,
+                           bool additive, bool current, UInt32& leafCount, AvatarWorkspace& workspace,
+                           ValueArray* directOutput, const AnimationSetMemory& clipSet, float* leafWeights,
+                           float stateWeight)
+{
+    ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
+    const AnimationSet* set = bindings.animationSet;
+    if (controllerWorkspace == nullptr || controllerWorkspace->m_LeafOutputs == nullptr || set == nullptr ||
+        bindings.defaultValues == nullptr || clipSet.m_ClipOutput == nullptr || leafWeights == nullptr)
+        return;
+    const StateBlending& state = current ? machineOutput.current : machineOutput.next;
+    const MotionSetLeaves* stateLeaves = LeavesOf(machineOutput, state, motionSet);
     if (stateLeaves == nullptr)
         return;
 
-    const bool human = IsHuman(bindings);
-    const bool root = HasRootMotion(bindings);
     LeafOutputs& leaves = *controllerWorkspace->m_LeafOutputs;
     ValueArrayMask& leafMask = *controllerWorkspace->m_LeafMask;
     ClipOutput& samples = *clipSet.m_ClipOutput;
@@ -470,14 +498,15 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
                                                clip->m_CycleOffset + leafCycleOffset, clip->m_LoopTime, reverse,
                                                &cyclePosition, nullptr);
         EvaluateClip(*clip->m_Clip, clipTime, *clipMemory, samples);
-        ClipSamplesToValues(*bindings.defaultValues, *clip, samples.values, samples.count, entry, set->intTableStride,
+        ClipSamplesToValues(*bindings.defaultValues, samples.values, samples.count, entry, set->intTableStride,
                             target, leafMask);
         OrValueArrayMask(*controllerWorkspace->m_LayerMask, leafMask);
 
         const bool loopBlend = clip->m_LoopTime && clip->m_LoopBlend;
         ValueArray* start = controllerWorkspace->m_StartValues;
         ValueArray* stop = controllerWorkspace->m_StopValues;
-        if ((additive || loopBlend) && start != nullptr && stop != nullptr)
+        const bool startStop = (additive || loopBlend) && start != nullptr && stop != nullptr;
+        if (startStop)
             ClipStartStopValues(*clip, entry, leafMask, *start, *stop);
 
         if (motion != nullptr)
@@ -486,7 +515,7 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
             if (additive)
                 InitMotionOutput(*motion);
             else if (!human && root)
-                ApplyGenericRootMotion(bindings, *motion, target, workspace);
+                ApplyGenericRootMotion(bindings, *motion, target, workspace, startStop);
             motion->m_GravityWeight = GravityWeightOf(bindings, *clip, target, leafMask);
         }
         if (additive && start != nullptr)
@@ -511,9 +540,10 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
         ++leafCount;
     }
 }
+} // namespace
 
-void ClipSamplesToValues(const ValueArray& defaults, const ClipMuscleConstant&, const float* samples,
-                         UInt32 sampleCount, const ::AnimationSetClip& indexArrays, SInt32 intStride,
+void ClipSamplesToValues(const ValueArray& defaults, const float* samples, UInt32 sampleCount,
+                         const ::AnimationSetClip& indexArrays, SInt32 intStride,
                          ValueArray& values, ValueArrayMask& mask)
 {
     if (samples == nullptr)
@@ -615,11 +645,7 @@ void ExtractRootMotionBone(const ::EvaluationBindings& bindings, const math::xfo
         const SInt32 avatarNode = map[node];
         const xform fallback = avatarPose != nullptr && avatarNode >= 0 && UInt32(avatarNode) < avatarPose->count
                                    ? avatarPose->m_X[avatarNode] : xform();
-        const NodeBinding binding = bindingOf(node);
-        xform& x = localPose.m_X[node];
-        x.t = NodePart(binding.positionIndex, values.positionCount, values.positionValues, fallback.t);
-        x.q = NodePart(binding.rotationIndex, values.rotationCount, values.rotationValues, fallback.q);
-        x.s = NodePart(binding.scaleIndex, values.scaleCount, values.scaleValues, fallback.s);
+        localPose.m_X[node] = NodeFromValues(bindingOf(node), values, fallback);
     }
     // 2. and 3. The bone keeps its world placement under parents carried by the motion.
     SkeletonPoseComputeGlobal(skeleton, localPose, globalPose);
@@ -632,24 +658,19 @@ void ExtractRootMotionBone(const ::EvaluationBindings& bindings, const math::xfo
     // 4. The motion leaves the hierarchy: node 0 becomes the identity.
     localPose.m_X[0] = xform();
     for (UInt32 node = 0; node < c; ++node)
-    {
-        const NodeBinding binding = bindingOf(node);
-        const xform& x = localPose.m_X[node];
-        WriteNodePart(binding.positionIndex, values.positionCount, values.positionValues, x.t);
-        WriteNodePart(binding.rotationIndex, values.rotationCount, values.rotationValues, x.q);
-        WriteNodePart(binding.scaleIndex, values.scaleCount, values.scaleValues, x.s);
-    }
+        NodeToValues(bindingOf(node), localPose.m_X[node], values);
 }
 
 void ApplyGenericRootMotion(const ::EvaluationBindings& bindings, const MotionOutput& motion, ValueArray& values,
-                            AvatarWorkspace& workspace)
+                            AvatarWorkspace& workspace, bool startStop)
 {
     SkeletonPose* local = workspace.m_RootMotionSkeletonPoseLocal;
     SkeletonPose* global = workspace.m_RootMotionSkeletonPoseGlobal;
     ControllerWorkspace* controllerWorkspace = workspace.m_ControllerWorkspace;
     if (local == nullptr || global == nullptr)
         return;
-    if (controllerWorkspace != nullptr && controllerWorkspace->m_StartValues != nullptr &&
+    // Start and stop values not filled for this leaf are not read for it either.
+    if (startStop && controllerWorkspace != nullptr && controllerWorkspace->m_StartValues != nullptr &&
         controllerWorkspace->m_StopValues != nullptr)
     {
         ExtractRootMotionBone(bindings, motion.m_MotionStartX, *controllerWorkspace->m_StartValues, *local, *global);

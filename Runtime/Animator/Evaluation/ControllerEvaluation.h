@@ -55,8 +55,8 @@ void EvaluateStateLeaves(const ::EvaluationBindings& bindings, const AvatarInput
 // int sample outside the clip's int table (negative, not finite, too large)
 // leaves the value at its default with its flag cleared. intStride is the int
 // table's bytes per sample step.
-void ClipSamplesToValues(const ValueArray& defaults, const ClipMuscleConstant& clip, const float* samples,
-                         UInt32 sampleCount, const ::AnimationSetClip& indexArrays, SInt32 intStride,
+void ClipSamplesToValues(const ValueArray& defaults, const float* samples, UInt32 sampleCount,
+                         const ::AnimationSetClip& indexArrays, SInt32 intStride,
                          ValueArray& values, ValueArrayMask& mask);
 // Start and stop values of the masked values from the clip's value deltas.
 void ClipStartStopValues(const ClipMuscleConstant& clip, const ::AnimationSetClip& indexArrays,
@@ -64,8 +64,8 @@ void ClipStartStopValues(const ClipMuscleConstant& clip, const ::AnimationSetCli
 // Re-roots the root-motion bone's animated transform onto motionX.
 void ExtractRootMotionBone(const ::EvaluationBindings& bindings, const math::xform& motionX, ValueArray& values,
                            SkeletonPose& localPose, SkeletonPose& globalPose);
-// ExtractRootMotionBone on the start, stop and leaf values.
+// ExtractRootMotionBone on the start and stop values (when startStop) and the leaf values.
 void ApplyGenericRootMotion(const ::EvaluationBindings& bindings, const MotionOutput& motion, ValueArray& values,
-                            AvatarWorkspace& workspace);
+                            AvatarWorkspace& workspace, bool startStop = true);
 
 } // namespace tavrin::animation

@@ -46,12 +46,6 @@ void ForEachField(const Groups& groups, F f)
             f(*list);
 }
 
-// |v|^e with the sign of v.
-float SignedPower(float v, float e)
-{
-    return std::copysign(std::pow(std::fabs(v), e), v);
-}
-
 } // namespace
 
 void InitMotionOutput(MotionOutput& out)
@@ -73,10 +67,8 @@ void BlendMotionOutputs(MotionOutput& dst, const MotionOutput* const* sources, c
 {
     const Groups groups = TakingPart(rootMotion, human, mask);
     const xform cleared{float4(0, 0, 0, 0), float4(0, 0, 0, 0), float4(1, 1, 1, 1)};
-    for (XformField f : {&MotionOutput::m_DX, &MotionOutput::m_MotionX, &MotionOutput::m_MotionStartX,
-                         &MotionOutput::m_MotionStopX, &MotionOutput::m_PrevRootX, &MotionOutput::m_PrevLeftFootX,
-                         &MotionOutput::m_PrevRightFootX, &MotionOutput::m_TargetX})
-        dst.*f = cleared;
+    // Every group is cleared, taking part or not.
+    ForEachField(Groups{true, true, true, true}, [&](XformField f) { dst.*f = cleared; });
     dst.m_GravityWeight = 0.0f;
 
     float total = 0.0f;
@@ -122,13 +114,7 @@ void BlendMotionOutputOverride(MotionOutput& dst, const MotionOutput& src, float
         d.t = xmath::Lerp(d.t, s.t, w);
         const float4 sq = std::signbit(xmath::Dot(d.q, s.q)) ? xmath::Neg(s.q) : s.q;
         d.q = xmath::Normalize(xmath::Lerp(d.q, sq, w));
-        // Geometric per lane, the sign of the side that weighs more (the destination's at 0.5).
-        const float4& signs = w > 0.5f ? s.s : d.s;
-        auto lane = [w](float a, float b, float sign) {
-            return std::copysign(std::pow(std::fabs(a), 1.0f - w) * std::pow(std::fabs(b), w), sign);
-        };
-        d.s = float4(lane(d.s.x, s.s.x, signs.x), lane(d.s.y, s.s.y, signs.y), lane(d.s.z, s.s.z, signs.z),
-                     lane(d.s.w, s.s.w, signs.w));
+        d.s = xmath::GeometricBlend(d.s, s.s, w);
     });
     if (groups.delta)
         dst.m_GravityWeight += w * (src.m_GravityWeight - dst.m_GravityWeight);
@@ -143,8 +129,8 @@ void BlendMotionOutputAdditive(MotionOutput& dst, const MotionOutput& src, float
         xform& d = dst.*f;
         const xform& s = src.*f;
         const float4 t = xmath::Scale(s.t, w);
-        const float4 q = xmath::Normalize(float4(w * s.q.x, w * s.q.y, w * s.q.z, s.q.w));
-        const float4 sc(SignedPower(s.s.x, w), SignedPower(s.s.y, w), SignedPower(s.s.z, w), SignedPower(s.s.w, w));
+        const float4 q = xmath::ScaleRotation(s.q, w);
+        const float4 sc = xmath::SignedPower(s.s, w);
         d.t = xmath::Add(d.t, xmath::Rotate(d.q, xmath::Mul(d.s, t)));
         d.q = xmath::Normalize(xmath::QuatMul(d.q, q));
         d.s = xmath::Mul(d.s, sc);

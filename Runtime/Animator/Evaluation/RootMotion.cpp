@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Constant/ClipMuscleConstant.h"
 #include "Runtime/Animator/Evaluation/ClipTime.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
@@ -66,7 +67,7 @@ Motion Shape(const ClipMuscleConstant& clip, const xform& raw, const xform& star
     }
     m.p.y += clip.m_Level;
     // Offsets beyond ±180 degrees act as ±180.
-    const float half = std::fmin(std::fmax(clip.m_OrientationOffsetY * 3.14159265f / 360.0f, -1.5707954f), 1.5707954f);
+    const float half = std::fmin(std::fmax(clip.m_OrientationOffsetY * xmath::kPi / 360.0f, -1.5707954f), 1.5707954f);
     m.r = xmath::QuatMul(xmath::Normalize(float4(0.0f, std::tan(half), 0.0f, 1.0f)), m.r);
     return m;
 }
@@ -86,7 +87,7 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& clipConstant, const Clip
 {
     motionOutput.m_DX = xform();
     motionOutput.m_MotionX = xform();
-    if (clipConstant.m_IndexArray[0] == -1)
+    if (clipConstant.m_IndexArray[kMotionTBinding] == -1)
         return;
 
     const ClipMuscleConstant& clip = clipConstant;
@@ -98,8 +99,9 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& clipConstant, const Clip
     const float prevTime = ComputeClipTime(clipInput.previousTime, clip.m_StartTime, clip.m_StopTime, cycleOffset,
                                            clip.m_LoopTime, clipInput.reverse, &prev, nullptr);
     xform rawNow, rawPrev;
-    GetMotionXFromCurves(rawNow, clip, clipMemory, nowTime);
+    // The earlier time first: the stream's cache then only moves forward.
     GetMotionXFromCurves(rawPrev, clip, clipMemory, prevTime);
+    GetMotionXFromCurves(rawNow, clip, clipMemory, nowTime);
 
     const xform& rawStart = clip.m_MotionStartX;
     const Motion nowX = Shape(clip, rawNow, rawStart);

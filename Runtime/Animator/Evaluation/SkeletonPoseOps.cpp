@@ -1,4 +1,5 @@
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include "Runtime/Animator/Evaluation/XformMath.h"
@@ -69,11 +70,13 @@ void InvertNodeMap(SInt32* inverse, const SInt32* map, const Skeleton& source, c
 
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
 {
-    if (skeleton.nodeCount == 0)
-        return;
-    global.m_X[0] = local.m_X[0];
-    for (UInt32 i = 1; i < skeleton.nodeCount; ++i)
-        global.m_X[i] = xmath::Compose(global.m_X[skeleton.m_Node[i].m_ParentId], local.m_X[i]);
+    // A pose that could not be had has no nodes; any node may be a root.
+    const UInt32 n = std::min({skeleton.nodeCount, local.count, global.count});
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        const SInt32 p = skeleton.m_Node[i].m_ParentId;
+        global.m_X[i] = p < 0 ? local.m_X[i] : xmath::Compose(global.m_X[p], local.m_X[i]);
+    }
 }
 
 namespace

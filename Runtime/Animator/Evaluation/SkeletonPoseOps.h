@@ -24,7 +24,8 @@ void ScatterSkeletonPose(const SkeletonPose& source, SkeletonPose& destination, 
 void MapSkeletonNodes(SInt32* map, const Skeleton& source, const Skeleton& destination);
 // inverse[j]: the last source node mapping to destination node j, -1 when none.
 void InvertNodeMap(SInt32* inverse, const SInt32* map, const Skeleton& source, const Skeleton& destination);
-// global[i] = global[parent] ∘ local[i], parents first; needs at least one node.
+// global[i] = global[parent] ∘ local[i] (local[i] for a root), parents first, over
+// the smallest of the three counts.
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
 // The nodes from stopNode down to node (to the root when stopNode is not an ancestor).
 void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global,

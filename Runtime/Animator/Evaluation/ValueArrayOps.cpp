@@ -94,28 +94,6 @@ void CopyEntry(const ValueConstant& sourceEntry, const ValueArray& source, const
     }
 }
 
-float SignOf(float v) { return std::signbit(v) ? -1.0f : 1.0f; }
-
-// |v|^k per lane with the given signs.
-float4 SignedPower(const float4& v, float k, const float4& signs)
-{
-    return float4(signs.x * std::pow(std::fabs(v.x), k), signs.y * std::pow(std::fabs(v.y), k),
-                  signs.z * std::pow(std::fabs(v.z), k), signs.w * std::pow(std::fabs(v.w), k));
-}
-
-float4 Signs(const float4& v) { return float4(SignOf(v.x), SignOf(v.y), SignOf(v.z), SignOf(v.w)); }
-
-// The rotation's vector part scaled by k, renormalised; a rotation with no
-// length left (half a turn scaled to nothing) counts as the identity.
-float4 ScaleRotation(const float4& q, float k)
-{
-    const float4 scaled(q.x * k, q.y * k, q.z * k, q.w);
-    const float lengthSquared = xmath::Dot(scaled, scaled);
-    if (!(lengthSquared > 0.0f))
-        return float4(0.0f, 0.0f, 0.0f, 1.0f);
-    return xmath::Normalize(scaled);
-}
-
 float4 ClampedReciprocal(const float4& v)
 {
     const float4 r = xmath::Rcp(v);
@@ -331,8 +309,8 @@ void BlendValueArrays(const ValueArray* defaults, ValueArray& output, const Valu
         float4 magnitude(1.0f, 1.0f, 1.0f, 1.0f);
         float4 signs(1.0f, 1.0f, 1.0f, 1.0f);
         auto accumulate = [&](const float4& s, float w) {
-            magnitude = xmath::Mul(magnitude, SignedPower(s, w, float4(1.0f, 1.0f, 1.0f, 1.0f)));
-            signs = Signs(s);
+            magnitude = xmath::Mul(magnitude, xmath::Power(s, w));
+            signs = xmath::Signs(s);
         };
         for (UInt32 k = 0; k < count; ++k)
             accumulate(inputs[k]->scaleValues[i], weights[k]);
@@ -399,17 +377,15 @@ void BlendLayerValues(const ValueArray& defaults, const ValueArray& layerValues,
          layerMask.rotationValues, pendingDefaults.rotationCount,
          pendingDefaults.rotationValues, [&](const float4& v, const float4& base) {
              if (additive)
-                 return xmath::QuatMul(base, ScaleRotation(v, weight));
+                 return xmath::QuatMul(base, xmath::ScaleRotation(v, weight));
              const float4 near = xmath::Dot(base, v) < 0.0f ? xmath::Neg(v) : v;
              return xmath::Normalize(xmath::Lerp(base, near, weight));
          });
     fold(&ValueArray::scaleCount, &ValueArray::scaleValues, layerMask.scaleCount, layerMask.scaleValues,
          pendingDefaults.scaleCount, pendingDefaults.scaleValues, [&](const float4& v, const float4& base) {
              if (additive)
-                 return xmath::Mul(base, SignedPower(v, weight, Signs(v)));
-             const float4 magnitude = xmath::Mul(SignedPower(base, 1.0f - weight, float4(1.0f, 1.0f, 1.0f, 1.0f)),
-                                                 SignedPower(v, weight, float4(1.0f, 1.0f, 1.0f, 1.0f)));
-             return xmath::Mul(magnitude, Signs(weight > 0.5f ? v : base));
+                 return xmath::Mul(base, xmath::SignedPower(v, weight));
+             return xmath::GeometricBlend(base, v, weight);
          });
     // Ints have no additive form: the layer's value wins above half weight.
     fold(&ValueArray::intCount, &ValueArray::intValues, layerMask.intCount, layerMask.intValues,
@@ -455,7 +431,7 @@ void AddScaledValueDelta(const ValueArray& a, const ValueArray& b, ValueArray& v
         // b to a, applied after the value: at k = 1 a value equal to b becomes a.
         const float4 delta =
             xmath::Normalize(xmath::QuatMul(xmath::QuatConj(b.rotationValues[i]), a.rotationValues[i]));
-        values.rotationValues[i] = xmath::QuatMul(values.rotationValues[i], ScaleRotation(delta, k));
+        values.rotationValues[i] = xmath::QuatMul(values.rotationValues[i], xmath::ScaleRotation(delta, k));
     }
     for (UInt32 i = 0, n = Least(values.scaleCount, a.scaleCount, b.scaleCount, mask.scaleCount); i < n; ++i)
     {
@@ -463,7 +439,7 @@ void AddScaledValueDelta(const ValueArray& a, const ValueArray& b, ValueArray& v
             continue;
         const float4 ratio = xmath::Mul(a.scaleValues[i], ClampedReciprocal(b.scaleValues[i]));
         values.scaleValues[i] =
-            xmath::Mul(values.scaleValues[i], SignedPower(ratio, k, float4(1.0f, 1.0f, 1.0f, 1.0f)));
+            xmath::Mul(values.scaleValues[i], xmath::Power(ratio, k));
     }
 }
 

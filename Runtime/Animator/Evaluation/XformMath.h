@@ -16,6 +16,7 @@ using math::float4;
 using math::xform;
 
 constexpr float kEstimateLimit = 3.4028235e38f;
+constexpr float kPi = 3.14159265358979323846f;
 
 inline float4 Add(const float4& a, const float4& b) { return float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
 inline float4 Sub(const float4& a, const float4& b) { return float4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
@@ -71,6 +72,46 @@ inline float4 Rcp(const float4& a) { return float4(Rcp(a.x), Rcp(a.y), Rcp(a.z),
 inline float4 Div(const float4& a, const float4& b) { return Mul(a, Rcp(b)); }
 
 inline float4 Normalize(const float4& q) { return Scale(q, Rsqrt(Dot(q, q))); }
+
+// ±1 per lane by the sign bit (−0 gives −1).
+inline float4 Signs(const float4& v)
+{
+    auto sign = [](float x) { return std::signbit(x) ? -1.0f : 1.0f; };
+    return float4(sign(v.x), sign(v.y), sign(v.z), sign(v.w));
+}
+
+// |v|^k per lane.
+inline float4 Power(const float4& v, float k)
+{
+    return float4(std::pow(std::fabs(v.x), k), std::pow(std::fabs(v.y), k), std::pow(std::fabs(v.z), k),
+                  std::pow(std::fabs(v.w), k));
+}
+
+// |v|^k per lane with the sign of v.
+inline float4 SignedPower(const float4& v, float k)
+{
+    const float4 p = Power(v, k);
+    return float4(std::copysign(p.x, v.x), std::copysign(p.y, v.y), std::copysign(p.z, v.z), std::copysign(p.w, v.w));
+}
+
+// |a|^(1−w)·|b|^w per lane, with the sign of the side that weighs more (a's at 0.5).
+inline float4 GeometricBlend(const float4& a, const float4& b, float w)
+{
+    const float4 m = Mul(Power(a, 1.0f - w), Power(b, w));
+    const float4& side = w > 0.5f ? b : a;
+    return float4(std::copysign(m.x, side.x), std::copysign(m.y, side.y), std::copysign(m.z, side.z),
+                  std::copysign(m.w, side.w));
+}
+
+// The rotation's vector part scaled by k, renormalised; a rotation with no
+// length left (half a turn scaled to nothing) counts as the identity.
+inline float4 ScaleRotation(const float4& q, float k)
+{
+    const float4 scaled(q.x * k, q.y * k, q.z * k, q.w);
+    if (!(Dot(scaled, scaled) > 0.0f))
+        return float4(0.0f, 0.0f, 0.0f, 1.0f);
+    return Normalize(scaled);
+}
 
 inline float4 QuatConj(const float4& q) { return float4(-q.x, -q.y, -q.z, q.w); }
 

@@ -509,7 +509,7 @@ struct SampleFixture : ::testing::Test
 TEST_F(SampleFixture, EverySlotReadsItsWindowOfTheSamples)
 {
     const float s[12] = {1, 2, 3, 0, 0, 0, 1, 2, 2, 2, 0.5f, 2.0f};
-    ClipSamplesToValues(*defaults, clip, s, 12, entry, 4, *v.values, *v.mask);
+    ClipSamplesToValues(*defaults, s, 12, entry, 4, *v.values, *v.mask);
     EXPECT_EQ(float4(1, 2, 3, 0), v.values->positionValues[0]);
     EXPECT_EQ(float4(0, 0, 0, 1), v.values->rotationValues[0]);
     EXPECT_EQ(float4(2, 2, 2, 1), v.values->scaleValues[0]);
@@ -544,7 +544,7 @@ TEST_F(SampleFixture, IntSamplesOutsideTheTableKeepTheDefault)
         float s[12] = {};
         s[11] = c.sample;
         v.values->intValues[0] = 99;
-        ClipSamplesToValues(*defaults, clip, s, 12, entry, c.stride, *v.values, *v.mask);
+        ClipSamplesToValues(*defaults, s, 12, entry, c.stride, *v.values, *v.mask);
         EXPECT_EQ(c.read, v.mask->intValues[0]);
         EXPECT_EQ(c.read ? c.value : -7, v.values->intValues[0]);
     }
@@ -573,13 +573,13 @@ TEST_F(SampleFixture, IndicesOutsideTheSamplesKeepTheDefault)
     {
         SCOPED_TRACE(c.what);
         position[0] = c.index;
-        ClipSamplesToValues(*defaults, clip, s, c.sampleCount, entry, 4, *v.values, *v.mask);
+        ClipSamplesToValues(*defaults, s, c.sampleCount, entry, 4, *v.values, *v.mask);
         EXPECT_EQ(c.read, v.mask->positionValues[0]);
         EXPECT_EQ(c.read ? float4(0, 0, 0, 0) : float4(-1, -1, -1, 0), v.values->positionValues[0]);
     }
     // The float of the same clip reads past the samples too when the buffer is short.
     floats[0] = 11;
-    ClipSamplesToValues(*defaults, clip, s, 11, entry, 4, *v.values, *v.mask);
+    ClipSamplesToValues(*defaults, s, 11, entry, 4, *v.values, *v.mask);
     EXPECT_FALSE(v.mask->floatValues[0]);
     EXPECT_EQ(-5.0f, v.values->floatValues[0]);
 }

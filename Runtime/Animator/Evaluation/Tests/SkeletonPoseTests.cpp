@@ -184,6 +184,37 @@ TEST(SkeletonPose, GlobalOfOneNodeCopiesOnlyNodeZero)
     EXPECT_TRUE(c.global->m_X[1] == poisoned);
 }
 
+// A root past node 0 keeps its local xform, and a short pose bounds the walk:
+// the poses sit inside a poisoned buffer so a read or write outside shows.
+TEST(SkeletonPose, GlobalTakesLaterRootsAndStopsAtTheShorterPose)
+{
+    Chain c;
+    Skeleton* twoRoots = blobtest::MakeSkeleton(c.allocator, {-1, 0, -1, 2}, {1, 2, 3, 4});
+    const xform poison = X(float4(99, 99, 99, 99), float4(9, 9, 9, 9), float4(7, 7, 7, 7));
+    SkeletonPose* global = blobtest::MakePose(c.allocator, 6);
+    for (UInt32 i = 0; i < 6; ++i)
+        global->m_X[i] = poison;
+    global->m_X = global->m_X.Get() + 1;
+    global->count = 4;
+    SkeletonPose* expected = blobtest::MakePose(c.allocator, 4);
+    SkeletonPoseComputeGlobalChain(*twoRoots, *c.local, *expected, 1, 0);
+    SkeletonPoseComputeGlobalChain(*twoRoots, *c.local, *expected, 3, 2);
+    SkeletonPoseComputeGlobal(*twoRoots, *c.local, *global);
+    EXPECT_TRUE(global->m_X[2] == c.local->m_X[2]);
+    for (UInt32 i = 0; i < 4; ++i)
+        ExpectNear(expected->m_X[i], global->m_X[i], "two roots");
+
+    global->count = 3;
+    global->m_X[3] = poison;
+    SkeletonPoseComputeGlobal(*twoRoots, *c.local, *global);
+    EXPECT_TRUE(global->m_X[3] == poison);
+    // A local pose without nodes leaves the global one untouched.
+    SkeletonPose* empty = blobtest::MakePose(c.allocator, 0);
+    global->m_X[0] = poison;
+    SkeletonPoseComputeGlobal(*twoRoots, *empty, *global);
+    EXPECT_TRUE(global->m_X[0] == poison);
+}
+
 // The chains against the whole-pose conversion, node by node.
 TEST(SkeletonPose, ChainsTouchExactlyTheirPath)
 {
