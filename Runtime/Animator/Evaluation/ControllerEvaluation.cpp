@@ -178,7 +178,6 @@ void EvaluateStateMachines(const AvatarConstant& avatar, const AvatarInput& inpu
                 weights[m] = layer->m_SyncedLayerAffectsTiming ? controllerMemory->m_LayerWeights[j] : 0.0f;
         }
 
-        machineWorkspace->values = controller->m_Values.Get();
         StateMachineInput machineInput;
         machineInput.deltaTime = input.m_DeltaTime;
         machineInput.values = controllerMemory->m_Values.Get();
