@@ -420,19 +420,20 @@ void FinishContentAnimatorClipDump(Object& object, rapidjson::Value& fields, Con
 {
     using namespace contentclips;
     AnimationClip* clip = dynamic_cast<AnimationClip*>(&object);
-    if (clip == nullptr || clip->IsLegacy() || !fields.IsObject() || !fields.HasMember("m_MuscleClip"))
+    // Build remakes the muscle clip of Animator motions only: any other type keeps its stored one.
+    if (clip == nullptr || !clip->IsAnimatorMotion() || !fields.IsObject() || !fields.HasMember("m_MuscleClip"))
+        return;
+    rapidjson::Value& stored = fields["m_MuscleClip"];
+    if (!stored.IsObject())
         return;
     rapidjson::Value built;
     if (!BuiltClipFields(*clip, references, built, allocator))
         return;
     // Only a muscle clip the curves make leaves the dump; of its options those that differ stay.
-    rapidjson::Value& stored = fields["m_MuscleClip"];
     const rapidjson::Value& made = built["m_MuscleClip"];
     for (const char* member : {"m_MuscleClipSize", "m_ClipBindingConstant"})
         if (!fields.HasMember(member) || fields[member] != built[member])
             return;
-    if (!stored.IsObject())
-        return;
     for (const char* member : kBuiltMembers)
         if (!stored.HasMember(member) || !made.HasMember(member) || stored[member] != made[member])
             return;
