@@ -11,6 +11,8 @@
 #include <new>
 #include "Runtime/Animation/AnimatorRecords.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/AnimatorValueBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
@@ -22,9 +24,6 @@ namespace contentclips
 {
 using namespace tavrin::animation;
 
-constexpr UInt32 kPositionAttribute = 1;
-constexpr UInt32 kRotationAttribute = 2;
-constexpr UInt32 kScaleAttribute = 3;
 // The members of "m_MuscleClip" the builder makes from the curves (the others are options).
 const char* const kBuiltMembers[] = {"m_Clip", "m_StartTime", "m_StopTime", "m_ValueArrayDelta"};
 
@@ -249,17 +248,17 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     std::vector<PPtr<Object>> mapping;
     for (const Vector3Curve& record : clip.GetPositionCurves())
     {
-        curves.emplace_back(TransformBinding(record.path, kPositionAttribute));
+        curves.emplace_back(TransformBinding(record.path, kBoundTransformPosition));
         AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
     }
     for (const QuaternionCurve& record : clip.GetRotationCurves())
     {
-        curves.emplace_back(TransformBinding(record.path, kRotationAttribute));
+        curves.emplace_back(TransformBinding(record.path, kBoundTransformRotation));
         AddCurve<Quaternionf, 4>(record.curve, range.first, range.second, curves.back());
     }
     for (const Vector3Curve& record : clip.GetScaleCurves())
     {
-        curves.emplace_back(TransformBinding(record.path, kScaleAttribute));
+        curves.emplace_back(TransformBinding(record.path, kBoundTransformScale));
         AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
     }
     if (GetBindingName(0)[0] == '\0')
@@ -301,7 +300,7 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     muscle->m_Clip = data;
     muscle->m_StartTime = range.first;
     muscle->m_StopTime = range.second;
-    muscle->m_LoopTime = clip.GetWrapMode() == 2;
+    muscle->m_LoopTime = clip.GetWrapMode() == kWrapModeLoop;
 
     const std::vector<UInt32> words = StreamWords(streamed, range.first);
     UInt32 streamedCurves = 0, totalCurves = 0;
