@@ -5,7 +5,10 @@
 #include <map>
 #include <new>
 #include <string>
+#include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
 namespace animatorcontent
@@ -15,11 +18,6 @@ namespace
 using tavrin::OffsetPtr;
 using namespace tavrin::animation;
 
-constexpr UInt32 kNone = 0xFFFFFFFFu;
-// A layer writes every part of a human pose: the root, 52 muscles, four goals and two hands (59 bits).
-constexpr UInt32 kBodyMaskWord0 = 0xFFFFFFFFu;
-constexpr UInt32 kBodyMaskWord1 = 0x07FFFFFFu;
-constexpr UInt32 kExitTimeMode = 5;
 constexpr const char* kAnyStatePath = "AnyState";
 
 struct Named
@@ -27,9 +25,17 @@ struct Named
     const char* name;
     UInt32 value;
 };
-const Named kParameterTypes[] = {{"Float", kAnimatorValueFloat}, {"Int", 3}, {"Bool", 4}, {"Trigger", 9}};
-const Named kConditionModes[] = {{"If", 1}, {"IfNot", 2}, {"Greater", 3}, {"Less", 4}, {"Equals", 6}, {"NotEqual", 7}};
-const Named kBlendTypes[] = {{"1D", 0}, {"SimpleDirectional2D", 1}, {"FreeformDirectional2D", 2}, {"FreeformCartesian2D", 3}};
+const Named kParameterTypes[] = {{"Float", kAnimatorValueFloat},
+                                 {"Int", kAnimatorValueInt},
+                                 {"Bool", kAnimatorValueBool},
+                                 {"Trigger", kAnimatorValueTrigger}};
+const Named kConditionModes[] = {{"If", kConditionIf},           {"IfNot", kConditionIfNot},
+                                 {"Greater", kConditionGreater}, {"Less", kConditionLess},
+                                 {"Equals", kConditionEquals},   {"NotEqual", kConditionNotEqual}};
+const Named kBlendTypes[] = {{"1D", kBlendTree1D},
+                             {"SimpleDirectional2D", kBlendTreeSimpleDirectional2D},
+                             {"FreeformDirectional2D", kBlendTreeFreeformDirectional2D},
+                             {"FreeformCartesian2D", kBlendTreeFreeformCartesian2D}};
 const Named kBlendings[] = {{"Override", 0}, {"Additive", 1}};
 
 template<size_t N> const Named* FindNamed(const Named (&table)[N], const EngineString& name)
@@ -61,24 +67,6 @@ EngineString Quoted(const EngineString& text) { return "\"" + text + "\""; }
 
 UInt32 NameID(const EngineString& text) { return CRC32Final(ComputeCRC32(CRC32Init, text.data(), text.size())); }
 
-// The parameter kinds a condition mode can test: Bool or Trigger for If and IfNot, Int or Float for Greater and
-// Less, Int for Equals and NotEqual.
-bool ModeServes(UInt32 mode, UInt32 type)
-{
-    switch (mode)
-    {
-    case 1:
-    case 2: return type == 4 || type == 9;
-    case 3:
-    case 4: return type == kAnimatorValueFloat || type == 3;
-    case 6:
-    case 7: return type == 3;
-    default: return false;
-    }
-}
-
-float Length(const Vector2f& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
 // The storage class of a parameter kind (bools and triggers share one).
 enum StorageClass
 {
@@ -89,7 +77,7 @@ enum StorageClass
 };
 StorageClass StorageOf(UInt32 type)
 {
-    return type == kAnimatorValueFloat ? kFloatStorage : type == 3 ? kIntStorage : kBoolStorage;
+    return type == kAnimatorValueFloat ? kFloatStorage : type == kAnimatorValueInt ? kIntStorage : kBoolStorage;
 }
 
 class Compiler
@@ -129,8 +117,8 @@ public:
                 break;
             constant->m_LayerArray[l] = layer;
             layer->m_StateMachineIndex = text.stateMachine ? machine : LayerConstant::kNoStateMachine;
-            layer->m_BodyMask.word0 = kBodyMaskWord0;
-            layer->m_BodyMask.word1 = kBodyMaskWord1;
+            // A layer writes every part of a human pose.
+            HumanPoseMaskSetAll(layer->m_BodyMask);
             // The layer's name identifier: the runtime reads nothing else from it, dump finds the name by it.
             layer->m_Binding = Name(text.name);
             layer->m_DefaultWeight = text.weight;
@@ -383,16 +371,16 @@ private:
             if (item.tree == nullptr)
             {
                 const UInt32 leaf = UInt32(m_Out.clips.size());
-                node->m_BlendEventID = kNone;
-                node->m_BlendEventYID = kNone;
+                node->m_BlendEventID = BlendTreeNodeConstant::kNoClip;
+                node->m_BlendEventYID = BlendTreeNodeConstant::kNoClip;
                 node->m_ClipID = leaf;
                 node->m_ClipIndex = leaf;
                 m_Out.clips.push_back(item.clip);
                 leaves.push_back(leaf);
                 continue;
             }
-            node->m_ClipID = kNone;
-            node->m_ClipIndex = kNone;
+            node->m_ClipID = BlendTreeNodeConstant::kNoClip;
+            node->m_ClipIndex = BlendTreeNodeConstant::kNoClip;
             BuildInnerNode(*item.tree, *node, item.where, [&](const BlendChildText& child, size_t c) {
                 const EngineString childWhere = item.where + " child " + std::to_string(c);
                 if (child.hasMotion && child.blendTree)
@@ -440,7 +428,7 @@ private:
         }
         node.m_BlendType = type->value;
         node.m_BlendEventID = BlendParameter(text.parameter, "parameter", where);
-        node.m_BlendEventYID = text.IsTwoDimensional() ? BlendParameter(text.parameterY, "parameterY", where) : kNone;
+        node.m_BlendEventYID = text.IsTwoDimensional() ? BlendParameter(text.parameterY, "parameterY", where) : BlendTreeNodeConstant::kNoClip;
         const size_t n = text.children.size();
         for (size_t c = 0; c < n; ++c)
         {
@@ -483,7 +471,7 @@ private:
         {
             data->m_ChildPositionArray[c] = text.children[c].position;
             data->m_ChildMagnitudeArray[c] = text.IsFreeform() && text.hasMagnitudes && c < text.magnitudes.size()
-                                                 ? text.magnitudes[c] : Length(text.children[c].position);
+                                                 ? text.magnitudes[c] : Magnitude(text.children[c].position);
         }
         if (!text.IsFreeform())
             return;
@@ -543,7 +531,7 @@ private:
             ConditionConstant* exit = New<ConditionConstant>();
             if (exit == nullptr)
                 return transition;
-            exit->m_ConditionMode = kExitTimeMode;
+            exit->m_ConditionMode = kConditionExitTime;
             exit->m_ExitTime = text.exitTime;
             transition->m_ConditionConstantArray[0] = exit;
         }
@@ -562,7 +550,7 @@ private:
                                             "; an exit time is the transition's \"exitTime\")");
             else if (parameter == m_Parameters.end())
                 Problem(conditionWhere, "tests an unknown parameter " + Quoted(source.parameter));
-            else if (!ModeServes(mode->value, parameter->second.m_Type))
+            else if (!ConditionModeAcceptsValueType(mode->value, parameter->second.m_Type))
                 Problem(conditionWhere, "mode " + source.mode + " cannot test the " +
                                             NameOf(kParameterTypes, parameter->second.m_Type) + " parameter " +
                                             Quoted(source.parameter));
@@ -738,7 +726,7 @@ private:
         if (tree == nullptr || tree->m_NodeCount == 0)
             return false;
         const BlendTreeNodeConstant* root = tree->m_NodeArray[0].Get();
-        if (root != nullptr && root->m_ClipID != kNone && root->m_Duration == 1.0f && root->m_CycleOffset == 0.0f &&
+        if (root != nullptr && root->m_ClipID != BlendTreeNodeConstant::kNoClip && root->m_Duration == 1.0f && root->m_CycleOffset == 0.0f &&
             !root->m_Mirror && tree->m_NodeCount == 1)
         {
             out.hasMotion = true;
@@ -766,7 +754,7 @@ private:
         for (size_t i = 0; i < inner.size(); ++i)
         {
             const BlendTreeNodeConstant* node = inner[i].first < tree.m_NodeCount ? tree.m_NodeArray[inner[i].first].Get() : nullptr;
-            if (node == nullptr || node->m_ClipID != kNone)
+            if (node == nullptr || node->m_ClipID != BlendTreeNodeConstant::kNoClip)
                 return false;
             BlendTreeText& text = *inner[i].second;
             const char* type = NameOf(kBlendTypes, node->m_BlendType);
@@ -796,7 +784,7 @@ private:
                 entry.timeScale = child->m_Duration;
                 entry.cycleOffset = child->m_CycleOffset;
                 entry.mirror = child->m_Mirror;
-                if (child->m_ClipID != kNone)
+                if (child->m_ClipID != BlendTreeNodeConstant::kNoClip)
                 {
                     entry.hasMotion = true;
                     if (!Clip(child->m_ClipID, entry.motion))
@@ -853,7 +841,7 @@ private:
             const ConditionConstant* condition = transition->m_ConditionConstantArray[c].Get();
             if (condition == nullptr)
                 return false;
-            if (condition->m_ConditionMode == kExitTimeMode && c == 0)
+            if (condition->m_ConditionMode == kConditionExitTime && c == 0)
             {
                 out.hasExitTime = true;
                 out.exitTime = condition->m_ExitTime;
