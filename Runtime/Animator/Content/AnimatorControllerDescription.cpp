@@ -243,7 +243,7 @@ private:
             switch (StorageOf(entry.m_Type))
             {
             case kFloatStorage:
-                if (entry.m_Type == kAnimatorValueFloat && entry.m_Index < defaults->floatCount)
+                if (entry.m_Index < defaults->floatCount)
                     defaults->floatValues[entry.m_Index] = text.floatDefault;
                 break;
             case kIntStorage:
@@ -268,9 +268,13 @@ private:
         if (text.states.empty())
             Problem(where, "its state machine has no states (leave \"stateMachine\" out for a layer that plays nothing)");
         std::map<EngineString, size_t> states;
+        std::vector<EngineString> stateWheres;
         for (size_t s = 0; s < text.states.size(); ++s)
-            CheckName(text.states[s].name, states,
-                      s, where + " state " + (text.states[s].name.empty() ? std::to_string(s) : Quoted(text.states[s].name)));
+        {
+            const EngineString& name = text.states[s].name;
+            stateWheres.push_back(where + " state " + (name.empty() ? std::to_string(s) : Quoted(name)));
+            CheckName(name, states, s, stateWheres.back());
+        }
         if (text.hasDefaultState)
         {
             auto found = states.find(text.defaultState);
@@ -281,8 +285,7 @@ private:
         }
         Array(machine->m_StateConstantCount, machine->m_StateConstantArray, text.states.size());
         for (size_t s = 0; s < text.states.size() && machine->m_StateConstantArray; ++s)
-            machine->m_StateConstantArray[s] = BuildState(layerName, text.states[s], states, text,
-                                                          where + " state " + Quoted(text.states[s].name));
+            machine->m_StateConstantArray[s] = BuildState(layerName, text.states[s], states, text, stateWheres[s]);
         Array(machine->m_AnyStateTransitionConstantCount, machine->m_AnyStateTransitionConstantArray,
               text.anyStateTransitions.size());
         for (size_t t = 0; t < text.anyStateTransitions.size() && machine->m_AnyStateTransitionConstantArray; ++t)
@@ -595,10 +598,11 @@ public:
         {
             const LayerConstant* layer = constant->m_LayerArray[l].Get();
             if (layer == nullptr || layer->m_StateMachineMotionSetIndex != 0 ||
-                (layer->m_SkeletonMask && layer->m_SkeletonMask->m_Count != 0) || !Text(layer->m_Binding, m_LayerName))
+                (layer->m_SkeletonMask && layer->m_SkeletonMask->m_Count != 0))
                 return false;
             LayerText text;
-            text.name = m_LayerName;
+            if (!Text(layer->m_Binding, text.name))
+                return false;
             text.weight = layer->m_DefaultWeight;
             text.ikPass = layer->m_IKPass;
             text.syncedLayerAffectsTiming = layer->m_SyncedLayerAffectsTiming;
@@ -861,7 +865,6 @@ private:
     const AnimatorController& m_Controller;
     std::map<UInt32, EngineString> m_ParameterNames;
     const StateMachineConstant* m_States = nullptr;
-    EngineString m_LayerName;
     size_t m_Leaves = 0;
 };
 

@@ -260,14 +260,13 @@ struct ControllerText
     }
 };
 
-// What a description compiles to: the constant (in the allocator given), its name table, its clip list (one
-// entry per leaf, in leaf order) and the bytes the constant took.
+// What a description compiles to: the constant (in the allocator given), its name table and its clip list
+// (one entry per leaf, in leaf order).
 struct BuiltController
 {
     AnimatorControllerConstant* constant = nullptr;
     AnimatorController::TOSMap tos;
     std::vector<PPtr<AnimationClip>> clips;
-    UInt32 size = 0;
 };
 
 // Compiles text into allocator. False with one message per problem in problems (each naming the place:
