@@ -17,6 +17,7 @@
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
 #include "Tools/ContentBuilder/JsonTransferWriter.h"
 
@@ -222,19 +223,6 @@ bool BuiltClipFields(AnimationClip& clip, ContentReferenceTable& references, rap
     writer.Transfer(bindings, "m_ClipBindingConstant");
     return true;
 }
-
-Object* ProduceClip()
-{
-    Object* produced = ProduceObject(kAnimationClipClassID, 0, kMemBaseObject, kCreateObjectDefault);
-    if (produced != nullptr && dynamic_cast<AnimationClip*>(produced) == nullptr)
-    {
-        DeleteObject(produced);
-        return nullptr;
-    }
-    if (produced != nullptr)
-        produced->Reset();
-    return produced;
-}
 } // namespace contentclips
 
 ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::memory::Allocator& allocator,
@@ -377,18 +365,16 @@ void PrepareContentAnimatorClipFields(int classID, const rapidjson::Value*& fiel
     rapidjson::Document curvesOnly;
     curvesOnly.CopyFrom(*fields, curvesOnly.GetAllocator());
     curvesOnly.RemoveMember("m_MuscleClip");
-    Object* produced = ProduceClip();
-    if (produced == nullptr)
+    ContentScratchObject<AnimationClip> clip = ProduceContentScratchObject<AnimationClip>();
+    if (!clip)
         return;
-    AnimationClip& clip = static_cast<AnimationClip&>(*produced);
     std::vector<EngineString> ignored; // the real read reports them
     JsonTransferReader reader(&curvesOnly, references, ignored, where);
-    clip.Transfer(reader);
+    clip->Transfer(reader);
     reader.Finish();
     copy.CopyFrom(*fields, copy.GetAllocator());
     rapidjson::Value built;
-    const bool made = BuiltClipFields(clip, references, built, copy.GetAllocator());
-    DeleteObject(produced);
+    const bool made = BuiltClipFields(*clip, references, built, copy.GetAllocator());
     if (!made)
     {
         errors.push_back(where + ": the muscle clip's memory could not be had");
