@@ -478,30 +478,55 @@ private:
         }
         if (!text.IsFreeform())
             return;
-        if (text.pairVectors.size() != n * n || text.pairAvgMagInv.size() != n * n)
+        // Left out, the pair data is what the runtime's weights need and every other child is a neighbour.
+        std::vector<Vector2f> pairVectors = text.pairVectors;
+        std::vector<float> pairAvgMagInv = text.pairAvgMagInv;
+        std::vector<std::vector<UInt32>> neighbors = text.neighbors;
+        if (!text.hasPairVectors || !text.hasPairAvgMagInv)
+        {
+            std::vector<Vector2f> positions(n), madeVectors(n * n);
+            std::vector<float> magnitudes(n), madeInverses(n * n);
+            for (size_t c = 0; c < n; ++c)
+                positions[c] = text.children[c].position;
+            ComputeBlend2dPairData(type->value, positions.data(), UInt32(n), magnitudes.data(), madeVectors.data(),
+                                   madeInverses.data());
+            if (!text.hasPairVectors)
+                pairVectors = madeVectors;
+            if (!text.hasPairAvgMagInv)
+                pairAvgMagInv = madeInverses;
+        }
+        if (!text.hasNeighbors)
+        {
+            neighbors.assign(n, {});
+            for (size_t c = 0; c < n; ++c)
+                for (size_t j = 0; j < n; ++j)
+                    if (j != c)
+                        neighbors[c].push_back(UInt32(j));
+        }
+        if (pairVectors.size() != n * n || pairAvgMagInv.size() != n * n)
             Problem(where, "\"pairVectors\" and \"pairAvgMagInv\" need " + std::to_string(n * n) +
-                               " entries each (one per pair of children), not " + std::to_string(text.pairVectors.size()) +
-                               " and " + std::to_string(text.pairAvgMagInv.size()));
-        if (text.neighbors.size() != n)
+                               " entries each (one per pair of children), not " + std::to_string(pairVectors.size()) +
+                               " and " + std::to_string(pairAvgMagInv.size()));
+        if (neighbors.size() != n)
             Problem(where, "\"neighbors\" needs one list per child (" + std::to_string(n) + "), not " +
-                               std::to_string(text.neighbors.size()));
-        Array(data->m_ChildPairVectorCount, data->m_ChildPairVectorArray, text.pairVectors.size());
-        for (size_t i = 0; i < text.pairVectors.size() && data->m_ChildPairVectorArray; ++i)
-            data->m_ChildPairVectorArray[i] = text.pairVectors[i];
-        Array(data->m_ChildPairAvgMagInvCount, data->m_ChildPairAvgMagInvArray, text.pairAvgMagInv.size());
-        for (size_t i = 0; i < text.pairAvgMagInv.size() && data->m_ChildPairAvgMagInvArray; ++i)
-            data->m_ChildPairAvgMagInvArray[i] = text.pairAvgMagInv[i];
-        Array(data->m_ChildNeighborListCount, data->m_ChildNeighborListArray, text.neighbors.size());
-        for (size_t c = 0; c < text.neighbors.size() && data->m_ChildNeighborListArray; ++c)
+                               std::to_string(neighbors.size()));
+        Array(data->m_ChildPairVectorCount, data->m_ChildPairVectorArray, pairVectors.size());
+        for (size_t i = 0; i < pairVectors.size() && data->m_ChildPairVectorArray; ++i)
+            data->m_ChildPairVectorArray[i] = pairVectors[i];
+        Array(data->m_ChildPairAvgMagInvCount, data->m_ChildPairAvgMagInvArray, pairAvgMagInv.size());
+        for (size_t i = 0; i < pairAvgMagInv.size() && data->m_ChildPairAvgMagInvArray; ++i)
+            data->m_ChildPairAvgMagInvArray[i] = pairAvgMagInv[i];
+        Array(data->m_ChildNeighborListCount, data->m_ChildNeighborListArray, neighbors.size());
+        for (size_t c = 0; c < neighbors.size() && data->m_ChildNeighborListArray; ++c)
         {
             MotionNeighborList& list = data->m_ChildNeighborListArray[c];
-            Array(list.m_NeighborCount, list.m_NeighborArray, text.neighbors[c].size());
-            for (size_t j = 0; j < text.neighbors[c].size() && list.m_NeighborArray; ++j)
+            Array(list.m_NeighborCount, list.m_NeighborArray, neighbors[c].size());
+            for (size_t j = 0; j < neighbors[c].size() && list.m_NeighborArray; ++j)
             {
-                if (text.neighbors[c][j] >= n)
-                    Problem(where, "neighbour " + std::to_string(text.neighbors[c][j]) + " of child " + std::to_string(c) +
+                if (neighbors[c][j] >= n)
+                    Problem(where, "neighbour " + std::to_string(neighbors[c][j]) + " of child " + std::to_string(c) +
                                        " is not a child");
-                list.m_NeighborArray[j] = text.neighbors[c][j];
+                list.m_NeighborArray[j] = neighbors[c][j];
             }
         }
     }
@@ -803,7 +828,7 @@ private:
                     inner.push_back({node->m_ChildIndices[c], text.children[c].blendTree.get()});
             if (text.IsFreeform())
             {
-                text.hasMagnitudes = true;
+                text.hasMagnitudes = text.hasPairVectors = text.hasPairAvgMagInv = text.hasNeighbors = true;
                 text.magnitudes.assign(data2->m_ChildMagnitudeArray.Get(), data2->m_ChildMagnitudeArray.Get() + data2->m_ChildMagnitudeCount);
                 text.pairVectors.assign(data2->m_ChildPairVectorArray.Get(),
                                         data2->m_ChildPairVectorArray.Get() + data2->m_ChildPairVectorCount);

@@ -134,8 +134,9 @@ struct BlendTreeText
     EngineString parameter;
     EngineString parameterY;
     std::vector<BlendChildText> children;
-    // The freeform types' precomputed data (n, n x n, n x n and n entries).
-    bool hasMagnitudes = false;
+    // The freeform types' precomputed data (n, n x n, n x n and n entries); each left out is made from the
+    // positions.
+    bool hasMagnitudes = false, hasPairVectors = false, hasPairAvgMagInv = false, hasNeighbors = false;
     std::vector<float> magnitudes;
     std::vector<Vector2f> pairVectors;
     std::vector<float> pairAvgMagInv;
@@ -155,9 +156,9 @@ struct BlendTreeText
         if (IsFreeform())
         {
             TransferOptional(transfer, hasMagnitudes, magnitudes, "magnitudes");
-            transfer.Transfer(pairVectors, "pairVectors");
-            transfer.Transfer(pairAvgMagInv, "pairAvgMagInv");
-            transfer.Transfer(neighbors, "neighbors");
+            TransferOptional(transfer, hasPairVectors, pairVectors, "pairVectors");
+            TransferOptional(transfer, hasPairAvgMagInv, pairAvgMagInv, "pairAvgMagInv");
+            TransferOptional(transfer, hasNeighbors, neighbors, "neighbors");
         }
     }
 };
