@@ -47,6 +47,21 @@ VELMO_LIBRARY_PATH="$fetch_library" "$VELMO_ROOT/build/Classes/velmo-fetch" "$de
 # logging their collision messages and the Physics.RaycastAll pick along
 # their row (Game/README.md).
 "$VELMO_ROOT/build/Classes/velmo" "$@"
+# play_level WHAT DIR LOG "FRAMES" OPTIONS...: the player with OPTIONS, dumping to DIR, its output also in LOG;
+# stops the run unless each of FRAMES was written.
+play_level() {
+  local what="$1" dir="$2" log="$3" frames="$4" frame
+  shift 4
+  for frame in $frames; do rm -f "$dir/$frame"; done
+  mkdir -p "$dir"
+  "$VELMO_ROOT/build/Classes/velmo" "$@" --dump "$dir" | tee "$log"
+  for frame in $frames; do
+    if [ ! -s "$dir/$frame" ]; then
+      echo "run.sh: $what's frame $dir/$frame was not written" >&2
+      exit 1
+    fi
+  done
+}
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
 # PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png and markup.png (Content/Scripts/ui.txt) and tapped
 # (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
@@ -103,17 +118,9 @@ if [ "$#" -eq 0 ]; then
   # tapped, its slider and its scroll view's scrollbar dragged (a frame after), the screen badge tapped.
   gui="$VELMO_ROOT/build/gui"
   gui_frames="gui.png gui-typed.png gui-pressed.png gui-scrolled.png"
-  for frame in $gui_frames; do rm -f "$gui/$frame"; done
-  mkdir -p "$gui"
   gui_log="$gui/gui.log"
-  "$VELMO_ROOT/build/Classes/velmo" --level GuiDemo --screen 480x320@1 --script "$VELMO_ROOT/Content/Scripts/gui.txt" \
-    --dump "$gui" | tee "$gui_log"
-  for frame in $gui_frames; do
-    if [ ! -s "$gui/$frame" ]; then
-      echo "run.sh: the GUI level's frame $gui/$frame was not written" >&2
-      exit 1
-    fi
-  done
+  play_level "the GUI level" "$gui" "$gui_log" "$gui_frames" --level GuiDemo --screen 480x320@1 \
+    --script "$VELMO_ROOT/Content/Scripts/gui.txt"
   if ! grep -q "GUI button clicked: Velmo" "$gui_log"; then
     echo "run.sh: the GUI level's window button did not log its click" >&2
     exit 1
@@ -124,20 +131,12 @@ if [ "$#" -eq 0 ]; then
   fi
   echo "run.sh: the GUI level's frames are in $gui ($gui_frames), its log in $gui_log"
   # The Animator level, started directly (Content/Scripts/animator.txt): its controller blends Bone's cube from
-  # Idle into Move and back as the script sets Speed; a frame of each state goes to the dump folder.
+  # Idle into Move and back as its AnimatorShow component sets Speed; the script dumps a frame of each state.
   animator="$VELMO_ROOT/build/animator"
   animator_frames="animator-idle.png animator-move.png"
-  for frame in $animator_frames; do rm -f "$animator/$frame"; done
-  mkdir -p "$animator"
   animator_log="$animator/animator.log"
-  "$VELMO_ROOT/build/Classes/velmo" --level Animator --frames 150 \
-    --script "$VELMO_ROOT/Content/Scripts/animator.txt" --dump "$animator" | tee "$animator_log"
-  for frame in $animator_frames; do
-    if [ ! -s "$animator/$frame" ]; then
-      echo "run.sh: the Animator level's frame $animator/$frame was not written" >&2
-      exit 1
-    fi
-  done
+  play_level "the Animator level" "$animator" "$animator_log" "$animator_frames" --level Animator --frames 150 \
+    --script "$VELMO_ROOT/Content/Scripts/animator.txt"
   if ! grep -q "^animator 75 Move " "$animator_log" || ! grep -q "^animator [0-9]* event OnStep" "$animator_log"; then
     echo "run.sh: the Animator level did not reach Move or its event did not fire" >&2
     exit 1

@@ -552,16 +552,28 @@ double AdvanceSum(const char* fontFile, int size, const char* text)
     return sum;
 }
 
+struct ScreenPoint
+{
+    double x, y;
+};
+
+// A point before the camera (at the origin, looking along +z, 60 degrees high) on the screen, in pixels from
+// the top left.
+ScreenPoint ProjectPoint(double x, double y, double z, unsigned screenWidth, unsigned screenHeight)
+{
+    const double tangent = std::tan(30.0 * 3.14159265358979 / 180.0);
+    const double aspect = double(screenWidth) / double(screenHeight);
+    return {(x / (z * tangent * aspect) + 1.0) * 0.5 * screenWidth, (1.0 - y / (z * tangent)) * 0.5 * screenHeight};
+}
+
 ScreenBox ProjectTextBox(double x, double y, double z, double widthPixels, double lineSpacing, double characterSize,
                          unsigned screenWidth, unsigned screenHeight)
 {
     const double scale = characterSize * 0.1;
     const double halfWidth = widthPixels * scale * 0.5, halfHeight = lineSpacing * scale * 0.5;
-    const double tangent = std::tan(30.0 * 3.14159265358979 / 180.0);
-    const double aspect = double(screenWidth) / double(screenHeight);
-    auto toX = [&](double wx) { return (wx / (z * tangent * aspect) + 1.0) * 0.5 * screenWidth; };
-    auto toY = [&](double wy) { return (1.0 - wy / (z * tangent)) * 0.5 * screenHeight; };
-    return ScreenBox{toX(x - halfWidth), toY(y + halfHeight), toX(x + halfWidth), toY(y - halfHeight)};
+    const ScreenPoint topLeft = ProjectPoint(x - halfWidth, y + halfHeight, z, screenWidth, screenHeight);
+    const ScreenPoint bottomRight = ProjectPoint(x + halfWidth, y - halfHeight, z, screenWidth, screenHeight);
+    return ScreenBox{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 } // namespace
 
@@ -1173,16 +1185,13 @@ AnimatorFrame ExpectedAnimatorFrame(int frame)
 // looking along +z, 60 degrees high.
 ScreenBox ProjectBoneCube(BonePosition bone, unsigned screenWidth, unsigned screenHeight)
 {
-    const double tangent = std::tan(30.0 * 3.14159265358979 / 180.0);
-    const double aspect = double(screenWidth) / double(screenHeight);
     ScreenBox box{1e9, 1e9, -1e9, -1e9};
     for (int corner = 0; corner < 8; ++corner)
     {
         const double x = bone.x + ((corner & 1) ? 0.5 : -0.5), y = bone.y - 1.0 + ((corner & 2) ? 0.5 : -0.5);
         const double z = 8.0 + ((corner & 4) ? 0.5 : -0.5);
-        const double sx = (x / (z * tangent * aspect) + 1.0) * 0.5 * screenWidth;
-        const double sy = (1.0 - y / (z * tangent)) * 0.5 * screenHeight;
-        box = {std::min(box.left, sx), std::min(box.top, sy), std::max(box.right, sx), std::max(box.bottom, sy)};
+        const ScreenPoint p = ProjectPoint(x, y, z, screenWidth, screenHeight);
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
     }
     return box;
 }

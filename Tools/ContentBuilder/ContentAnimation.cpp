@@ -133,25 +133,17 @@ bool IsContentClipRewriteClose(Object& object, const std::vector<UInt8>& rewritt
     AnimationClip* clip = dynamic_cast<AnimationClip*>(&object);
     if (clip == nullptr || !clip->GetCompressed())
         return false;
-    Object* produced = ProduceObject(AnimationClip::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
-    AnimationClip* again = dynamic_cast<AnimationClip*>(produced);
-    if (again == nullptr)
-    {
-        if (produced != nullptr)
-            DeleteObject(produced);
+    ContentScratchObject<AnimationClip> again = ProduceContentScratchObject<AnimationClip>();
+    if (!again)
         return false;
-    }
-    again->Reset();
     MemoryCacheReader source(rewritten.data(), rewritten.size());
     BinaryStreamReader reader(kTransferSerializedFile | kTransferReadFromSerializedFile, source, 0,
                               rewritten.size());
     again->TransferRead(reader);
     reader.End();
     std::vector<UInt8> first, second;
-    const bool close = WriteWithoutRotations(*clip, first) && WriteWithoutRotations(*again, second) &&
-                       first == second && RotationCurvesClose(clip->GetRotationCurves(), again->GetRotationCurves());
-    DeleteObject(again);
-    return close;
+    return WriteWithoutRotations(*clip, first) && WriteWithoutRotations(*again, second) && first == second &&
+           RotationCurvesClose(clip->GetRotationCurves(), again->GetRotationCurves());
 }
 
 const char* ContentAnimationSeedDescription()

@@ -11,10 +11,13 @@
 #include <new>
 #include "Runtime/Animation/AnimatorRecords.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/AnimatorValueBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/JsonTransferReader.h"
 #include "Tools/ContentBuilder/JsonTransferWriter.h"
 
@@ -22,9 +25,6 @@ namespace contentclips
 {
 using namespace tavrin::animation;
 
-constexpr UInt32 kPositionAttribute = 1;
-constexpr UInt32 kRotationAttribute = 2;
-constexpr UInt32 kScaleAttribute = 3;
 // The members of "m_MuscleClip" the builder makes from the curves (the others are options).
 const char* const kBuiltMembers[] = {"m_Clip", "m_StartTime", "m_StopTime", "m_ValueArrayDelta"};
 
@@ -223,19 +223,6 @@ bool BuiltClipFields(AnimationClip& clip, ContentReferenceTable& references, rap
     writer.Transfer(bindings, "m_ClipBindingConstant");
     return true;
 }
-
-Object* ProduceClip()
-{
-    Object* produced = ProduceObject(kAnimationClipClassID, 0, kMemBaseObject, kCreateObjectDefault);
-    if (produced != nullptr && dynamic_cast<AnimationClip*>(produced) == nullptr)
-    {
-        DeleteObject(produced);
-        return nullptr;
-    }
-    if (produced != nullptr)
-        produced->Reset();
-    return produced;
-}
 } // namespace contentclips
 
 ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::memory::Allocator& allocator,
@@ -249,17 +236,17 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     std::vector<PPtr<Object>> mapping;
     for (const Vector3Curve& record : clip.GetPositionCurves())
     {
-        curves.emplace_back(TransformBinding(record.path, kPositionAttribute));
+        curves.emplace_back(TransformBinding(record.path, kBoundTransformPosition));
         AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
     }
     for (const QuaternionCurve& record : clip.GetRotationCurves())
     {
-        curves.emplace_back(TransformBinding(record.path, kRotationAttribute));
+        curves.emplace_back(TransformBinding(record.path, kBoundTransformRotation));
         AddCurve<Quaternionf, 4>(record.curve, range.first, range.second, curves.back());
     }
     for (const Vector3Curve& record : clip.GetScaleCurves())
     {
-        curves.emplace_back(TransformBinding(record.path, kScaleAttribute));
+        curves.emplace_back(TransformBinding(record.path, kBoundTransformScale));
         AddCurve<Vector3f, 3>(record.curve, range.first, range.second, curves.back());
     }
     if (GetBindingName(0)[0] == '\0')
@@ -301,7 +288,7 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     muscle->m_Clip = data;
     muscle->m_StartTime = range.first;
     muscle->m_StopTime = range.second;
-    muscle->m_LoopTime = clip.GetWrapMode() == 2;
+    muscle->m_LoopTime = clip.GetWrapMode() == kWrapModeLoop;
 
     const std::vector<UInt32> words = StreamWords(streamed, range.first);
     UInt32 streamedCurves = 0, totalCurves = 0;
@@ -378,18 +365,16 @@ void PrepareContentAnimatorClipFields(int classID, const rapidjson::Value*& fiel
     rapidjson::Document curvesOnly;
     curvesOnly.CopyFrom(*fields, curvesOnly.GetAllocator());
     curvesOnly.RemoveMember("m_MuscleClip");
-    Object* produced = ProduceClip();
-    if (produced == nullptr)
+    ContentScratchObject<AnimationClip> clip = ProduceContentScratchObject<AnimationClip>();
+    if (!clip)
         return;
-    AnimationClip& clip = static_cast<AnimationClip&>(*produced);
     std::vector<EngineString> ignored; // the real read reports them
     JsonTransferReader reader(&curvesOnly, references, ignored, where);
-    clip.Transfer(reader);
+    clip->Transfer(reader);
     reader.Finish();
     copy.CopyFrom(*fields, copy.GetAllocator());
     rapidjson::Value built;
-    const bool made = BuiltClipFields(clip, references, built, copy.GetAllocator());
-    DeleteObject(produced);
+    const bool made = BuiltClipFields(*clip, references, built, copy.GetAllocator());
     if (!made)
     {
         errors.push_back(where + ": the muscle clip's memory could not be had");
@@ -420,19 +405,20 @@ void FinishContentAnimatorClipDump(Object& object, rapidjson::Value& fields, Con
 {
     using namespace contentclips;
     AnimationClip* clip = dynamic_cast<AnimationClip*>(&object);
-    if (clip == nullptr || clip->IsLegacy() || !fields.IsObject() || !fields.HasMember("m_MuscleClip"))
+    // Build remakes the muscle clip of Animator motions only: any other type keeps its stored one.
+    if (clip == nullptr || !clip->IsAnimatorMotion() || !fields.IsObject() || !fields.HasMember("m_MuscleClip"))
+        return;
+    rapidjson::Value& stored = fields["m_MuscleClip"];
+    if (!stored.IsObject())
         return;
     rapidjson::Value built;
     if (!BuiltClipFields(*clip, references, built, allocator))
         return;
     // Only a muscle clip the curves make leaves the dump; of its options those that differ stay.
-    rapidjson::Value& stored = fields["m_MuscleClip"];
     const rapidjson::Value& made = built["m_MuscleClip"];
     for (const char* member : {"m_MuscleClipSize", "m_ClipBindingConstant"})
         if (!fields.HasMember(member) || fields[member] != built[member])
             return;
-    if (!stored.IsObject())
-        return;
     for (const char* member : kBuiltMembers)
         if (!stored.HasMember(member) || !made.HasMember(member) || stored[member] != made[member])
             return;

@@ -6,6 +6,7 @@
 // the nanoseconds per bone and the ratio with the job scheduler's workers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@ constexpr const char* kAssetFile = "animator-bench.assets";
 // Where the asset file is built: a folder of its own, removed after the run.
 std::string s_AssetFolder;
 constexpr int kControllerID = 10;
+// How far apart the two sides' last bone may be and still agree.
+constexpr float kSameTolerance = 1e-3f;
 
 struct BoneCurves
 {
@@ -177,7 +180,8 @@ void BuildCurves()
         }
 }
 
-// The controller from the builder's description, read back through the persistent manager.
+// The controller from the builder's description, read back through the persistent manager (null, with a
+// message, when it or its constant is missing).
 AnimatorController* LoadController()
 {
     std::vector<EngineString> errors;
@@ -196,9 +200,10 @@ AnimatorController* LoadController()
     }
     const SInt32 id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, kControllerID);
     AnimatorController* controller = PPtr<AnimatorController>(id);
-    if (controller == nullptr || controller->GetControllerConstant() == nullptr)
-        std::fprintf(stderr, "%s: the controller did not load\n", kAssetFile);
-    return controller;
+    if (controller != nullptr && controller->GetControllerConstant() != nullptr)
+        return controller;
+    std::fprintf(stderr, "%s: the controller did not load\n", kAssetFile);
+    return nullptr;
 }
 
 bool BuildScene()
@@ -206,7 +211,7 @@ bool BuildScene()
     s_Scene = new Scene;
     BuildCurves();
     s_Scene->controller = LoadController();
-    if (s_Scene->controller == nullptr || s_Scene->controller->GetControllerConstant() == nullptr)
+    if (s_Scene->controller == nullptr)
         return false;
     for (int i = 0; i < kAnimatorCount; ++i)
     {
@@ -237,13 +242,9 @@ Vector3f Lerp(const Vector3f& a, const Vector3f& b, float weightOfB)
 
 Quaternionf Nlerp(const Quaternionf& a, Quaternionf b, float weightOfB)
 {
-    if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0.0f)
-        b = Quaternionf(-b.x, -b.y, -b.z, -b.w);
-    const float wa = 1.0f - weightOfB;
-    Quaternionf q(a.x * wa + b.x * weightOfB, a.y * wa + b.y * weightOfB, a.z * wa + b.z * weightOfB,
-                  a.w * wa + b.w * weightOfB);
-    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    if (Dot(a, b) < 0.0f)
+        b = -b;
+    return Normalize(a * (1.0f - weightOfB) + b * weightOfB);
 }
 
 // Bone b of every Animator at the wrapped time, as the tree blends its two clips.
@@ -321,7 +322,7 @@ void BM_AnimatorFrameThreaded(benchmark::State& state) { AnimatorFrames(state, t
 BENCHMARK(BM_AnimatorFrameThreaded)->Unit(benchmark::kMicrosecond);
 
 // Both sides wrote the same fields: after a frame of the engine, the last bone agrees with the plain blend at the
-// state's time.
+// state's time ("differ" when not within kSameTolerance).
 void CheckSameResult()
 {
     if (s_Scene->animators.empty() || GetAnimatorManagerPtr() == nullptr)
@@ -338,10 +339,13 @@ void CheckSameResult()
     PlainBlend(kBoneCount - 1, LoopTime(report.normalizedTime), position, rotation);
     const Vector3f animated = s_Scene->bones.back()->GetLocalPosition();
     const Quaternionf turned = s_Scene->bones.back()->GetLocalRotation();
+    // q and -q turn alike.
+    const float apart = std::max(Magnitude(animated - position),
+                                 std::min(Magnitude(turned - rotation), Magnitude(turned + rotation)));
     std::printf("last bone at normalized time %.3f: animated (%.3f, %.3f, %.3f) turned %.3f, plain loop (%.3f, %.3f, "
-                "%.3f) turned %.3f\n",
+                "%.3f) turned %.3f%s\n",
                 report.normalizedTime, animated.x, animated.y, animated.z, turned.y, position.x, position.y, position.z,
-                rotation.y);
+                rotation.y, apart > kSameTolerance ? " (differ)" : "");
 }
 
 void Report(const RatioReporter& reporter)
@@ -376,6 +380,8 @@ const bool s_Registered = bench::Register({
     .tearDown =
         [] {
             s_Scene->objects.DestroyAll();
+            delete s_Scene;
+            s_Scene = nullptr;
             SetTimeSinceStartupOverride(nullptr);
             if (!s_AssetFolder.empty())
                 std::filesystem::remove_all(s_AssetFolder);

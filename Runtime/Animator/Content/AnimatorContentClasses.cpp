@@ -53,20 +53,13 @@ void ReadAnimatorController(Object& object, JsonTransferReader& reader)
 // The description when it builds back to the very bytes the controller writes.
 bool DescribesExactly(AnimatorController& controller, const ControllerText& text)
 {
-    Object* produced = ProduceObject(AnimatorController::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
-    AnimatorController* rebuilt = dynamic_cast<AnimatorController*>(produced);
-    bool same = false;
-    if (rebuilt != nullptr)
-    {
-        rebuilt->Reset();
-        std::vector<EngineString> problems;
-        std::vector<UInt8> original, again;
-        same = InstallDescription(*rebuilt, text, problems) && WriteContentObjectBytes(controller, original) &&
-               WriteContentObjectBytes(*rebuilt, again) && original == again;
-    }
-    if (produced != nullptr)
-        DeleteObject(produced);
-    return same;
+    ContentScratchObject<AnimatorController> rebuilt = ProduceContentScratchObject<AnimatorController>();
+    if (!rebuilt)
+        return false;
+    std::vector<EngineString> problems;
+    std::vector<UInt8> original, again;
+    return InstallDescription(*rebuilt, text, problems) && WriteContentObjectBytes(controller, original) &&
+           WriteContentObjectBytes(*rebuilt, again) && original == again;
 }
 
 void WriteAnimatorController(Object& object, JsonTransferWriter& writer)

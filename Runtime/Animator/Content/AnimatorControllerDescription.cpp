@@ -5,7 +5,10 @@
 #include <map>
 #include <new>
 #include <string>
+#include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
 namespace animatorcontent
@@ -15,11 +18,6 @@ namespace
 using tavrin::OffsetPtr;
 using namespace tavrin::animation;
 
-constexpr UInt32 kNone = 0xFFFFFFFFu;
-// A layer writes every part of a human pose: the root, 52 muscles, four goals and two hands (59 bits).
-constexpr UInt32 kBodyMaskWord0 = 0xFFFFFFFFu;
-constexpr UInt32 kBodyMaskWord1 = 0x07FFFFFFu;
-constexpr UInt32 kExitTimeMode = 5;
 constexpr const char* kAnyStatePath = "AnyState";
 
 struct Named
@@ -27,9 +25,17 @@ struct Named
     const char* name;
     UInt32 value;
 };
-const Named kParameterTypes[] = {{"Float", kAnimatorValueFloat}, {"Int", 3}, {"Bool", 4}, {"Trigger", 9}};
-const Named kConditionModes[] = {{"If", 1}, {"IfNot", 2}, {"Greater", 3}, {"Less", 4}, {"Equals", 6}, {"NotEqual", 7}};
-const Named kBlendTypes[] = {{"1D", 0}, {"SimpleDirectional2D", 1}, {"FreeformDirectional2D", 2}, {"FreeformCartesian2D", 3}};
+const Named kParameterTypes[] = {{"Float", kAnimatorValueFloat},
+                                 {"Int", kAnimatorValueInt},
+                                 {"Bool", kAnimatorValueBool},
+                                 {"Trigger", kAnimatorValueTrigger}};
+const Named kConditionModes[] = {{"If", kConditionIf},           {"IfNot", kConditionIfNot},
+                                 {"Greater", kConditionGreater}, {"Less", kConditionLess},
+                                 {"Equals", kConditionEquals},   {"NotEqual", kConditionNotEqual}};
+const Named kBlendTypes[] = {{"1D", kBlendTree1D},
+                             {"SimpleDirectional2D", kBlendTreeSimpleDirectional2D},
+                             {"FreeformDirectional2D", kBlendTreeFreeformDirectional2D},
+                             {"FreeformCartesian2D", kBlendTreeFreeformCartesian2D}};
 const Named kBlendings[] = {{"Override", 0}, {"Additive", 1}};
 
 template<size_t N> const Named* FindNamed(const Named (&table)[N], const EngineString& name)
@@ -61,24 +67,6 @@ EngineString Quoted(const EngineString& text) { return "\"" + text + "\""; }
 
 UInt32 NameID(const EngineString& text) { return CRC32Final(ComputeCRC32(CRC32Init, text.data(), text.size())); }
 
-// The parameter kinds a condition mode can test: Bool or Trigger for If and IfNot, Int or Float for Greater and
-// Less, Int for Equals and NotEqual.
-bool ModeServes(UInt32 mode, UInt32 type)
-{
-    switch (mode)
-    {
-    case 1:
-    case 2: return type == 4 || type == 9;
-    case 3:
-    case 4: return type == kAnimatorValueFloat || type == 3;
-    case 6:
-    case 7: return type == 3;
-    default: return false;
-    }
-}
-
-float Length(const Vector2f& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
 // The storage class of a parameter kind (bools and triggers share one).
 enum StorageClass
 {
@@ -89,7 +77,7 @@ enum StorageClass
 };
 StorageClass StorageOf(UInt32 type)
 {
-    return type == kAnimatorValueFloat ? kFloatStorage : type == 3 ? kIntStorage : kBoolStorage;
+    return type == kAnimatorValueFloat ? kFloatStorage : type == kAnimatorValueInt ? kIntStorage : kBoolStorage;
 }
 
 class Compiler
@@ -129,8 +117,8 @@ public:
                 break;
             constant->m_LayerArray[l] = layer;
             layer->m_StateMachineIndex = text.stateMachine ? machine : LayerConstant::kNoStateMachine;
-            layer->m_BodyMask.word0 = kBodyMaskWord0;
-            layer->m_BodyMask.word1 = kBodyMaskWord1;
+            // A layer writes every part of a human pose.
+            HumanPoseMaskSetAll(layer->m_BodyMask);
             // The layer's name identifier: the runtime reads nothing else from it, dump finds the name by it.
             layer->m_Binding = Name(text.name);
             layer->m_DefaultWeight = text.weight;
@@ -255,7 +243,7 @@ private:
             switch (StorageOf(entry.m_Type))
             {
             case kFloatStorage:
-                if (entry.m_Type == kAnimatorValueFloat && entry.m_Index < defaults->floatCount)
+                if (entry.m_Index < defaults->floatCount)
                     defaults->floatValues[entry.m_Index] = text.floatDefault;
                 break;
             case kIntStorage:
@@ -280,9 +268,13 @@ private:
         if (text.states.empty())
             Problem(where, "its state machine has no states (leave \"stateMachine\" out for a layer that plays nothing)");
         std::map<EngineString, size_t> states;
+        std::vector<EngineString> stateWheres;
         for (size_t s = 0; s < text.states.size(); ++s)
-            CheckName(text.states[s].name, states,
-                      s, where + " state " + (text.states[s].name.empty() ? std::to_string(s) : Quoted(text.states[s].name)));
+        {
+            const EngineString& name = text.states[s].name;
+            stateWheres.push_back(where + " state " + (name.empty() ? std::to_string(s) : Quoted(name)));
+            CheckName(name, states, s, stateWheres.back());
+        }
         if (text.hasDefaultState)
         {
             auto found = states.find(text.defaultState);
@@ -293,8 +285,7 @@ private:
         }
         Array(machine->m_StateConstantCount, machine->m_StateConstantArray, text.states.size());
         for (size_t s = 0; s < text.states.size() && machine->m_StateConstantArray; ++s)
-            machine->m_StateConstantArray[s] = BuildState(layerName, text.states[s], states, text,
-                                                          where + " state " + Quoted(text.states[s].name));
+            machine->m_StateConstantArray[s] = BuildState(layerName, text.states[s], states, text, stateWheres[s]);
         Array(machine->m_AnyStateTransitionConstantCount, machine->m_AnyStateTransitionConstantArray,
               text.anyStateTransitions.size());
         for (size_t t = 0; t < text.anyStateTransitions.size() && machine->m_AnyStateTransitionConstantArray; ++t)
@@ -383,16 +374,16 @@ private:
             if (item.tree == nullptr)
             {
                 const UInt32 leaf = UInt32(m_Out.clips.size());
-                node->m_BlendEventID = kNone;
-                node->m_BlendEventYID = kNone;
+                node->m_BlendEventID = BlendTreeNodeConstant::kNoClip;
+                node->m_BlendEventYID = BlendTreeNodeConstant::kNoClip;
                 node->m_ClipID = leaf;
                 node->m_ClipIndex = leaf;
                 m_Out.clips.push_back(item.clip);
                 leaves.push_back(leaf);
                 continue;
             }
-            node->m_ClipID = kNone;
-            node->m_ClipIndex = kNone;
+            node->m_ClipID = BlendTreeNodeConstant::kNoClip;
+            node->m_ClipIndex = BlendTreeNodeConstant::kNoClip;
             BuildInnerNode(*item.tree, *node, item.where, [&](const BlendChildText& child, size_t c) {
                 const EngineString childWhere = item.where + " child " + std::to_string(c);
                 if (child.hasMotion && child.blendTree)
@@ -440,7 +431,7 @@ private:
         }
         node.m_BlendType = type->value;
         node.m_BlendEventID = BlendParameter(text.parameter, "parameter", where);
-        node.m_BlendEventYID = text.IsTwoDimensional() ? BlendParameter(text.parameterY, "parameterY", where) : kNone;
+        node.m_BlendEventYID = text.IsTwoDimensional() ? BlendParameter(text.parameterY, "parameterY", where) : BlendTreeNodeConstant::kNoClip;
         const size_t n = text.children.size();
         for (size_t c = 0; c < n; ++c)
         {
@@ -483,34 +474,59 @@ private:
         {
             data->m_ChildPositionArray[c] = text.children[c].position;
             data->m_ChildMagnitudeArray[c] = text.IsFreeform() && text.hasMagnitudes && c < text.magnitudes.size()
-                                                 ? text.magnitudes[c] : Length(text.children[c].position);
+                                                 ? text.magnitudes[c] : Magnitude(text.children[c].position);
         }
         if (!text.IsFreeform())
             return;
-        if (text.pairVectors.size() != n * n || text.pairAvgMagInv.size() != n * n)
+        // Left out, the pair data is what the runtime's weights need and every other child is a neighbour.
+        std::vector<Vector2f> pairVectors = text.pairVectors;
+        std::vector<float> pairAvgMagInv = text.pairAvgMagInv;
+        std::vector<std::vector<UInt32>> neighbors = text.neighbors;
+        if (!text.hasPairVectors || !text.hasPairAvgMagInv)
+        {
+            std::vector<Vector2f> positions(n), madeVectors(n * n);
+            std::vector<float> magnitudes(n), madeInverses(n * n);
+            for (size_t c = 0; c < n; ++c)
+                positions[c] = text.children[c].position;
+            ComputeBlend2dPairData(type->value, positions.data(), UInt32(n), magnitudes.data(), madeVectors.data(),
+                                   madeInverses.data());
+            if (!text.hasPairVectors)
+                pairVectors = madeVectors;
+            if (!text.hasPairAvgMagInv)
+                pairAvgMagInv = madeInverses;
+        }
+        if (!text.hasNeighbors)
+        {
+            neighbors.assign(n, {});
+            for (size_t c = 0; c < n; ++c)
+                for (size_t j = 0; j < n; ++j)
+                    if (j != c)
+                        neighbors[c].push_back(UInt32(j));
+        }
+        if (pairVectors.size() != n * n || pairAvgMagInv.size() != n * n)
             Problem(where, "\"pairVectors\" and \"pairAvgMagInv\" need " + std::to_string(n * n) +
-                               " entries each (one per pair of children), not " + std::to_string(text.pairVectors.size()) +
-                               " and " + std::to_string(text.pairAvgMagInv.size()));
-        if (text.neighbors.size() != n)
+                               " entries each (one per pair of children), not " + std::to_string(pairVectors.size()) +
+                               " and " + std::to_string(pairAvgMagInv.size()));
+        if (neighbors.size() != n)
             Problem(where, "\"neighbors\" needs one list per child (" + std::to_string(n) + "), not " +
-                               std::to_string(text.neighbors.size()));
-        Array(data->m_ChildPairVectorCount, data->m_ChildPairVectorArray, text.pairVectors.size());
-        for (size_t i = 0; i < text.pairVectors.size() && data->m_ChildPairVectorArray; ++i)
-            data->m_ChildPairVectorArray[i] = text.pairVectors[i];
-        Array(data->m_ChildPairAvgMagInvCount, data->m_ChildPairAvgMagInvArray, text.pairAvgMagInv.size());
-        for (size_t i = 0; i < text.pairAvgMagInv.size() && data->m_ChildPairAvgMagInvArray; ++i)
-            data->m_ChildPairAvgMagInvArray[i] = text.pairAvgMagInv[i];
-        Array(data->m_ChildNeighborListCount, data->m_ChildNeighborListArray, text.neighbors.size());
-        for (size_t c = 0; c < text.neighbors.size() && data->m_ChildNeighborListArray; ++c)
+                               std::to_string(neighbors.size()));
+        Array(data->m_ChildPairVectorCount, data->m_ChildPairVectorArray, pairVectors.size());
+        for (size_t i = 0; i < pairVectors.size() && data->m_ChildPairVectorArray; ++i)
+            data->m_ChildPairVectorArray[i] = pairVectors[i];
+        Array(data->m_ChildPairAvgMagInvCount, data->m_ChildPairAvgMagInvArray, pairAvgMagInv.size());
+        for (size_t i = 0; i < pairAvgMagInv.size() && data->m_ChildPairAvgMagInvArray; ++i)
+            data->m_ChildPairAvgMagInvArray[i] = pairAvgMagInv[i];
+        Array(data->m_ChildNeighborListCount, data->m_ChildNeighborListArray, neighbors.size());
+        for (size_t c = 0; c < neighbors.size() && data->m_ChildNeighborListArray; ++c)
         {
             MotionNeighborList& list = data->m_ChildNeighborListArray[c];
-            Array(list.m_NeighborCount, list.m_NeighborArray, text.neighbors[c].size());
-            for (size_t j = 0; j < text.neighbors[c].size() && list.m_NeighborArray; ++j)
+            Array(list.m_NeighborCount, list.m_NeighborArray, neighbors[c].size());
+            for (size_t j = 0; j < neighbors[c].size() && list.m_NeighborArray; ++j)
             {
-                if (text.neighbors[c][j] >= n)
-                    Problem(where, "neighbour " + std::to_string(text.neighbors[c][j]) + " of child " + std::to_string(c) +
+                if (neighbors[c][j] >= n)
+                    Problem(where, "neighbour " + std::to_string(neighbors[c][j]) + " of child " + std::to_string(c) +
                                        " is not a child");
-                list.m_NeighborArray[j] = text.neighbors[c][j];
+                list.m_NeighborArray[j] = neighbors[c][j];
             }
         }
     }
@@ -543,7 +559,7 @@ private:
             ConditionConstant* exit = New<ConditionConstant>();
             if (exit == nullptr)
                 return transition;
-            exit->m_ConditionMode = kExitTimeMode;
+            exit->m_ConditionMode = kConditionExitTime;
             exit->m_ExitTime = text.exitTime;
             transition->m_ConditionConstantArray[0] = exit;
         }
@@ -562,7 +578,7 @@ private:
                                             "; an exit time is the transition's \"exitTime\")");
             else if (parameter == m_Parameters.end())
                 Problem(conditionWhere, "tests an unknown parameter " + Quoted(source.parameter));
-            else if (!ModeServes(mode->value, parameter->second.m_Type))
+            else if (!ConditionModeAcceptsValueType(mode->value, parameter->second.m_Type))
                 Problem(conditionWhere, "mode " + source.mode + " cannot test the " +
                                             NameOf(kParameterTypes, parameter->second.m_Type) + " parameter " +
                                             Quoted(source.parameter));
@@ -607,10 +623,11 @@ public:
         {
             const LayerConstant* layer = constant->m_LayerArray[l].Get();
             if (layer == nullptr || layer->m_StateMachineMotionSetIndex != 0 ||
-                (layer->m_SkeletonMask && layer->m_SkeletonMask->m_Count != 0) || !Text(layer->m_Binding, m_LayerName))
+                (layer->m_SkeletonMask && layer->m_SkeletonMask->m_Count != 0))
                 return false;
             LayerText text;
-            text.name = m_LayerName;
+            if (!Text(layer->m_Binding, text.name))
+                return false;
             text.weight = layer->m_DefaultWeight;
             text.ikPass = layer->m_IKPass;
             text.syncedLayerAffectsTiming = layer->m_SyncedLayerAffectsTiming;
@@ -738,7 +755,7 @@ private:
         if (tree == nullptr || tree->m_NodeCount == 0)
             return false;
         const BlendTreeNodeConstant* root = tree->m_NodeArray[0].Get();
-        if (root != nullptr && root->m_ClipID != kNone && root->m_Duration == 1.0f && root->m_CycleOffset == 0.0f &&
+        if (root != nullptr && root->m_ClipID != BlendTreeNodeConstant::kNoClip && root->m_Duration == 1.0f && root->m_CycleOffset == 0.0f &&
             !root->m_Mirror && tree->m_NodeCount == 1)
         {
             out.hasMotion = true;
@@ -766,7 +783,7 @@ private:
         for (size_t i = 0; i < inner.size(); ++i)
         {
             const BlendTreeNodeConstant* node = inner[i].first < tree.m_NodeCount ? tree.m_NodeArray[inner[i].first].Get() : nullptr;
-            if (node == nullptr || node->m_ClipID != kNone)
+            if (node == nullptr || node->m_ClipID != BlendTreeNodeConstant::kNoClip)
                 return false;
             BlendTreeText& text = *inner[i].second;
             const char* type = NameOf(kBlendTypes, node->m_BlendType);
@@ -796,7 +813,7 @@ private:
                 entry.timeScale = child->m_Duration;
                 entry.cycleOffset = child->m_CycleOffset;
                 entry.mirror = child->m_Mirror;
-                if (child->m_ClipID != kNone)
+                if (child->m_ClipID != BlendTreeNodeConstant::kNoClip)
                 {
                     entry.hasMotion = true;
                     if (!Clip(child->m_ClipID, entry.motion))
@@ -811,7 +828,7 @@ private:
                     inner.push_back({node->m_ChildIndices[c], text.children[c].blendTree.get()});
             if (text.IsFreeform())
             {
-                text.hasMagnitudes = true;
+                text.hasMagnitudes = text.hasPairVectors = text.hasPairAvgMagInv = text.hasNeighbors = true;
                 text.magnitudes.assign(data2->m_ChildMagnitudeArray.Get(), data2->m_ChildMagnitudeArray.Get() + data2->m_ChildMagnitudeCount);
                 text.pairVectors.assign(data2->m_ChildPairVectorArray.Get(),
                                         data2->m_ChildPairVectorArray.Get() + data2->m_ChildPairVectorCount);
@@ -853,7 +870,7 @@ private:
             const ConditionConstant* condition = transition->m_ConditionConstantArray[c].Get();
             if (condition == nullptr)
                 return false;
-            if (condition->m_ConditionMode == kExitTimeMode && c == 0)
+            if (condition->m_ConditionMode == kConditionExitTime && c == 0)
             {
                 out.hasExitTime = true;
                 out.exitTime = condition->m_ExitTime;
@@ -873,7 +890,6 @@ private:
     const AnimatorController& m_Controller;
     std::map<UInt32, EngineString> m_ParameterNames;
     const StateMachineConstant* m_States = nullptr;
-    EngineString m_LayerName;
     size_t m_Leaves = 0;
 };
 

@@ -134,8 +134,9 @@ struct BlendTreeText
     EngineString parameter;
     EngineString parameterY;
     std::vector<BlendChildText> children;
-    // The freeform types' precomputed data (n, n x n, n x n and n entries).
-    bool hasMagnitudes = false;
+    // The freeform types' precomputed data (n, n x n, n x n and n entries); each left out is made from the
+    // positions.
+    bool hasMagnitudes = false, hasPairVectors = false, hasPairAvgMagInv = false, hasNeighbors = false;
     std::vector<float> magnitudes;
     std::vector<Vector2f> pairVectors;
     std::vector<float> pairAvgMagInv;
@@ -155,9 +156,9 @@ struct BlendTreeText
         if (IsFreeform())
         {
             TransferOptional(transfer, hasMagnitudes, magnitudes, "magnitudes");
-            transfer.Transfer(pairVectors, "pairVectors");
-            transfer.Transfer(pairAvgMagInv, "pairAvgMagInv");
-            transfer.Transfer(neighbors, "neighbors");
+            TransferOptional(transfer, hasPairVectors, pairVectors, "pairVectors");
+            TransferOptional(transfer, hasPairAvgMagInv, pairAvgMagInv, "pairAvgMagInv");
+            TransferOptional(transfer, hasNeighbors, neighbors, "neighbors");
         }
     }
 };
@@ -260,14 +261,13 @@ struct ControllerText
     }
 };
 
-// What a description compiles to: the constant (in the allocator given), its name table, its clip list (one
-// entry per leaf, in leaf order) and the bytes the constant took.
+// What a description compiles to: the constant (in the allocator given), its name table and its clip list
+// (one entry per leaf, in leaf order).
 struct BuiltController
 {
     AnimatorControllerConstant* constant = nullptr;
     AnimatorController::TOSMap tos;
     std::vector<PPtr<AnimationClip>> clips;
-    UInt32 size = 0;
 };
 
 // Compiles text into allocator. False with one message per problem in problems (each naming the place:

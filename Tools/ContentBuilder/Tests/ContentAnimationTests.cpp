@@ -12,7 +12,6 @@
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
-#include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimation.h"
 #include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentReferenceTable.h"
+#include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
 #include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 
 namespace ContentAnimatorClipTests
@@ -85,6 +89,32 @@ TEST_F(ContentAnimatorClipTest, AMuscleClipGivenWholeIsKept)
     ASSERT_EQ(muscle->m_Clip->m_ConstantClip.dataSize, 1u);
     EXPECT_EQ(muscle->m_Clip->m_ConstantClip.data[0], 5.0f);
     EXPECT_TRUE((*Dumped(10))["fields"]["m_MuscleClip"].HasMember("m_Clip"));
+}
+
+// Build makes muscle clips for types 2 and 3 only, so dump must keep another type's stored one even when it
+// is what the curves would make.
+TEST_F(ContentAnimatorClipTest, AClipOfAnotherTypeKeepsItsStoredMuscleClip)
+{
+    rapidjson::Document description;
+    description.Parse(ClipDescription("").c_str());
+    rapidjson::Value& object = description["objects"][0];
+    const rapidjson::Value* fields = &object["fields"];
+    rapidjson::Document made;
+    ContentReferenceTable references;
+    std::vector<EngineString> errors;
+    PrepareContentAnimatorClipFields(AnimationClip::kClassID, fields, made, references, "clip", errors);
+    ASSERT_TRUE(errors.empty());
+    ASSERT_TRUE(made.HasMember("m_MuscleClip"));
+    made["m_AnimationType"] = 4;
+    object["fields"].CopyFrom(made, description.GetAllocator());
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    description.Accept(writer);
+
+    ASSERT_TRUE(BuildAndDump(text.GetString()));
+    const rapidjson::Value& dumped = (*Dumped(10))["fields"];
+    EXPECT_TRUE(dumped.HasMember("m_MuscleClip"));
+    EXPECT_TRUE(dumped.HasMember("m_ClipBindingConstant"));
 }
 
 TEST_F(ContentAnimatorClipTest, PartsMadeFromTheCurvesCannotBeGivenAlone)

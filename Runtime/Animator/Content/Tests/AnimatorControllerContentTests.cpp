@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 #include "Tools/ContentBuilder/ContentAnimator.h"
@@ -241,6 +242,45 @@ TEST_F(AnimatorControllerContent, AConstantNoDescriptionSaysDumpsByItsStoredFiel
     ASSERT_NE(controller->GetControllerConstant(), nullptr);
     EXPECT_EQ(controller->GetControllerConstant()->m_LayerArray[0]->m_SkeletonMask->m_Data[0].m_Weight, 0.5f);
     EXPECT_EQ(controller->StringFromID(7), "Arm");
+}
+
+// Left out, a freeform tree's pair data is made from its positions and every other child is a neighbour.
+TEST_F(AnimatorControllerContent, AFreeformTreeMakesThePairDataItLeavesOut)
+{
+    ASSERT_TRUE(BuildAndDump(R"({"objects": [
+        {"class": "AnimationClip", "id": 10, "fields": {"m_Name": "a", "m_AnimationType": 2}},
+        {"class": "AnimatorController", "id": 20, "fields": {"m_Name": "Free",
+          "parameters": [{"name": "X", "type": "Float"}, {"name": "Y", "type": "Float"}],
+          "layers": [{"name": "Base", "stateMachine": {"states": [{"name": "A", "blendTree": {
+            "type": "FreeformDirectional2D", "parameter": "X", "parameterY": "Y", "children": [
+              {"motion": 10, "position": {"x": 1, "y": 0}}, {"motion": 10, "position": {"x": 0, "y": 2}},
+              {"motion": 10, "position": {"x": -1, "y": -1}}]}}]}}]}}]})"));
+    ContentReadFile file(m_Bytes);
+    AnimatorController* controller = file.Read<AnimatorController>(20);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(controller->GetControllerConstant(), nullptr);
+    const Blend2dDataConstant& data =
+        *State(*controller->GetControllerConstant(), 0, 0).m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_Blend2dData;
+    const Vector2f positions[3] = {Vector2f(1, 0), Vector2f(0, 2), Vector2f(-1, -1)};
+    float magnitudes[3], inverses[9];
+    Vector2f vectors[9];
+    ComputeBlend2dPairData(kBlendTreeFreeformDirectional2D, positions, 3, magnitudes, vectors, inverses);
+    ASSERT_EQ(data.m_ChildPairVectorCount, 9u);
+    ASSERT_EQ(data.m_ChildPairAvgMagInvCount, 9u);
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ(data.m_ChildPairVectorArray[i].x, vectors[i].x) << i;
+        EXPECT_EQ(data.m_ChildPairVectorArray[i].y, vectors[i].y) << i;
+        EXPECT_EQ(data.m_ChildPairAvgMagInvArray[i], inverses[i]) << i;
+    }
+    ASSERT_EQ(data.m_ChildNeighborListCount, 3u);
+    const std::vector<std::vector<UInt32>> neighbors = {{1, 2}, {0, 2}, {0, 1}};
+    for (UInt32 c = 0; c < 3; ++c)
+    {
+        const MotionNeighborList& list = data.m_ChildNeighborListArray[c];
+        EXPECT_EQ(std::vector<UInt32>(list.m_NeighborArray.Get(), list.m_NeighborArray.Get() + list.m_NeighborCount),
+                  neighbors[c]);
+    }
 }
 
 // A controller of two states over one clip; each case replaces one piece.
