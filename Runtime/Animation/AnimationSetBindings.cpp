@@ -258,9 +258,19 @@ AnimationSetBindings* BuildAnimationSetBindings(const AnimatorControllerConstant
         return nullptr;
     std::vector<std::vector<SInt32>> mappings(clips.size());
     std::vector<AnimationSetClipSource> sources(clips.size());
+    bool mayHaveEvents = false;
     for (size_t i = 0; i < clips.size(); ++i)
-        sources[i] = GetAnimationSetClipSource(clips[i].Dereference(), mappings[i]);
-    return BuildAnimationSetBindingsFromSources(controller, sources, allocator);
+    {
+        const AnimationClip* clip = clips[i].Dereference();
+        sources[i] = GetAnimationSetClipSource(clip, mappings[i]);
+        // A slot that does not resolve now may hold a clip with events later.
+        if (clip != nullptr ? clip->HasAnimationEvents() : clips[i].GetInstanceID() != 0)
+            mayHaveEvents = true;
+    }
+    AnimationSetBindings* result = BuildAnimationSetBindingsFromSources(controller, sources, allocator);
+    if (result != nullptr)
+        result->mayHaveEvents = mayHaveEvents;
+    return result;
 }
 
 AnimationSetBindings* BuildAnimationSetBindingsFromSources(const AnimatorControllerConstant* controller,

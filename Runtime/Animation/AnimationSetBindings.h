@@ -34,6 +34,9 @@ struct AnimationSetBindings
     // Float, object-reference and transform values, in that order.
     tavrin::animation::ValueArrayConstant* valueLayout = nullptr;
     AnimationSet* animationSet = nullptr;
+    // False when every clip slot is empty or a resolved clip without events: the
+    // Animators skip their event step. Clip changes drop the bindings, so it stays true to the clips.
+    bool mayHaveEvents = true;
 };
 
 // The Animator-internal curve mark: class 95 with this custom type takes a

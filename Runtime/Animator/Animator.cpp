@@ -1,8 +1,5 @@
 #include "Runtime/Animator/Animator.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <string>
 #include <unordered_map>
 #include <vector>
 #include "Runtime/Animation/AnimatorValueBindings.h"
@@ -29,9 +26,9 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Core/Utilities/CRC32.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Scene/AnimatorMoveData.h"
 #include "Runtime/Scene/MeshServices.h"
-#include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 
 namespace anim = tavrin::animation;
@@ -39,17 +36,6 @@ namespace xmath = tavrin::animation::xmath;
 
 namespace animator
 {
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatText(const char* format, ...)
-{
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return buffer;
-}
-
 Transform& TransformOf(const Component& component)
 {
     return *static_cast<Transform*>(component.GetGameObject()->GetTransformComponent());
@@ -220,11 +206,21 @@ void OnAddComponentMessage(Object& receiver, int, MessageData& data)
         static_cast<Animator&>(receiver).OnAddComponent(*component);
 }
 
-float FrameDeltaTime()
+UInt32 s_DestroyedCount = 0;
+
+// Whether a message or event sent since the count was read destroyed this Animator.
+struct SelfCheck
 {
-    TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetDeltaTime() : 0.0f;
-}
+    explicit SelfCheck(const Animator& animator)
+        : self(&animator), id(animator.GetInstanceID()), destroyed(s_DestroyedCount)
+    {
+    }
+    bool Gone() const { return destroyed != s_DestroyedCount && Object::IDToPointer(id) != self; }
+
+    const Animator* self;
+    SInt32 id;
+    UInt32 destroyed;
+};
 } // namespace animator
 
 Animator::Animator(MemLabelId label, int mode)
@@ -239,6 +235,7 @@ Animator::Animator(MemLabelId label, int mode)
 
 Animator::~Animator()
 {
+    ++animator::s_DestroyedCount;
     m_AvatarLink.Clear();
     m_ControllerLink.Clear();
     ClearContainedRenderers();
@@ -250,6 +247,8 @@ Animator::~Animator()
 }
 
 IMPLEMENT_OBJECT_CLASS(Animator)
+
+UInt32 Animator::GetDestroyedCount() { return animator::s_DestroyedCount; }
 
 void Animator::InitializeClass()
 {
@@ -384,6 +383,7 @@ void Animator::CreateAvatarRecords(AnimatorEvaluationSet& set, tavrin::memory::A
     set.workspace = anim::CreateAvatarWorkspace(*constant, allocator);
     set.output = anim::CreateAvatarOutput(*constant, m_HasTransformHierarchy, allocator);
     Transform& root = GetAvatarRoot();
+    set.avatarRoot = &root;
     set.skeletonBindings = m_HasTransformHierarchy ? BindAvatarTransforms(root, constant, allocator)
                                                    : BindAvatarExposedTransforms(root, constant, allocator);
     if (set.memory != nullptr)
@@ -403,12 +403,12 @@ void Animator::CreateControllerRecords(AnimatorEvaluationSet& set, const Animato
 {
     if (controller == nullptr || bindings == nullptr || bindings->animationSet == nullptr ||
         set.avatarConstant == nullptr || set.memory == nullptr || set.input == nullptr ||
-        set.workspace == nullptr || set.output == nullptr)
+        set.workspace == nullptr || set.output == nullptr || set.avatarRoot == nullptr)
         return;
     const anim::AvatarConstant& avatar = *set.avatarConstant;
     set.controllerConstant = controller;
     set.animationSetBindings = bindings;
-    Transform& root = GetAvatarRoot();
+    Transform& root = *set.avatarRoot;
     set.valueBindings =
         m_HasTransformHierarchy
             ? BindAnimationSet(*bindings, root, &avatar, controller, m_AllowConstantClipSamplingOptimization, allocator)
@@ -573,7 +573,7 @@ void Animator::SetVisible(bool visible)
         return;
     if (m_NormalListIndex == -1 && m_PhysicsListIndex == -1)
         return;
-    const float deltaTime = animator::FrameDeltaTime();
+    const float deltaTime = AnimatorFrameDeltaTime();
     if (deltaTime == 0.0f || !IsInitialized())
         return;
     anim::AvatarMemory& memory = *m_EvaluationSet.memory;
@@ -685,13 +685,15 @@ void Animator::FireAnimationEvents()
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     const anim::ControllerWorkspace* workspace =
         m_EvaluationSet.workspace != nullptr ? m_EvaluationSet.workspace->m_ControllerWorkspace : nullptr;
-    if (controller == nullptr || workspace == nullptr || workspace->m_LeafRecordCount == 0)
+    const AnimationSetBindings* bindings = m_EvaluationSet.animationSetBindings;
+    if (controller == nullptr || workspace == nullptr || workspace->m_LeafRecordCount == 0 ||
+        (bindings != nullptr && !bindings->mayHaveEvents))
         return;
     const AnimationClipVector clips = controller->GetAnimationClips();
     // Event methods may rebind or destroy us: fire from a copy, stop once we are gone.
     const std::vector<anim::LeafRecord> records(workspace->m_LeafRecords,
                                                 workspace->m_LeafRecords + workspace->m_LeafRecordCount);
-    const SInt32 self = GetInstanceID();
+    const animator::SelfCheck self(*this);
     for (const anim::LeafRecord& record : records)
     {
         if (record.m_ClipID >= clips.size())
@@ -703,7 +705,7 @@ void Animator::FireAnimationEvents()
             clip->FireAnimationEvents(record.m_Time, record.m_PreviousTime, *this);
         else
             clip->FireAnimationEvents(record.m_PreviousTime, record.m_Time, *this);
-        if (Object::IDToPointer(self) != this)
+        if (self.Gone())
             return;
     }
 }
@@ -718,13 +720,21 @@ void Animator::UpdateRootMotion()
     Transform& own = animator::TransformOf(*this);
     const anim::AvatarConstant& avatar = *m_EvaluationSet.avatarConstant;
     const bool noRootMotion = !anim::IsHumanAvatar(avatar) && !anim::HasRootMotionBone(avatar);
+    // A receiver may destroy our game object, and us with it.
+    const animator::SelfCheck self(*this);
     if ((go->GetSupportedMessages() & kHasOnAnimatorMove) != 0)
     {
         MessageData none;
         go->SendMessageAny(kOnAnimatorMove, none);
+        if (self.Gone())
+            return;
     }
     else if (m_ApplyRootMotion && !noRootMotion)
+    {
         ApplyBuiltinRootMotion();
+        if (self.Gone())
+            return;
+    }
     else if (m_EvaluationSet.valueBindings != nullptr && m_EvaluationSet.output->m_DynamicValuesOutput != nullptr &&
              HasRootTransformBindings(*m_EvaluationSet.valueBindings))
         WriteRootTransformValues(*m_EvaluationSet.valueBindings, *m_EvaluationSet.output->m_DynamicValuesOutput, own);
@@ -750,7 +760,10 @@ void Animator::ApplyBuiltinRootMotion()
     move.gravityWeight = motion != nullptr ? motion->m_GravityWeight : 0.0f;
     move.handled = false;
     MessageData data = MessageData::Pointer(&move, kMessageParameterRootMotion);
+    const animator::SelfCheck self(*this);
     GetGameObject()->SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    if (self.Gone())
+        return;
     if (!move.handled)
         animator::TransformOf(*this).SetPositionAndRotation(animator::ToVector(avatarX.t), move.rotation);
 }
@@ -825,15 +838,16 @@ void Animator::WriteJob()
     const anim::AvatarConstant& avatar = *set.avatarConstant;
     const anim::Skeleton* skeleton = animator::AvatarSkeleton(&avatar);
     anim::SkeletonPose* pose = set.output->m_SkeletonPoseOutput;
-    if (animator::NodeCount(skeleton) == 0 || pose == nullptr || avatar.m_AvatarSkeletonPose.IsNull())
+    // The global pass writes every skeleton node: a pose short of them (its allocation failed) stays unwritten.
+    if (animator::NodeCount(skeleton) == 0 || pose == nullptr || pose->count < skeleton->nodeCount ||
+        avatar.m_AvatarSkeletonPose.IsNull())
         return;
     const bool human = anim::IsHumanAvatar(avatar);
-    const UInt32 count = skeleton->nodeCount < pose->count ? skeleton->nodeCount : pose->count;
     const EvaluationBindings& bindings = set.valueBindings->evaluationBindings;
-    const UInt32 boundCount = bindings.nodeCount < count ? bindings.nodeCount : count;
+    const UInt32 boundCount = bindings.nodeCount < skeleton->nodeCount ? bindings.nodeCount : skeleton->nodeCount;
     anim::ValuesToSkeletonPose(boundCount, *avatar.m_AvatarSkeletonPose, values, bindings.nodeBindings, *pose,
                                human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, 1);
-    if (!human && pose->count > 0)
+    if (!human)
         pose->m_X[0] = set.memory->m_AvatarX;
     anim::SkeletonPoseComputeGlobal(*skeleton, *pose, *pose);
     set.memory->m_SkeletonPoseOutputReady = true;
@@ -875,18 +889,18 @@ const tavrin::animation::ValueConstant* Animator::FindParameter(UInt32 id, UInt3
     const SInt32 index = FindValueIndex(layout, id);
     if (index < 0 || values == nullptr)
     {
-        ErrorStringObject(animator::FormatText("Animator parameter %u does not exist", id).c_str(), this);
+        ErrorStringObject(FormatString("Animator parameter %u does not exist", id).c_str(), this);
         return nullptr;
     }
     const anim::ValueConstant& parameter = layout->m_ValueArray[index];
     if (parameter.m_Type != type)
     {
-        ErrorStringObject(animator::FormatText("Animator parameter %u is not a %s", id, typeName).c_str(), this);
+        ErrorStringObject(FormatString("Animator parameter %u is not a %s", id, typeName).c_str(), this);
         return nullptr;
     }
     if (type == kAnimatorValueFloat && parameter.m_Index >= values->floatCount)
     {
-        ErrorStringObject(animator::FormatText("Animator parameter %u does not exist", id).c_str(), this);
+        ErrorStringObject(FormatString("Animator parameter %u does not exist", id).c_str(), this);
         return nullptr;
     }
     return &parameter;
@@ -927,7 +941,7 @@ bool Animator::FindLayerStateMachine(int layer, const anim::StateMachineConstant
     const AnimatorControllerConstant& controller = *m_EvaluationSet.controllerConstant;
     if (layer < 0 || static_cast<UInt32>(layer) >= controller.m_LayerCount)
     {
-        ErrorStringObject(animator::FormatText("Animator layer %d does not exist", layer).c_str(), this);
+        ErrorStringObject(FormatString("Animator layer %d does not exist", layer).c_str(), this);
         return false;
     }
     const anim::LayerConstant* layerConstant = controller.m_LayerArray[layer].Get();

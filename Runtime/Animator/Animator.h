@@ -57,6 +57,8 @@ struct AnimatorEvaluationSet
     AnimatorBindingConstant* valueBindings = nullptr;
     AvatarTransformBindings* skeletonBindings = nullptr;
     const AnimationSetBindings* animationSetBindings = nullptr;
+    // Found by the avatar records for the controller records built next (the search is costly).
+    Transform* avatarRoot = nullptr;
     bool ownsAvatarConstant = false;
 };
 
@@ -90,6 +92,8 @@ public:
     Animator(MemLabelId label, int mode);
     // Unlinks, drops the renderer list and the sampling records.
     ~Animator() override;
+    // Animators destroyed so far: while it stands still, stored Animator pointers stay valid.
+    static UInt32 GetDestroyedCount();
 
     void Reset() override;
     // The manager check, Rebind, the culling set-up and the manager membership.
@@ -121,7 +125,7 @@ public:
     // True when the memory record holds a controller memory.
     bool HasControllerMemory() const;
 
-    // Record builders, shared with sampling: into set, from allocator.
+    // Record builders, shared with sampling: into set, from allocator; the controller records after the avatar ones.
     void CreateAvatarRecords(AnimatorEvaluationSet& set, tavrin::memory::Allocator& allocator);
     void CreateControllerRecords(AnimatorEvaluationSet& set, const AnimatorControllerConstant* controller,
                                  const AnimationSetBindings* bindings, tavrin::memory::Allocator& allocator);

@@ -1,6 +1,7 @@
 #include "Runtime/Animator/AnimatorManager.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
@@ -37,8 +38,10 @@ void RunBatch(const std::vector<Animator*>& animators, AnimatorJob job)
     for (Animator* animator : animators)
         if (animator->HasControllerMemory())
             records.push_back(JobRecord{animator, job});
+    if (records.empty())
+        return;
     JobScheduler* scheduler = GetJobScheduler();
-    const SInt32 group = scheduler != nullptr ? scheduler->BeginGroup(static_cast<SInt32>(animators.size())) : -1;
+    const SInt32 group = scheduler != nullptr ? scheduler->BeginGroup(static_cast<SInt32>(records.size())) : -1;
     if (group < 0)
     {
         for (JobRecord& record : records)
@@ -51,28 +54,50 @@ void RunBatch(const std::vector<Animator*>& animators, AnimatorJob job)
     scheduler->WaitForGroup(group);
 }
 
-// Main-thread steps may destroy Animators (event methods, root motion
-// receivers): each step resolves the Animator by its instance anew.
-Animator* StillAlive(SInt32 instanceID)
+// Main-thread steps may destroy Animators (event methods, root motion and
+// IK receivers). Instance IDs are never reused, so the stored pointers are
+// looked up again by ID only once some Animator went since the last look.
+class TrackedAnimators
 {
-    return dynamic_cast<Animator*>(Object::IDToPointer(instanceID));
-}
+public:
+    explicit TrackedAnimators(std::vector<Animator*> animators)
+        : m_Animators(std::move(animators)), m_Destroyed(Animator::GetDestroyedCount())
+    {
+        m_IDs.reserve(m_Animators.size());
+        for (Animator* animator : m_Animators)
+            m_IDs.push_back(animator->GetInstanceID());
+    }
 
-std::vector<SInt32> InstanceIDs(const std::vector<Animator*>& animators)
-{
-    std::vector<SInt32> ids;
-    ids.reserve(animators.size());
-    for (Animator* animator : animators)
-        ids.push_back(animator->GetInstanceID());
-    return ids;
-}
+    size_t size() const { return m_Animators.size(); }
 
-// The lists the passes walk may change while they run (an Animator
-// destroyed or disabled by an event): they walk a copy.
-std::vector<Animator*> Snapshot(const dynamic_array<Animator*>& list)
-{
-    return std::vector<Animator*>(list.begin(), list.end());
-}
+    // Null once destroyed.
+    Animator* Get(size_t index)
+    {
+        if (m_Destroyed != Animator::GetDestroyedCount())
+        {
+            m_Destroyed = Animator::GetDestroyedCount();
+            for (size_t i = 0; i < m_Animators.size(); ++i)
+                if (m_Animators[i] != nullptr && Object::IDToPointer(m_IDs[i]) != m_Animators[i])
+                    m_Animators[i] = nullptr;
+        }
+        return m_Animators[index];
+    }
+
+    std::vector<Animator*> Alive()
+    {
+        std::vector<Animator*> alive;
+        alive.reserve(m_Animators.size());
+        for (size_t i = 0; i < m_Animators.size(); ++i)
+            if (Animator* animator = Get(i))
+                alive.push_back(animator);
+        return alive;
+    }
+
+private:
+    std::vector<Animator*> m_Animators;
+    std::vector<SInt32> m_IDs;
+    UInt32 m_Destroyed;
+};
 
 void RunPass1(const std::vector<Animator*>& given, float deltaTime, float unscaledDeltaTime)
 {
@@ -83,12 +108,12 @@ void RunPass1(const std::vector<Animator*>& given, float deltaTime, float unscal
     for (Animator* animator : bound)
         animator->PrepareForEvaluation(deltaTime, unscaledDeltaTime);
     RunBatch(bound, &Animator::EvaluateJob);
-    const std::vector<SInt32> ids = InstanceIDs(bound);
-    for (SInt32 id : ids)
-        if (Animator* animator = StillAlive(id); animator != nullptr && animator->HasControllerMemory())
+    TrackedAnimators tracked(bound);
+    for (size_t i = 0; i < tracked.size(); ++i)
+        if (Animator* animator = tracked.Get(i); animator != nullptr && animator->HasControllerMemory())
             animator->FireAnimationEvents();
-    for (SInt32 id : ids)
-        if (Animator* animator = StillAlive(id); animator != nullptr && animator->HasControllerMemory())
+    for (size_t i = 0; i < tracked.size(); ++i)
+        if (Animator* animator = tracked.Get(i); animator != nullptr && animator->HasControllerMemory())
             animator->UpdateRootMotion();
 }
 
@@ -108,7 +133,7 @@ void RunPass2(const std::vector<Animator*>& given, float deltaTime)
             layerCount = animator->GetLayerCount();
     }
     // Taken now: OnAnimatorIK receivers may destroy Animators before the final batch.
-    const std::vector<SInt32> shownIDs = InstanceIDs(shown);
+    TrackedAnimators trackedShown(shown);
     for (Animator* animator : shown)
         animator->SetWritePending(true);
     for (Animator* animator : human)
@@ -118,20 +143,20 @@ void RunPass2(const std::vector<Animator*>& given, float deltaTime)
         RunBatch(human, &Animator::RetargetJob);
         RunBatch(human, &Animator::IKJob);
         RunBatch(human, &Animator::WriteJob);
-        const std::vector<SInt32> humanIDs = InstanceIDs(human);
+        TrackedAnimators trackedHuman(human);
         for (UInt32 layer = 0; layer < layerCount; ++layer)
         {
+            // Every receiver first: one may destroy an Animator already met.
+            for (size_t i = 0; i < trackedHuman.size(); ++i)
+                if (Animator* animator = trackedHuman.Get(i); animator != nullptr && animator->GetLayerIKPass(layer))
+                    animator->SendOnAnimatorIK(static_cast<int>(layer));
             std::vector<Animator*> alive;
-            for (SInt32 id : humanIDs)
+            for (size_t i = 0; i < trackedHuman.size(); ++i)
             {
-                Animator* animator = StillAlive(id);
+                Animator* animator = trackedHuman.Get(i);
                 if (animator == nullptr || !animator->HasControllerMemory())
                     continue;
-                const bool ik = layer < animator->GetLayerCount() && animator->GetLayerIKPass(layer);
-                if (ik)
-                    animator->SendOnAnimatorIK(static_cast<int>(layer));
-                if ((animator = StillAlive(id)) == nullptr)
-                    continue;
+                const bool ik = animator->GetLayerIKPass(layer);
                 animator->SetIKPending(ik);
                 animator->SetWritePending(ik);
                 alive.push_back(animator);
@@ -140,10 +165,7 @@ void RunPass2(const std::vector<Animator*>& given, float deltaTime)
             RunBatch(alive, &Animator::WriteJob);
         }
     }
-    std::vector<Animator*> alive;
-    for (SInt32 id : shownIDs)
-        if (Animator* animator = StillAlive(id))
-            alive.push_back(animator);
+    const std::vector<Animator*> alive = trackedShown.Alive();
     RunBatch(alive, &Animator::WriteJob);
     for (Animator* animator : alive)
     {
@@ -174,13 +196,6 @@ void HookPass2()
         s_Manager->UpdatePass2();
 }
 
-void AppendTo(dynamic_array<Animator*>& list, Animator& animator)
-{
-    if (list.size() == list.capacity())
-        list.reserve(list.capacity() == 0 ? 1 : list.capacity() * 2);
-    list.push_back(&animator);
-}
-
 // The last entry takes the place of index; its stored index follows.
 void SwapRemove(dynamic_array<Animator*>& list, SInt32 index, void (Animator::*setIndex)(SInt32))
 {
@@ -195,8 +210,8 @@ void SwapRemove(dynamic_array<Animator*>& list, SInt32 index, void (Animator::*s
 void UpdateList(const dynamic_array<Animator*>& list, float deltaTime, bool doPass1, bool doPass2,
                 float unscaledDeltaTime)
 {
-    const std::vector<Animator*> animators = Snapshot(list);
-    UpdateAnimators(animators.data(), animators.size(), deltaTime, doPass1, doPass2, unscaledDeltaTime);
+    // UpdateAnimators copies the list before anything can change it.
+    UpdateAnimators(list.data(), list.size(), deltaTime, doPass1, doPass2, unscaledDeltaTime);
 }
 
 bool FrameAdvances()
@@ -206,12 +221,6 @@ bool FrameAdvances()
         return false;
     return AnimatorManager::ShouldUpdate(time->GetDeltaTime(), time->GetTimeScale(),
                                          static_cast<float>(time->GetRealDeltaTime()));
-}
-
-float FrameDelta()
-{
-    TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetDeltaTime() : 0.0f;
 }
 
 float UnscaledFrameDelta()
@@ -254,13 +263,13 @@ void AnimatorManager::UpdateFixedPass2()
 void AnimatorManager::UpdatePass1()
 {
     if (!m_Normal.empty() && FrameAdvances())
-        UpdateList(m_Normal, FrameDelta(), true, false, UnscaledFrameDelta());
+        UpdateList(m_Normal, AnimatorFrameDeltaTime(), true, false, UnscaledFrameDelta());
 }
 
 void AnimatorManager::UpdatePass2()
 {
     if (!m_Normal.empty() && FrameAdvances())
-        UpdateList(m_Normal, FrameDelta(), false, true, UnscaledFrameDelta());
+        UpdateList(m_Normal, AnimatorFrameDeltaTime(), false, true, UnscaledFrameDelta());
 }
 
 void AnimatorManager::AddAnimator(Animator& animator)
@@ -273,12 +282,12 @@ void AnimatorManager::AddAnimator(Animator& animator)
     if (animator.GetUpdateMode() == Animator::kUpdateAnimatePhysics)
     {
         animator.SetPhysicsListIndex(static_cast<SInt32>(m_Physics.size()));
-        AppendTo(m_Physics, animator);
+        m_Physics.push_back(&animator);
     }
     else
     {
         animator.SetNormalListIndex(static_cast<SInt32>(m_Normal.size()));
-        AppendTo(m_Normal, animator);
+        m_Normal.push_back(&animator);
     }
 }
 
@@ -302,6 +311,12 @@ bool AnimatorManager::ShouldUpdate(float deltaTime, float timeScale, float unsca
 }
 
 AnimatorManager* GetAnimatorManagerPtr() { return s_Manager; }
+
+float AnimatorFrameDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
 
 void InitializeAnimatorManager()
 {
@@ -335,16 +350,10 @@ void UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, 
 {
     if (animators == nullptr || count == 0)
         return;
-    const std::vector<Animator*> given(animators, animators + count);
     // Taken before pass 1, whose events may destroy some of them.
-    const std::vector<SInt32> ids = InstanceIDs(given);
+    TrackedAnimators given(std::vector<Animator*>(animators, animators + count));
     if (doPass1)
-        RunPass1(given, deltaTime, unscaledDeltaTime);
-    if (!doPass2)
-        return;
-    std::vector<Animator*> alive;
-    for (SInt32 id : ids)
-        if (Animator* animator = StillAlive(id))
-            alive.push_back(animator);
-    RunPass2(alive, deltaTime);
+        RunPass1(given.Alive(), deltaTime, unscaledDeltaTime);
+    if (doPass2)
+        RunPass2(given.Alive(), deltaTime);
 }

@@ -46,6 +46,9 @@ void InitializeAnimatorManager();
 // Removes the hooks (when still ours) and frees the manager.
 void CleanupAnimatorManager();
 
+// The time manager's frame delta (0 without one).
+float AnimatorFrameDeltaTime();
+
 // Pass 1 and/or pass 2 over animators (count entries); also used for one
 // Animator that just became visible.
 void UpdateAnimators(Animator* const* animators, size_t count, float deltaTime, bool doPass1, bool doPass2,

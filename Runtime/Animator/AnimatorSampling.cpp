@@ -1,6 +1,5 @@
 #include "Runtime/Animator/AnimatorSampling.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Animation/AnimationClip.h"
@@ -8,6 +7,7 @@
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorRecords.h"
 #include "Runtime/Animation/AnimatorValueBindings.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
@@ -19,7 +19,6 @@
 #include "Runtime/Animator/Evaluation/ValueArrayOps.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Log/Log.h"
-#include "Runtime/Core/Utilities/CRC32.h"
 #include "Runtime/Scene/Transform.h"
 
 namespace
@@ -49,11 +48,7 @@ ControllerConstant* BuildSingleClipController(UInt32 clipID, tavrin::memory::All
     return CreateControllerConstant(1, &layer, 1, &stateMachine, parameters, defaults, allocator);
 }
 
-UInt32 ClipID(const AnimationClip& clip)
-{
-    const char* name = clip.GetName();
-    return CRC32Final(ComputeCRC32(CRC32Init, name, std::strlen(name)));
-}
+UInt32 ClipID(const AnimationClip& clip) { return ComputeAnimationHash(clip.GetName()); }
 
 } // namespace
 

@@ -6,10 +6,13 @@
 // go by pointer (the engine's AABB layout). States come back as their managed twins (AnimationState), clips as
 // AnimationClip handles.
 
-#include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/EngineCallTable.h"
 
 #include <cstdint>
+
+namespace VelmoEngine {
+struct AnimatorStateInfo; // Animation.h; the rows take it by pointer only
+}
 
 #define VELMO_ANIMATION_CALLS(CALL, LATER)                                                                          \
     LATER(Animation, get_clip, Ref<Obj>(Obj* self))                                                                 \

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 
 namespace
@@ -254,6 +255,26 @@ TEST_F(AnimationSetBindingsTest, ClipReferencesThatDoNotResolveContributeNothing
         EXPECT_EQ(m_Set->animationSet->clips[i].clipIndex, SInt32(i));
         EXPECT_EQ(m_Set->animationSet->clips[i].muscleConstant, nullptr);
     }
+}
+
+TEST_F(AnimationSetBindingsTest, OnlyEmptySlotsAndClipsWithoutEventsRuleEventsOut)
+{
+    AnimationClip& quiet = MakeObject<AnimationClip>();
+    m_Set = BuildAnimationSetBindings(&m_Controller, {PPtr<AnimationClip>(), PPtr<AnimationClip>(&quiet)}, m_Heap);
+    ASSERT_NE(m_Set, nullptr);
+    EXPECT_FALSE(m_Set->mayHaveEvents);
+    DestroyAnimationSetBindings(m_Set, m_Heap);
+
+    AnimationClip& noisy = MakeObject<AnimationClip>();
+    noisy.GetEvents().push_back(cliptest::MakeEvent(0.5f, "Step"));
+    m_Set = BuildAnimationSetBindings(&m_Controller, {PPtr<AnimationClip>(&quiet), PPtr<AnimationClip>(&noisy)}, m_Heap);
+    ASSERT_NE(m_Set, nullptr);
+    EXPECT_TRUE(m_Set->mayHaveEvents);
+    DestroyAnimationSetBindings(m_Set, m_Heap);
+
+    m_Set = BuildAnimationSetBindings(&m_Controller, {PPtr<AnimationClip>(-123456)}, m_Heap);
+    ASSERT_NE(m_Set, nullptr);
+    EXPECT_TRUE(m_Set->mayHaveEvents);
 }
 
 TEST(GenericBindingOrder, TransformsFirstByAttributeThenPath)

@@ -5,8 +5,8 @@
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/Animation/AnimationCalls.h"
-#include "ScriptApi/Animation/LegacyAnimation.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // scene runtime, a frame that runs the four Animator hooks as the player
 // does, a two-state controller (Idle and Move, switched by the float
 // parameter Speed), avatars from parent tables, a fake renderer visibility,
-// and a probe component that hears the root-motion messages.
+// and a probe component that hears the root-motion and IK messages.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -45,7 +45,8 @@ public:
 };
 
 // Hears "OnAnimatorMove" (it says so in its supported messages) when
-// wantsMove, and "OnAnimatorMoveBuiltin" always, consuming it when consume.
+// wantsMove, "OnAnimatorIK" when wantsIK, and "OnAnimatorMoveBuiltin"
+// always, consuming it when consume.
 class RootMotionProbe : public Component
 {
     DECLARE_OBJECT_CLASS(RootMotionProbe, Component, 226)
@@ -55,38 +56,64 @@ public:
     {
         RegisterMessageHandler(kClassID, kOnAnimatorMove, &Moved, kMessageParameterNone);
         RegisterMessageHandler(kClassID, kOnAnimatorMoveBuiltin, &MovedBuiltin, kMessageParameterRootMotion);
+        RegisterMessageHandler(kClassID, kOnAnimatorIK, &HeardIK, kMessageParameterInt);
     }
-    UInt32 GetSupportedMessages() override { return wantsMove ? kHasOnAnimatorMove : 0; }
+    UInt32 GetSupportedMessages() override
+    {
+        return (wantsMove ? kHasOnAnimatorMove : 0) | (wantsIK ? kHasOnAnimatorIK : 0);
+    }
     void SetWantsMove(bool value)
     {
         wantsMove = value;
+        GetGameObject()->UpdateSupportedMessages();
+    }
+    void SetWantsIK(bool value)
+    {
+        wantsIK = value;
         GetGameObject()->UpdateSupportedMessages();
     }
     static void Moved(Object& receiver, int, MessageData&)
     {
         RootMotionProbe& probe = static_cast<RootMotionProbe&>(receiver);
         ++probe.moves;
-        if (probe.onMove)
-            probe.onMove();
+        Call(probe.onMove);
     }
     static void MovedBuiltin(Object& receiver, int, MessageData& data)
     {
         RootMotionProbe& probe = static_cast<RootMotionProbe&>(receiver);
         AnimatorMoveData* move = data.GetPointer<AnimatorMoveData>();
         ++probe.builtinMoves;
-        if (move == nullptr)
-            return;
-        probe.sawHandled = move->handled;
-        if (probe.consume)
-            move->handled = true;
+        if (move != nullptr)
+        {
+            probe.sawHandled = move->handled;
+            if (probe.consume)
+                move->handled = true;
+        }
+        Call(probe.onBuiltinMove);
+    }
+    static void HeardIK(Object& receiver, int, MessageData&)
+    {
+        RootMotionProbe& probe = static_cast<RootMotionProbe&>(receiver);
+        ++probe.iks;
+        Call(probe.onIK);
+    }
+    // From a copy, last: the callback may destroy the probe.
+    static void Call(std::function<void()> callback)
+    {
+        if (callback)
+            callback();
     }
 
     bool wantsMove = false;
+    bool wantsIK = false;
     bool consume = false;
     bool sawHandled = false; // as it arrived here: set by a component before this one
     int moves = 0;
     int builtinMoves = 0;
+    int iks = 0;
     std::function<void()> onMove;
+    std::function<void()> onBuiltinMove;
+    std::function<void()> onIK;
 };
 
 class AnimatorTest : public scenetest::ModuleTest

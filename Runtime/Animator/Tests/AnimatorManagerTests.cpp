@@ -196,6 +196,24 @@ TEST_F(AnimatorRootMotionTest, AReceiverClearingTheRecordsMidPassIsSafe)
     EXPECT_EQ(m_Probe->moves, 2);
 }
 
+// A move receiver destroying its own game object ends the Animator's root motion step.
+TEST_F(AnimatorRootMotionTest, AnOnAnimatorMoveReceiverDestroyingItsGameObjectIsSafe)
+{
+    const SInt32 id = m_Animator->GetInstanceID();
+    m_Probe->SetWantsMove(true);
+    m_Probe->onMove = [this] { DestroyObjectChecked(m_Object); };
+    RunFrame();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
+TEST_F(AnimatorRootMotionTest, ABuiltinMoveReceiverDestroyingItsGameObjectIsSafe)
+{
+    const SInt32 id = m_Animator->GetInstanceID();
+    m_Probe->onBuiltinMove = [this] { DestroyObjectChecked(m_Object); };
+    RunFrame();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
 // No controller memory (a controller without a constant): listed, but no
 // job, message or write touches it.
 TEST_F(AnimatorManagerTest, AnAnimatorWithoutControllerMemoryIsSkippedEverywhere)
@@ -215,5 +233,34 @@ TEST_F(AnimatorManagerTest, AnAnimatorWithoutControllerMemoryIsSkippedEverywhere
     EXPECT_FLOAT_EQ(TransformOf(go).GetPosition().x, 3.0f);
     ASSERT_NE(MemoryOf(animator), nullptr);
     EXPECT_TRUE(MemoryOf(animator)->m_FirstEval);
+}
+} // namespace
+
+namespace
+{
+// An OnAnimatorIK receiver destroying an Animator met earlier in the same
+// layer leaves the IK and write batches safe.
+TEST_F(AnimatorManagerTest, AnIKReceiverDestroyingAnotherAnimatorIsSafe)
+{
+    AnimatorController& controller = MakeController();
+    controller.GetControllerConstant()->m_LayerArray[0]->m_IKPass = true;
+    Avatar& avatar = MakeAsset<Avatar>();
+    avatar.SetAvatarConstant(
+        blobtest::MakeAvatarConstant(avatar.GetAllocator(), {-1, 0}, {IdOf(""), IdOf("Hips")}, {IdOf("")}),
+        Avatar::TOSMap());
+    GameObject& first = MakeGameObject("First");
+    const SInt32 firstID = AddAnimator(first, &controller, &avatar).GetInstanceID();
+    GameObject& second = MakeGameObject("Second");
+    RootMotionProbe& probe = AddComponent<RootMotionProbe>(second);
+    Animator& survivor = AddAnimator(second, &controller, &avatar);
+    probe.SetWantsIK(true);
+    probe.onIK = [&] {
+        if (Object::IDToPointer(firstID) != nullptr)
+            DestroyObjectChecked(&first);
+    };
+    RunFrame();
+    EXPECT_EQ(probe.iks, 1);
+    EXPECT_EQ(Object::IDToPointer(firstID), nullptr);
+    EXPECT_TRUE(survivor.HasControllerMemory());
 }
 } // namespace

@@ -67,6 +67,18 @@ protected:
         go.AttachComponent(*animator);
         return *animator;
     }
+    // The walker on an avatar whose skeleton is Walker and Bone, without a transform hierarchy.
+    Animator& MakeOptimisedWalker()
+    {
+        Animator& animator = MakeWalker(1.0f);
+        Avatar& avatar = MakeAvatar({-1, 0}, {IdOf(""), IdOf("Bone")});
+        anim::AvatarConstant* constant = avatar.GetAvatarConstant();
+        constant->m_SkeletonNameIDArray[0] = IdOf("Walker");
+        constant->m_SkeletonNameIDArray[1] = IdOf("Bone");
+        animator.m_Avatar = &avatar;
+        animator.SetHasTransformHierarchy(false);
+        return animator;
+    }
     static float NormalizedTime(Animator& animator)
     {
         AnimatorStateReport report;
@@ -157,13 +169,7 @@ namespace
 // exposed transform directly below the root takes its node's world pose.
 TEST_F(AnimatorPlaybackTest, AnOptimisedHierarchyWritesTheExposedBoneFromThePose)
 {
-    Animator& animator = MakeWalker(1.0f);
-    Avatar& avatar = MakeAvatar({-1, 0}, {IdOf(""), IdOf("Bone")});
-    anim::AvatarConstant* constant = avatar.GetAvatarConstant();
-    constant->m_SkeletonNameIDArray[0] = IdOf("Walker");
-    constant->m_SkeletonNameIDArray[1] = IdOf("Bone");
-    animator.m_Avatar = &avatar;
-    animator.SetHasTransformHierarchy(false);
+    Animator& animator = MakeOptimisedWalker();
     RunFrames(6);
     ASSERT_TRUE(animator.HasControllerMemory());
     EXPECT_TRUE(MemoryOf(animator)->m_SkeletonPoseOutputReady);
@@ -253,5 +259,27 @@ TEST_F(AnimatorPlaybackTest, ARootCurveMovesTheAnimatorsTransform)
         EXPECT_EQ(m_Bone->GetLocalPosition().x, 0.0f);
         DestroyObjectChecked(animator.GetGameObject());
     }
+}
+} // namespace
+
+namespace
+{
+// A skeleton pose without room for the skeleton (its allocation failed) is
+// not written, and the exposed transforms keep their place.
+TEST_F(AnimatorPlaybackTest, AnOptimisedHierarchyWithoutPoseStorageWritesNothing)
+{
+    Animator& animator = MakeOptimisedWalker();
+    RunFrame();
+    ASSERT_TRUE(animator.HasControllerMemory());
+    anim::SkeletonPose& pose = *animator.GetEvaluationSet().output->m_SkeletonPoseOutput;
+    const UInt32 count = pose.count;
+    tavrin::math::xform* storage = pose.m_X.Get();
+    pose.count = 0;
+    pose.m_X = nullptr;
+    const float x = m_Bone->GetPosition().x;
+    RunFrames(3);
+    EXPECT_EQ(m_Bone->GetPosition().x, x);
+    pose.count = count;
+    pose.m_X = storage;
 }
 } // namespace
