@@ -166,7 +166,7 @@ protected:
         return *asset;
     }
 
-    AnimatorController& MakeController(const std::vector<StateSpec>& states = {})
+    AnimatorController& MakeController(const std::vector<StateSetup>& states = {})
     {
         AnimatorController& controller = MakeAsset<AnimatorController>();
         BuildController(controller, states);

@@ -54,7 +54,7 @@ protected:
         clip.GetEvents().push_back(cliptest::MakeEvent(0.25f, "Early"));
         clip.GetEvents().push_back(cliptest::MakeEvent(0.75f, "Late"));
         AnimatorController& controller = MakeAsset<AnimatorController>();
-        StateSpec walk;
+        StateSetup walk;
         walk.name = "Walk";
         walk.clip = 0;
         walk.speed = speed;

@@ -23,7 +23,7 @@ namespace anim = tavrin::animation;
 inline UInt32 IdOf(const char* text) { return CRC32Final(ComputeCRC32(CRC32Init, text, std::strlen(text))); }
 
 // A controller description: states in order, each with its transitions.
-struct TransitionSpec
+struct TransitionSetup
 {
     UInt32 destination = 0;
     UInt32 mode = anim::kConditionGreater;
@@ -31,10 +31,10 @@ struct TransitionSpec
     float duration = 0.0f;
 };
 
-struct StateSpec
+struct StateSetup
 {
     const char* name = "";
-    std::vector<TransitionSpec> transitions;
+    std::vector<TransitionSetup> transitions;
     // The controller's clip this state plays (-1 none), at this speed.
     SInt32 clip = -1;
     float speed = 1.0f;
@@ -42,7 +42,7 @@ struct StateSpec
 
 // The constant lives in the controller's allocator; its bindings are built as
 // after a load. clips: the controller's clip list (states refer to them by index).
-inline void BuildController(AnimatorController& controller, std::vector<StateSpec> states = {},
+inline void BuildController(AnimatorController& controller, std::vector<StateSetup> states = {},
                             const std::vector<AnimationClip*>& clips = {})
 {
     if (states.empty())
@@ -57,21 +57,21 @@ inline void BuildController(AnimatorController& controller, std::vector<StateSpe
     layout->m_ValueArray[0].m_Index = 0;
     ValueArray* defaults = CreateValueArray(*layout, arena);
     std::vector<anim::StateConstant*> made;
-    for (const StateSpec& state : states)
+    for (const StateSetup& state : states)
     {
         std::vector<anim::TransitionConstant*> transitions;
-        for (const TransitionSpec& spec : state.transitions)
+        for (const TransitionSetup& setup : state.transitions)
         {
             anim::ConditionConstant* condition = blobtest::NewRecords<anim::ConditionConstant>(arena, 1);
-            condition->m_ConditionMode = spec.mode;
+            condition->m_ConditionMode = setup.mode;
             condition->m_EventID = IdOf("Speed");
-            condition->m_EventThreshold = spec.threshold;
+            condition->m_EventThreshold = setup.threshold;
             anim::TransitionConstant* transition = blobtest::NewRecords<anim::TransitionConstant>(arena, 1);
             transition->m_ConditionConstantCount = 1;
             transition->m_ConditionConstantArray = blobtest::NewRecords<tavrin::OffsetPtr<anim::ConditionConstant>>(arena, 1);
             transition->m_ConditionConstantArray[0] = condition;
-            transition->m_DestinationState = spec.destination;
-            transition->m_TransitionDuration = spec.duration;
+            transition->m_DestinationState = setup.destination;
+            transition->m_TransitionDuration = setup.duration;
             transitions.push_back(transition);
         }
         anim::BlendTreeConstant* tree = nullptr;

@@ -25,7 +25,7 @@ constexpr UInt32 kAbsent = 0xAB5E;
 const float kDefaults[kSlotCount] = {10.0f, 20.0f, 30.0f, 0.0f, 40.0f};
 
 // A clip of constant curves; curves[slot] is the curve number animating that slot (-1 none).
-struct ClipSpec
+struct ClipSetup
 {
     std::vector<float> constants;
     std::vector<SInt32> curves; // one per slot
@@ -39,7 +39,7 @@ struct ClipSpec
 class ControllerRig
 {
 public:
-    struct LayerSpec
+    struct LayerSetup
     {
         UInt32 machine = 0;
         UInt32 motionSet = 0;
@@ -49,7 +49,7 @@ public:
     };
 
     // From state 0 to state 1 of a machine when kSpeed is above 0.5.
-    struct TransitionSpec
+    struct TransitionSetup
     {
         UInt32 machine = 0;
         float duration = 0.5f;
@@ -69,12 +69,12 @@ public:
         EXPECT_EQ(0u, allocator.Live());
     }
 
-    // One clip per state of each machine (states[k][s] names a clip spec); layers over the machines.
-    void Build(const std::vector<std::vector<UInt32>>& machineStates, const std::vector<ClipSpec>& clipSpecs,
-               const std::vector<LayerSpec>& layerSpecs, const std::vector<BlendTreeConstant*>& trees = {},
-               const std::vector<TransitionSpec>& transitions = {})
+    // One clip per state of each machine (states[k][s] names a clip setup); layers over the machines.
+    void Build(const std::vector<std::vector<UInt32>>& machineStates, const std::vector<ClipSetup>& clipSetups,
+               const std::vector<LayerSetup>& layerSetups, const std::vector<BlendTreeConstant*>& trees = {},
+               const std::vector<TransitionSetup>& transitions = {})
     {
-        clips = clipSpecs;
+        clips = clipSetups;
         std::vector<StateMachineConstant*> machineList;
         for (size_t k = 0; k < machineStates.size(); ++k)
         {
@@ -82,12 +82,12 @@ public:
             for (UInt32 clipID : machineStates[k])
             {
                 std::vector<TransitionConstant*> out;
-                for (const TransitionSpec& t : transitions)
+                for (const TransitionSetup& t : transitions)
                     if (t.machine == k && states.empty())
                         out.push_back(machines.Transition(
                             1, {machines.Condition(kConditionGreater, kSpeed, 0.5f)}, t.duration));
                 UInt32 motionSets = 1;
-                for (const LayerSpec& l : layerSpecs)
+                for (const LayerSetup& l : layerSetups)
                     if (l.machine == k)
                         motionSets = std::max(motionSets, l.motionSet + 1);
                 BlendTreeConstant* tree = k < trees.size() && trees[k] != nullptr ? trees[k] : machines.ClipTree(clipID);
@@ -97,7 +97,7 @@ public:
             machineList.push_back(machines.Machine(states, {}, 0, states.empty() ? 1 : states[0]->m_MotionSetCount));
         }
         std::vector<LayerConstant*> layers;
-        for (const LayerSpec& l : layerSpecs)
+        for (const LayerSetup& l : layerSetups)
         {
             LayerConstant* layer = CreateLayerConstant(l.machine, l.motionSet, machines.Arena());
             layer->m_LayerBlendingMode = l.blendingMode;
@@ -131,7 +131,7 @@ public:
 
     CountingAllocator allocator;
     smtest::MachineBuilder machines;
-    std::vector<ClipSpec> clips;
+    std::vector<ClipSetup> clips;
     ControllerConstant* controller = nullptr;
     ValueArrayConstant* layout = nullptr;
     AnimationSet* set = nullptr;
@@ -182,24 +182,24 @@ private:
         set->gravityWeightIndex = gravitySlot;
         for (size_t e = 0; e < leafClips.size(); ++e)
         {
-            const ClipSpec& spec = clips[leafClips[e]];
+            const ClipSetup& setup = clips[leafClips[e]];
             AnimationSetClip& entry = set->clips[e];
             entry.clipIndex = SInt32(e);
-            if (spec.missing)
+            if (setup.missing)
                 continue;
             blobtest::MuscleContents contents;
-            contents.constants = spec.constants;
+            contents.constants = setup.constants;
             // Starts 100 above each curve; a looping clip stops where its constant curves sit.
-            for (float value : spec.constants)
-                contents.deltas.push_back(ValueDelta{value + 100.0f, spec.loopBlend ? value : value + 200.0f});
+            for (float value : setup.constants)
+                contents.deltas.push_back(ValueDelta{value + 100.0f, setup.loopBlend ? value : value + 200.0f});
             ClipMuscleConstant* muscle = blobtest::MakeMuscleConstant(arena, contents);
-            muscle->m_LoopTime = spec.loopBlend;
-            muscle->m_LoopBlend = spec.loopBlend;
-            muscle->m_LoopBlendPositionY = spec.loopBlendPositionY;
+            muscle->m_LoopTime = setup.loopBlend;
+            muscle->m_LoopBlend = setup.loopBlend;
+            muscle->m_LoopBlendPositionY = setup.loopBlendPositionY;
             entry.muscleConstant = muscle;
             entry.floatIndices = machines.NewArray<SInt16>(kSlotCount);
             for (UInt32 i = 0; i < kSlotCount; ++i)
-                entry.floatIndices[i] = SInt16(i < spec.curves.size() ? spec.curves[i] : -1);
+                entry.floatIndices[i] = SInt16(i < setup.curves.size() ? setup.curves[i] : -1);
         }
         bindings.values = layout;
         bindings.defaultValues = defaults;
@@ -229,7 +229,7 @@ private:
 };
 
 // Clip 0: F0 = 1, F1 = 2, the parameter curve at 0.75. Clip 1: F0 = 5, the second layer's slot at 9.
-std::vector<ClipSpec> TwoClips()
+std::vector<ClipSetup> TwoClips()
 {
     return {{{1.0f, 2.0f, 0.75f}, {0, 1, -1, 2, -1}}, {{5.0f, 9.0f}, {0, -1, -1, -1, 1}}};
 }
@@ -261,7 +261,7 @@ TEST(ControllerEvaluation, LayerFoldingTable)
     {
         SCOPED_TRACE(c.what);
         ControllerRig rig;
-        ControllerRig::LayerSpec first, second;
+        ControllerRig::LayerSetup first, second;
         second.machine = c.secondPlaysNothing ? LayerConstant::kNoStateMachine : 1;
         second.blendingMode = c.mode;
         second.weight = c.weight;
@@ -280,7 +280,7 @@ TEST(ControllerEvaluation, LayerFoldingTable)
 TEST(ControllerEvaluation, LayerZeroCountsWholeWhateverItsWeight)
 {
     ControllerRig rig;
-    ControllerRig::LayerSpec first;
+    ControllerRig::LayerSetup first;
     first.weight = 0.0f;
     rig.Build({{0}}, TwoClips(), {first});
     ASSERT_EQ(0.0f, rig.Memory().m_LayerWeights[0]);
@@ -300,7 +300,7 @@ TEST(ControllerEvaluation, SyncedLayerDrivesTimingOnlyWhenItAsks)
     {
         SCOPED_TRACE(c.syncedTiming);
         ControllerRig rig;
-        ControllerRig::LayerSpec base, synced;
+        ControllerRig::LayerSetup base, synced;
         synced.motionSet = 1;
         synced.weight = 0.8f;
         synced.syncedTiming = c.syncedTiming;
@@ -320,7 +320,7 @@ TEST(ControllerEvaluation, SyncedLayerDrivesTimingOnlyWhenItAsks)
 TEST(ControllerEvaluation, AnimatedParameterFeedsTheNextStep)
 {
     ControllerRig rig;
-    rig.Build({{0}}, TwoClips(), {ControllerRig::LayerSpec()});
+    rig.Build({{0}}, TwoClips(), {ControllerRig::LayerSetup()});
     ASSERT_EQ(0.0f, rig.Memory().m_Values->floatValues[0]);
     rig.Step(0.1f);
     EXPECT_EQ(0.75f, rig.Value(kSpeedSlot));
@@ -330,9 +330,9 @@ TEST(ControllerEvaluation, AnimatedParameterFeedsTheNextStep)
 TEST(ControllerEvaluation, EntryWithoutClipConstantPlaysNothing)
 {
     ControllerRig rig;
-    std::vector<ClipSpec> clips = TwoClips();
+    std::vector<ClipSetup> clips = TwoClips();
     clips[0].missing = true;
-    rig.Build({{0}}, clips, {ControllerRig::LayerSpec()});
+    rig.Build({{0}}, clips, {ControllerRig::LayerSetup()});
     rig.Step(0.1f);
     EXPECT_EQ(0u, rig.Workspace().m_LeafRecordCount);
     EXPECT_EQ(kDefaults[kF0], rig.Value(kF0));
@@ -342,7 +342,7 @@ TEST(ControllerEvaluation, EntryWithoutClipConstantPlaysNothing)
 TEST(ControllerEvaluation, LeafRecordsNameTheClipLayerWeightAndTimes)
 {
     ControllerRig rig;
-    ControllerRig::LayerSpec first, second;
+    ControllerRig::LayerSetup first, second;
     second.machine = 1;
     second.weight = 0.5f;
     rig.Build({{0}, {1}}, TwoClips(), {first, second});
@@ -365,7 +365,7 @@ TEST(ControllerEvaluation, AbsentBlendParameterReadsZero)
 {
     ControllerRig rig;
     BlendTreeConstant* tree = rig.machines.Tree1d(kAbsent, {0.0f, 1.0f}, {0, 1});
-    rig.Build({{0}}, TwoClips(), {ControllerRig::LayerSpec()}, {tree});
+    rig.Build({{0}}, TwoClips(), {ControllerRig::LayerSetup()}, {tree});
     rig.Step(0.1f);
     // All the weight on the child at threshold 0: clip 0 alone.
     EXPECT_EQ(1.0f, rig.Value(kF0));
@@ -375,9 +375,9 @@ TEST(ControllerEvaluation, AbsentBlendParameterReadsZero)
 TEST(ControllerEvaluation, LoopBlendMeetsTheStartAtTheCycleEnd)
 {
     ControllerRig rig;
-    std::vector<ClipSpec> clips = TwoClips();
+    std::vector<ClipSetup> clips = TwoClips();
     clips[0].loopBlend = true;
-    rig.Build({{0}}, clips, {ControllerRig::LayerSpec()});
+    rig.Build({{0}}, clips, {ControllerRig::LayerSetup()});
     // A state time of whole cycles played backwards sits at the cycle's end (u = 1).
     rig.Step(0.0f);
     StateMachineOutput& machine = *rig.Workspace().m_StateMachineOutput[0];
@@ -395,9 +395,9 @@ TEST(ControllerEvaluation, LoopBlendMeetsTheStartAtTheCycleEnd)
 TEST(ControllerEvaluation, TransitionsBlendBothStatesAndKeepTheirPoseForAnInterruption)
 {
     ControllerRig rig;
-    ControllerRig::TransitionSpec transition;
+    ControllerRig::TransitionSetup transition;
     transition.duration = 0.5f;
-    rig.Build({{0, 1}}, TwoClips(), {ControllerRig::LayerSpec()}, {}, {transition});
+    rig.Build({{0, 1}}, TwoClips(), {ControllerRig::LayerSetup()}, {}, {transition});
     rig.Step(0.1f);
     EXPECT_EQ(1.0f, rig.Value(kF0));
     rig.Memory().m_Values->floatValues[0] = 1.0f;
@@ -449,9 +449,9 @@ TEST(ControllerEvaluation, GravityWeightOfALeaf)
         ControllerRig rig;
         rig.rootMotion = true;
         rig.gravitySlot = c.gravitySlot;
-        std::vector<ClipSpec> clips = TwoClips();
+        std::vector<ClipSetup> clips = TwoClips();
         clips[0].loopBlendPositionY = c.positionY;
-        rig.Build({{0}}, clips, {ControllerRig::LayerSpec()});
+        rig.Build({{0}}, clips, {ControllerRig::LayerSetup()});
         rig.Step(0.1f);
         ASSERT_NE(nullptr, rig.Workspace().m_LeafOutputs->m_MotionArray);
         EXPECT_EQ(c.expected, rig.Workspace().m_LeafOutputs->m_MotionArray[0]->m_GravityWeight);
@@ -463,9 +463,9 @@ TEST(ControllerEvaluation, NextStateLeafSampledFirstServesAsTheDirectLeaf)
 {
     // The current state's only entry has no clip constant: the next state's leaf is the first one sampled.
     ControllerRig rig;
-    std::vector<ClipSpec> clips = TwoClips();
+    std::vector<ClipSetup> clips = TwoClips();
     clips[0].missing = true;
-    rig.Build({{0, 1}}, clips, {ControllerRig::LayerSpec()}, {}, {ControllerRig::TransitionSpec()});
+    rig.Build({{0, 1}}, clips, {ControllerRig::LayerSetup()}, {}, {ControllerRig::TransitionSetup()});
     rig.Memory().m_Values->floatValues[0] = 1.0f;
     rig.Step(0.1f);
     rig.Step(0.1f);
