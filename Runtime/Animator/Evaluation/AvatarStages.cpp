@@ -66,4 +66,24 @@ void SkeletonPoseToValues(UInt32 count, const SkeletonPose& skeletonPose, const 
         NodeToValues(bindings[i], skeletonPose.m_X[i], values);
 }
 
+void RetargetStage(const AvatarConstant&, const AvatarInput&, AvatarOutput&, const AvatarMemory&, AvatarWorkspace&,
+                   const ControllerConstant*)
+{
+}
+
+void StabilizeFoot(bool, const AvatarConstant&, const AvatarInput&, const AvatarMemory&, const AvatarWorkspace&,
+                   AvatarOutput&)
+{
+}
+
+void IKStage(const AvatarConstant&, const AvatarInput&, AvatarOutput&, AvatarMemory&, AvatarWorkspace&,
+             const ControllerConstant*)
+{
+}
+
+void HumanToAvatarSkeleton(const AvatarConstant&, const AvatarInput&, AvatarOutput&, const AvatarMemory&,
+                           AvatarWorkspace&)
+{
+}
+
 } // namespace tavrin::animation

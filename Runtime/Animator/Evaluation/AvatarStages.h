@@ -1,7 +1,8 @@
 #pragma once
-// The avatar stages after the controller evaluation that a generic avatar
-// needs: advancing the avatar frame by the root motion, and the copies
-// between a skeleton pose and the bound values. The humanoid stages join later.
+// The avatar stages after the controller evaluation: advancing the avatar
+// frame by the root motion, the humanoid retarget (with foot stabilisation),
+// IK and placement of the human skeleton into the avatar skeleton, and the
+// copies between a skeleton pose and the bound values.
 #include "Runtime/Animation/Constant/Skeleton.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
@@ -15,11 +16,28 @@ struct AvatarConstant;
 struct AvatarInput;
 struct AvatarOutput;
 struct AvatarMemory;
+struct AvatarWorkspace;
+struct ControllerConstant;
 
 // m_AvatarX = m_AvatarX ∘ the output's m_DX (its translation scaled by the
 // human scale for a human), for a human avatar or one with a root motion bone.
 void AdvanceAvatarX(const AvatarConstant& avatar, const AvatarInput& input, const AvatarOutput& output,
                     AvatarMemory& memory);
+// Humanoid only, with a controller: the output human pose into workspace pose A
+// (the human skeleton's local pose), then the feet stabilised when a state asks.
+void RetargetStage(const AvatarConstant& avatar, const AvatarInput& input, AvatarOutput& output,
+                   const AvatarMemory& memory, AvatarWorkspace& workspace, const ControllerConstant* controller);
+// Foot goal 0 (isLeft) or 1 of the second output pose.
+void StabilizeFoot(bool isLeft, const AvatarConstant& avatar, const AvatarInput& input, const AvatarMemory& memory,
+                   const AvatarWorkspace& workspace, AvatarOutput& output);
+// Humanoid only, with a controller: look-at and goals on workspace pose A;
+// keeps the feet for the next frame and clears the weights.
+void IKStage(const AvatarConstant& avatar, const AvatarInput& input, AvatarOutput& output, AvatarMemory& memory,
+             AvatarWorkspace& workspace, const ControllerConstant* controller);
+// Humanoid only: twist spread, then every human bone's local transform onto
+// its avatar node of the output skeleton pose (node 0 the avatar frame).
+void HumanToAvatarSkeleton(const AvatarConstant& avatar, const AvatarInput& input, AvatarOutput& output,
+                           const AvatarMemory& memory, AvatarWorkspace& workspace);
 // One node from its bound values, each unbound part (index outside its array) from fallback.
 math::xform NodeFromValues(const NodeBinding& binding, const ValueArray& values, const math::xform& fallback);
 // One node's bound parts into their values.

@@ -1,0 +1,28 @@
+#pragma once
+// A human pose (muscle space) as the local skeleton pose of the avatar's
+// human skeleton: bone rotations from muscles, fingers from hand poses, the
+// hips placed relative to the body's centre of mass and orientation.
+#include "Runtime/Animation/Constant/AvatarConstant.h"
+#include "Runtime/Animation/Constant/HumanPose.h"
+#include "Runtime/Animation/Constant/Skeleton.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
+
+namespace tavrin::animation
+{
+
+// The first of the 15 bones every humanoid needs (hips, legs, feet, spine,
+// head, arms, hands) that human lacks (or whose node leaves its skeleton), -1 when none.
+SInt32 FindMissingRequiredHumanBone(const Human& human);
+
+void BoneMusclesToSkeletonPose(const Human& human, const HumanPose& pose, SkeletonPose& local, UInt32 bone);
+// Bones 1 ... 23, then the hands.
+void MusclesToSkeletonPose(const Human& human, const HumanPose& pose, SkeletonPose& local);
+math::float4 BodySegmentCenter(const Human& human, const SkeletonPose& global, UInt32 bone);
+math::float4 HumanCenterOfMass(const Human& human, const SkeletonPose& global);
+math::float4 HumanBodyRotation(const Human& human, const SkeletonPose& global);
+// Builds local from pose (goals and final muscles from second when given);
+// work and global are scratch (global left stale).
+void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* second,
+                             const math::xform& root, HumanPose& work, SkeletonPose& local, SkeletonPose& global);
+
+} // namespace tavrin::animation

@@ -1,0 +1,18 @@
+#pragma once
+// Spreading each limb segment's twist down to its child without moving the
+// child in the world.
+#include "Runtime/Animation/Constant/AvatarConstant.h"
+#include "Runtime/Animation/Constant/BlobMath.h"
+#include "Runtime/Animation/Constant/Skeleton.h"
+#include "Runtime/Core/Misc/BaseTypes.h"
+
+namespace tavrin::animation
+{
+
+// The parent bone keeps fraction of its twist; the child takes the rest.
+void DistributeTwist(const Human& human, SkeletonPose& local, SkeletonPose& scratch, UInt32 parentBone,
+                     UInt32 childBone, const math::float4& fraction);
+// The eight limb pairs, lower segments first.
+void HumanTwistSolve(const Human& human, SkeletonPose& local, SkeletonPose& scratch);
+
+} // namespace tavrin::animation
