@@ -4,6 +4,7 @@
 // IK and placement of the human skeleton into the avatar skeleton, and the
 // copies between a skeleton pose and the bound values.
 #include "Runtime/Animation/Constant/Skeleton.h"
+#include "Runtime/Animator/Evaluation/ControllerConstant.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 struct ValueArray;
@@ -17,7 +18,6 @@ struct AvatarInput;
 struct AvatarOutput;
 struct AvatarMemory;
 struct AvatarWorkspace;
-struct ControllerConstant;
 
 // m_AvatarX = m_AvatarX ∘ the output's m_DX (its translation scaled by the
 // human scale for a human), for a human avatar or one with a root motion bone.
