@@ -151,18 +151,6 @@ void MakeAdditiveHumanLeaf(const ClipMuscleConstant& clip, HumanPose* startPose,
     InitMotionOutput(motion);
 }
 
-// A later layer's body mask: the finger bits only for the hands the avatar has.
-HumanPoseMask LayerHumanMask(const HumanPoseMask& bodyMask, const Human& human)
-{
-    constexpr UInt32 kLeftFingers = 1u << (57 - 32), kRightFingers = 1u << (58 - 32);
-    HumanPoseMask mask = bodyMask;
-    if (!human.m_HasLeftHand)
-        mask.word1 &= ~kLeftFingers;
-    if (!human.m_HasRightHand)
-        mask.word1 &= ~kRightFingers;
-    return mask;
-}
-
 // Layer i's human pose into the two output poses.
 void FoldLayerHumanPose(const Human& human, const LayerConstant& layer, UInt32 i, UInt32 n, float weight,
                         const HumanPose& layerPose, HumanPose& first, HumanPose& second)
@@ -179,7 +167,7 @@ void FoldLayerHumanPose(const Human& human, const LayerConstant& layer, UInt32 i
     }
     else if (weight > 0.0f && n > 0)
     {
-        const HumanPoseMask mask = LayerHumanMask(layer.m_BodyMask, human);
+        const HumanPoseMask mask = HumanLayerMask(layer.m_BodyMask, human);
         const bool additive = layer.m_LayerBlendingMode == 1;
         auto blend = additive ? HumanPoseAdditiveBlend : HumanPoseOverrideBlend;
         blend(second, layerPose, weight, mask);
