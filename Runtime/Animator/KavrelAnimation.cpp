@@ -36,10 +36,11 @@ Matrix4x4f NodeMatrix(const anim::SkeletonPose& pose, UInt16 node)
     return m;
 }
 
-// The bound avatar constant, else the one of the Animator's Avatar; either with a skeleton of nodes.
+// The bound avatar constant, else the one of the Animator's Avatar; either with a skeleton of nodes. Not
+// bound here: a bind clears the records first, and the renderer asking drops its bone map (our argument) then.
 const anim::AvatarConstant* AvatarWithSkeleton(Animator& animator)
 {
-    const anim::AvatarConstant* constant = animator.GetAvatarConstant();
+    const anim::AvatarConstant* constant = animator.GetEvaluationSet().avatarConstant;
     if (constant == nullptr || constant->m_AvatarSkeleton.IsNull())
         if (Avatar* avatar = animator.GetAvatar())
             constant = avatar->GetAvatarConstant();

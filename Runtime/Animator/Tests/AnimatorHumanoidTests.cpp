@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include "Runtime/Animation/AnimationSampling.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
 #include "Runtime/Animator/Evaluation/XformMath.h"
 #include "Runtime/Animator/Tests/AnimatorHumanoidTestSupport.h"
@@ -220,5 +221,33 @@ TEST_F(AnimatorHumanoidTest, AnIKReceiverDestroyingAnotherAnimatorIsSafe)
     EXPECT_EQ(Object::IDToPointer(firstID), nullptr);
     EXPECT_TRUE(second.animator->HasControllerMemory());
     EXPECT_TRUE(second.animator->IsHuman());
+}
+
+// Sampling a humanoid clip on a game object poses its bones as playing the
+// clip does; a clip without a muscle clip puts the humanoid in its neutral
+// pose (every muscle 0: the arm straight out as in the reference pose).
+TEST_F(AnimatorHumanoidTest, SamplingAHumanoidClipPosesTheBonesAsPlayingItDoes)
+{
+    Avatar& avatar = MakeHumanAvatar();
+    AnimationClip& clip = MakeHumanClip(RaisedArm());
+    Character played = MakeCharacter("Played", MakeHumanController(clip), avatar);
+    RunFrames(2);
+    GameObject& go = MakeGameObject("Sampled");
+    const std::vector<Transform*> nodes = MakeHumanHierarchy(go);
+    Animator& sampler = AddAnimator(go, nullptr, &avatar);
+    ASSERT_TRUE(sampler.IsHuman());
+    EXPECT_TRUE(SampleAnimation(go, clip, 0.5f));
+    for (UInt32 node = 1; node < humantest::kHumanNodeCount; ++node)
+        ExpectNear(nodes[node]->GetPosition(), played.nodes[node]->GetPosition(), 1e-4f, FixtureBones()[node].name);
+
+    AnimationClip& still = MakeAsset<AnimationClip>();
+    still.SetName("Still");
+    still.SetAnimationType(AnimationClip::kHumanoid);
+    ASSERT_EQ(still.GetRuntimeAsset(), nullptr);
+    SampleAnimation(go, still, 0.0f);
+    const Vector3f shoulder = nodes[humantest::kRightUpperArm]->GetPosition();
+    ExpectNear(nodes[humantest::kRightHand]->GetPosition() - shoulder,
+               ReferencePosition(humantest::kRightHand) - ReferencePosition(humantest::kRightUpperArm), 1e-4f,
+               "neutral arm");
 }
 } // namespace
