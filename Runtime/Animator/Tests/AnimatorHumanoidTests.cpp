@@ -58,7 +58,8 @@ TEST_F(AnimatorHumanoidTest, IKLayersHearOnAnimatorIKInOrderEachFollowedByAnIKAn
         {{false, false}, {}},
     };
     Avatar& avatar = MakeHumanAvatar();
-    AnimationClip& clip = MakeHumanClip({{MuscleBinding("Left Arm Down-Up"), 0.0f}});
+    // The elbow bent: a straight limb cannot bend toward a goal.
+    AnimationClip& clip = MakeHumanClip({{MuscleBinding("Right Forearm Stretch"), -0.5f}});
     for (const Row& row : rows)
     {
         SCOPED_TRACE(::testing::PrintToString(row.ikPasses));
@@ -78,7 +79,7 @@ TEST_F(AnimatorHumanoidTest, IKLayersHearOnAnimatorIKInOrderEachFollowedByAnIKAn
         auto expectHandAtGoal = [&](const char* when) {
             if (!pending)
                 return;
-            ExpectNear(hand.GetPosition(), goal, 1e-3f, when);
+            ExpectNear(hand.GetPosition(), goal, 1e-4f, when);
             // The IK stage clears the weights it solved.
             EXPECT_EQ(OutputOf(animator).m_HumanPoseOutput->m_GoalArray[3].m_WeightT, 0.0f) << when;
         };
