@@ -14,6 +14,11 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/AnimatorValueBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/Memory/ChainedAllocator.h"
+#include "Runtime/Animator/Evaluation/ClipSampling.h"
+#include "Runtime/Animator/Evaluation/ClipTime.h"
+#include "Runtime/Animator/Evaluation/HumanClip.h"
+#include "Runtime/Animator/Evaluation/HumanPoseOps.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
@@ -188,6 +193,32 @@ std::vector<UInt32> StreamWords(const std::vector<BindingCurves*>& streamed, flo
     return words;
 }
 
+// The frames the root motion reads, from the curves the muscle bindings name: the motion at the start and the
+// stop; for a humanoid clip the root and foot goals at the start and the start relative to the stop.
+bool MakeMotionFrames(ClipMuscleConstant& muscle, bool humanoid, tavrin::memory::Allocator& allocator)
+{
+    const UInt32 count = muscle.m_ValueArrayDeltaCount;
+    ClipMemory* memory = CreateClipMemory(*muscle.m_Clip, count, allocator);
+    if (memory == nullptr)
+        return false;
+    GetMotionXFromCurves(muscle.m_MotionStartX, muscle, *memory, muscle.m_StartTime);
+    GetMotionXFromCurves(muscle.m_MotionStopX, muscle, *memory, muscle.m_StopTime);
+    DestroyClipMemory(memory, allocator);
+    if (!humanoid)
+        return true;
+    HumanPose start, stop;
+    HumanPoseFromClipStartValues(muscle, start);
+    std::vector<float> stopValues(count);
+    for (UInt32 i = 0; i < count; ++i)
+        stopValues[i] = muscle.m_ValueArrayDelta[i].m_Stop;
+    HumanPoseFromClipValues(muscle, stopValues.data(), count, stop);
+    muscle.m_StartX = start.m_RootX;
+    muscle.m_LeftFootStartX = start.m_GoalArray[0].m_X;
+    muscle.m_RightFootStartX = start.m_GoalArray[1].m_X;
+    HumanPoseSub(muscle.m_DeltaPose, start, stop);
+    return true;
+}
+
 bool IsAnimatorClipFields(int classID, const rapidjson::Value* fields)
 {
     if (classID != kAnimationClipClassID || fields == nullptr || !fields->IsObject())
@@ -331,6 +362,10 @@ ClipMuscleConstant* BuildContentClipMuscleConstant(AnimationClip& clip, tavrin::
     }
     for (const PPtr<Object>& object : mapping)
         bindings.pptrCurveMapping.push_back(object);
+    // The sampling memory is scratch: the plain allocator, not the constant's.
+    tavrin::memory::ChainedAllocator scratch(tavrin::memory::ChainedAllocator::kClipBlockSize);
+    if (!MakeMotionFrames(*muscle, clip.GetAnimationType() == AnimationClip::kHumanoid, scratch))
+        return nullptr;
     size = UInt32(counting.GetBytes());
     return muscle;
 }

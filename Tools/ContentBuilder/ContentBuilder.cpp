@@ -32,6 +32,7 @@
 #include "Tools/ContentBuilder/Internal/ContentScripts.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimation.h"
 #include "Tools/ContentBuilder/Internal/ContentAnimatorClips.h"
+#include "Tools/ContentBuilder/Internal/ContentAvatars.h"
 #include "Tools/ContentBuilder/Internal/ContentAudio.h"
 #include "Tools/ContentBuilder/Internal/ContentFonts.h"
 #include "Tools/ContentBuilder/Internal/ContentTextAssets.h"
@@ -190,6 +191,10 @@ bool BuildFromDescription(ContentDescription& description, std::vector<UInt8>& o
             rapidjson::Document animatorClipCopy;
             PrepareContentAnimatorClipFields(object.classID, fields, animatorClipCopy, table,
                                              DescribeContentObject(object), errors);
+            // A described avatar is compiled into its constant.
+            rapidjson::Document avatarCopy;
+            PrepareContentAvatarFields(object.classID, fields, avatarCopy, table, DescribeContentObject(object),
+                                       errors);
             JsonTransferReader reader(fields, table, errors, DescribeContentObject(object), kBuildTransferFlags);
             functions->read(*live, reader);
             reader.Finish();

@@ -104,8 +104,8 @@ xform MotionFrame(const ClipMuscleConstant& clip, const xform& root, const xform
 // x seen from frame: frame⁻¹ ∘ x.
 xform SeenFrom(const xform& frame, const xform& x) { return xmath::Compose(xmath::Inverse(frame), x); }
 
-// x ∘ x ∘ … (count times), by squaring: a corrupt cycle count costs no more
-// than 64 steps.
+// x ∘ x ∘ … (count times), by squaring: a corrupt cycle count costs at most
+// 64 squarings, not one step per cycle.
 xform Power(xform x, UInt64 count)
 {
     xform result;

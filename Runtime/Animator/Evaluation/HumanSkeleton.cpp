@@ -166,7 +166,8 @@ float4 BodyRotation(const Human& human, const SkeletonPose& global)
 {
     using namespace xmath;
     auto P = [&](UInt32 b) { return global.m_X[HumanBoneNode(human, b)].t; };
-    const float4 right = Normalize(Add(Sub(P(kRightUpperLeg), P(kLeftUpperLeg)), Sub(P(kRightUpperArm), P(kLeftUpperArm))));
+    const float4 right =
+        Normalize(Add(Sub(P(kRightUpperLeg), P(kLeftUpperLeg)), Sub(P(kRightUpperArm), P(kLeftUpperArm))));
     const float4 up = Normalize(Sub(Scale(Add(P(kLeftUpperArm), P(kRightUpperArm)), 0.5f),
                                     Scale(Add(P(kLeftUpperLeg), P(kRightUpperLeg)), 0.5f)));
     const float4 f = Cross(right, up);

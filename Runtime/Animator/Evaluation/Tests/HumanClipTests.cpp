@@ -699,6 +699,8 @@ TEST_F(Target, AimsAtTheMotionRootOrGoalAtTheTargetTime)
     const float4 none(0, 0, 0, 1);
     const Case cases[] = {
         {"motion one cycle ahead", true, false, 0, 0.3f, 1.7f, [&] { return Then(clip.MotionAt(0.7f), cycle); }, none},
+        {"motion two cycles ahead", true, false, 0, 0.3f, 2.7f,
+         [&] { return Then(Then(clip.MotionAt(0.7f), cycle), cycle); }, none},
         {"no cycle when now has as many whole cycles", true, false, 0, 2.3f, 1.7f, [&] { return clip.MotionAt(0.7f); },
          none},
         {"no cycle without loop blend", false, false, 0, 0.3f, 1.7f, [&] { return clip.MotionAt(0.7f); }, none},
@@ -743,6 +745,14 @@ TEST_F(Target, AimsAtTheMotionRootOrGoalAtTheTargetTime)
         }
         ExpectXform(expected, out.m_TargetX, k.name, 2e-5f);
     }
+
+    // A target time absurdly far ahead takes a few steps, not one per cycle; the turning motion keeps it finite.
+    c.m_LoopBlend = true;
+    ClipPlaybackInput input = Input(0.3f, 0.1f);
+    input.targetTime = 1e30f;
+    MotionOutput out;
+    m_Clip.Motion(input, out);
+    EXPECT_TRUE(std::isfinite(out.m_TargetX.t.x) && std::isfinite(out.m_TargetX.q.w));
 }
 
 // ---- the whole clip ----

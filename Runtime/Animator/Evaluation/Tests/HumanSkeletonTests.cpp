@@ -47,18 +47,8 @@ void ExpectXformNear(const xform& expected, const xform& actual, const std::stri
 // q and −q are the same rotation.
 void ExpectSameRotation(const float4& expected, const float4& actual, const std::string& what, float tolerance = 1e-5f)
 {
-    const float sign = tavrin::animation::xmath::Dot(expected, actual) < 0.0f ? -1.0f : 1.0f;
-    ExpectNear(expected, tavrin::animation::xmath::Scale(actual, sign), what.c_str(), tolerance);
-}
-
-// Relative masses by bone (the defaults before dividing by their sum).
-const float kDefaultMass[Human::kBoneCount] = {12, 10, 10, 4, 4, 0.8f, 0.8f, 2.5f, 24, 1, 4, 0.5f,
-                                               0.5f, 2, 2, 1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f, 0, 0, 0};
-
-void SetDefaultMasses(Human& human)
-{
-    for (UInt32 b = 0; b < Human::kBoneCount; ++b)
-        human.m_HumanBoneMass[b] = kDefaultMass[b] / 82.5f;
+    const float sign = xmath::Dot(expected, actual) < 0.0f ? -1.0f : 1.0f;
+    ExpectNear(expected, xmath::Scale(actual, sign), what.c_str(), tolerance);
 }
 
 struct Conversion
@@ -126,10 +116,12 @@ TEST(HumanSkeletonTest, FindsTheFirstMissingRequiredBone)
         {"the optional bones all absent", {{kBoneNeck, -1}, {19, -1}, {20, -1}}, -1},
         {"an optional bone past the skeleton", {{kBoneChest, SInt32(kHumanNodeCount)}}, -1},
         {"no left upper leg", {{kBoneLeftUpperLeg, -1}}, SInt32(kBoneLeftUpperLeg)},
-        {"a left upper leg past the skeleton", {{kBoneLeftUpperLeg, SInt32(kHumanNodeCount)}}, SInt32(kBoneLeftUpperLeg)},
+        {"a left upper leg past the skeleton", {{kBoneLeftUpperLeg, SInt32(kHumanNodeCount)}},
+         SInt32(kBoneLeftUpperLeg)},
         {"no hips", {{kBoneHips, -1}}, SInt32(kBoneHips)},
         {"no head", {{kBoneHead, -1}}, SInt32(kBoneHead)},
-        {"no right hand and no spine: the spine comes first", {{kBoneRightHand, -1}, {kBoneSpine, -1}}, SInt32(kBoneSpine)},
+        {"no right hand and no spine: the spine comes first", {{kBoneRightHand, -1}, {kBoneSpine, -1}},
+         SInt32(kBoneSpine)},
     };
     for (const Case& c : cases)
     {
@@ -212,7 +204,6 @@ TEST(HumanSkeletonTest, AHumanLackingARequiredBoneOrAPoseShortOfItsSkeletonIsLef
     for (const Case& c : cases)
     {
         HumanFixture fixture;
-        SetDefaultMasses(*fixture.human);
         fixture.human->m_HumanBoneIndex[c.bone] = c.node;
         const Human& human = *fixture.human;
 
@@ -270,7 +261,10 @@ TEST(HumanSkeletonTest, BodySegmentCentres)
         {"chest without shoulders: the chest and the upper arms", {{kBoneChest, kNeck}, {kBoneNeck, kHead}},
          kBoneChest, float4(0, 4.4f / 3.0f, 0, 0)},
         {"chest with neck and shoulders: their mean",
-         {{kBoneChest, kNeck}, {kBoneNeck, kHead}, {kBoneLeftShoulder, kLeftUpperArm}, {kBoneRightShoulder, kRightUpperArm}},
+         {{kBoneChest, kNeck},
+          {kBoneNeck, kHead},
+          {kBoneLeftShoulder, kLeftUpperArm},
+          {kBoneRightShoulder, kRightUpperArm}},
          kBoneChest, float4(0, 1.5f, 0, 0)},
         {"a shoulder to its upper arm", {{kBoneLeftShoulder, kSpine}}, kBoneLeftShoulder, float4(-0.1f, 1.275f, 0, 0)},
     };
@@ -287,10 +281,10 @@ TEST(HumanSkeletonTest, BodySegmentCentres)
 TEST(HumanSkeletonTest, CentreOfMassWeighsThePresentBones)
 {
     HumanFixture fixture;
-    SetDefaultMasses(*fixture.human);
     SkeletonPose* global = ReferenceGlobal(fixture);
-    // Σ mass · centre height over the fixture's bones (hips, legs, feet, spine, neck, head, arms, hands),
-    // over their mass; left and right cancel sideways. The absent chest's 24 does not count.
+    // The Human's own masses (hips 12, upper legs 10, lower legs 4, feet 0.8, spine 2.5, neck 1, head 4,
+    // upper arms 2, lower arms 1.5, hands 0.5, over 82.5): Σ mass · centre height over Σ mass; left and right
+    // cancel sideways. The absent chest's 24 does not count.
     ExpectNear(float4(0, 51.8675f / 57.1f, 0, 0), HumanCenterOfMass(*fixture.human, *global), "default masses");
 
     // Weightless present bones: the centre stands on the hips, whatever the absent bones weigh.
@@ -324,7 +318,7 @@ TEST(HumanSkeletonTest, BodyRotationFollowsTheStanceInEveryBranch)
         {"a half turn about z (x negative, z over y)", float4(0, 0, 1, 0), identity, float4(0, 0, 1, 0)},
         {"an odd rotation", odd, identity, odd},
         {"relative to the human's root", odd, Turn(0, 1, 0, 0.5f),
-         tavrin::animation::xmath::QuatMul(odd, Turn(0, 1, 0, -0.5f))},
+         xmath::QuatMul(odd, Turn(0, 1, 0, -0.5f))},
     };
     for (const Case& c : cases)
     {
@@ -344,7 +338,8 @@ TEST(HumanSkeletonTest, ZeroMusclesGiveEveryBoneItsRestRotation)
         fixture.human->m_HasLeftHand = leftHand;
         // Two joints whose frames differ from their bones' (rest rotation not the identity).
         Axes* axes = fixture.skeleton->m_AxesArray.Get();
-        axes[kLeftLowerArm].m_PreQ = tavrin::animation::xmath::QuatMul(Turn(0, 0, 1, 0.4f), axes[kLeftLowerArm].m_PostQ);
+        axes[kLeftLowerArm].m_PreQ =
+            xmath::QuatMul(Turn(0, 0, 1, 0.4f), axes[kLeftLowerArm].m_PostQ);
         axes[kRightUpperLeg].m_PreQ = Turn(1, 0, 0, -0.3f);
         // Every reference rotation turned, so that a bone left alone shows.
         for (UInt32 i = 0; i < kHumanNodeCount; ++i)
@@ -363,7 +358,7 @@ TEST(HumanSkeletonTest, ZeroMusclesGiveEveryBoneItsRestRotation)
             human[node] = true;
             const Axes& a = axes[node];
             const float4 rest = xformtest::Normalized(
-                tavrin::animation::xmath::QuatMul(a.m_PreQ, tavrin::animation::xmath::QuatConj(a.m_PostQ)));
+                xmath::QuatMul(a.m_PreQ, xmath::QuatConj(a.m_PostQ)));
             ExpectSameRotation(rest, local.m_X[node].q, HumanBoneName(bone), 1e-6f);
             EXPECT_EQ(reference.m_X[node].t, local.m_X[node].t) << HumanBoneName(bone);
             EXPECT_EQ(reference.m_X[node].s, local.m_X[node].s) << HumanBoneName(bone);
@@ -397,7 +392,7 @@ TEST(HumanSkeletonTest, TheRootTransformIsTheBodysCentreAndOrientation)
         {"translated by (1, 0, 0) at human scale 2", X(float4(1, 0, 0, 0), float4(0, 0, 0, 1)), 2.0f, xform(),
          X(float4(2, 0, 0, 0), float4(0, 0, 0, 1))},
         {"tilted, then carried by a turned and moved root", X(float4(1, 0, 0, 0), tilt), 2.0f,
-         X(float4(0, 0, 3, 0), quarterY), X(float4(0, 0, 1, 0), tavrin::animation::xmath::QuatMul(quarterY, tilt))},
+         X(float4(0, 0, 3, 0), quarterY), X(float4(0, 0, 1, 0), xmath::QuatMul(quarterY, tilt))},
         {"a root scaled by 2", X(float4(1, 0, 0, 0), float4(0, 0, 0, 1)), 1.0f,
          X(float4(0, 0, 0, 0), float4(0, 0, 0, 1), float4(2, 2, 2, 1)),
          X(float4(2, 0, 0, 0), float4(0, 0, 0, 1), float4(2, 2, 2, 1))},
@@ -405,7 +400,6 @@ TEST(HumanSkeletonTest, TheRootTransformIsTheBodysCentreAndOrientation)
     for (const Case& c : cases)
     {
         HumanFixture fixture;
-        SetDefaultMasses(*fixture.human);
         fixture.human->m_Scale = c.humanScale;
         HumanPose pose;
         pose.m_RootX = c.poseRoot;
@@ -420,7 +414,6 @@ TEST(HumanSkeletonTest, TheRootTransformIsTheBodysCentreAndOrientation)
 
     // An uneven stance (one knee bent, the spine leaning) keeps its centre of mass on the root.
     HumanFixture fixture;
-    SetDefaultMasses(*fixture.human);
     HumanPose pose;
     pose.m_RootX = X(float4(0.5f, 0.9f, -0.2f, 0), Turn(0, 1, 0, 0.7f));
     pose.m_DoFArray[0] = 0.6f;  // spine front-back
@@ -468,7 +461,7 @@ TEST(HumanSkeletonTest, FootGoalsStepBackByTheFootLength)
         Conversion conversion(fixture);
         conversion.Run(pose, nullptr, c.root);
         ExpectNear(c.expected, conversion.work.m_GoalArray[c.goal].m_X.t, c.what, 1e-6f);
-        ExpectSameRotation(tavrin::animation::xmath::QuatMul(c.root.q, c.goalX.q),
+        ExpectSameRotation(xmath::QuatMul(c.root.q, c.goalX.q),
                            conversion.work.m_GoalArray[c.goal].m_X.q, c.what, 1e-6f);
     }
 }
@@ -484,18 +477,23 @@ TEST(HumanSkeletonTest, AMissingChestFoldsIntoTheSpine)
         split.m_DoFArray[3 + k] = chest[k];
         folded.m_DoFArray[0 + k] = spine[k] + chest[k];
     }
-    Conversion a(fixture), b(fixture);
-    a.Run(split);
-    b.Run(folded);
-    for (UInt32 node = 0; node < kHumanNodeCount; ++node)
-        ExpectXformNear(b.local->m_X[node], a.local->m_X[node], "node " + std::to_string(node), 1e-6f);
-    EXPECT_LT(a.local->m_X[kSpine].q.w, 0.99f) << "the spine bent";
+    // The same as the first pose and as the second (whose muscles give the final bones).
+    for (const bool asSecond : {false, true})
+    {
+        const HumanPose rest;
+        Conversion a(fixture), b(fixture);
+        a.Run(asSecond ? rest : split, asSecond ? &split : nullptr);
+        b.Run(asSecond ? rest : folded, asSecond ? &folded : nullptr);
+        const std::string what = asSecond ? "second pose, node " : "node ";
+        for (UInt32 node = 0; node < kHumanNodeCount; ++node)
+            ExpectXformNear(b.local->m_X[node], a.local->m_X[node], what + std::to_string(node), 1e-6f);
+        EXPECT_LT(a.local->m_X[kSpine].q.w, 0.99f) << "the spine bent";
+    }
 }
 
 TEST(HumanSkeletonTest, TheSecondPoseGivesGoalsAndBonesTheFirstPlacesTheHips)
 {
     HumanFixture fixture;
-    SetDefaultMasses(*fixture.human);
     HumanPose first, second;
     first.m_RootX = X(float4(0.2f, 1, 0, 0), Turn(0, 1, 0, 0.3f));
     first.m_DoFArray[18] = 0.9f; // a raised left leg moves the centre of mass

@@ -181,7 +181,8 @@ TEST(HumanTwistTest, TheSolveSpreadsEveryLimbLowerSegmentsFirst)
         ExpectSameRotation(ownStep[i], local->m_X[fixture.Node(lowers[i].childBone)].q,
                            "the upper step leaves " + std::to_string(lowers[i].childBone) + " alone", 1e-6f);
     ExpectNear(float4(0.5f * upperArmMuscles.x, upperArmMuscles.y, upperArmMuscles.z, 0),
-               NodeRotationToMuscles(*fixture.skeleton, *local, kRightUpperArm), "upper arm keeps the arm twist", 1e-4f);
+               NodeRotationToMuscles(*fixture.skeleton, *local, kRightUpperArm), "upper arm keeps the arm twist",
+               1e-4f);
     ExpectNear(float4(0.75f * upperLegMuscles.x, upperLegMuscles.y, upperLegMuscles.z, 0),
                NodeRotationToMuscles(*fixture.skeleton, *local, kLeftUpperLeg), "upper leg keeps its twist", 1e-4f);
 }
