@@ -45,7 +45,7 @@ public:
     // entries). False, after reporting "The input bones do not match the
     // skeleton of the Avatar(%s).\nPlease check if the Avatar is generated in
     // optimized mode, or if the Avatar is valid for the attached
-    // SkinnedMeshRenderer." on the Animator's game object, when a hash is missing.
+    // SkinnedMeshRenderer." with the Animator's Avatar as its context, when a hash is missing.
     virtual bool BindSkinnedBones(Animator& animator, const UInt32* boneNameHashes, int count, UInt16* out) = 0;
 };
 
