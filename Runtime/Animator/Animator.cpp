@@ -9,12 +9,14 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/AnimatorSampling.h"
+#include "Runtime/Animator/KavrelAnimation.h"
 #include "Runtime/Animator/Evaluation/AnimationSetMemory.h"
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 #include "Runtime/Animator/Evaluation/ControllerConstant.h"
 #include "Runtime/Animator/Evaluation/ControllerEvaluation.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/HumanSkeleton.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
@@ -264,6 +266,8 @@ void Animator::InitializeClass()
     anim::RegisterControllerConstantRenames();
     anim::RegisterStateConstantRenames();
     anim::BuildBindingNameTables();
+    anim::BuildHumanNameTables();
+    CreateKavrelAnimation();
 }
 
 void Animator::CleanupClass()
@@ -272,6 +276,8 @@ void Animator::CleanupClass()
         SetAnimatorSampleClipFunction(nullptr);
     UninstallAnimatorControllerServices();
     CleanupAnimatorManager();
+    DestroyKavrelAnimation();
+    anim::FreeHumanNameTables();
 }
 
 void Animator::Reset()
@@ -337,8 +343,10 @@ RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
 
 bool Animator::IsHuman() const
 {
+    // The runtime's test: an avatar lacking a required bone plays as non-human.
     Avatar* avatar = GetAvatar();
-    return avatar != nullptr && avatar->IsHuman();
+    const anim::AvatarConstant* constant = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
+    return constant != nullptr && anim::IsHumanAvatar(*constant);
 }
 
 bool Animator::HasControllerMemory() const
@@ -353,7 +361,10 @@ void Animator::Rebind()
         return;
     ClearBindings();
     if (Avatar* avatar = GetAvatar())
+    {
         m_AvatarLink.Set(avatar->GetUsers());
+        ReportMissingHumanBone(*avatar);
+    }
     CreateAvatarRecords(m_EvaluationSet, m_RecordAllocator);
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     if (controller == nullptr)
@@ -486,6 +497,21 @@ void Animator::ClearSamplingRecords()
     DestroyAvatarTransformBindings(m_SamplingSet.skeletonBindings, m_SamplingAllocator);
     m_SamplingSet = AnimatorEvaluationSet();
     m_SamplingAllocator.Reset();
+}
+
+void Animator::ReportMissingHumanBone(Avatar& avatar)
+{
+    const anim::AvatarConstant* constant = avatar.GetAvatarConstant();
+    const anim::Human* human = constant != nullptr ? constant->m_Human.Get() : nullptr;
+    // Only an avatar that means to be humanoid (a human skeleton of nodes) lacks bones.
+    if (human == nullptr || human->m_Skeleton.IsNull() || human->m_Skeleton->nodeCount == 0)
+        return;
+    const SInt32 bone = anim::FindMissingRequiredHumanBone(*human);
+    if (bone < 0)
+        return;
+    ErrorStringObject(
+        FormatString("Avatar '%s' lacks the human bone %s", avatar.GetName(), anim::HumanBoneName(UInt32(bone))).c_str(),
+        &avatar);
 }
 
 bool Animator::IsInitialized()
@@ -809,14 +835,33 @@ bool Animator::GetLayerIKPass(UInt32 layer) const
     return constant != nullptr && constant->m_IKPass;
 }
 
-// The humanoid retarget and IK stages join with the human pose work; a
-// humanoid Animator passes through them unchanged until then.
-void Animator::RetargetJob() {}
+bool Animator::HasHumanRecords() const
+{
+    const AnimatorEvaluationSet& set = m_EvaluationSet;
+    return HasControllerMemory() && set.avatarConstant != nullptr && anim::IsHumanAvatar(*set.avatarConstant) &&
+           set.input != nullptr && set.output != nullptr && set.workspace != nullptr;
+}
+
+void Animator::RetargetJob()
+{
+    if (!HasHumanRecords())
+        return;
+    AnimatorEvaluationSet& set = m_EvaluationSet;
+    anim::RetargetStage(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace,
+                        set.controllerConstant);
+}
 
 void Animator::IKJob()
 {
-    if (anim::ControllerWorkspace* workspace = GetControllerWorkspace())
-        workspace->m_IKPending = false;
+    anim::ControllerWorkspace* workspace = GetControllerWorkspace();
+    if (workspace == nullptr || !workspace->m_IKPending)
+        return;
+    workspace->m_IKPending = false;
+    if (!HasHumanRecords())
+        return;
+    AnimatorEvaluationSet& set = m_EvaluationSet;
+    anim::IKStage(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace, set.controllerConstant);
+    anim::HumanToAvatarSkeleton(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace);
 }
 
 void Animator::WriteJob()
@@ -829,13 +874,16 @@ void Animator::WriteJob()
     if (set.valueBindings == nullptr || set.output->m_DynamicValuesOutput == nullptr)
         return;
     const ValueArray& values = *set.output->m_DynamicValuesOutput;
+    const anim::AvatarConstant& avatar = *set.avatarConstant;
     if (m_HasTransformHierarchy)
     {
-        // The humanoid skeleton pose write joins with the retarget stage.
+        // A humanoid's bones from its skeleton pose (local, as the human stages leave it), then the bound values.
+        const anim::SkeletonPose* pose = set.output->m_SkeletonPoseOutput;
+        if (anim::IsHumanAvatar(avatar) && pose != nullptr && set.skeletonBindings != nullptr)
+            WriteSkeletonPoseToTransforms(*set.skeletonBindings, pose->m_X.Get(), pose->count);
         WriteTransformValues(*set.valueBindings, values, animator::TransformOf(*this));
         return;
     }
-    const anim::AvatarConstant& avatar = *set.avatarConstant;
     const anim::Skeleton* skeleton = animator::AvatarSkeleton(&avatar);
     anim::SkeletonPose* pose = set.output->m_SkeletonPoseOutput;
     // The global pass writes every skeleton node: a pose short of them (its allocation failed) stays unwritten.

@@ -156,7 +156,9 @@ public:
     void UpdateRootMotion();
     void ApplyBuiltinRootMotion();
     void SendOnAnimatorIK(int layerIndex);
-    // Humanoid stages come later: these stay neutral.
+    // Pass 2's jobs: the human pose onto the human skeleton; when IK is pending,
+    // the IK stage and the human skeleton into the avatar's; the write of the
+    // skeleton pose and bound values when a write is pending.
     void RetargetJob();
     void IKJob();
     void WriteJob();
@@ -206,9 +208,13 @@ public:
 
 private:
     static void RendererEvent(void* userData, Object* sender, int eventType);
+    // "Avatar '%s' lacks the human bone %s" for a humanoid avatar missing a required bone.
+    static void ReportMissingHumanBone(Avatar& avatar);
     void UpdateInManager();
     bool AnyContainedRendererVisible() const;
     tavrin::animation::ControllerWorkspace* GetControllerWorkspace() const;
+    // A bound humanoid whose records the human stages need are all there.
+    bool HasHumanRecords() const;
     // Binds on demand; "Animator has no controller to play" when it cannot.
     bool PrepareToPlay();
     // The parameter id of the given kind, or null after the error.

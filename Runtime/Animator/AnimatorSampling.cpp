@@ -9,11 +9,15 @@
 #include "Runtime/Animation/AnimatorValueBindings.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/BlendTree.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 #include "Runtime/Animator/Evaluation/ControllerConstant.h"
 #include "Runtime/Animator/Evaluation/ControllerEvaluation.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/HumanClip.h"
+#include "Runtime/Animator/Evaluation/HumanPoseOps.h"
+#include "Runtime/Animator/Evaluation/HumanSkeleton.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOps.h"
@@ -50,6 +54,39 @@ ControllerConstant* BuildSingleClipController(UInt32 clipID, tavrin::memory::All
 
 UInt32 ClipID(const AnimationClip& clip) { return ComputeAnimationHash(clip.GetName()); }
 
+// A bound humanoid whose records the human stages need are there.
+bool HasHumanRecords(const AnimatorEvaluationSet& set)
+{
+    return set.avatarConstant != nullptr && IsHumanAvatar(*set.avatarConstant) && set.input != nullptr &&
+           set.output != nullptr && set.memory != nullptr && set.workspace != nullptr &&
+           set.output->m_HumanPoseBaseOutput != nullptr && set.output->m_HumanPoseOutput != nullptr &&
+           set.workspace->m_BodySkeletonPoseA != nullptr && set.workspace->m_BodySkeletonPoseB != nullptr;
+}
+
+// A humanoid's skeleton pose (local, as the human stages leave it) onto its bound bones.
+void WriteHumanSkeleton(const AnimatorEvaluationSet& set)
+{
+    const SkeletonPose* pose = set.output->m_SkeletonPoseOutput;
+    if (pose != nullptr && set.skeletonBindings != nullptr)
+        WriteSkeletonPoseToTransforms(*set.skeletonBindings, pose->m_X.Get(), pose->count);
+}
+
+// Without a muscle clip a humanoid takes its neutral pose: muscles 0 under an identity root.
+void PoseNeutralHuman(AnimatorEvaluationSet& set, Transform& root)
+{
+    if (!HasHumanRecords(set))
+        return;
+    const AvatarConstant& avatar = *set.avatarConstant;
+    HumanPose& pose = *set.output->m_HumanPoseBaseOutput;
+    ResetHumanPose(pose);
+    HumanPose& work = *set.output->m_HumanPoseOutput;
+    HumanPoseToSkeletonPose(*avatar.m_Human, pose, nullptr, tavrin::math::xform(), work,
+                            *set.workspace->m_BodySkeletonPoseA, *set.workspace->m_BodySkeletonPoseB);
+    HumanToAvatarSkeleton(avatar, *set.input, *set.output, *set.memory, *set.workspace);
+    WriteHumanSkeleton(set);
+    root.SendTransformChanged(kScaleChangedAll);
+}
+
 } // namespace
 
 bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
@@ -62,16 +99,24 @@ bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
     AnimatorEvaluationSet& set = animator.GetSamplingSet();
     animator.CreateAvatarRecords(set, allocator);
 
-    // Without a muscle clip a generic avatar has nothing to pose; the curves
-    // are sampled directly. (A humanoid's neutral pose comes with the humanoid stages.)
+    GameObject* gameObject = animator.GetGameObjectOrNull();
+    Transform* root = gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransformComponent()) : nullptr;
+    if (root == nullptr)
+        return false;
+    // Without a muscle clip a generic avatar has nothing to pose and a humanoid
+    // takes its neutral pose; the curves are then sampled directly.
     const ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
     if (muscle == nullptr || muscle->m_Clip.IsNull())
+    {
+        PoseNeutralHuman(set, *root);
         return false;
+    }
     // Sample data that would be read outside its arrays: reported, then sampled as a clip without one.
     if (ValidateClipMuscleConstant(*muscle) != nullptr)
     {
         const std::string message = std::string("Animation clip '") + clip.GetName() + "' has invalid sample data";
         ErrorStringObject(message.c_str(), &clip);
+        PoseNeutralHuman(set, *root);
         return false;
     }
 
@@ -107,14 +152,21 @@ bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
     // Values the clip does not animate take what was found when binding.
     ClipSamplesToValues(*evaluation.defaultValues, samples->values, samples->count, animationSet->clips[0],
                         animationSet->intTableStride, values, *mask);
+    // A humanoid's pose from the clip's muscles, retargeted onto its skeleton.
+    const bool human = HasHumanRecords(set);
+    if (human)
+    {
+        HumanPoseFromClipValues(*muscle, samples->values, samples->count, *set.output->m_HumanPoseBaseOutput);
+        CopyHumanPose(*set.output->m_HumanPoseOutput, *set.output->m_HumanPoseBaseOutput, false);
+        RetargetStage(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace, controller);
+        HumanToAvatarSkeleton(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace);
+    }
     // The one-state controller has no parameters to copy into the values.
 
-    // Write back on this thread: transforms, one notice on the Animator's own
-    // transform, then the float and the discrete properties.
-    GameObject* gameObject = animator.GetGameObjectOrNull();
-    Transform* root = gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransformComponent()) : nullptr;
-    if (root == nullptr)
-        return false;
+    // Write back on this thread: the human skeleton, transforms, one notice on
+    // the Animator's own transform, then the float and the discrete properties.
+    if (human)
+        WriteHumanSkeleton(set);
     WriteTransformValues(bindings, values, *root);
     if (HasRootTransformBindings(bindings))
         WriteRootTransformValues(bindings, values, *root);

@@ -10,13 +10,39 @@ Hand::Hand()
         index = -1;
 }
 
-Human::Human()
+Human::Human() { InitHuman(*this); }
+
+void InitHuman(Human& human)
 {
-    for (size_t i = 0; i < kBoneCount; ++i)
+    human.m_RootX = math::xform();
+    human.m_Skeleton.Reset();
+    human.m_SkeletonPose.Reset();
+    human.m_LeftHand.Reset();
+    human.m_RightHand.Reset();
+    human.m_HandlesCount = 0;
+    human.m_Handles.Reset();
+    human.m_ColliderCount = 0;
+    human.m_ColliderArray.Reset();
+    // The sum in single precision, bone by bone, as the masses are stored.
+    float total = 0.0f;
+    for (float mass : DefaultHumanBoneMass)
+        total += mass;
+    for (size_t i = 0; i < Human::kBoneCount; ++i)
     {
-        m_HumanBoneIndex[i] = -1;
-        m_ColliderIndex[i] = -1;
+        human.m_HumanBoneIndex[i] = -1;
+        human.m_HumanBoneMass[i] = DefaultHumanBoneMass[i] / total;
+        human.m_ColliderIndex[i] = -1;
     }
+    human.m_Scale = 1.0f;
+    human.m_ArmTwist = 0.5f;
+    human.m_ForeArmTwist = 0.5f;
+    human.m_UpperLegTwist = 0.5f;
+    human.m_LegTwist = 0.5f;
+    human.m_ArmStretch = 0.05f;
+    human.m_LegStretch = 0.05f;
+    human.m_FeetSpacing = 0.0f;
+    human.m_HasLeftHand = false;
+    human.m_HasRightHand = false;
 }
 
 SInt32 FindSkeletonNode(const Skeleton& skeleton, UInt32 id)

@@ -80,19 +80,20 @@ struct Human
     UInt32 m_ColliderCount = 0;
     OffsetPtr<AvatarCollider> m_ColliderArray;
     SInt32 m_HumanBoneIndex[kBoneCount];
-    float m_HumanBoneMass[kBoneCount] = {};
+    float m_HumanBoneMass[kBoneCount];
     SInt32 m_ColliderIndex[kBoneCount];
-    float m_Scale = 1.0f;
-    float m_ArmTwist = 0.0f;
-    float m_ForeArmTwist = 0.0f;
-    float m_UpperLegTwist = 0.0f;
-    float m_LegTwist = 0.0f;
-    float m_ArmStretch = 0.0f;
-    float m_LegStretch = 0.0f;
-    float m_FeetSpacing = 0.0f;
-    bool m_HasLeftHand = false;
-    bool m_HasRightHand = false;
+    float m_Scale;
+    float m_ArmTwist;
+    float m_ForeArmTwist;
+    float m_UpperLegTwist;
+    float m_LegTwist;
+    float m_ArmStretch;
+    float m_LegStretch;
+    float m_FeetSpacing;
+    bool m_HasLeftHand;
+    bool m_HasRightHand;
 
+    // InitHuman's defaults, so a Human read from a stream starts from them.
     Human();
     static const char* GetTypeString() { return "Human"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -120,6 +121,18 @@ struct Human
         transfer.Align();
     }
 };
+
+// Relative masses of the human bones (Hips ... Jaw) before they are made to
+// add up to 1.
+inline constexpr float DefaultHumanBoneMass[Human::kBoneCount] = {
+    12.0f, 10.0f, 10.0f, 4.0f, 4.0f, 0.8f, 0.8f, 2.5f, 24.0f, 1.0f, 4.0f, 0.5f,
+    0.5f,  2.0f,  2.0f,  1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f,  0.0f, 0.0f, 0.0f,
+};
+
+// Every field its default: identity root, no skeleton, pose, hands, handles or
+// colliders, bone and collider indices -1, DefaultHumanBoneMass over its sum,
+// scale 1, twists 0.5, stretches 0.05, no feet spacing, no hands.
+void InitHuman(Human& human);
 
 // A fresh constant is all zero but m_RootMotionBoneIndex (-1) and
 // m_RootMotionBoneX (identity).

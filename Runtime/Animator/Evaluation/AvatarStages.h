@@ -19,6 +19,10 @@ struct AvatarOutput;
 struct AvatarMemory;
 struct AvatarWorkspace;
 
+// The angle between two orientations, 2·acos(|dot|), in radians.
+float RotationAngleBetween(const math::float4& a, const math::float4& b);
+// avatarX ∘ delta, the delta's translation first scaled by the human scale for a human avatar.
+math::xform ComposeAvatarDelta(const AvatarConstant& avatar, const math::xform& avatarX, const math::xform& delta);
 // m_AvatarX = m_AvatarX ∘ the output's m_DX (its translation scaled by the
 // human scale for a human), for a human avatar or one with a root motion bone.
 void AdvanceAvatarX(const AvatarConstant& avatar, const AvatarInput& input, const AvatarOutput& output,
@@ -27,7 +31,10 @@ void AdvanceAvatarX(const AvatarConstant& avatar, const AvatarInput& input, cons
 // (the human skeleton's local pose), then the feet stabilised when a state asks.
 void RetargetStage(const AvatarConstant& avatar, const AvatarInput& input, AvatarOutput& output,
                    const AvatarMemory& memory, AvatarWorkspace& workspace, const ControllerConstant* controller);
-// Foot goal 0 (isLeft) or 1 of the second output pose.
+// Foot goal 0 (isLeft) or 1 of the second output pose: weights 1, held to
+// the speed the foot and the avatar frame move at, then the feet spacing.
+// The goal and the memory's previous foot are both in the avatar's world
+// frame (as the retarget leaves the goals and the IK stage keeps them).
 void StabilizeFoot(bool isLeft, const AvatarConstant& avatar, const AvatarInput& input, const AvatarMemory& memory,
                    const AvatarWorkspace& workspace, AvatarOutput& output);
 // Humanoid only, with a controller: look-at and goals on workspace pose A;

@@ -6,11 +6,14 @@
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/ClipSampling.h"
 #include "Runtime/Animator/Evaluation/ClipTime.h"
+#include "Runtime/Animator/Evaluation/HumanClip.h"
+#include "Runtime/Animator/Evaluation/HumanPoseOps.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/RootMotion.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
 #include "Runtime/Animator/Evaluation/ValueArrayOps.h"
+#include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
 {
@@ -128,6 +131,94 @@ float GravityWeightOf(const EvaluationBindings& bindings, const ClipMuscleConsta
         leafMask.floatValues[slot])
         return values.floatValues[slot];
     return clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
+}
+
+// An additive humanoid leaf: its pose relative to the clip's start pose (the
+// root back in the clip's own frame, as the start pose's is), no goals and
+// no root motion.
+void MakeAdditiveHumanLeaf(const ClipMuscleConstant& clip, HumanPose* startPose, MotionOutput& motion, HumanPose& pose)
+{
+    if (startPose != nullptr)
+    {
+        HumanPoseFromClipStartValues(clip, *startPose);
+        if (clip.m_Mirror)
+            HumanPoseMirror(*startPose);
+        pose.m_RootX = xmath::Compose(motion.m_MotionX, pose.m_RootX);
+        HumanPoseSub(pose, pose, *startPose);
+    }
+    for (HumanGoal& goal : pose.m_GoalArray)
+        goal.m_X = xform();
+    InitMotionOutput(motion);
+}
+
+// Layer i's human pose into the two output poses.
+void FoldLayerHumanPose(const Human& human, const LayerConstant& layer, UInt32 i, UInt32 n, float weight,
+                        const HumanPose& layerPose, HumanPose& first, HumanPose& second)
+{
+    if (i == 0 && n == 0)
+    {
+        ClearHumanPose(first);
+        ClearHumanPose(second);
+    }
+    else if (i == 0)
+    {
+        CopyHumanPoseMasked(first, layerPose, layer.m_BodyMask);
+        CopyHumanPoseMasked(second, layerPose, layer.m_BodyMask);
+    }
+    else if (weight > 0.0f && n > 0)
+    {
+        const HumanPoseMask mask = HumanLayerMask(layer.m_BodyMask, human);
+        const bool additive = layer.m_LayerBlendingMode == 1;
+        auto blend = additive ? HumanPoseAdditiveBlend : HumanPoseOverrideBlend;
+        blend(second, layerPose, weight, mask);
+        // The first pose takes only the layers that move the root.
+        if ((mask.word0 & 1u) != 0)
+            blend(first, layerPose, weight, mask);
+    }
+}
+
+// The foot speeds of the workspace raised to a leaf's: its foot goals carried
+// by its delta against its previous feet, per second.
+void RaiseFootSpeeds(const MotionOutput& motion, const HumanPose& pose, float deltaTime, AvatarWorkspace& workspace)
+{
+    struct Foot
+    {
+        const xform& previous;
+        float& speedT;
+        float& speedQ;
+    };
+    const Foot feet[2] = {{motion.m_PrevLeftFootX, workspace.m_LeftFootSpeedT, workspace.m_LeftFootSpeedQ},
+                          {motion.m_PrevRightFootX, workspace.m_RightFootSpeedT, workspace.m_RightFootSpeedQ}};
+    const float invDt = xmath::Rcp(deltaTime);
+    for (UInt32 g = 0; g < 2; ++g)
+    {
+        const xform carried = xmath::Compose(motion.m_DX, pose.m_GoalArray[g].m_X);
+        const float4 d = xmath::Sub(carried.t, feet[g].previous.t);
+        const float speedT = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * invDt;
+        const float speedQ = RotationAngleBetween(carried.q, feet[g].previous.q) * invDt;
+        feet[g].speedT = std::max(feet[g].speedT, speedT);
+        feet[g].speedQ = std::max(feet[g].speedQ, speedQ);
+    }
+}
+
+// After the layers: the delta corrected toward last frame's feet pivot, the
+// new pivot on the foot that moves less, and the evaluated avatar frame.
+void UpdateFeetPivot(const AvatarConstant& avatar, const AvatarInput& input, AvatarMemory& memory,
+                     AvatarWorkspace& workspace, MotionOutput& motion, const HumanPose& pose)
+{
+    xform& dx = motion.m_DX;
+    if (!memory.m_FirstEval)
+    {
+        const float4 expected = xmath::Lerp(motion.m_PrevLeftFootX.t, motion.m_PrevRightFootX.t, memory.m_PivotWeight);
+        float4 d = xmath::Sub(memory.m_Pivot, expected);
+        d.y = 0.0f;
+        d = xmath::Scale(d, input.m_FeetPivotWeight);
+        dx.t = xmath::Add(dx.t, xmath::Rotate(dx.q, xmath::Mul(dx.s, d)));
+    }
+    const float left = workspace.m_LeftFootSpeedT, right = workspace.m_RightFootSpeedT;
+    memory.m_PivotWeight = std::clamp((left + 0.25f) * xmath::Rcp(left + right + 0.5f), 0.0f, 1.0f);
+    memory.m_Pivot = xmath::Lerp(pose.m_GoalArray[0].m_X.t, pose.m_GoalArray[1].m_X.t, memory.m_PivotWeight);
+    workspace.m_AvatarX = ComposeAvatarDelta(avatar, memory.m_AvatarX, dx);
 }
 
 } // namespace
@@ -266,9 +357,15 @@ void EvaluateController(const ::EvaluationBindings& bindings, const AvatarInput&
                         BlendMotionOutputOverride(outMotion, *layerMotion, weight, root, human, layer.m_BodyMask);
                 }
             }
-            // Human poses fold in with the humanoid evaluation.
+            HumanPose* layerPose = controllerWorkspace->m_HumanPose.Get();
+            if (human && layerPose != nullptr && output.m_HumanPoseBaseOutput != nullptr &&
+                output.m_HumanPoseOutput != nullptr)
+                FoldLayerHumanPose(*bindings.avatar->m_Human, layer, i, n, weight, *layerPose,
+                                   *output.m_HumanPoseBaseOutput, *output.m_HumanPoseOutput);
         }
     }
+    if (human && output.m_MotionOutput != nullptr && output.m_HumanPoseOutput != nullptr)
+        UpdateFeetPivot(*bindings.avatar, input, memory, workspace, *output.m_MotionOutput, *output.m_HumanPoseOutput);
 
     if (outputValues == nullptr || defaults == nullptr)
         return;
@@ -330,7 +427,7 @@ UInt32 EvaluateLayerIn(const LayerContext& context, bool human, bool root, const
         if ((root || human) && leaves.m_MotionArray != nullptr && !blending.m_MotionBlending.IsNull())
             CopyMotionOutput(*leaves.m_MotionArray[0], *blending.m_MotionBlending, root, human, layer.m_BodyMask);
         if (human && leaves.m_HumanPoseArray != nullptr && !blending.m_HumanPoseBlending.IsNull())
-            *leaves.m_HumanPoseArray[0] = *blending.m_HumanPoseBlending;
+            CopyHumanPose(*leaves.m_HumanPoseArray[0], *blending.m_HumanPoseBlending, false);
         count = 1;
     }
     else
@@ -352,8 +449,13 @@ UInt32 EvaluateLayerIn(const LayerContext& context, bool human, bool root, const
         MixLeafMotion(leaves.m_MotionArray, leaves.m_Weights, count, *controllerWorkspace.m_MotionOutput,
                       inTransition ? blending.m_MotionBlending.Get() : nullptr, root, human, layer.m_BodyMask);
     if (human && leaves.m_HumanPoseArray != nullptr && !controllerWorkspace.m_HumanPose.IsNull())
+    {
         MixLeafHumanPoses(leaves.m_HumanPoseArray, leaves.m_Weights, count, *controllerWorkspace.m_HumanPose,
                           inTransition ? blending.m_HumanPoseBlending.Get() : nullptr);
+        if (input.m_DeltaTime != 0.0f && leaves.m_MotionArray != nullptr)
+            for (UInt32 k = 0; k < count; ++k)
+                RaiseFootSpeeds(*leaves.m_MotionArray[k], *leaves.m_HumanPoseArray[k], input.m_DeltaTime, workspace);
+    }
     return count;
 }
 } // namespace
@@ -412,12 +514,14 @@ void MixLeafMotion(MotionOutput* const* leafMotions, const float* leafWeights, U
 void MixLeafHumanPoses(HumanPose* const* leafPoses, const float* leafWeights, UInt32 count, HumanPose& layerPose,
                        HumanPose* blendingPose)
 {
-    // The pose blends come with the humanoid evaluation; until then a single leaf is copied.
-    if (count == 1 && leafPoses != nullptr && leafWeights != nullptr &&
-        std::fabs(leafWeights[0] - 1.0f) < kSingleLeafTolerance)
-        layerPose = *leafPoses[0];
-    if (count > 0 && blendingPose != nullptr)
-        *blendingPose = layerPose;
+    if (count == 0 || leafPoses == nullptr || leafWeights == nullptr)
+        return;
+    if (count == 1 && std::fabs(leafWeights[0] - 1.0f) < kSingleLeafTolerance)
+        CopyHumanPose(layerPose, *leafPoses[0], false);
+    else
+        HumanPoseBlend(layerPose, leafPoses, leafWeights, count);
+    if (blendingPose != nullptr)
+        CopyHumanPose(*blendingPose, layerPose, false);
 }
 
 // ---- state leaves ----
@@ -508,15 +612,23 @@ void EvaluateStateLeavesIn(const StateMachineOutput& machineOutput, UInt32 motio
         if (startStop)
             ClipStartStopValues(*clip, entry, leafMask, *start, *stop);
 
-        if (motion != nullptr)
+        HumanPose* pose = human && leaves.m_HumanPoseArray != nullptr ? leaves.m_HumanPoseArray[k] : nullptr;
+        if (motion != nullptr && pose != nullptr)
         {
-            // Additive layers carry no root motion; humanoid clip poses come with the humanoid evaluation.
+            EvaluateHumanClip(*clip, clipInput, samples.values, samples.count, *motion, *pose, *clipMemory);
+            if (additive)
+                MakeAdditiveHumanLeaf(*clip, workspace.m_HumanPose, *motion, *pose);
+        }
+        else if (motion != nullptr && !human)
+        {
+            // Additive layers carry no root motion.
             if (additive)
                 InitMotionOutput(*motion);
-            else if (!human && root)
+            else if (root)
                 ApplyGenericRootMotion(bindings, *motion, target, workspace, startStop);
-            motion->m_GravityWeight = GravityWeightOf(bindings, *clip, target, leafMask);
         }
+        if (motion != nullptr)
+            motion->m_GravityWeight = GravityWeightOf(bindings, *clip, target, leafMask);
         if (additive && start != nullptr)
             SubtractReferenceValues(*start, target, leafMask);
         if (loopBlend && start != nullptr && stop != nullptr)

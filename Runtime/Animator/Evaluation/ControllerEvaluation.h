@@ -2,9 +2,9 @@
 // One frame of a controller on an avatar: every state machine steps, then the
 // layers are evaluated in index order (each state's leaves sampled, mixed)
 // and folded into the output; values no layer animated take their defaults
-// and animated parameters are written back. Writes only into records made
-// beforehand; reports nothing. Humanoid poses join later: generic avatars
-// only here (the human pose steps answer neutrally).
+// and animated parameters are written back; a humanoid's two output poses,
+// foot speeds, feet pivot and evaluated avatar frame come with them. Writes
+// only into records made beforehand; reports nothing.
 #include "Runtime/Animation/AnimatorRecords.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Core/Misc/BaseTypes.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include <algorithm>
 #include "Runtime/Animation/AnimatorAllocation.h"
+#include "Runtime/Animator/Evaluation/HumanSkeleton.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
 #include "Runtime/Animator/Evaluation/StateMachine.h"
@@ -26,7 +27,7 @@ MotionOutput* CreateMotionOutput(memory::Allocator& allocator)
     return motion;
 }
 
-// The human pose record itself; its operations come with the humanoid evaluation.
+// A pose at rest: identity transforms, zero weights and muscles.
 HumanPose* CreateHumanPose(memory::Allocator& allocator) { return ctrlmem::NewObject<HumanPose>(allocator); }
 
 // A pose of every node, or none (a pose whose transforms could not be had is freed).
@@ -117,7 +118,9 @@ const StateMachineConstant* GetControllerStateMachine(const ControllerConstant& 
 
 bool IsHumanAvatar(const AvatarConstant& avatar)
 {
-    return !avatar.m_Human.IsNull() && !avatar.m_Human->m_Skeleton.IsNull() && avatar.m_Human->m_Skeleton->nodeCount > 0;
+    // A human lacking a bone every humanoid needs plays as a generic avatar.
+    return !avatar.m_Human.IsNull() && !avatar.m_Human->m_Skeleton.IsNull() &&
+           avatar.m_Human->m_Skeleton->nodeCount > 0 && FindMissingRequiredHumanBone(*avatar.m_Human) == -1;
 }
 
 bool HasRootMotionBone(const AvatarConstant& avatar) { return avatar.m_RootMotionBoneIndex != -1; }

@@ -4,8 +4,7 @@
 // (AvatarMemory, ControllerMemory, BlendingState), scratch (AvatarWorkspace,
 // ControllerWorkspace, LeafOutputs, leaf records) and the results
 // (AvatarOutput); their create and destroy functions, and the avatar,
-// layer and controller constants built in memory. Human parts are made as
-// far as the human pose record allows; humanoid evaluation comes later.
+// layer and controller constants built in memory.
 #include "Runtime/Animation/AnimatorRecords.h"
 #include "Runtime/Animation/Constant/AvatarConstant.h"
 #include "Runtime/Animation/Constant/BlobMath.h"
@@ -26,7 +25,8 @@ struct StateMachineWorkspace;
 struct GotoStateRequest;
 struct MotionOutput;
 
-// A human avatar has a Human whose skeleton has at least one node.
+// A human avatar has a Human whose skeleton has at least one node and who
+// has every bone a humanoid needs (FindMissingRequiredHumanBone).
 bool IsHumanAvatar(const AvatarConstant& avatar);
 // m_RootMotionBoneIndex is not -1.
 bool HasRootMotionBone(const AvatarConstant& avatar);

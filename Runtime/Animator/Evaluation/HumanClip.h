@@ -32,10 +32,11 @@ void MulInverse(math::xform& out, const math::xform& a, const math::xform& b);
 void ComputeHumanClipMotion(const ClipMuscleConstant& clipConstant, const ClipPlaybackInput& clipInput,
                             const math::xform& root, const math::xform& leftFoot, const math::xform& rightFoot,
                             MotionOutput& motionOutput, ClipMemory& clipMemory, HumanClipMotion& result);
-// values: valueCount samples in curve order; a binding past them reads 0.
+// values: valueCount samples in curve order; a binding whose curve is past
+// them reads as missing (0, a rotation's w 1).
 void HumanPoseFromClipValues(const ClipMuscleConstant& clipConstant, const float* values, UInt32 valueCount,
                              HumanPose& pose);
-// The pose at the clip's start, from its m_ValueArrayDelta.
+// The pose at the clip's start, from the m_Start of its m_ValueArrayDelta.
 void HumanPoseFromClipStartValues(const ClipMuscleConstant& clipConstant, HumanPose& pose);
 void EvaluateHumanClip(const ClipMuscleConstant& clipConstant, const ClipPlaybackInput& clipInput,
                        const float* values, UInt32 valueCount, MotionOutput& motionOutput, HumanPose& pose,

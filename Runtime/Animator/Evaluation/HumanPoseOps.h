@@ -19,8 +19,11 @@ void CopyHumanPose(HumanPose& destination, const HumanPose& source, bool muscles
 void CopyHumanPoseMasked(HumanPose& destination, const HumanPose& source, const HumanPoseMask& mask);
 // Muscles of an absent neck, chest or shoulder into their neighbour's.
 void FoldMissingBoneMuscles(const Human& human, HumanPose& pose);
-// The constant axis rotation of goal 0 ... 3.
+// The constant axis rotation of goal 0 ... 3 (identity past them).
 math::float4 HumanGoalAxisOffset(UInt32 goal);
+// A layer's body mask as it applies to this human: the finger bits (57, 58)
+// only where the human has that hand.
+HumanPoseMask HumanLayerMask(const HumanPoseMask& mask, const Human& human);
 
 // ---- algebra ----
 // W(x, w): t·w, rotation scaled toward identity, scale raised to w.

@@ -10,14 +10,26 @@
 namespace tavrin::animation
 {
 
+// The body muscle driving each human bone's joint muscles x (twist), y and z; -1 for none.
+extern const SInt8 MuscleBoneTable[Human::kBoneCount][3];
+
 // The first of the 15 bones every humanoid needs (hips, legs, feet, spine,
 // head, arms, hands) that human lacks (or whose node leaves its skeleton), -1 when none.
+// A human without its skeleton or a full reference pose lacks them all (0).
+// Every function below does nothing (or answers a neutral value) for such a
+// human, and for poses shorter than its skeleton.
 SInt32 FindMissingRequiredHumanBone(const Human& human);
+// The skeleton node of a human bone, -1 when absent, past the bone table or past the skeleton.
+SInt32 HumanBoneNode(const Human& human, UInt32 bone);
+// The human has every required bone and pose holds a transform for each node of its skeleton.
+bool IsHumanPoseUsable(const Human& human, const SkeletonPose& pose);
 
 void BoneMusclesToSkeletonPose(const Human& human, const HumanPose& pose, SkeletonPose& local, UInt32 bone);
 // Bones 1 ... 23, then the hands.
 void MusclesToSkeletonPose(const Human& human, const HumanPose& pose, SkeletonPose& local);
+// (0, 0, 0, 0) for an absent bone.
 math::float4 BodySegmentCenter(const Human& human, const SkeletonPose& global, UInt32 bone);
+// The hips' position when the present bones weigh nothing.
 math::float4 HumanCenterOfMass(const Human& human, const SkeletonPose& global);
 math::float4 HumanBodyRotation(const Human& human, const SkeletonPose& global);
 // Builds local from pose (goals and final muscles from second when given);

@@ -9,7 +9,9 @@
 namespace tavrin::animation
 {
 
-// The parent bone keeps fraction of its twist; the child takes the rest.
+// The parent bone keeps fraction (its first lane) of its twist; the child takes
+// the rest. Both do nothing for a human lacking a required bone, or for poses
+// shorter than its skeleton.
 void DistributeTwist(const Human& human, SkeletonPose& local, SkeletonPose& scratch, UInt32 parentBone,
                      UInt32 childBone, const math::float4& fraction);
 // The eight limb pairs, lower segments first.

@@ -17,5 +17,8 @@ void NodeMusclesToRotation(const Skeleton& skeleton, SkeletonPose& pose, const m
 math::float4 NodeRestRotation(const Skeleton& skeleton, UInt32 node);
 // Turns rotation so that the node's bone axis points where target points it.
 void AimNodeAxis(const Skeleton& skeleton, const math::float4& target, math::float4& rotation, UInt32 node);
+// The unit rotation normalize(from × to, from·to + |from|·|to|) turning from onto to;
+// false (arc untouched) when there is none: a zero vector or opposite ones.
+bool ShortestArc(const math::float4& from, const math::float4& to, math::float4& arc);
 
 } // namespace tavrin::animation

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Utilities/CRC32.h"
 
 namespace tavrin::animation
@@ -40,6 +41,17 @@ const char* const kLiteralNames[kGoalBinding] = {
 char g_BindingNames[kMuscleBindingCount][kBindingNameSize];
 BindingHashEntry g_BindingHashIndex[kMuscleBindingCount];
 
+constexpr UInt32 kFingerNameCount = kHumanMuscleNameCount - kMuscleCount;
+
+struct HumanNameTables
+{
+    const char* bones[kHumanBoneCount];
+    const char* muscles[kHumanMuscleNameCount];
+    char fingerText[kFingerNameCount][kBindingNameSize];
+};
+
+HumanNameTables* g_HumanNames = nullptr;
+
 // A name assembled from parts with bounded appends, never past 127 characters.
 class NameBuffer
 {
@@ -54,10 +66,11 @@ public:
         return *this;
     }
 
-    void StoreInto(UInt32 binding) const
+    void StoreInto(UInt32 binding) const { StoreInto(g_BindingNames[binding]); }
+    void StoreInto(char (&slot)[kBindingNameSize]) const
     {
-        std::memcpy(g_BindingNames[binding], m_Text, kBindingNameSize);
-        g_BindingNames[binding][kBindingNameSize - 1] = '\0';
+        std::memcpy(slot, m_Text, kBindingNameSize);
+        slot[kBindingNameSize - 1] = '\0';
     }
 
 private:
@@ -65,13 +78,17 @@ private:
     size_t m_Length = 0;
 };
 
-void StoreFingerNames(UInt32 first, const char* hand)
+// "LeftHand.Thumb.1 Stretched" and so on, 20 per hand, into slots first, first + 1, ...
+template<class Slots>
+void StoreFingerNames(Slots&& slots, UInt32 first, const char* hand)
 {
     for (UInt32 f = 0; f < kFingerCount; ++f)
         for (UInt32 d = 0; d < kFingerDoFCount; ++d)
             NameBuffer().Append(hand).Append(kFingerNames[f]).Append(".").Append(kFingerDoFNames[d]).StoreInto(
-                first + kFingerDoFCount * f + d);
+                slots[first + kFingerDoFCount * f + d]);
 }
+
+constexpr UInt32 kHandFingerNames = kFingerCount * kFingerDoFCount;
 
 template<size_t N>
 const char* NameAt(const char* const (&names)[N], UInt32 index)
@@ -105,8 +122,8 @@ void BuildBindingNameTables()
     for (UInt32 m = 0; m < kMuscleCount; ++m)
         NameBuffer().Append(kMuscleNames[m]).StoreInto(kMuscleBinding + m);
 
-    StoreFingerNames(kLeftFingerBinding, "LeftHand.");
-    StoreFingerNames(kRightFingerBinding, "RightHand.");
+    StoreFingerNames(g_BindingNames, kLeftFingerBinding, "LeftHand.");
+    StoreFingerNames(g_BindingNames, kRightFingerBinding, "RightHand.");
 
     for (UInt32 i = 0; i < kMuscleBindingCount; ++i)
     {
@@ -137,6 +154,37 @@ SInt32 FindBindingByHash(UInt32 hash)
     if (found == end || found->hash != hash || g_BindingNames[found->bindingIndex][0] == '\0')
         return -1;
     return SInt32(found->bindingIndex);
+}
+
+void BuildHumanNameTables()
+{
+    FreeHumanNameTables();
+    HumanNameTables* tables = VELMO_NEW(HumanNameTables, kMemAnimation)();
+    std::copy(std::begin(kBoneNames), std::end(kBoneNames), tables->bones);
+    std::copy(std::begin(kMuscleNames), std::end(kMuscleNames), tables->muscles);
+    StoreFingerNames(tables->fingerText, 0, "LeftHand.");
+    StoreFingerNames(tables->fingerText, kHandFingerNames, "RightHand.");
+    for (UInt32 i = 0; i < kFingerNameCount; ++i)
+        tables->muscles[kMuscleCount + i] = tables->fingerText[i];
+    g_HumanNames = tables;
+}
+
+void FreeHumanNameTables()
+{
+    if (g_HumanNames == nullptr)
+        return;
+    VELMO_DELETE(g_HumanNames, kMemAnimation);
+    g_HumanNames = nullptr;
+}
+
+const char* const* GetHumanBoneNameTable()
+{
+    return g_HumanNames != nullptr ? g_HumanNames->bones : nullptr;
+}
+
+const char* const* GetHumanMuscleNameTable()
+{
+    return g_HumanNames != nullptr ? g_HumanNames->muscles : nullptr;
 }
 
 } // namespace tavrin::animation

@@ -57,4 +57,16 @@ const BindingHashEntry* GetBindingHashIndex();
 // The binding whose name hashes to hash; -1 when none.
 SInt32 FindBindingByHash(UInt32 hash);
 
+// The process-wide human name tables: the 24 bone names, and the muscle names
+// (the 52 body muscles, then the 40 finger muscles named as their bindings,
+// "LeftHand.Thumb.1 Stretched" ... "RightHand.Little.3 Stretched").
+inline constexpr UInt32 kHumanMuscleNameCount = kMuscleCount + 2 * kFingerCount * kFingerDoFCount;
+// Builds them (again); the Animator class builds them at start-up.
+void BuildHumanNameTables();
+// Frees them; harmless when they are not built.
+void FreeHumanNameTables();
+// kHumanBoneCount and kHumanMuscleNameCount names; null when not built.
+const char* const* GetHumanBoneNameTable();
+const char* const* GetHumanMuscleNameTable();
+
 } // namespace tavrin::animation

@@ -1,8 +1,8 @@
 #include "Runtime/Animator/Evaluation/RootMotion.h"
-#include <cmath>
 #include "Runtime/Animation/Constant/ClipMuscleConstant.h"
 #include "Runtime/Animator/Evaluation/ClipTime.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/MotionShaping.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Animator/Evaluation/XformMath.h"
 
@@ -33,43 +33,11 @@ Motion Inverse(const Motion& a)
     return Motion{xmath::Rotate(r, xmath::Neg(a.p)), r};
 }
 
-// The turn about the vertical axis. A half turn about a horizontal axis has
-// none: it gives the identity rather than a normalised zero.
-float4 Turn(const float4& q)
-{
-    if (q.y == 0.0f && q.w == 0.0f)
-        return float4(0.0f, 0.0f, 0.0f, 1.0f);
-    return xmath::Normalize(float4(0.0f, q.y, 0.0f, q.w));
-}
-
 // The import settings applied to one raw transform; start is the raw start transform.
 Motion Shape(const ClipMuscleConstant& clip, const xform& raw, const xform& start)
 {
-    Motion m{raw.t, Turn(raw.q)};
-    const float4 startTurn = Turn(start.q);
-    if (clip.m_KeepOriginalOrientation)
-        m.r = xmath::QuatMul(xmath::QuatConj(startTurn), m.r);
-    if (clip.m_LoopBlendOrientation)
-        m.r = clip.m_KeepOriginalOrientation ? float4(0.0f, 0.0f, 0.0f, 1.0f) : startTurn;
-    if (clip.m_KeepOriginalPositionY)
-        m.p.y -= start.t.y;
-    if (clip.m_LoopBlendPositionY)
-        m.p.y = clip.m_KeepOriginalPositionY ? 0.0f : start.t.y;
-    if (clip.m_KeepOriginalPositionXZ)
-    {
-        m.p.x -= start.t.x;
-        m.p.z -= start.t.z;
-    }
-    if (clip.m_LoopBlendPositionXZ)
-    {
-        m.p.x = clip.m_KeepOriginalPositionXZ ? 0.0f : start.t.x;
-        m.p.z = clip.m_KeepOriginalPositionXZ ? 0.0f : start.t.z;
-    }
-    m.p.y += clip.m_Level;
-    // Offsets beyond ±180 degrees act as ±180.
-    const float half = std::fmin(std::fmax(clip.m_OrientationOffsetY * xmath::kPi / 360.0f, -1.5707954f), 1.5707954f);
-    m.r = xmath::QuatMul(xmath::Normalize(float4(0.0f, std::tan(half), 0.0f, 1.0f)), m.r);
-    return m;
+    const ShapedMotion m = ShapeMotion(clip, raw.t, TurnAboutY(raw.q), start.t, TurnAboutY(start.q));
+    return Motion{m.position, m.turn};
 }
 
 xform ToXform(const Motion& m)
@@ -110,16 +78,9 @@ void ComputeGenericRootMotion(const ClipMuscleConstant& clipConstant, const Clip
     const Motion stopX = Shape(clip, clip.m_MotionStopX, rawStart);
 
     motionOutput.m_MotionX = ToXform(nowX);
-    // Only the positions within the cycle matter; a jump of more than half a
-    // cycle is a wrap, counted across the clip's end or start.
-    const float d = now - prev;
-    Motion delta;
-    if (clip.m_LoopTime && d < -0.5f)
-        delta = Compose(Compose(Inverse(prevX), stopX), Compose(Inverse(startX), nowX));
-    else if (clip.m_LoopTime && d > 0.5f)
-        delta = Compose(Compose(Inverse(prevX), startX), Compose(Inverse(stopX), nowX));
-    else
-        delta = Compose(Inverse(prevX), nowX);
+    // Only the positions within the cycle matter.
+    const Motion delta = MotionBetween(FindCycleWrap(clip.m_LoopTime, now, prev), prevX, nowX, startX, stopX, Compose,
+                                       Inverse);
     motionOutput.m_DX = ToXform(delta);
 }
 

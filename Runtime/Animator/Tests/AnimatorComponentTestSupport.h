@@ -91,10 +91,11 @@ public:
         }
         Call(probe.onBuiltinMove);
     }
-    static void HeardIK(Object& receiver, int, MessageData&)
+    static void HeardIK(Object& receiver, int, MessageData& data)
     {
         RootMotionProbe& probe = static_cast<RootMotionProbe&>(receiver);
         ++probe.iks;
+        probe.ikLayers.push_back(data.GetInt());
         Call(probe.onIK);
     }
     // From a copy, last: the callback may destroy the probe.
@@ -111,6 +112,7 @@ public:
     int moves = 0;
     int builtinMoves = 0;
     int iks = 0;
+    std::vector<int> ikLayers; // the layer index of each "OnAnimatorIK"
     std::function<void()> onMove;
     std::function<void()> onBuiltinMove;
     std::function<void()> onIK;

@@ -236,31 +236,3 @@ TEST_F(AnimatorManagerTest, AnAnimatorWithoutControllerMemoryIsSkippedEverywhere
 }
 } // namespace
 
-namespace
-{
-// An OnAnimatorIK receiver destroying an Animator met earlier in the same
-// layer leaves the IK and write batches safe.
-TEST_F(AnimatorManagerTest, AnIKReceiverDestroyingAnotherAnimatorIsSafe)
-{
-    AnimatorController& controller = MakeController();
-    controller.GetControllerConstant()->m_LayerArray[0]->m_IKPass = true;
-    Avatar& avatar = MakeAsset<Avatar>();
-    avatar.SetAvatarConstant(
-        blobtest::MakeAvatarConstant(avatar.GetAllocator(), {-1, 0}, {IdOf(""), IdOf("Hips")}, {IdOf("")}),
-        Avatar::TOSMap());
-    GameObject& first = MakeGameObject("First");
-    const SInt32 firstID = AddAnimator(first, &controller, &avatar).GetInstanceID();
-    GameObject& second = MakeGameObject("Second");
-    RootMotionProbe& probe = AddComponent<RootMotionProbe>(second);
-    Animator& survivor = AddAnimator(second, &controller, &avatar);
-    probe.SetWantsIK(true);
-    probe.onIK = [&] {
-        if (Object::IDToPointer(firstID) != nullptr)
-            DestroyObjectChecked(&first);
-    };
-    RunFrame();
-    EXPECT_EQ(probe.iks, 1);
-    EXPECT_EQ(Object::IDToPointer(firstID), nullptr);
-    EXPECT_TRUE(survivor.HasControllerMemory());
-}
-} // namespace

@@ -225,20 +225,23 @@ TEST_F(AnimatorPlaybackTest, AModifiedClipMakesThePlayingAnimatorRebind)
 
 namespace
 {
-// The humanoid stages are neutral for now: a humanoid avatar still plays its
-// generic curves, and pass 2 runs its batches without touching the pose.
-TEST_F(AnimatorPlaybackTest, AHumanoidAvatarPlaysItsGenericCurvesThroughTheNeutralStages)
+// An avatar whose Human lacks the required bones (a one-node human skeleton)
+// plays as non-human: its generic curves still pose the bone.
+TEST_F(AnimatorPlaybackTest, AnAvatarLackingRequiredHumanBonesPlaysItsGenericCurves)
 {
     Animator& animator = MakeWalker(1.0f);
     Avatar& avatar = MakeAsset<Avatar>();
+    avatar.SetName("Partial");
     anim::AvatarConstant* constant =
         blobtest::MakeAvatarConstant(avatar.GetAllocator(), {-1, 0}, {IdOf(""), IdOf("Bone")}, {IdOf("")});
     avatar.SetAvatarConstant(constant, Avatar::TOSMap());
     animator.SetAvatar(&avatar);
-    ASSERT_TRUE(animator.IsHuman());
+    LogCapture log;
     RunFrames(6);
+    EXPECT_FALSE(animator.IsHuman());
     ASSERT_TRUE(animator.HasControllerMemory());
     EXPECT_NEAR(m_Bone->GetLocalPosition().x, 2.0f * NormalizedTime(animator), 1e-4f);
+    EXPECT_TRUE(log.Contains("Avatar 'Partial' lacks the human bone Hips"));
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <functional>
+#include <iterator>
+#include <vector>
 #include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
@@ -130,8 +132,24 @@ TEST(ControllerRuntime, AvatarKindsDecideTheRecordsMade)
     Skeleton* skeleton = blobtest::MakeSkeleton(arena, {-1, 0, 1}, {10, 11, 12});
     SkeletonPose* pose = blobtest::MakePose(arena, 3);
     Skeleton* chain = blobtest::MakeSkeleton(arena, {-1, 0}, {10, 12});
+    // A human of nodes 12 and 99 (the avatar has only 12), then one node per bone every humanoid needs.
+    const UInt32 required[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 13, 14, 15, 16, 17, 18};
+    std::vector<SInt32> parents = {-1, 0};
+    std::vector<UInt32> ids = {12, 99};
+    for (UInt32 k = 0; k < std::size(required); ++k)
+    {
+        parents.push_back(1);
+        ids.push_back(200 + k);
+    }
     Human* human = blobtest::NewRecords<Human>(arena, 1);
-    human->m_Skeleton = blobtest::MakeSkeleton(arena, {-1, 0}, {12, 99});
+    human->m_Skeleton = blobtest::MakeSkeleton(arena, parents, ids);
+    human->m_SkeletonPose = blobtest::MakePose(arena, ids.size());
+    for (UInt32 k = 0; k < std::size(required); ++k)
+        human->m_HumanBoneIndex[required[k]] = SInt32(2 + k);
+    // Without its left upper leg the same human plays as a generic avatar.
+    Human* lacking = blobtest::NewRecords<Human>(arena, 1);
+    *lacking = *human;
+    lacking->m_HumanBoneIndex[1] = -1;
 
     struct Case
     {
@@ -145,23 +163,24 @@ TEST(ControllerRuntime, AvatarKindsDecideTheRecordsMade)
         {"root motion bone, transform hierarchy", nullptr, 1, true, false, true, false, true, false},
         {"root motion bone, optimized", nullptr, 1, false, true, true, false, true, false},
         {"human", human, -1, true, true, true, true, false, true},
+        {"human lacking a required bone", lacking, -1, true, false, false, false, false, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         AvatarConstant* avatar = CreateAvatarConstant(skeleton, pose, pose, c.human, chain, c.rootBone, xform(), allocator);
         ASSERT_NE(nullptr, avatar);
-        EXPECT_EQ(c.human != nullptr, IsHumanAvatar(*avatar));
-        if (c.human != nullptr)
+        EXPECT_EQ(c.humanPoses, IsHumanAvatar(*avatar));
+        if (c.humanPoses)
         {
-            ASSERT_EQ(2u, avatar->m_HumanSkeletonIndexCount);
+            ASSERT_EQ(ids.size(), avatar->m_HumanSkeletonIndexCount);
             EXPECT_EQ(2, avatar->m_HumanSkeletonIndexArray[0]);
             EXPECT_EQ(-1, avatar->m_HumanSkeletonIndexArray[1]);
             ASSERT_EQ(3u, avatar->m_HumanSkeletonReverseIndexCount);
             EXPECT_EQ(-1, avatar->m_HumanSkeletonReverseIndexArray[0]);
             EXPECT_EQ(0, avatar->m_HumanSkeletonReverseIndexArray[2]);
         }
-        else
+        else if (c.rootBone != -1)
         {
             ASSERT_EQ(2u, avatar->m_RootMotionSkeletonIndexCount);
             EXPECT_EQ(0, avatar->m_RootMotionSkeletonIndexArray[0]);

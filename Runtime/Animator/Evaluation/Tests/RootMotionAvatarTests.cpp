@@ -5,6 +5,7 @@
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
+#include "Runtime/Animator/Evaluation/Tests/HumanFixture.h"
 
 namespace rootmotionavatartest
 {
@@ -29,10 +30,9 @@ TEST(RootMotionAvatar, AdvanceAvatarXComposesTheDeltaOnRootMotionAvatars)
         {"root motion bone", 0, false, float4(3, 0, 0, 0)},
         {"human of scale 2", -1, true, float4(5, 0, 0, 0)}, // the delta's translation doubled first
     };
-    tavrin::memory::ChainedAllocator blocks(4096);
-    Human human;
+    humantest::HumanFixture fixture;
+    Human& human = *fixture.human;
     human.m_Scale = 2.0f;
-    human.m_Skeleton = blobtest::MakeSkeleton(blocks, {-1}, {1});
     for (const Case& c : cases)
     {
         AvatarConstant avatar;
