@@ -25,8 +25,9 @@
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
 #include "Runtime/Animator/Evaluation/XformMath.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Serialize/SerializedAssetFile.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
-#include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
 
 namespace humanrun
 {
@@ -37,16 +38,27 @@ namespace anim = tavrin::animation;
 // The level's ids: HumanDemo's Transform, its Avatar, clip and controller.
 constexpr int kRootTransform = 101, kAvatar = 80, kClip = 85, kController = 90;
 constexpr const char* kRightHandPath = "Hips/Spine/RightUpperArm/RightLowerArm/RightHand";
+constexpr const char* kFootPaths[2] = {"Hips/LeftUpperLeg/LeftLowerLeg/LeftFoot", "Hips/RightUpperLeg/RightLowerLeg/RightFoot"};
 
-// The right hand's world transform after one frame's passes.
+// World transforms after one frame's passes.
 struct HandFrame
 {
     xform hand;
+    float4 feet[2];
 };
 
 class HumanStagesRun
 {
 public:
+    HumanStagesRun() = default;
+    HumanStagesRun(const HumanStagesRun&) = delete;
+    HumanStagesRun& operator=(const HumanStagesRun&) = delete;
+    ~HumanStagesRun()
+    {
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+    }
+
     // Builds the level's humanoid assets; false with the reason in problem.
     bool Build(const std::string& levelDescription, std::string& problem)
     {
@@ -86,10 +98,15 @@ public:
                 problem += "\n" + error;
             return false;
         }
-        m_File = std::make_unique<ContentReadFile>(m_Bytes);
-        Avatar* avatar = m_File->Read<Avatar>(kAvatar);
-        AnimationClip* clip = m_File->Read<AnimationClip>(kClip);
-        AnimatorController* controller = m_File->Read<AnimatorController>(kController);
+        void* blocks[1] = {m_Bytes.data()};
+        if (!m_File.OpenMemory("human.assets", blocks, UInt32(m_Bytes.size()), 0, 0))
+        {
+            problem = "the built humanoid assets do not open";
+            return false;
+        }
+        Avatar* avatar = Read<Avatar>(kAvatar);
+        AnimationClip* clip = Read<AnimationClip>(kClip);
+        AnimatorController* controller = Read<AnimatorController>(kController);
         m_Avatar = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
         m_Clip = clip != nullptr ? clip->GetMuscleClip() : nullptr;
         m_Controller = controller != nullptr ? controller->GetControllerConstant() : nullptr;
@@ -99,9 +116,11 @@ public:
             return false;
         }
         m_Hand = anim::FindSkeletonNode(*m_Avatar->m_AvatarSkeleton, ComputeAnimationHash(kRightHandPath));
-        if (m_Hand < 0)
-            problem = "the avatar has no right hand";
-        return m_Hand >= 0;
+        for (int f = 0; f < 2; ++f)
+            m_Feet[f] = anim::FindSkeletonNode(*m_Avatar->m_AvatarSkeleton, ComputeAnimationHash(kFootPaths[f]));
+        if (m_Hand < 0 || m_Feet[0] < 0 || m_Feet[1] < 0)
+            problem = "the avatar lacks the right hand or a foot";
+        return problem.empty();
     }
 
     // Frames 0 (the step as the level loads) to last. The load step and the player's first two frames take
@@ -146,7 +165,7 @@ public:
             anim::IKStage(avatar, input, output, memory, workspace, m_Controller);
             anim::HumanToAvatarSkeleton(avatar, input, output, memory, workspace);
             anim::SkeletonPoseComputeGlobal(*avatar.m_AvatarSkeleton, *output.m_SkeletonPoseOutput, global);
-            frames.push_back({global.m_X[m_Hand]});
+            frames.push_back({global.m_X[m_Hand], {global.m_X[m_Feet[0]].t, global.m_X[m_Feet[1]].t}});
             // After OnAnimatorIK the IK layer's solve and placement run again, on the goals the script left.
             anim::IKStage(avatar, input, output, memory, workspace, m_Controller);
             anim::HumanToAvatarSkeleton(avatar, input, output, memory, workspace);
@@ -156,12 +175,25 @@ public:
     }
 
 private:
+    // An object of the built bytes, read as the player reads a file (references between them stay unresolved).
+    template<class T> T* Read(SInt32 localIdentifier)
+    {
+        Object* object = nullptr;
+        bool typeTreeChanged = false;
+        m_File.ReadObject(localIdentifier, 0, kCreateObjectDefault, false, typeTreeChanged, object);
+        if (object != nullptr)
+            m_Objects.push_back(object);
+        return dynamic_cast<T*>(object);
+    }
+
     std::vector<UInt8> m_Bytes;
-    std::unique_ptr<ContentReadFile> m_File;
+    SerializedAssetFile m_File;
+    std::vector<Object*> m_Objects;
     const anim::AvatarConstant* m_Avatar = nullptr;
     const anim::ClipMuscleConstant* m_Clip = nullptr;
     const anim::ControllerConstant* m_Controller = nullptr;
     SInt32 m_Hand = -1;
+    SInt32 m_Feet[2] = {-1, -1};
     xform m_Root;
 };
 } // namespace humanrun

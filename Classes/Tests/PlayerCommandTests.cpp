@@ -1346,10 +1346,18 @@ TEST(PlayerCommand, TheAnimatorLevelsHumanWavesItsRightArmOnItsIKLayer)
         frames.push_back(frame);
     }
     EXPECT_EQ(frames, (std::vector<int>{15, 30, 45, 60, 75, 90, 105, 120, 135, 150})) << out;
-    // The arm waves: the hand is not where it rests (the arm's reach along +x at shoulder height).
-    EXPECT_GT(std::fabs(expected[90].hand.t.y - expected[60].hand.t.y) +
-                  std::fabs(expected[90].hand.t.x - expected[60].hand.t.x),
-              0.05);
+    // The arm waves while the feet stay put: on the ground where the hierarchy stands them (0.05 above its root),
+    // less the stretch the straight legs take from their foot goals (a 5 % stretch starts at 95 % of their reach).
+    EXPECT_GT(std::fabs(expected[90].hand.t.x - expected[60].hand.t.x), 0.1);
+    for (const humanrun::HandFrame& frame : expected)
+        for (int f = 0; f < 2; ++f)
+        {
+            EXPECT_NEAR(frame.feet[f].x, expected[0].feet[f].x, 1e-3f);
+            EXPECT_NEAR(frame.feet[f].y, expected[0].feet[f].y, 1e-3f);
+            EXPECT_NEAR(frame.feet[f].z, 0.0f, 1e-3f);
+            EXPECT_NEAR(frame.feet[f].x, f == 0 ? -0.1f : 0.1f, 1e-3f);
+            EXPECT_NEAR(frame.feet[f].y, -3.25f - 0.9f * 0.0125f, 1e-3f);
+        }
 
     const std::string dumped = "Dumped frame 89 to " + folder + "/animator-human.png\n";
     EXPECT_NE(Find(out, dumped.c_str()), std::string::npos) << dumped << out;

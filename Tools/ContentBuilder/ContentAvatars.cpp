@@ -363,16 +363,6 @@ private:
         human.m_FeetSpacing = text.feetSpacing;
         if (!m_Problems.empty())
             return;
-        // Indices are still avatar nodes here: the check sees the avatar's node count.
-        Skeleton whole;
-        whole.nodeCount = UInt32(out.nodes.size());
-        human.m_Skeleton = &whole;
-        const SInt32 missing = FindMissingRequiredHumanBone(human);
-        human.m_Skeleton.Reset();
-        if (missing >= 0)
-            Problem(EngineString("human bone ") + Quoted(HumanBoneName(UInt32(missing))) +
-                    " is missing (every humanoid has it)");
-
         // The human skeleton: the root, the mapped nodes and every node above one, in node order.
         std::vector<bool> member(out.nodes.size(), false);
         member[0] = true;
@@ -579,20 +569,28 @@ void PrepareContentAvatarFields(int classID, const rapidjson::Value*& fields, ra
     if (errors.size() == errorsBefore && !AvatarChecker(text, problems).Check(checked))
         for (const EngineString& problem : problems)
             errors.push_back(where + ": Avatar " + Quoted(text.name) + ": " + problem);
-    if (errors.size() != errorsBefore)
-    {
-        // Its problems are told: the field list sees the name alone.
+    // Once its problems are told, the field list sees the name alone.
+    auto NameOnly = [&] {
         copy.SetObject();
         copy.AddMember("m_Name", rapidjson::Value(text.name.c_str(), copy.GetAllocator()), copy.GetAllocator());
         fields = &copy;
+    };
+    if (errors.size() != errorsBefore)
+    {
+        NameOnly();
         return;
     }
     tavrin::memory::ChainedAllocator blocks(tavrin::memory::ChainedAllocator::kClipBlockSize);
     ContentCountingAllocator counting(blocks);
     AvatarConstant* constant = MakeAvatarConstant(checked, counting);
-    if (constant == nullptr)
+    const SInt32 missing = constant != nullptr && checked.human ? FindMissingRequiredHumanBone(*constant->m_Human) : -1;
+    if (constant == nullptr || missing >= 0)
     {
-        errors.push_back(where + ": Avatar " + Quoted(text.name) + ": its memory could not be had");
+        errors.push_back(where + ": Avatar " + Quoted(text.name) + ": " +
+                         (constant == nullptr ? EngineString("its memory could not be had")
+                                              : "human bone " + Quoted(HumanBoneName(UInt32(missing))) +
+                                                    " is missing (every humanoid has it)"));
+        NameOnly();
         return;
     }
     Avatar::TOSMap tos;

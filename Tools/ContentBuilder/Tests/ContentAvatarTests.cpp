@@ -12,9 +12,14 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animator/Evaluation/HumanClip.h"
+#include "Runtime/Animator/Evaluation/HumanSkeleton.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
+#include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
 #include "Runtime/Animator/Evaluation/Tests/HumanFixture.h"
+#include "Runtime/Animator/Evaluation/XformMath.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -215,6 +220,53 @@ TEST_F(ContentAvatarTest, TheDemoAvatarIsTheHumanoidFixture)
     EXPECT_EQ(*avatar->FindTOS(ComputeAnimationHash(humantest::FixturePath(humantest::kRightHand).c_str())),
               humantest::FixturePath(humantest::kRightHand));
     EXPECT_EQ(*avatar->FindTOS(ComputeAnimationHash("Prop")), "Prop");
+}
+
+// The demo's Wave clip stands the avatar where its hierarchy stands it: its root at the height of the centre of
+// mass of its start pose (the body's other motion is root motion, which the level does not apply) and its foot
+// goals, relative to that root, at the tips of the reference pose's feet, turned as the feet's joint frames.
+TEST_F(ContentAvatarTest, TheDemoWaveClipStandsTheDemoAvatarOnItsFeet)
+{
+    namespace xmath = tavrin::animation::xmath;
+    ASSERT_TRUE(BuildAndDump(DemoObjects({80, 85})));
+    ContentReadFile file(m_Bytes);
+    Avatar* avatar = file.Read<Avatar>(80);
+    AnimationClip* clip = file.Read<AnimationClip>(85);
+    ASSERT_TRUE(avatar != nullptr && avatar->IsHuman());
+    ASSERT_TRUE(clip != nullptr && clip->GetMuscleClip() != nullptr);
+    const Human& human = *avatar->GetAvatarConstant()->m_Human;
+    const Skeleton& skeleton = *human.m_Skeleton;
+    const ClipMuscleConstant& wave = *clip->GetMuscleClip();
+    EXPECT_TRUE(wave.m_LoopTime);
+    HumanPose start;
+    HumanPoseFromClipStartValues(wave, start);
+    tavrin::memory::ChainedAllocator arena(1 << 14);
+    SkeletonPose& local = *CreateSkeletonPose(skeleton, arena);
+    SkeletonPose& global = *CreateSkeletonPose(skeleton, arena);
+    CopySkeletonPose(*human.m_SkeletonPose, local);
+    MusclesToSkeletonPose(human, start, local);
+    SkeletonPoseComputeGlobal(skeleton, local, global);
+    const float4 centre = HumanCenterOfMass(human, global);
+    ExpectSameFloat4(float4(0, wave.m_StartX.t.y, 0, 0), wave.m_StartX.t, "the root stands on the avatar's origin");
+    EXPECT_NEAR(wave.m_StartX.t.y, centre.y, 1e-5f) << "the centre of mass is at " << centre.y;
+    ExpectSameRotation(float4(0, 0, 0, 1), wave.m_StartX.q, "root");
+    const struct
+    {
+        UInt32 bone;
+        const tavrin::math::xform& goal;
+    } feet[] = {{5, wave.m_LeftFootStartX}, {6, wave.m_RightFootStartX}};
+    for (const auto& foot : feet)
+    {
+        const UInt32 node = UInt32(human.m_HumanBoneIndex[foot.bone]);
+        const Axes& axes = skeleton.m_AxesArray[skeleton.m_Node[node].m_AxesId];
+        const float4 q = xmath::Normalize(xmath::QuatMul(global.m_X[node].q, axes.m_PostQ));
+        const float4 tip = xmath::Add(global.m_X[node].t, xmath::Rotate(q, float4(axes.m_Length, 0, 0, 0)));
+        const float4 want = xmath::Sub(tip, float4(0, centre.y, 0, 0));
+        EXPECT_NEAR(foot.goal.t.x, want.x, 1e-5f) << HumanBoneName(foot.bone);
+        EXPECT_NEAR(foot.goal.t.y, want.y, 1e-5f) << HumanBoneName(foot.bone) << " goal height " << want.y;
+        EXPECT_NEAR(foot.goal.t.z, want.z, 1e-5f) << HumanBoneName(foot.bone);
+        ExpectSameRotation(q, foot.goal.q, HumanBoneName(foot.bone));
+    }
 }
 
 TEST_F(ContentAvatarTest, AxesAndTheHumanTakeTheirDefaultsWhereTheDescriptionIsSilent)
