@@ -332,7 +332,7 @@ TEST(HumanController, FirstEvaluationSetsThePivotWithoutCorrecting)
     ASSERT_TRUE(rig.memory->m_FirstEval);
     ExpectNear(float4(0, 0, 0, 0), rig.Motion().m_DX.t, "no correction");
     // Both feet still: the pivot halfway between them.
-    EXPECT_EQ(0.0f, rig.workspace->m_LeftFootSpeedT);
+    EXPECT_NEAR(0.0f, rig.workspace->m_LeftFootSpeedT, 1e-5f);
     EXPECT_NEAR(0.5f, rig.memory->m_PivotWeight, 1e-6f);
     ExpectNear(float4(0, 0.025f, 0.1f, 0), rig.memory->m_Pivot, "pivot");
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
@@ -363,17 +364,24 @@ TEST(HumanStages, HumanBonesLandOnTheirAvatarNodesWhereTheHumanPosePutsThem)
             ExpectNear(avatar->m_AvatarSkeletonPose->m_X[h].q, out.m_X[h].q, "and its rotation");
         }
 
-        // Every human bone sits in the world where the human pose puts it.
+        // Every human bone sits in the world where the human pose puts it; the
+        // limb segments hand part of their twist down (about their own axis).
         SkeletonPose* humanWorld = fixture.NewPose();
         SkeletonPose* avatarWorld = blobtest::MakePose(fixture.allocator, out.count);
         SkeletonPoseComputeGlobal(*fixture.skeleton, a, *humanWorld);
         SkeletonPoseComputeGlobal(*avatar->m_AvatarSkeleton, out, *avatarWorld);
+        const std::vector<UInt32> segments = {kLeftUpperLeg, kLeftLowerLeg, kRightUpperLeg, kRightLowerLeg,
+                                              kLeftUpperArm, kLeftLowerArm, kRightUpperArm, kRightLowerArm};
         for (UInt32 i = 1; i < kHumanNodeCount; ++i)
         {
             SCOPED_TRACE(FixtureBones()[i].name);
             ExpectNear(humanWorld->m_X[i].t, avatarWorld->m_X[map[i]].t, "world position", 1e-4f);
-            ExpectSameRotation(humanWorld->m_X[i].q, avatarWorld->m_X[map[i]].q, "world rotation");
+            if (std::find(segments.begin(), segments.end(), i) == segments.end())
+                ExpectSameRotation(humanWorld->m_X[i].q, avatarWorld->m_X[map[i]].q, "world rotation");
         }
+        // The forearm keeps half its twist of 0.8 (the human's own fraction).
+        EXPECT_NEAR(0.4f, RotationAngleBetween(humanWorld->m_X[kLeftLowerArm].q, avatarWorld->m_X[map[kLeftLowerArm]].q),
+                    1e-3f);
     }
 }
 
