@@ -561,25 +561,30 @@ void PrepareContentAvatarFields(int classID, const rapidjson::Value*& fields, ra
     using namespace contentavatars;
     if (classID != Avatar::kClassID || fields == nullptr || !fields->IsObject() || !fields->HasMember("nodes"))
         return;
+    const size_t errorsBefore = errors.size();
     for (const char* stored : {"m_AvatarSize", "m_Avatar", "m_TOS"})
         if (fields->HasMember(stored))
-        {
             errors.push_back(where + ": field " + stored + " is made from \"nodes\" (give the stored fields alone)");
-            return;
-        }
     AvatarText text;
-    const size_t errorsBefore = errors.size();
-    JsonTransferReader reader(fields, references, errors, where);
-    text.Transfer(reader);
-    reader.Finish();
-    if (errors.size() != errorsBefore)
-        return;
+    if (errors.size() == errorsBefore)
+    {
+        JsonTransferReader reader(fields, references, errors, where);
+        text.Transfer(reader);
+        reader.Finish();
+    }
+    else if (fields->HasMember("m_Name") && (*fields)["m_Name"].IsString())
+        text.name = (*fields)["m_Name"].GetString();
     std::vector<EngineString> problems;
     CheckedAvatar checked;
-    if (!AvatarChecker(text, problems).Check(checked))
-    {
+    if (errors.size() == errorsBefore && !AvatarChecker(text, problems).Check(checked))
         for (const EngineString& problem : problems)
             errors.push_back(where + ": Avatar " + Quoted(text.name) + ": " + problem);
+    if (errors.size() != errorsBefore)
+    {
+        // Its problems are told: the field list sees the name alone.
+        copy.SetObject();
+        copy.AddMember("m_Name", rapidjson::Value(text.name.c_str(), copy.GetAllocator()), copy.GetAllocator());
+        fields = &copy;
         return;
     }
     tavrin::memory::ChainedAllocator blocks(tavrin::memory::ChainedAllocator::kClipBlockSize);
