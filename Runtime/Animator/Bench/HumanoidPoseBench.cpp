@@ -95,18 +95,16 @@ const BoneRow kBones[] = {
 constexpr int kNodeCount = int(sizeof(kBones) / sizeof(kBones[0]));
 constexpr int kHeadNode = 10;
 
-// The body muscles of the bones the fixture has (no chest, shoulders, toes, eyes or jaw): spine, neck, head, legs
-// and feet, arms and hands.
+// The body muscles of the human bones the fixture has (no chest, shoulders, toes, eyes or jaw).
 std::vector<UInt32> AnimatedMuscles()
 {
     std::vector<UInt32> muscles;
-    for (UInt32 m = 0; m < anim::kMuscleCount; ++m)
-    {
-        const bool absent = (m >= 3 && m <= 5) || (m >= 12 && m <= 17) || m == 25 || m == 33 || m == 34 || m == 35 ||
-                            m == 43 || m == 44;
-        if (!absent)
-            muscles.push_back(m);
-    }
+    for (const BoneRow& row : kBones)
+        for (UInt32 b = 0; row.humanBone != nullptr && b < anim::kHumanBoneCount; ++b)
+            if (std::string(row.humanBone) == anim::HumanBoneName(b))
+                for (SInt8 m : anim::MuscleBoneTable[b])
+                    if (m >= 0)
+                        muscles.push_back(UInt32(m));
     return muscles;
 }
 
