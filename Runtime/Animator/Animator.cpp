@@ -202,6 +202,11 @@ void ClearBindingsMessage(Object& receiver, int, MessageData&)
     static_cast<Animator&>(receiver).ClearBindings();
 }
 
+void AvatarModifiedMessage(Object& receiver, int, MessageData&)
+{
+    static_cast<Animator&>(receiver).OnAvatarModified();
+}
+
 void OnAddComponentMessage(Object& receiver, int, MessageData& data)
 {
     if (Component* component = data.GetPointer<Component>())
@@ -258,7 +263,7 @@ void Animator::InitializeClass()
     RegisterMessageHandler(kClassID, kOnDidModifyAnimatorController, &animator::ClearBindingsMessage,
                            kMessageParameterNone);
     RegisterMessageHandler(kClassID, kOnDidModifyMotion, &animator::ClearBindingsMessage, kMessageParameterNone);
-    RegisterMessageHandler(kClassID, kOnDidModifyAvatar, &animator::ClearBindingsMessage, kMessageParameterNone);
+    RegisterMessageHandler(kClassID, kOnDidModifyAvatar, &animator::AvatarModifiedMessage, kMessageParameterNone);
     RegisterMessageHandler(kClassID, kOnDidAddComponent, &animator::OnAddComponentMessage, Component::kClassID);
     InitializeAnimatorManager();
     InstallAnimatorControllerServices();
@@ -502,6 +507,10 @@ void Animator::ClearSamplingRecords()
 void Animator::ReportMissingHumanBone(Avatar& avatar)
 {
     const anim::AvatarConstant* constant = avatar.GetAvatarConstant();
+    // Once per constant: an Animator without controller memory binds again on every pass.
+    if (constant == m_ReportedHumanConstant)
+        return;
+    m_ReportedHumanConstant = constant;
     const anim::Human* human = constant != nullptr ? constant->m_Human.Get() : nullptr;
     // Only an avatar that means to be humanoid (a human skeleton of nodes) lacks bones.
     if (human == nullptr || human->m_Skeleton.IsNull() || human->m_Skeleton->nodeCount == 0)
@@ -1066,6 +1075,13 @@ void Animator::SetHasTransformHierarchy(bool value)
 void Animator::SetAvatar(Avatar* avatar)
 {
     m_Avatar = avatar;
+    OnAvatarModified();
+}
+
+void Animator::OnAvatarModified()
+{
+    // A changed avatar is checked for its human bones again at the next bind.
+    m_ReportedHumanConstant = nullptr;
     ClearBindings();
 }
 

@@ -148,6 +148,8 @@ public:
     // ---- notices ----
     void OnTransformChanged(int changeMask);
     void OnAddComponent(Component& component);
+    // "OnDidModifyAvatar": the records go; the next bind checks the avatar afresh.
+    void OnAvatarModified();
 
     // ---- the passes (AnimatorManager.h) ----
     void PrepareForEvaluation(float deltaTime, float unscaledDeltaTime);
@@ -209,7 +211,7 @@ public:
 private:
     static void RendererEvent(void* userData, Object* sender, int eventType);
     // "Avatar '%s' lacks the human bone %s" for a humanoid avatar missing a required bone.
-    static void ReportMissingHumanBone(Avatar& avatar);
+    void ReportMissingHumanBone(Avatar& avatar);
     void UpdateInManager();
     bool AnyContainedRendererVisible() const;
     tavrin::animation::ControllerWorkspace* GetControllerWorkspace() const;
@@ -234,6 +236,8 @@ private:
     dynamic_array<Component*> m_ContainedRenderers;
     ObjectUserLink m_AvatarLink;
     ObjectUserLink m_ControllerLink;
+    // The avatar constant last checked for missing human bones.
+    const tavrin::animation::AvatarConstant* m_ReportedHumanConstant = nullptr;
 };
 
 // In the header: the content builder runs the field list with its text backends.

@@ -169,7 +169,7 @@ TEST_F(AnimatorHumanoidTest, AHumanoidPosesItsBonesOrWithoutAHierarchyItsSkeleto
 // A Human without LeftUpperLeg (or another required bone): one error naming
 // the avatar and the bone at bind, then it plays as a non-human avatar (no
 // human records, no IK messages) without reading outside its records.
-TEST_F(AnimatorHumanoidTest, AnAvatarLackingARequiredBonePlaysAsNonHumanWithOneError)
+TEST_F(AnimatorHumanoidTest, AnAvatarLackingARequiredBoneIsReportedOnceAndPlaysAsNonHuman)
 {
     for (UInt32 bone : {1u, 18u, 0u})
     {
@@ -197,6 +197,14 @@ TEST_F(AnimatorHumanoidTest, AnAvatarLackingARequiredBonePlaysAsNonHumanWithOneE
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].message, "Avatar 'Broken' lacks the human bone " + name);
         EXPECT_EQ(entries[0].type, kLogTypeError);
+        // Binding again (as an Animator without controller memory does on every pass) says it no more.
+        animator.ClearBindings();
+        RunFrames(2);
+        EXPECT_EQ(log.Count(), 1u);
+        // A modified avatar is checked afresh.
+        avatar.SetAvatarConstant(broken->avatar, Avatar::TOSMap());
+        RunFrame();
+        EXPECT_EQ(log.Count(), 2u);
         DestroyObjectChecked(character.go);
         DestroyObjectChecked(&avatar);
     }
