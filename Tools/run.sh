@@ -131,14 +131,20 @@ if [ "$#" -eq 0 ]; then
   fi
   echo "run.sh: the GUI level's frames are in $gui ($gui_frames), its log in $gui_log"
   # The Animator level, started directly (Content/Scripts/animator.txt): its controller blends Bone's cube from
-  # Idle into Move and back as its AnimatorShow component sets Speed; the script dumps a frame of each state.
+  # Idle into Move and back as its AnimatorShow component sets Speed, and the humanoid HumanDemo waves its right
+  # arm, its HumanShow logging the right hand from OnAnimatorIK; the script dumps a frame of each state and one
+  # of the wave.
   animator="$VELMO_ROOT/build/animator"
-  animator_frames="animator-idle.png animator-move.png"
+  animator_frames="animator-idle.png animator-move.png animator-human.png"
   animator_log="$animator/animator.log"
   play_level "the Animator level" "$animator" "$animator_log" "$animator_frames" --level Animator --frames 150 \
     --script "$VELMO_ROOT/Content/Scripts/animator.txt"
   if ! grep -q "^animator 75 Move " "$animator_log" || ! grep -q "^animator [0-9]* event OnStep" "$animator_log"; then
     echo "run.sh: the Animator level did not reach Move or its event did not fire" >&2
+    exit 1
+  fi
+  if ! grep -q "^human 90 ik 0 " "$animator_log"; then
+    echo "run.sh: the Animator level's HumanDemo did not log its IK layer" >&2
     exit 1
   fi
   echo "run.sh: the Animator level's frames are in $animator ($animator_frames), its log in $animator_log"

@@ -18,6 +18,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include "Classes/Tests/CommandTestSupport.h"
+#include "Classes/Tests/HumanStagesRun.h"
 #include "GuiKit/Markup/Tweens/dfEasingFunctions.h"
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 
@@ -1276,6 +1277,109 @@ TEST(PlayerCommand, TheAnimatorLevelBlendsIdleIntoMoveAndBackAsItsSpeedSays)
         const double area = (box.right - box.left) * (box.bottom - box.top);
         EXPECT_GT(inside, int(area * 0.6)) << inside << " orange pixels of " << area;
     }
+    std::system(("rm -rf " + folder).c_str());
+}
+
+namespace
+{
+// The level's description beside its script (Content/Data/animator.json, Content/Scripts/animator.txt).
+std::string AnimatorLevelDescription()
+{
+    std::string path = VELMO_ANIMATOR_SCRIPT;
+    return path.substr(0, path.rfind("/Scripts/")) + "/Data/animator.json";
+}
+
+// HumanDemo's right-hand cube (the built-in unit cube scaled to 0.2, 0.05 along the hand's x) as the level's
+// camera shows it: at (0, 1, -8), looking along +z, 60 degrees high.
+ScreenBox ProjectHandCube(const tavrin::math::xform& hand, unsigned screenWidth, unsigned screenHeight)
+{
+    using tavrin::math::float4;
+    namespace xmath = tavrin::animation::xmath;
+    ScreenBox box{1e9, 1e9, -1e9, -1e9};
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const float4 local(0.05f + ((corner & 1) ? 0.1f : -0.1f), (corner & 2) ? 0.1f : -0.1f,
+                           (corner & 4) ? 0.1f : -0.1f, 0.0f);
+        const float4 p = xmath::Add(hand.t, xmath::Rotate(hand.q, xmath::Mul(hand.s, local)));
+        const ScreenPoint s = ProjectPoint(p.x, p.y - 1.0, p.z + 8.0, screenWidth, screenHeight);
+        box = {std::min(box.left, s.x), std::min(box.top, s.y), std::max(box.right, s.x), std::max(box.bottom, s.y)};
+    }
+    return box;
+}
+} // namespace
+
+// The Animator level's HumanDemo (Content/Data/animator.json): its script's OnAnimatorIK lines give layer 0 and the
+// right hand where the test's own run of the humanoid stages puts it on the same avatar and clip, every 15
+// frames; the 90th frame shows the green right-hand cube inside its projected rectangle, and nowhere else.
+TEST(PlayerCommand, TheAnimatorLevelsHumanWavesItsRightArmOnItsIKLayer)
+{
+    humanrun::HumanStagesRun stages;
+    std::string problem;
+    ASSERT_TRUE(stages.Build(AnimatorLevelDescription(), problem)) << problem;
+    const std::vector<humanrun::HandFrame> expected = stages.Run(150);
+
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --level Animator --frames 150 --script " +
+                                      std::string(VELMO_ANIMATOR_SCRIPT) + " --dump " + folder);
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string& out = run.out;
+    for (const char* error : {"Exception", "is refused", "lacks the human bone", "human: "})
+        EXPECT_EQ(Find(out, error), std::string::npos) << error << "\n" << out;
+
+    std::vector<int> frames;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("human ", 0) != 0)
+            continue;
+        int frame = 0, layer = -1;
+        double x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "human %d ik %d (%lf, %lf, %lf)", &frame, &layer, &x, &y, &z), 5) << line;
+        ASSERT_GE(frame, 0);
+        ASSERT_LT(size_t(frame), expected.size());
+        EXPECT_EQ(layer, 0) << line;
+        const tavrin::math::float4& want = expected[frame].hand.t;
+        EXPECT_NEAR(x, want.x, 1e-3) << line;
+        EXPECT_NEAR(y, want.y, 1e-3) << line;
+        EXPECT_NEAR(z, want.z, 1e-3) << line;
+        frames.push_back(frame);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{15, 30, 45, 60, 75, 90, 105, 120, 135, 150})) << out;
+    // The arm waves while the feet stay put: on the ground where the hierarchy stands them (0.05 above its root),
+    // less the stretch the straight legs take from their foot goals (a 5 % stretch starts at 95 % of their reach).
+    EXPECT_GT(std::fabs(expected[90].hand.t.x - expected[60].hand.t.x), 0.1);
+    for (const humanrun::HandFrame& frame : expected)
+        for (int f = 0; f < 2; ++f)
+        {
+            EXPECT_NEAR(frame.feet[f].x, expected[0].feet[f].x, 1e-3f);
+            EXPECT_NEAR(frame.feet[f].y, expected[0].feet[f].y, 1e-3f);
+            EXPECT_NEAR(frame.feet[f].z, 0.0f, 1e-3f);
+            EXPECT_NEAR(frame.feet[f].x, f == 0 ? -0.1f : 0.1f, 1e-3f);
+            EXPECT_NEAR(frame.feet[f].y, -3.25f - 0.9f * 0.0125f, 1e-3f);
+        }
+
+    const std::string dumped = "Dumped frame 89 to " + folder + "/animator-human.png\n";
+    EXPECT_NE(Find(out, dumped.c_str()), std::string::npos) << dumped << out;
+    PNGPixels image;
+    ASSERT_TRUE(ReadPNGPixels(folder + "/animator-human.png", image)) << out;
+    const ScreenBox box = ProjectHandCube(expected[90].hand, image.width, image.height);
+    int inside = 0, outside = 0;
+    std::string firstOutside;
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+        {
+            const std::vector<int> pixel = image.At(x, y);
+            if (pixel[1] < pixel[0] + 60 || pixel[1] < pixel[2] + 60)
+                continue;
+            if (box.Contains(x + 0.5, y + 0.5, 1.5))
+                ++inside;
+            else if (outside++ == 0)
+                firstOutside = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    EXPECT_EQ(outside, 0) << "green outside the right-hand cube's rectangle, the first at " << firstOutside;
+    const double area = (box.right - box.left) * (box.bottom - box.top);
+    EXPECT_GT(inside, int(area * 0.5)) << inside << " green pixels of " << area;
     std::system(("rm -rf " + folder).c_str());
 }
 

@@ -3,8 +3,11 @@
 // (Idle blends into Move) and back to 0 at frame 90, and logs every 15 frames the current state and Bone's local
 // position, after the Animator has written them, and each animation event (fired in the Animator's first pass,
 // before the frame's pose is written).
+// HumanShow, on the humanoid "HumanDemo": every 15 frames, when its Animator calls OnAnimatorIK, logs the IK
+// layer and the right hand's world position (the pose of the frame, retargeted and solved, already written).
 #include "Game/Demo/DemoScripts.h"
 
+#include <cstdio>
 #include <string>
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Animation/Animation.h"
@@ -91,11 +94,42 @@ private:
     Ref<VelmoEngine::Animator> m_Animator;
     Ref<VelmoEngine::Transform> m_Bone;
 };
+
+class HumanShow : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", HumanShow, MonoBehaviour)
+    VELMO_METHODS(OnAnimatorIK)
+    VELMO_FIELDS(0, m_Frames)
+
+    void Start()
+    {
+        m_RightHand = get_transform()->Find("Hips/Spine/RightUpperArm/RightLowerArm/RightHand"_s);
+        if (!m_RightHand)
+            Debug::LogError("human: " + get_gameObject()->get_name()->ToUtf8() + " has no right hand");
+    }
+    // Counted as AnimatorShow counts, so both logs name the same frames.
+    void Update() { ++m_Frames; }
+    void OnAnimatorIK(int32_t layerIndex)
+    {
+        if (m_Frames == 0 || m_Frames % 15 != 0 || !m_RightHand)
+            return;
+        const VelmoEngine::Vector3 hand = m_RightHand->get_position();
+        char text[96];
+        // Four decimals: the player command test compares them with its own run of the stages.
+        std::snprintf(text, sizeof text, "human %d ik %d (%.4f, %.4f, %.4f)", m_Frames, int(layerIndex), hand.x,
+                      hand.y, hand.z);
+        Debug::Log(text);
+    }
+
+private:
+    int m_Frames = 0;
+    Ref<VelmoEngine::Transform> m_RightHand;
+};
 } // namespace
 
 void DeclareAnimatorShow(managed::Image& image)
 {
-    managed::DeclareScriptClasses<AnimatorShow>(image);
+    managed::DeclareScriptClasses<AnimatorShow, HumanShow>(image);
 }
 
 } // namespace Game

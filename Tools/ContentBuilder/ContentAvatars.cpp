@@ -363,16 +363,6 @@ private:
         human.m_FeetSpacing = text.feetSpacing;
         if (!m_Problems.empty())
             return;
-        // Indices are still avatar nodes here: the check sees the avatar's node count.
-        Skeleton whole;
-        whole.nodeCount = UInt32(out.nodes.size());
-        human.m_Skeleton = &whole;
-        const SInt32 missing = FindMissingRequiredHumanBone(human);
-        human.m_Skeleton.Reset();
-        if (missing >= 0)
-            Problem(EngineString("human bone ") + Quoted(HumanBoneName(UInt32(missing))) +
-                    " is missing (every humanoid has it)");
-
         // The human skeleton: the root, the mapped nodes and every node above one, in node order.
         std::vector<bool> member(out.nodes.size(), false);
         member[0] = true;
@@ -561,33 +551,46 @@ void PrepareContentAvatarFields(int classID, const rapidjson::Value*& fields, ra
     using namespace contentavatars;
     if (classID != Avatar::kClassID || fields == nullptr || !fields->IsObject() || !fields->HasMember("nodes"))
         return;
+    const size_t errorsBefore = errors.size();
     for (const char* stored : {"m_AvatarSize", "m_Avatar", "m_TOS"})
         if (fields->HasMember(stored))
-        {
             errors.push_back(where + ": field " + stored + " is made from \"nodes\" (give the stored fields alone)");
-            return;
-        }
     AvatarText text;
-    const size_t errorsBefore = errors.size();
-    JsonTransferReader reader(fields, references, errors, where);
-    text.Transfer(reader);
-    reader.Finish();
-    if (errors.size() != errorsBefore)
-        return;
+    if (errors.size() == errorsBefore)
+    {
+        JsonTransferReader reader(fields, references, errors, where);
+        text.Transfer(reader);
+        reader.Finish();
+    }
+    else if (fields->HasMember("m_Name") && (*fields)["m_Name"].IsString())
+        text.name = (*fields)["m_Name"].GetString();
     std::vector<EngineString> problems;
     CheckedAvatar checked;
-    if (!AvatarChecker(text, problems).Check(checked))
-    {
+    if (errors.size() == errorsBefore && !AvatarChecker(text, problems).Check(checked))
         for (const EngineString& problem : problems)
             errors.push_back(where + ": Avatar " + Quoted(text.name) + ": " + problem);
+    // Once its problems are told, the field list sees the name alone.
+    auto NameOnly = [&] {
+        copy.SetObject();
+        copy.AddMember("m_Name", rapidjson::Value(text.name.c_str(), copy.GetAllocator()), copy.GetAllocator());
+        fields = &copy;
+    };
+    if (errors.size() != errorsBefore)
+    {
+        NameOnly();
         return;
     }
     tavrin::memory::ChainedAllocator blocks(tavrin::memory::ChainedAllocator::kClipBlockSize);
     ContentCountingAllocator counting(blocks);
     AvatarConstant* constant = MakeAvatarConstant(checked, counting);
-    if (constant == nullptr)
+    const SInt32 missing = constant != nullptr && checked.human ? FindMissingRequiredHumanBone(*constant->m_Human) : -1;
+    if (constant == nullptr || missing >= 0)
     {
-        errors.push_back(where + ": Avatar " + Quoted(text.name) + ": its memory could not be had");
+        errors.push_back(where + ": Avatar " + Quoted(text.name) + ": " +
+                         (constant == nullptr ? EngineString("its memory could not be had")
+                                              : "human bone " + Quoted(HumanBoneName(UInt32(missing))) +
+                                                    " is missing (every humanoid has it)"));
+        NameOnly();
         return;
     }
     Avatar::TOSMap tos;

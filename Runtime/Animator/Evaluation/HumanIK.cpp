@@ -53,13 +53,6 @@ bool WeightedArc(const float4& c, const float4& u, float weight, float4& arc)
     return true;
 }
 
-// A node of the human bone that the skeleton and the poses hold, -1 otherwise.
-SInt32 PresentNode(const Human& human, UInt32 bone)
-{
-    const SInt32 node = human.m_HumanBoneIndex[bone];
-    return node >= 0 && UInt32(node) < human.m_Skeleton->nodeCount ? node : -1;
-}
-
 const Axes* NodeAxes(const Human& human, UInt32 node)
 {
     const Skeleton* skeleton = human.m_Skeleton.Get();
@@ -126,7 +119,7 @@ struct LookAt
             target = Clamp(target, c);
         if (b > 0.0f)
         {
-            const SInt32 chest = PresentNode(human, kChest);
+            const SInt32 chest = HumanBoneNode(human, kChest);
             Aim(spine, global.m_X[head].t, target, chest >= 0 ? 0.5f * b : b);
             SkeletonPoseComputeGlobalChain(skeleton, local, global, head, spine);
             if (chest >= 0)
@@ -137,7 +130,7 @@ struct LookAt
         }
         if (h > 0.0f)
         {
-            const SInt32 neck = PresentNode(human, kNeck);
+            const SInt32 neck = HumanBoneNode(human, kNeck);
             if (neck >= 0)
                 Aim(neck, EyesMidpoint(), target, 0.5f * h);
             for (int step = 0; step < 3; ++step)
@@ -170,8 +163,9 @@ struct GoalNodes
 
 GoalNodes GoalNodesOf(const Human& human, UInt32 goal)
 {
-    return {PresentNode(human, UInt32(kGoalBoneTable[goal][1])), PresentNode(human, UInt32(kGoalBoneTable[goal][2])),
-            PresentNode(human, UInt32(kGoalBoneTable[goal][3]))};
+    const SInt32* bones = kGoalBoneTable[goal];
+    return {HumanBoneNode(human, UInt32(bones[1])), HumanBoneNode(human, UInt32(bones[2])),
+            HumanBoneNode(human, UInt32(bones[3]))};
 }
 
 bool PosesHold(const Skeleton& skeleton, const SkeletonPose& a, const SkeletonPose& b)
@@ -186,11 +180,11 @@ void SolvePass(const Human& human, const HumanPose& pose, SkeletonPose& local, S
     if (skeleton == nullptr || FindMissingRequiredHumanBone(human) >= 0 || !PosesHold(*skeleton, local, global) ||
         scratch.count < skeleton->nodeCount)
         return;
-    const SInt32 hips = PresentNode(human, kHips);
+    const SInt32 hips = HumanBoneNode(human, kHips);
 
     // Look-at: spine and chest, neck and head, then the eyes.
-    LookAt look{human, *skeleton, local, global, PresentNode(human, kHead), PresentNode(human, kSpine),
-                PresentNode(human, kLeftEye), PresentNode(human, kRightEye), float4(0, 0, 0, 0), false};
+    LookAt look{human, *skeleton, local, global, HumanBoneNode(human, kHead), HumanBoneNode(human, kSpine),
+                HumanBoneNode(human, kLeftEye), HumanBoneNode(human, kRightEye), float4(0, 0, 0, 0), false};
     const SkeletonPose* reference = human.m_SkeletonPose.Get();
     if (look.leftEye >= 0 && look.rightEye >= 0 && reference != nullptr &&
         reference->count > UInt32(std::max(look.leftEye, look.rightEye)))
@@ -265,10 +259,9 @@ void TransferEndTwistToMid(const Human& human, SkeletonPose& local, SkeletonPose
                            UInt32 endBone)
 {
     const Skeleton* skeleton = human.m_Skeleton.Get();
-    if (skeleton == nullptr || midBone >= Human::kBoneCount || endBone >= Human::kBoneCount ||
-        !humanik::PosesHold(*skeleton, local, scratch))
+    if (skeleton == nullptr || !humanik::PosesHold(*skeleton, local, scratch))
         return;
-    const SInt32 mid = humanik::PresentNode(human, midBone), end = humanik::PresentNode(human, endBone);
+    const SInt32 mid = HumanBoneNode(human, midBone), end = HumanBoneNode(human, endBone);
     if (mid < 0 || end < 0)
         return;
     // Rotations relative to the mid's parent.
@@ -293,7 +286,7 @@ void SetGoalEndRotation(const Human& human, const math::float4& rotation, UInt32
     const Skeleton* skeleton = human.m_Skeleton.Get();
     if (skeleton == nullptr || goal >= kGoalCount || !humanik::PosesHold(*skeleton, local, global))
         return;
-    const SInt32 end = humanik::PresentNode(human, UInt32(kGoalBoneTable[goal][3]));
+    const SInt32 end = HumanBoneNode(human, UInt32(kGoalBoneTable[goal][3]));
     if (end < 0)
         return;
     const SInt32 parent = skeleton->m_Node[end].m_ParentId;

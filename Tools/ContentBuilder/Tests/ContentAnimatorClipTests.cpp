@@ -9,6 +9,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
@@ -18,6 +19,7 @@
 
 namespace ContentAnimatorClipTests
 {
+using namespace tavrin::animation;
 std::string ClipDescription(const std::string& extra)
 {
     return R"({"objects": [{"class": "AnimationClip", "id": 10, "fields": {"m_Name": "sway", "m_AnimationType": 2,
@@ -140,6 +142,77 @@ TEST_F(ContentAnimatorClipTest, PartsMadeFromTheCurvesCannotBeGivenAlone)
             found = found || e.find(c.error) != EngineString::npos;
         EXPECT_TRUE(found) << c.error << "\n" << (errors.empty() ? EngineString("(no errors)") : errors.front());
     }
+}
+
+// A curve of class 95 named after a muscle-clip binding, from (0, start) to (1, stop) in a straight line.
+std::string MuscleCurve(const char* binding, float start, float stop)
+{
+    const std::string slope = std::to_string(stop - start);
+    return std::string(R"({"path": "", "attribute": ")") + binding + R"(", "classID": 95, "script": null,
+        "curve": {"m_Curve": [{"time": 0, "value": )" + std::to_string(start) + R"(, "outSlope": )" + slope + R"(},
+                              {"time": 1, "value": )" + std::to_string(stop) + R"(, "inSlope": )" + slope + "}]}}";
+}
+
+std::string MuscleClipDescription(int type)
+{
+    return R"({"objects": [{"class": "AnimationClip", "id": 10, "fields": {"m_Name": "stride", "m_AnimationType": )" +
+           std::to_string(type) + R"(, "m_WrapMode": 2, "m_FloatCurves": [)" + MuscleCurve("RootT.x", 0, 1) + ", " +
+           MuscleCurve("RootT.y", 0.9f, 0.9f) + ", " + MuscleCurve("RootQ.y", 0, 0.38268343f) + ", " +
+           MuscleCurve("RootQ.w", 1, 0.92387953f) + ", " + MuscleCurve("LeftFootT.x", -0.1f, -0.1f) + ", " +
+           MuscleCurve("RightFootT.z", 0.2f, -0.2f) + ", " + MuscleCurve("Spine Front-Back", 0.2f, -0.4f) + ", " +
+           MuscleCurve("LeftHand.Index.Spread", 0.5f, 0.25f) + ", " + MuscleCurve("MotionT.z", 0, 2) + "]}}]}";
+}
+
+void ExpectXform(const tavrin::math::xform& x, std::initializer_list<float> t, std::initializer_list<float> q,
+                 const char* what)
+{
+    const float* tt = t.begin();
+    const float* qq = q.begin();
+    EXPECT_NEAR(x.t.x, tt[0], 1e-5f) << what;
+    EXPECT_NEAR(x.t.y, tt[1], 1e-5f) << what;
+    EXPECT_NEAR(x.t.z, tt[2], 1e-5f) << what;
+    EXPECT_NEAR(x.q.x, qq[0], 1e-5f) << what;
+    EXPECT_NEAR(x.q.y, qq[1], 1e-5f) << what;
+    EXPECT_NEAR(x.q.z, qq[2], 1e-5f) << what;
+    EXPECT_NEAR(x.q.w, qq[3], 1e-5f) << what;
+}
+
+// A humanoid clip's curves feed its muscle bindings; the root motion's frames are made from them: the motion at
+// the start and the stop, the root and the feet at the start, and the start relative to the stop. A generic clip
+// of the same curves gets the motion frames alone.
+TEST_F(ContentAnimatorClipTest, AHumanoidClipMakesItsStartRootFeetAndStartToStopPose)
+{
+    ASSERT_TRUE(BuildAndDump(MuscleClipDescription(AnimationClip::kHumanoid)));
+    // The frames are made from the curves: the dump leaves them out.
+    EXPECT_FALSE((*Dumped(10))["fields"].HasMember("m_MuscleClip"));
+    ContentReadFile file(m_Bytes);
+    const ClipMuscleConstant* muscle = Muscle(file);
+    ASSERT_NE(muscle, nullptr);
+    for (UInt32 binding : {kRootTBinding, kRootTBinding + 1, kRootQBinding + 1, kRootQBinding + 3, kGoalBinding,
+                           kGoalBinding + 7 + 2, kMuscleBinding, kLeftFingerBinding + 4 + 1, kMotionTBinding + 2})
+        EXPECT_GE(muscle->m_IndexArray[binding], 0) << GetBindingName(binding);
+    EXPECT_EQ(muscle->m_IndexArray[kRootTBinding + 2], -1);
+    EXPECT_TRUE(muscle->m_LoopTime);
+    ExpectXform(muscle->m_StartX, {0, 0.9f, 0}, {0, 0, 0, 1}, "start root");
+    ExpectXform(muscle->m_LeftFootStartX, {-0.1f, 0, 0}, {0, 0, 0, 1}, "start left foot");
+    ExpectXform(muscle->m_RightFootStartX, {0, 0, 0.2f}, {0, 0, 0, 1}, "start right foot");
+    ExpectXform(muscle->m_MotionStartX, {0, 0, 0}, {0, 0, 0, 1}, "motion at the start");
+    ExpectXform(muscle->m_MotionStopX, {0, 0, 2}, {0, 0, 0, 1}, "motion at the stop");
+    // The stop root is 1 along x, turned 45 degrees about y: the start seen from it.
+    const HumanPose& delta = muscle->m_DeltaPose;
+    ExpectXform(delta.m_RootX, {-0.70710677f, 0, -0.70710677f}, {0, -0.38268343f, 0, 0.92387953f}, "delta root");
+    ExpectXform(delta.m_GoalArray[1].m_X, {0, 0, 0.4f}, {0, 0, 0, 1}, "delta right foot");
+    EXPECT_NEAR(delta.m_DoFArray[0], 0.6f, 1e-6f);
+    EXPECT_NEAR(delta.m_LeftHandPose.m_DoFArray[4 + 1], 0.25f, 1e-6f);
+    EXPECT_EQ(delta.m_DoFArray[1], 0.0f);
+
+    ASSERT_TRUE(BuildAndDump(MuscleClipDescription(AnimationClip::kGeneric)));
+    ContentReadFile generic(m_Bytes);
+    const ClipMuscleConstant* plain = Muscle(generic);
+    ASSERT_NE(plain, nullptr);
+    ExpectXform(plain->m_MotionStopX, {0, 0, 2}, {0, 0, 0, 1}, "generic motion at the stop");
+    ExpectXform(plain->m_StartX, {0, 0, 0}, {0, 0, 0, 1}, "generic start root");
+    EXPECT_EQ(plain->m_DeltaPose.m_DoFArray[0], 0.0f);
 }
 
 } // namespace ContentAnimatorClipTests
