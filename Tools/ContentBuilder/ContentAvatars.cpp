@@ -244,7 +244,9 @@ private:
                 const SInt32 parent = Find(node.parent);
                 if (parent < 0)
                     Problem(NodePlace(i) + ": unknown parent " + Quoted(node.parent));
-                else if (size_t(parent) >= i)
+                else if (size_t(parent) == i)
+                    Problem(NodePlace(i) + ": is its own parent");
+                else if (size_t(parent) > i)
                     Problem(NodePlace(i) + ": its parent " + Quoted(node.parent) + " comes after it");
                 else
                 {

@@ -390,6 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(Avatar "Small": node "Tail": unknown parent "Hipz")"},
         RefusedAvatar{Humanoid(R"(, {"name": "Tail", "parent": "Tip"}, {"name": "Tip", "parent": "Hips"})"),
                       R"(Avatar "Small": node "Tail": its parent "Tip" comes after it)"},
+        RefusedAvatar{Humanoid(R"(, {"name": "Tail", "parent": "Tail"})"), R"(Avatar "Small": node "Tail": is its own parent)"},
         RefusedAvatar{Humanoid(R"(, {"name": "Tail"})"),
                       R"(Avatar "Small": node "Tail": no parent (only the first node, the root, has none))"},
         RefusedAvatar{R"("fields": {"m_Name": "Small", "nodes": [{"name": "Body", "parent": "Body"}]})",
