@@ -128,7 +128,8 @@ float4 SegmentCenter(const BoneNodes& nodes, const SkeletonPose& global, UInt32 
         return Add(Scale(P(kBoneSpine), 0.1f), Scale(Add(P(kBoneLeftUpperArm), P(kBoneRightUpperArm)), 0.45f));
     case kBoneChest:
         if (has(kBoneNeck) && has(kBoneLeftShoulder) && has(kBoneRightShoulder))
-            return Scale(Add(Add(Add(P(kBoneNeck), P(kBoneChest)), P(kBoneLeftShoulder)), P(kBoneRightShoulder)), 0.25f);
+            return Scale(Add(Add(Add(P(kBoneNeck), P(kBoneChest)), P(kBoneLeftShoulder)), P(kBoneRightShoulder)),
+                         0.25f);
         return Scale(Add(Add(P(kBoneChest), P(kBoneLeftUpperArm)), P(kBoneRightUpperArm)), 0.33333334f);
     case kBoneNeck:
         return Scale(Add(P(kBoneNeck), P(kBoneHead)), 0.5f);
@@ -167,8 +168,8 @@ float4 BodyRotation(const Human& human, const BoneNodes& nodes, const SkeletonPo
 {
     using namespace xmath;
     auto P = [&](UInt32 b) { return global.m_X[nodes.node[b]].t; };
-    const float4 right =
-        Normalize(Add(Sub(P(kBoneRightUpperLeg), P(kBoneLeftUpperLeg)), Sub(P(kBoneRightUpperArm), P(kBoneLeftUpperArm))));
+    const float4 right = Normalize(
+        Add(Sub(P(kBoneRightUpperLeg), P(kBoneLeftUpperLeg)), Sub(P(kBoneRightUpperArm), P(kBoneLeftUpperArm))));
     const float4 up = Normalize(Sub(Scale(Add(P(kBoneLeftUpperArm), P(kBoneRightUpperArm)), 0.5f),
                                     Scale(Add(P(kBoneLeftUpperLeg), P(kBoneRightUpperLeg)), 0.5f)));
     const float4 f = Cross(right, up);

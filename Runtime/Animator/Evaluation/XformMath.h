@@ -86,8 +86,8 @@ inline float4 Cross(const float4& a, const float4& b)
 }
 
 // Below this share of |from|·|to|, from·to + |from|·|to| is rounding noise:
-// the vectors are zero or opposite, and an arc between them would turn half
-// a turn about an axis made of that noise.
+// the vectors are zero or opposite (to within about 0.0014 rad), and an arc
+// between them would turn half a turn about an axis made of that noise.
 constexpr float kNoArc = 1e-6f;
 
 // The shortest arc turning from onto to, not normalised: (from × to,

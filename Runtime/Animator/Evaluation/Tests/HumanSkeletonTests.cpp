@@ -23,11 +23,6 @@ namespace
 
 using xformtest::ExpectNear;
 
-constexpr UInt32 kBoneHips = 0, kBoneLeftUpperLeg = 1, kBoneLeftLowerLeg = 3, kBoneLeftFoot = 5, kBoneSpine = 7,
-                 kBoneChest = 8, kBoneNeck = 9, kBoneHead = 10, kBoneLeftShoulder = 11, kBoneRightShoulder = 12,
-                 kBoneLeftUpperArm = 13, kBoneRightUpperArm = 14, kBoneLeftLowerArm = 15, kBoneLeftHand = 17,
-                 kBoneRightHand = 18;
-
 xform X(float4 t, float4 q, float4 s = float4(1, 1, 1, 1))
 {
     xform x;
@@ -82,22 +77,46 @@ SkeletonPose* ReferenceGlobal(HumanFixture& fixture)
 
 } // namespace
 
-TEST(HumanSkeletonTest, EveryBodyMuscleDrivesOneJointMuscleAndTwistsAreTwists)
+// Each bone's joint muscles x (twist), y and z by the body muscle's name, so
+// that a row with two muscles swapped shows; every body muscle is used once.
+TEST(HumanSkeletonTest, EachJointMuscleTakesTheBodyMuscleOfItsName)
 {
+    const char* const expected[Human::kBoneCount][3] = {
+        {"", "", ""},
+        {"Left Upper Leg Twist In-Out", "Left Upper Leg In-Out", "Left Upper Leg Front-Back"},
+        {"Right Upper Leg Twist In-Out", "Right Upper Leg In-Out", "Right Upper Leg Front-Back"},
+        {"Left Lower Leg Twist In-Out", "", "Left Lower Leg Stretch"},
+        {"Right Lower Leg Twist In-Out", "", "Right Lower Leg Stretch"},
+        {"", "Left Foot Twist In-Out", "Left Foot Up-Down"},
+        {"", "Right Foot Twist In-Out", "Right Foot Up-Down"},
+        {"Spine Twist Left-Right", "Spine Left-Right", "Spine Front-Back"},
+        {"Chest Twist Left-Right", "Chest Left-Right", "Chest Front-Back"},
+        {"Neck Turn Left-Right", "Neck Tilt Left-Right", "Neck Nod Down-Up"},
+        {"Head Turn Left-Right", "Head Tilt Left-Right", "Head Nod Down-Up"},
+        {"", "Left Shoulder Front-Back", "Left Shoulder Down-Up"},
+        {"", "Right Shoulder Front-Back", "Right Shoulder Down-Up"},
+        {"Left Arm Twist In-Out", "Left Arm Front-Back", "Left Arm Down-Up"},
+        {"Right Arm Twist In-Out", "Right Arm Front-Back", "Right Arm Down-Up"},
+        {"Left Forearm Twist In-Out", "", "Left Forearm Stretch"},
+        {"Right Forearm Twist In-Out", "", "Right Forearm Stretch"},
+        {"", "Left Hand In-Out", "Left Hand Down-Up"},
+        {"", "Right Hand In-Out", "Right Hand Down-Up"},
+        {"", "", "Left Toes Up-Down"},
+        {"", "", "Right Toes Up-Down"},
+        {"", "Left Eye In-Out", "Left Eye Down-Up"},
+        {"", "Right Eye In-Out", "Right Eye Down-Up"},
+        {"", "Jaw Left-Right", "Jaw Close"},
+    };
     int uses[kMuscleCount] = {};
     for (UInt32 bone = 0; bone < Human::kBoneCount; ++bone)
         for (UInt32 axis = 0; axis < 3; ++axis)
         {
             const SInt32 muscle = MuscleBoneTable[bone][axis];
-            if (muscle < 0)
-                continue;
             ASSERT_LT(muscle, SInt32(kMuscleCount));
-            ++uses[muscle];
-            const std::string name = MuscleName(UInt32(muscle));
-            // A foot's twist turns it in and out about its y axis.
-            const bool foot = bone == kBoneLeftFoot || bone == kBoneLeftFoot + 1;
-            const bool twist = name.find("Twist") != std::string::npos || name.find("Turn") != std::string::npos;
-            EXPECT_EQ(foot ? axis == 1 : axis == 0, twist) << HumanBoneName(bone) << " axis " << axis << ": " << name;
+            if (muscle >= 0)
+                ++uses[muscle];
+            EXPECT_STREQ(expected[bone][axis], muscle < 0 ? "" : MuscleName(UInt32(muscle)))
+                << HumanBoneName(bone) << " axis " << axis;
         }
     for (UInt32 m = 0; m < kMuscleCount; ++m)
         EXPECT_EQ(1, uses[m]) << MuscleName(m);
@@ -113,7 +132,7 @@ TEST(HumanSkeletonTest, FindsTheFirstMissingRequiredBone)
     };
     const Case cases[] = {
         {"the fixture (no chest, no shoulders, toes, eyes or jaw)", {}, -1},
-        {"the optional bones all absent", {{kBoneNeck, -1}, {19, -1}, {20, -1}}, -1},
+        {"the optional bones all absent", {{kBoneNeck, -1}, {kBoneLeftToes, -1}, {kBoneRightToes, -1}}, -1},
         {"an optional bone past the skeleton", {{kBoneChest, SInt32(kHumanNodeCount)}}, -1},
         {"no left upper leg", {{kBoneLeftUpperLeg, -1}}, SInt32(kBoneLeftUpperLeg)},
         {"a left upper leg past the skeleton", {{kBoneLeftUpperLeg, SInt32(kHumanNodeCount)}},
@@ -132,7 +151,10 @@ TEST(HumanSkeletonTest, FindsTheFirstMissingRequiredBone)
     }
 
     // Each required bone on its own.
-    const UInt32 required[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 13, 14, 15, 16, 17, 18};
+    const UInt32 required[] = {kBoneHips,          kBoneLeftUpperLeg, kBoneRightUpperLeg, kBoneLeftLowerLeg,
+                               kBoneRightLowerLeg, kBoneLeftFoot,     kBoneRightFoot,     kBoneSpine,
+                               kBoneHead,          kBoneLeftUpperArm, kBoneRightUpperArm, kBoneLeftLowerArm,
+                               kBoneRightLowerArm, kBoneLeftHand,     kBoneRightHand};
     for (UInt32 bone : required)
     {
         HumanFixture fixture;
@@ -245,7 +267,7 @@ TEST(HumanSkeletonTest, BodySegmentCentres)
     const Case cases[] = {
         {"hips: the upper legs and the spine", {}, kBoneHips, float4(0, 1.0f, 0, 0)},
         {"left upper leg to its knee", {}, kBoneLeftUpperLeg, float4(-0.1f, 0.725f, 0, 0)},
-        {"right lower leg to its foot", {}, 4, float4(0.1f, 0.275f, 0, 0)},
+        {"right lower leg to its foot", {}, kBoneRightLowerLeg, float4(0.1f, 0.275f, 0, 0)},
         {"spine without chest: 0.1 spine, 0.45 each upper arm", {}, kBoneSpine, float4(0, 1.415f, 0, 0)},
         {"neck to head", {}, kBoneNeck, float4(0, 1.55f, 0, 0)},
         {"right upper arm to its elbow", {}, kBoneRightUpperArm, float4(0.35f, 1.45f, 0, 0)},
@@ -307,23 +329,42 @@ TEST(HumanSkeletonTest, BodyRotationFollowsTheStanceInEveryBranch)
         float4 stance;    // the skeleton root's rotation
         float4 humanRoot; // the Human's m_RootX rotation
         float4 expected;
+        float raise = 0.0f; // how far the right upper arm stands above the left
     };
     const float4 identity(0, 0, 0, 1);
     const float4 odd = xformtest::Normalized(float4(0.2f, -0.5f, 0.3f, 0.7f));
+    // Half turns tilted off their axis: every term of the matrix counts.
+    const float4 tiltedX = xmath::QuatMul(float4(1, 0, 0, 0), Turn(0, 0.6f, 0.8f, 0.3f));
+    const float4 tiltedY = xmath::QuatMul(float4(0, 1, 0, 0), Turn(0.8f, 0, 0.6f, 0.3f));
+    const float4 tiltedZ = xmath::QuatMul(float4(0, 0, 1, 0), Turn(0.6f, 0.8f, 0, 0.3f));
+    // The right upper arm 0.8 higher: right = (0.6, 0.8, 0), up = (0, 1, 0), so
+    // r′ = (0.6, 0, 0) and f = (0, 0, 0.6) (length sin = 0.6); turned by θ about
+    // y the matrix is [[0.6c, 0, 0.6s], [0, 1, 0], [−0.6s, 0, 0.6c]].
+    const float c1 = std::cos(1.0f), s1 = std::sin(1.0f), c2 = std::cos(2.5f), s2 = std::sin(2.5f);
     const Case cases[] = {
         {"upright", identity, identity, identity},
         {"a quarter turn about y", Turn(0, 1, 0, 1.5707964f), identity, Turn(0, 1, 0, 1.5707964f)},
         {"a half turn about y (x negative, y over z)", float4(0, 1, 0, 0), identity, float4(0, 1, 0, 0)},
         {"a half turn about x (x positive, y and z negative)", float4(1, 0, 0, 0), identity, float4(1, 0, 0, 0)},
         {"a half turn about z (x negative, z over y)", float4(0, 0, 1, 0), identity, float4(0, 0, 1, 0)},
+        {"a tilted half turn about x", tiltedX, identity, tiltedX},
+        {"a tilted half turn about y", tiltedY, identity, tiltedY},
+        {"a tilted half turn about z", tiltedZ, identity, tiltedZ},
         {"an odd rotation", odd, identity, odd},
         {"relative to the human's root", odd, Turn(0, 1, 0, 0.5f),
          xmath::QuatMul(odd, Turn(0, 1, 0, -0.5f))},
+        // (m21 − m12, m02 − m20, m10 − m01, 1 + m00 + m11 + m22), not the 1 rad turn itself.
+        {"arms not level, turned 1 rad about y", Turn(0, 1, 0, 1.0f), identity,
+         xformtest::Normalized(float4(0, 0.6f * s1, 0, 1 + 0.6f * c1)), 0.8f},
+        // (m01 + m10, 1 − m00 + m11 − m22, m12 + m21, m02 − m20).
+        {"arms not level, turned 2.5 rad about y", Turn(0, 1, 0, 2.5f), identity,
+         xformtest::Normalized(float4(0, 1 - 0.6f * c2, 0, 0.6f * s2)), 0.8f},
     };
     for (const Case& c : cases)
     {
         HumanFixture fixture;
         fixture.referencePose->m_X[kRoot].q = c.stance;
+        fixture.referencePose->m_X[kRightUpperArm].t.y += c.raise;
         fixture.human->m_RootX.q = c.humanRoot;
         SkeletonPose* global = ReferenceGlobal(fixture);
         ExpectSameRotation(c.expected, HumanBodyRotation(*fixture.human, *global), c.what);
@@ -412,8 +453,10 @@ TEST(HumanSkeletonTest, TheRootTransformIsTheBodysCentreAndOrientation)
         ExpectSameRotation(c.expected.q, HumanBodyRotation(*fixture.human, *global), c.what);
     }
 
-    // An uneven stance (one knee bent, the spine leaning) keeps its centre of mass on the root.
+    // An uneven stance (one knee bent, the spine leaning, the hips' reference
+    // rotation tipped forward) keeps its centre of mass on the root.
     HumanFixture fixture;
+    fixture.referencePose->m_X[kHips].q = Turn(1, 0, 0, 0.4f);
     HumanPose pose;
     pose.m_RootX = X(float4(0.5f, 0.9f, -0.2f, 0), Turn(0, 1, 0, 0.7f));
     pose.m_DoFArray[0] = 0.6f;  // spine front-back
@@ -424,6 +467,13 @@ TEST(HumanSkeletonTest, TheRootTransformIsTheBodysCentreAndOrientation)
     ExpectNear(pose.m_RootX.t, HumanCenterOfMass(*fixture.human, *conversion.Global()), "uneven stance", 1e-5f);
     // The hips moved off their reference place to put it there.
     EXPECT_GT(std::fabs(conversion.local->m_X[kHips].t.y - 1.0f), 1e-3f);
+
+    // The hips keep the scale the reference root gives them in the world.
+    HumanFixture scaled;
+    scaled.referencePose->m_X[kRoot].s = float4(2, 2, 2, 1);
+    Conversion scaledConversion(scaled);
+    scaledConversion.Run(HumanPose());
+    EXPECT_EQ(float4(2, 2, 2, 1), scaledConversion.local->m_X[kHips].s);
 }
 
 TEST(HumanSkeletonTest, FootGoalsStepBackByTheFootLength)

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "Runtime/Animator/Evaluation/HumanSkeleton.h"
 #include "Runtime/Animator/Evaluation/HumanTwist.h"
 #include "Runtime/Animator/Evaluation/JointMuscles.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
@@ -20,8 +21,6 @@ namespace
 
 using xformtest::ExpectNear;
 namespace xmath = tavrin::animation::xmath;
-
-constexpr UInt32 kBoneLeftLowerArm = 15, kBoneLeftHand = 17, kBoneChest = 8, kBoneNeck = 9;
 
 void ExpectSameRotation(const float4& expected, const float4& actual, const std::string& what, float tolerance)
 {
@@ -137,7 +136,9 @@ TEST(HumanTwistTest, TheSolveSpreadsEveryLimbLowerSegmentsFirst)
     human.m_LegTwist = 0.4f;
     SkeletonPose* local = fixture.NewPose();
     SkeletonPose* scratch = fixture.NewPose();
-    const UInt32 limbBones[] = {1, 2, 3, 4, 5, 6, 13, 14, 15, 16, 17, 18};
+    const UInt32 limbBones[] = {kBoneLeftUpperLeg,  kBoneRightUpperLeg, kBoneLeftLowerLeg,  kBoneRightLowerLeg,
+                                kBoneLeftFoot,      kBoneRightFoot,     kBoneLeftUpperArm,  kBoneRightUpperArm,
+                                kBoneLeftLowerArm,  kBoneRightLowerArm, kBoneLeftHand,      kBoneRightHand};
     for (UInt32 bone : limbBones)
         NodeMusclesToRotation(*fixture.skeleton, *local, float4(0.5f - 0.05f * float(bone % 5), 0.2f, -0.3f, 0),
                               UInt32(fixture.Node(bone)));
@@ -151,8 +152,10 @@ TEST(HumanTwistTest, TheSolveSpreadsEveryLimbLowerSegmentsFirst)
         UInt32 parentBone, childBone;
         float fraction;
     };
-    const Lower lowers[] = {{15, 17, human.m_ForeArmTwist}, {16, 18, human.m_ForeArmTwist},
-                            {3, 5, human.m_LegTwist},       {4, 6, human.m_LegTwist}};
+    const Lower lowers[] = {{kBoneLeftLowerArm, kBoneLeftHand, human.m_ForeArmTwist},
+                            {kBoneRightLowerArm, kBoneRightHand, human.m_ForeArmTwist},
+                            {kBoneLeftLowerLeg, kBoneLeftFoot, human.m_LegTwist},
+                            {kBoneRightLowerLeg, kBoneRightFoot, human.m_LegTwist}};
     std::vector<float4> ownStep;
     for (const Lower& lower : lowers)
     {
@@ -185,6 +188,56 @@ TEST(HumanTwistTest, TheSolveSpreadsEveryLimbLowerSegmentsFirst)
                1e-4f);
     ExpectNear(float4(0.75f * upperLegMuscles.x, upperLegMuscles.y, upperLegMuscles.z, 0),
                NodeRotationToMuscles(*fixture.skeleton, *local, kLeftUpperLeg), "upper leg keeps its twist", 1e-4f);
+}
+
+// A swing-twist joint (type 1) keeps its bone axis when only its twist is
+// scaled, but the swing's way back through the tangent approximation tilts
+// it (by about 2e-4 rad at 2.7 rad): the aim-back is needed for it too.
+TEST(HumanTwistTest, AWideSwingKeepsItsDirection)
+{
+    for (const float4& muscles : {float4(0.2f, 0.9f, -0.5f, 0), float4(-0.3f, -0.6f, 0.95f, 0)})
+    {
+        HumanFixture fixture;
+        Axes& axes = fixture.skeleton->m_AxesArray[kLeftLowerArm];
+        ASSERT_EQ(1u, axes.m_Type);
+        axes.m_Limit.m_Min = float4(-3, -3, -3, 0);
+        axes.m_Limit.m_Max = float4(3, 3, 3, 0);
+        SkeletonPose* local = fixture.NewPose();
+        SkeletonPose* scratch = fixture.NewPose();
+        NodeMusclesToRotation(*fixture.skeleton, *local, muscles, kLeftLowerArm);
+        SkeletonPose* before = GlobalOf(fixture, *local);
+        DistributeTwist(*fixture.human, *local, *scratch, kBoneLeftLowerArm, kBoneLeftHand,
+                        float4(0.5f, 0.5f, 0.5f, 0.5f));
+        SkeletonPose* after = GlobalOf(fixture, *local);
+        ExpectNear(BoneAxis(fixture, *before, kLeftLowerArm), BoneAxis(fixture, *after, kLeftLowerArm),
+                   "the forearm's direction", 2e-6f);
+        ExpectSameRotation(before->m_X[kLeftHand].q, after->m_X[kLeftHand].q, "the hand", 1e-5f);
+    }
+}
+
+// A child further down than the parent's own child (a node between them) is
+// reached through the chain: it keeps its world rotation, the node between
+// keeps its local one.
+TEST(HumanTwistTest, AChildBelowAnInBetweenNodeKeepsItsWorldRotation)
+{
+    HumanFixture fixture;
+    fixture.human->m_HumanBoneIndex[kBoneLeftHand] = SInt32(kLeftIndex1); // under the hand node
+    SkeletonPose* local = fixture.NewPose();
+    SkeletonPose* scratch = fixture.NewPose();
+    local->m_X[kLeftUpperArm].q = Turn(0, 0, 1, -0.6f);
+    NodeMusclesToRotation(*fixture.skeleton, *local, float4(0.6f, 0, 0.4f, 0), kLeftLowerArm);
+    local->m_X[kLeftHand].q = xformtest::Normalized(float4(0.1f, 0.3f, -0.2f, 0.9f));
+    local->m_X[kLeftIndex1].q = xformtest::Normalized(float4(-0.2f, 0.1f, 0.3f, 0.8f));
+    const float4 muscles = NodeRotationToMuscles(*fixture.skeleton, *local, kLeftLowerArm);
+    const float4 between = local->m_X[kLeftHand].q;
+    SkeletonPose* before = GlobalOf(fixture, *local);
+    DistributeTwist(*fixture.human, *local, *scratch, kBoneLeftLowerArm, kBoneLeftHand,
+                    float4(0.25f, 0.25f, 0.25f, 0.25f));
+    SkeletonPose* after = GlobalOf(fixture, *local);
+    ExpectSameRotation(before->m_X[kLeftIndex1].q, after->m_X[kLeftIndex1].q, "the child", 1e-5f);
+    EXPECT_EQ(between, local->m_X[kLeftHand].q);
+    ExpectNear(float4(0.25f * muscles.x, muscles.y, muscles.z, 0),
+               NodeRotationToMuscles(*fixture.skeleton, *local, kLeftLowerArm), "the forearm's muscles", 1e-4f);
 }
 
 TEST(HumanTwistTest, AnAbsentBoneHandsNothingOn)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <cfloat>
 #include <cmath>
 #include "Runtime/Animation/Tests/AnimationBlobTestSupport.h"
 #include "Runtime/Animator/Evaluation/JointMuscles.h"
+#include "Runtime/Animator/Evaluation/XformMath.h"
 #include "Runtime/Animator/Evaluation/Tests/XformTestSupport.h"
 
 namespace jointmusclestest
@@ -182,13 +184,14 @@ TEST(JointMuscles, ZeroMusclesGiveTheRestRotation)
     }
 }
 
-// A rotation of exactly a limit about one axis is muscle ±1, and ±1 gives it back.
+// A rotation of exactly a limit about one axis is muscle ±1, and ±1 gives it
+// back (not for Euler, whose muscles are taken back as angles).
 TEST(JointMuscles, LimitsGiveOneAtTheLimit)
 {
     const float4 mn(-0.6f, -1.1f, -0.3f, 0), mx(0.8f, 0.5f, 1.3f, 0);
     const float* lo = &mn.x;
     const float* hi = &mx.x;
-    for (UInt32 type : {0u, 1u, 2u})
+    for (UInt32 type : kTypes)
         for (int axis = 0; axis < 3; ++axis)
             for (float side : {-1.0f, 1.0f})
             {
@@ -201,7 +204,8 @@ TEST(JointMuscles, LimitsGiveOneAtTheLimit)
                 const std::string what = "type " + std::to_string(type) + " axis " + std::to_string(axis) +
                                          " side " + std::to_string(side);
                 xformtest::ExpectNear(expected, joint.Muscles(q), what.c_str(), 1e-5f);
-                ExpectSameRotation(q, joint.Rotation(expected), what.c_str(), 1e-5f);
+                if (type != 3)
+                    ExpectSameRotation(q, joint.Rotation(expected), what.c_str(), 1e-5f);
             }
 }
 
@@ -352,6 +356,27 @@ TEST(JointMuscles, TheTangentApproximation)
     }
 }
 
+// The half angle is rounded to the float grid of π/2 (steps of 2⁻²³) before
+// its tangent: a tiny angle rounds to 0 or to one step (not to half the angle).
+TEST(JointMuscles, TheHalfAngleIsRoundedToTheGridOfHalfPi)
+{
+    struct Case
+    {
+        float angle, x; // the rotation's x
+    } cases[] = {{1e-7f, 0.0f}, {-1e-7f, 0.0f}, {2.5e-7f, 0x1p-23f}, {-2.5e-7f, -0x1p-23f}};
+    for (const Case& c : cases)
+    {
+        Joint joint;
+        joint.Set(0, float4(-1, -1, -1, 0), float4(1, 1, 1, 0));
+        const float4 q = joint.Rotation(float4(c.angle, 0, 0, 0));
+        if (c.x == 0.0f)
+            EXPECT_EQ(0.0f, q.x) << c.angle;
+        else
+            EXPECT_NEAR(c.x, q.x, 1e-13f) << c.angle;
+        EXPECT_EQ(1.0f, q.w) << c.angle;
+    }
+}
+
 // Muscles past the limits stay finite: the half angle is clamped just past π/2.
 TEST(JointMuscles, LargeMusclesSaturate)
 {
@@ -405,16 +430,85 @@ TEST(JointMuscles, AimOfAnUnnormalisedRotationIsUnit)
     ExpectSameRotation(Turn(0, 0, 1, 0.8f), rotation, "aimed", 1e-5f);
 }
 
-// Opposite bone axes have no shortest arc: the rotation stays as it was.
+// Opposite bone axes have no shortest arc: the rotation stays as it was, also
+// when they are opposite only up to rounding (a half turn built from π in float).
 TEST(JointMuscles, AimWithOppositeAxesLeavesTheRotation)
 {
     Joint joint;
     // Half turns about z and y, and the zero quaternion, all turn X onto −X.
-    for (const float4& target : {float4(0, 0, 1, 0), float4(0, 1, 0, 0), float4(0, 0, 0, 0)})
+    for (const float4& target : {float4(0, 0, 1, 0), float4(0, 1, 0, 0), float4(0, 0, 0, 0), Turn(0, 0, 1, kPi),
+                                 Turn(0, 1, 0, -kPi), Turn(0, 0.6f, 0.8f, kPi)})
     {
         float4 rotation(0, 0, 0, 1);
         AimNodeAxis(*joint.skeleton, target, rotation, 1);
-        EXPECT_TRUE(rotation == float4(0, 0, 0, 1));
+        EXPECT_TRUE(rotation == float4(0, 0, 0, 1)) << target.x << " " << target.y << " " << target.z << " "
+                                                    << target.w;
+    }
+}
+
+// The shared vector helpers the joint, limb and look-at code turn with.
+TEST(XformHelpers, ShortestArcAndItsOneRuleForOpposites)
+{
+    struct Case
+    {
+        const char* what;
+        float4 from, to;
+        bool arc;
+    } cases[] = {
+        {"same direction", float4(2, 0, 0, 0), float4(0.5f, 0, 0, 0), true},
+        {"perpendicular", float4(0, 3, 0, 0), float4(0, 0, 2, 0), true},
+        {"a wide turn", float4(1, 1, 0, 0), float4(-1, 0.2f, 0.3f, 0), true},
+        {"0.002 rad short of opposite", float4(1, 0, 0, 0), float4(-1, 0.002f, 0, 0), true},
+        {"a zero vector", float4(0, 0, 0, 0), float4(1, 2, 3, 0), false},
+        {"opposite", float4(1, -2, 0.5f, 0), float4(-2, 4, -1, 0), false},
+        {"0.001 rad short of opposite", float4(1, 0, 0, 0), float4(-1, 0.001f, 0, 0), false},
+        {"opposite up to rounding", float4(0.1f, 0.7f, -0.3f, 0), float4(-0.3f, -2.1f, 0.9f, 0), false},
+    };
+    for (const Case& c : cases)
+    {
+        float4 arc(7, 7, 7, 7);
+        ASSERT_EQ(c.arc, xmath::ShortestArc(c.from, c.to, arc)) << c.what;
+        if (!c.arc)
+        {
+            EXPECT_TRUE(arc == float4(7, 7, 7, 7)) << c.what << ": untouched";
+            continue;
+        }
+        EXPECT_NEAR(1.0f, Dot4(arc, arc), 1e-6f) << c.what;
+        // It turns from onto to's direction, about an axis perpendicular to both.
+        xformtest::ExpectNear(xformtest::Normalized(c.to), xformtest::Normalized(Apply(arc, c.from)), c.what, 1e-4f);
+        EXPECT_NEAR(0.0f, arc.x * c.from.x + arc.y * c.from.y + arc.z * c.from.z, 1e-5f) << c.what;
+    }
+    // Unnormalised: (from × to, from·to + |from|·|to|).
+    float4 arc;
+    ASSERT_TRUE(xmath::ArcBetween(float4(2, 0, 0, 0), float4(0, 3, 0, 0), arc));
+    EXPECT_TRUE(arc == float4(0, 0, 6, 6));
+    EXPECT_EQ(0.0f, xmath::Sqrt(0.0f));
+    EXPECT_EQ(5.0f, xmath::Length(float4(3, 0, 4, 0)));
+    EXPECT_TRUE(xmath::Cross(float4(1, 0, 0, 5), float4(0, 1, 0, 6)) == float4(0, 0, 1, 0));
+}
+
+// A rotation scaled to a length too short to normalise is the identity; just
+// above that it is a unit rotation.
+TEST(XformHelpers, ScaleRotationOfNoLengthIsTheIdentity)
+{
+    struct Case
+    {
+        float4 q;
+        float k;
+        float4 expected;
+    } cases[] = {
+        {float4(1, 0, 0, 0), 0.0f, float4(0, 0, 0, 1)},
+        {float4(1e-20f, 0, 0, 0), 1.0f, float4(0, 0, 0, 1)},
+        {float4(0, 1e-19f, 0, 0), 1.0f, float4(0, 0, 0, 1)},
+        {float4(0, 0, 1, 0), 1e-30f, float4(0, 0, 0, 1)},
+        {float4(0, 0, 2e-19f, 0), 1.0f, float4(0, 0, 1, 0)},
+        {float4(0, 0.6f, 0, 0.8f), 0.5f, xformtest::Normalized(float4(0, 0.3f, 0, 0.8f))},
+    };
+    for (const Case& c : cases)
+    {
+        const float4 q = xmath::ScaleRotation(c.q, c.k);
+        xformtest::ExpectNear(c.expected, q, "scaled rotation", 1e-6f);
+        EXPECT_NEAR(1.0f, Dot4(q, q), 1e-6f);
     }
 }
 

@@ -256,13 +256,22 @@ TEST(LimbIK, DegenerateLimbsSkipTheBendOrTheAim)
         xformtest::ExpectNear(Direction(Minus(goal, straight.T())), Direction(Minus(end, straight.T())), "aim",
                               1e-4f);
     }
+    // A goal at the top, or behind it from the end of a straight limb (opposite
+    // up to rounding): no aiming direction.
+    for (const float behind : {0.0f, 0.37f, 1.3f})
     {
-        Limb atTop;
-        const float4 goal = atTop.T();
-        const float4 before = atTop.global->m_X[Limb::kTop].q;
-        atTop.Solve(goal, 1.0f);
-        EXPECT_TRUE(Finite(*atTop.local) && Finite(*atTop.global));
-        xformtest::ExpectNear(before, atTop.global->m_X[Limb::kTop].q, "top not aimed", 1e-5f);
+        Limb noAim;
+        if (behind > 0.0f)
+        {
+            noAim.local->m_X[Limb::kMid].q = float4(0, 0, 0, 1);
+            noAim.Refresh();
+        }
+        const float4 u = Minus(noAim.E(), noAim.T());
+        const float4 goal(noAim.T().x - behind * u.x, noAim.T().y - behind * u.y, noAim.T().z - behind * u.z, 0);
+        const float4 before = noAim.global->m_X[Limb::kTop].q;
+        noAim.Solve(goal, 1.0f);
+        EXPECT_TRUE(Finite(*noAim.local) && Finite(*noAim.global)) << behind;
+        xformtest::ExpectNear(before, noAim.global->m_X[Limb::kTop].q, "top not aimed", 1e-5f);
     }
     for (UInt32 bone : {UInt32(Limb::kMid), UInt32(Limb::kEnd)})
     {
@@ -298,8 +307,9 @@ TEST(LimbIK, StretchStartsNearReach)
     {
         float k, distance, factor;
     } cases[] = {
-        {0.05f, 1.0f, 1.0f},     {0.05f, 1.89f, 1.0f}, {0.05f, 2.0f, 1.0125f}, {0.05f, 2.1f, 1.05f},
-        {0.05f, 3.0f, 1.05f},    {0.2f, 1.95f, 1.03828125f}, {0.0f, 3.0f, 1.0f},
+        {0.05f, 1.0f, 1.0f},  {0.05f, 1.89f, 1.0f},       {0.05f, 1.9f, 1.0f}, {0.05f, 2.0f, 1.0125f},
+        {0.05f, 2.1f, 1.05f}, {0.05f, 3.0f, 1.05f},       {0.2f, 1.6f, 1.0f},  {0.2f, 1.95f, 1.03828125f},
+        {0.0f, 3.0f, 1.0f},
     };
     for (const Case& c : cases)
     {
