@@ -21,12 +21,6 @@ float RotationAngleBetween(const math::float4& a, const math::float4& b)
     return 2.0f * std::acos(std::min(std::fabs(xmath::Dot(a, b)), 1.0f));
 }
 
-float DistanceBetween(const math::float4& a, const math::float4& b)
-{
-    const math::float4 d = xmath::Sub(a, b);
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 math::xform ComposeAvatarDelta(const AvatarConstant& avatar, const math::xform& avatarX, const math::xform& delta)
 {
     math::xform d = delta;
@@ -196,8 +190,8 @@ void StabilizeFoot(bool isLeft, const AvatarConstant& avatar, const AvatarInput&
         // distances are brought back by the human scale and the avatar frame's.
         const float worldScale = human.m_Scale * memory.m_AvatarX.s.x;
         const float toClip = worldScale > 0.0f ? xmath::Rcp(worldScale) : 1.0f;
-        const float actualT = DistanceBetween(goal.m_X.t, previous.t) * toClip * invDt;
-        const float avatarT = DistanceBetween(workspace.m_AvatarX.t, memory.m_AvatarX.t) * toClip * invDt;
+        const float actualT = xmath::Length(xmath::Sub(goal.m_X.t, previous.t)) * toClip * invDt;
+        const float avatarT = xmath::Length(xmath::Sub(workspace.m_AvatarX.t, memory.m_AvatarX.t)) * toClip * invDt;
         const float footT = isLeft ? workspace.m_LeftFootSpeedT : workspace.m_RightFootSpeedT;
         const float allowedT = AllowedSpeed(footT + avatarT, 0.1f, 1.0f);
         if (actualT > allowedT)

@@ -21,8 +21,6 @@ struct AvatarWorkspace;
 
 // The angle between two orientations, 2·acos(|dot|), in radians.
 float RotationAngleBetween(const math::float4& a, const math::float4& b);
-// The distance between two positions (x, y, z).
-float DistanceBetween(const math::float4& a, const math::float4& b);
 // avatarX ∘ delta, the delta's translation first scaled by the human scale for a human avatar.
 math::xform ComposeAvatarDelta(const AvatarConstant& avatar, const math::xform& avatarX, const math::xform& delta);
 // m_AvatarX = m_AvatarX ∘ the output's m_DX (its translation scaled by the

@@ -206,7 +206,7 @@ void RaiseFootSpeeds(const MotionOutput& motion, const HumanPose& pose, float de
     for (UInt32 g = 0; g < 2; ++g)
     {
         const xform carried = xmath::Compose(motion.m_DX, pose.m_GoalArray[g].m_X);
-        const float speedT = DistanceBetween(carried.t, feet[g].previous.t) * invDt;
+        const float speedT = xmath::Length(xmath::Sub(carried.t, feet[g].previous.t)) * invDt;
         const float speedQ = RotationAngleBetween(carried.q, feet[g].previous.q) * invDt;
         feet[g].speedT = std::max(feet[g].speedT, speedT);
         feet[g].speedQ = std::max(feet[g].speedQ, speedQ);
