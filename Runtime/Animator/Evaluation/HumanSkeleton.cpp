@@ -44,17 +44,11 @@ namespace
 namespace humanskeleton
 {
 
-enum : UInt32
-{
-    kHips, kLeftUpperLeg, kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg, kLeftFoot, kRightFoot, kSpine, kChest,
-    kNeck, kHead, kLeftShoulder, kRightShoulder, kLeftUpperArm, kRightUpperArm, kLeftLowerArm, kRightLowerArm,
-    kLeftHand, kRightHand
-};
-
 // Every humanoid has these; the rest (chest, neck, shoulders, toes, eyes, jaw) may be absent.
-constexpr UInt32 kRequiredBones[] = {kHips,          kLeftUpperLeg,  kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg,
-                                     kLeftFoot,      kRightFoot,     kSpine,         kHead,         kLeftUpperArm,
-                                     kRightUpperArm, kLeftLowerArm,  kRightLowerArm, kLeftHand,     kRightHand};
+constexpr UInt32 kRequiredBones[] = {kBoneHips,         kBoneLeftUpperLeg,  kBoneRightUpperLeg, kBoneLeftLowerLeg,
+                                     kBoneRightLowerLeg, kBoneLeftFoot,      kBoneRightFoot,     kBoneSpine,
+                                     kBoneHead,          kBoneLeftUpperArm,  kBoneRightUpperArm, kBoneLeftLowerArm,
+                                     kBoneRightLowerArm, kBoneLeftHand,      kBoneRightHand};
 
 bool HasSkeletonAndReferencePose(const Human& human)
 {
@@ -70,11 +64,6 @@ bool HasSkeletonAndReferencePose(const Human& human)
 bool PoseFits(const Human& human, const SkeletonPose& pose)
 {
     return pose.count >= human.m_Skeleton->nodeCount && !pose.m_X.IsNull();
-}
-
-inline float4 Cross(const float4& a, const float4& b)
-{
-    return float4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
 }
 
 // The following work on a human that has passed FindMissingRequiredHumanBone
@@ -104,39 +93,51 @@ void Muscles(const Human& human, const HumanPose& pose, SkeletonPose& local)
         HandPoseToSkeletonPose(*human.m_RightHand, *human.m_Skeleton, pose.m_RightHandPose, local);
 }
 
-float4 SegmentCenter(const Human& human, const SkeletonPose& global, UInt32 bone)
+// Every human bone's node (-1 when absent), looked up once for the many reads of a stance.
+struct BoneNodes
 {
-    auto P = [&](UInt32 b) { return global.m_X[HumanBoneNode(human, b)].t; };
-    auto has = [&](UInt32 b) { return HumanBoneNode(human, b) >= 0; };
+    SInt32 node[Human::kBoneCount];
+
+    explicit BoneNodes(const Human& human)
+    {
+        for (UInt32 bone = 0; bone < Human::kBoneCount; ++bone)
+            node[bone] = HumanBoneNode(human, bone);
+    }
+};
+
+float4 SegmentCenter(const BoneNodes& nodes, const SkeletonPose& global, UInt32 bone)
+{
+    auto P = [&](UInt32 b) { return global.m_X[nodes.node[b]].t; };
+    auto has = [&](UInt32 b) { return nodes.node[b] >= 0; };
     using namespace xmath;
-    if (!has(bone))
+    if (bone >= Human::kBoneCount || !has(bone))
         return float4(0.0f, 0.0f, 0.0f, 0.0f);
     switch (bone)
     {
-    case kHips:
-        return Scale(Add(Add(P(kLeftUpperLeg), P(kRightUpperLeg)), P(kSpine)), 0.33333334f);
-    case kLeftUpperLeg:
-    case kRightUpperLeg:
+    case kBoneHips:
+        return Scale(Add(Add(P(kBoneLeftUpperLeg), P(kBoneRightUpperLeg)), P(kBoneSpine)), 0.33333334f);
+    case kBoneLeftUpperLeg:
+    case kBoneRightUpperLeg:
         return Scale(Add(P(bone), P(bone + 2)), 0.5f);
-    case kLeftLowerLeg:
-    case kRightLowerLeg:
+    case kBoneLeftLowerLeg:
+    case kBoneRightLowerLeg:
         return Scale(Add(P(bone), P(bone + 2)), 0.5f);
-    case kSpine:
-        if (has(kChest))
-            return Scale(Add(P(kSpine), P(kChest)), 0.5f);
-        return Add(Scale(P(kSpine), 0.1f), Scale(Add(P(kLeftUpperArm), P(kRightUpperArm)), 0.45f));
-    case kChest:
-        if (has(kNeck) && has(kLeftShoulder) && has(kRightShoulder))
-            return Scale(Add(Add(Add(P(kNeck), P(kChest)), P(kLeftShoulder)), P(kRightShoulder)), 0.25f);
-        return Scale(Add(Add(P(kChest), P(kLeftUpperArm)), P(kRightUpperArm)), 0.33333334f);
-    case kNeck:
-        return Scale(Add(P(kNeck), P(kHead)), 0.5f);
-    case kLeftShoulder:
-    case kRightShoulder:
-    case kLeftUpperArm:
-    case kRightUpperArm:
-    case kLeftLowerArm:
-    case kRightLowerArm:
+    case kBoneSpine:
+        if (has(kBoneChest))
+            return Scale(Add(P(kBoneSpine), P(kBoneChest)), 0.5f);
+        return Add(Scale(P(kBoneSpine), 0.1f), Scale(Add(P(kBoneLeftUpperArm), P(kBoneRightUpperArm)), 0.45f));
+    case kBoneChest:
+        if (has(kBoneNeck) && has(kBoneLeftShoulder) && has(kBoneRightShoulder))
+            return Scale(Add(Add(Add(P(kBoneNeck), P(kBoneChest)), P(kBoneLeftShoulder)), P(kBoneRightShoulder)), 0.25f);
+        return Scale(Add(Add(P(kBoneChest), P(kBoneLeftUpperArm)), P(kBoneRightUpperArm)), 0.33333334f);
+    case kBoneNeck:
+        return Scale(Add(P(kBoneNeck), P(kBoneHead)), 0.5f);
+    case kBoneLeftShoulder:
+    case kBoneRightShoulder:
+    case kBoneLeftUpperArm:
+    case kBoneRightUpperArm:
+    case kBoneLeftLowerArm:
+    case kBoneRightLowerArm:
         // Shoulder → upper arm → lower arm → hand of the same side.
         return Scale(Add(P(bone), P(bone + 2)), 0.5f);
     default:
@@ -144,32 +145,32 @@ float4 SegmentCenter(const Human& human, const SkeletonPose& global, UInt32 bone
     }
 }
 
-float4 CenterOfMass(const Human& human, const SkeletonPose& global)
+float4 CenterOfMass(const Human& human, const BoneNodes& nodes, const SkeletonPose& global)
 {
     float4 sum(0.0f, 0.0f, 0.0f, 0.0f);
     float mass = 0.0f;
     for (UInt32 bone = 0; bone < Human::kBoneCount; ++bone)
     {
-        if (HumanBoneNode(human, bone) < 0)
+        if (nodes.node[bone] < 0)
             continue;
         const float m = human.m_HumanBoneMass[bone];
-        sum = xmath::Add(sum, xmath::Scale(SegmentCenter(human, global, bone), m));
+        sum = xmath::Add(sum, xmath::Scale(SegmentCenter(nodes, global, bone), m));
         mass += m;
     }
     // Weightless bones have no centre: stand it on the hips.
     if (mass == 0.0f)
-        return global.m_X[HumanBoneNode(human, kHips)].t;
+        return global.m_X[nodes.node[kBoneHips]].t;
     return xmath::Scale(sum, xmath::Rcp(mass));
 }
 
-float4 BodyRotation(const Human& human, const SkeletonPose& global)
+float4 BodyRotation(const Human& human, const BoneNodes& nodes, const SkeletonPose& global)
 {
     using namespace xmath;
-    auto P = [&](UInt32 b) { return global.m_X[HumanBoneNode(human, b)].t; };
+    auto P = [&](UInt32 b) { return global.m_X[nodes.node[b]].t; };
     const float4 right =
-        Normalize(Add(Sub(P(kRightUpperLeg), P(kLeftUpperLeg)), Sub(P(kRightUpperArm), P(kLeftUpperArm))));
-    const float4 up = Normalize(Sub(Scale(Add(P(kLeftUpperArm), P(kRightUpperArm)), 0.5f),
-                                    Scale(Add(P(kLeftUpperLeg), P(kRightUpperLeg)), 0.5f)));
+        Normalize(Add(Sub(P(kBoneRightUpperLeg), P(kBoneLeftUpperLeg)), Sub(P(kBoneRightUpperArm), P(kBoneLeftUpperArm))));
+    const float4 up = Normalize(Sub(Scale(Add(P(kBoneLeftUpperArm), P(kBoneRightUpperArm)), 0.5f),
+                                    Scale(Add(P(kBoneLeftUpperLeg), P(kBoneRightUpperLeg)), 0.5f)));
     const float4 f = Cross(right, up);
     const float4 r = Cross(up, f);
     // Columns r, up, f.
@@ -218,9 +219,13 @@ SInt32 HumanBoneNode(const Human& human, UInt32 bone)
 SInt32 FindMissingRequiredHumanBone(const Human& human)
 {
     using namespace humanskeleton;
-    const bool whole = HasSkeletonAndReferencePose(human);
+    if (!HasSkeletonAndReferencePose(human))
+        return kBoneHips;
+    // Asked several times a frame: one unsigned comparison a bone (-1 wraps
+    // past any node count).
+    const UInt32 count = human.m_Skeleton->nodeCount;
     for (UInt32 bone : kRequiredBones)
-        if (!whole || HumanBoneNode(human, bone) < 0)
+        if (UInt32(human.m_HumanBoneIndex[bone]) >= count)
             return SInt32(bone);
     return -1;
 }
@@ -250,7 +255,7 @@ float4 BodySegmentCenter(const Human& human, const SkeletonPose& global, UInt32 
     using namespace humanskeleton;
     if (!IsHumanPoseUsable(human, global))
         return float4(0.0f, 0.0f, 0.0f, 0.0f);
-    return SegmentCenter(human, global, bone);
+    return SegmentCenter(BoneNodes(human), global, bone);
 }
 
 float4 HumanCenterOfMass(const Human& human, const SkeletonPose& global)
@@ -258,7 +263,7 @@ float4 HumanCenterOfMass(const Human& human, const SkeletonPose& global)
     using namespace humanskeleton;
     if (!IsHumanPoseUsable(human, global))
         return float4(0.0f, 0.0f, 0.0f, 0.0f);
-    return CenterOfMass(human, global);
+    return CenterOfMass(human, BoneNodes(human), global);
 }
 
 float4 HumanBodyRotation(const Human& human, const SkeletonPose& global)
@@ -266,7 +271,7 @@ float4 HumanBodyRotation(const Human& human, const SkeletonPose& global)
     using namespace humanskeleton;
     if (!IsHumanPoseUsable(human, global))
         return float4(0.0f, 0.0f, 0.0f, 1.0f);
-    return BodyRotation(human, global);
+    return BodyRotation(human, BoneNodes(human), global);
 }
 
 void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* second, const xform& root,
@@ -291,7 +296,7 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const Hu
         if (g < 2)
         {
             // The goal is the foot's tip: step back along its own x by the foot's length.
-            const float length = FootLength(human, g == 0 ? kLeftFoot : kRightFoot);
+            const float length = FootLength(human, g == 0 ? kBoneLeftFoot : kBoneRightFoot);
             x.t = Add(x.t, Rotate(x.q, Mul(x.s, float4(-length, 0.0f, 0.0f, 0.0f))));
         }
         work.m_GoalArray[g].m_X = x;
@@ -303,10 +308,11 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const Hu
     SkeletonPoseComputeGlobal(skeleton, local, global);
 
     // The hips relative to the body frame (centre of mass, body rotation).
-    const float4 center = CenterOfMass(human, global);
-    const float4 body = BodyRotation(human, global);
+    const BoneNodes nodes(human);
+    const float4 center = CenterOfMass(human, nodes, global);
+    const float4 body = BodyRotation(human, nodes, global);
     const float4 unbody = QuatConj(body);
-    const SInt32 hips = HumanBoneNode(human, kHips);
+    const SInt32 hips = nodes.node[kBoneHips];
     const xform& hipsGlobal = global.m_X[hips];
     xform& hipsLocal = local.m_X[hips];
     hipsLocal.t = Rotate(unbody, Sub(hipsGlobal.t, center));

@@ -10,14 +10,25 @@
 namespace tavrin::animation
 {
 
+// The human bones, as m_HumanBoneIndex numbers them.
+enum HumanBone : UInt32
+{
+    kBoneHips, kBoneLeftUpperLeg, kBoneRightUpperLeg, kBoneLeftLowerLeg, kBoneRightLowerLeg, kBoneLeftFoot,
+    kBoneRightFoot, kBoneSpine, kBoneChest, kBoneNeck, kBoneHead, kBoneLeftShoulder, kBoneRightShoulder,
+    kBoneLeftUpperArm, kBoneRightUpperArm, kBoneLeftLowerArm, kBoneRightLowerArm, kBoneLeftHand, kBoneRightHand,
+    kBoneLeftToes, kBoneRightToes, kBoneLeftEye, kBoneRightEye, kBoneJaw
+};
+static_assert(kBoneJaw + 1 == Human::kBoneCount);
+
 // The body muscle driving each human bone's joint muscles x (twist), y and z; -1 for none.
 extern const SInt8 MuscleBoneTable[Human::kBoneCount][3];
 
 // The first of the 15 bones every humanoid needs (hips, legs, feet, spine,
 // head, arms, hands) that human lacks (or whose node leaves its skeleton), -1 when none.
-// A human without its skeleton or a full reference pose lacks them all (0).
-// Every function below does nothing (or answers a neutral value) for such a
-// human, and for poses shorter than its skeleton.
+// It also answers 0 (the hips) when the human has no skeleton or a reference
+// pose short of it, whatever its bone indices: a caller naming the missing
+// bone checks those first. Every function below does nothing (or answers a
+// neutral value) for a human this does not pass, and for poses shorter than its skeleton.
 SInt32 FindMissingRequiredHumanBone(const Human& human);
 // The skeleton node of a human bone, -1 when absent, past the bone table or past the skeleton.
 SInt32 HumanBoneNode(const Human& human, UInt32 bone);
@@ -33,7 +44,8 @@ math::float4 BodySegmentCenter(const Human& human, const SkeletonPose& global, U
 math::float4 HumanCenterOfMass(const Human& human, const SkeletonPose& global);
 math::float4 HumanBodyRotation(const Human& human, const SkeletonPose& global);
 // Builds local from pose (goals and final muscles from second when given);
-// work and global are scratch (global left stale).
+// work and global are scratch (global left stale). work is written before
+// second is read: it must be neither pose nor second.
 void HumanPoseToSkeletonPose(const Human& human, const HumanPose& pose, const HumanPose* second,
                              const math::xform& root, HumanPose& work, SkeletonPose& local, SkeletonPose& global);
 

@@ -2,6 +2,7 @@
 #include "Runtime/Animator/Evaluation/HumanSkeleton.h"
 #include "Runtime/Animator/Evaluation/JointMuscles.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
+#include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
 {
@@ -14,6 +15,23 @@ namespace
 namespace humantwist
 {
 
+// scratch[parent] (and scratch[child] with it) relative to the parent's own
+// parent, whose scratch rotation is the identity: what the chain walk from
+// parent down to child gives, in one product when child hangs right under parent.
+void RotationsUnderParent(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& scratch, SInt32 parent,
+                          SInt32 child, bool direct, bool withChild)
+{
+    if (!direct)
+    {
+        SkeletonPoseComputeGlobalRotationChain(skeleton, local, scratch, child, parent);
+        return;
+    }
+    const float4& q = local.m_X[parent].q;
+    scratch.m_X[parent].q = skeleton.m_Node[parent].m_ParentId < 0 ? q : xmath::Normalize(q);
+    if (withChild)
+        scratch.m_X[child].q = xmath::Normalize(xmath::QuatMul(scratch.m_X[parent].q, local.m_X[child].q));
+}
+
 // The human and both poses have been checked.
 void Distribute(const Human& human, SkeletonPose& local, SkeletonPose& scratch, UInt32 parentBone, UInt32 childBone,
                 float fraction)
@@ -23,32 +41,39 @@ void Distribute(const Human& human, SkeletonPose& local, SkeletonPose& scratch, 
     if (parent < 0 || child < 0)
         return;
     const Skeleton& skeleton = *human.m_Skeleton;
+    const bool direct = skeleton.m_Node[child].m_ParentId == parent;
 
     // The child's rotation relative to the parent bone's parent.
     const SInt32 above = skeleton.m_Node[parent].m_ParentId;
     if (above >= 0)
         scratch.m_X[above].q = float4(0.0f, 0.0f, 0.0f, 1.0f);
-    SkeletonPoseComputeGlobalRotationChain(skeleton, local, scratch, child, parent);
+    RotationsUnderParent(skeleton, local, scratch, parent, child, direct, true);
     const float4 childRelative = scratch.m_X[child].q;
     const float4 before = local.m_X[parent].q;
 
     float4 muscles = NodeRotationToMuscles(skeleton, local, UInt32(parent));
     muscles.x *= fraction;
     NodeMusclesToRotation(skeleton, local, muscles, UInt32(parent));
-    // Less twist can tilt the bone (types other than swing-twist): point it back.
+    // Less twist can tilt the bone (types other than swing-twist), and the
+    // conversion's approximations tilt it a little for every type: point it back.
     float4 kept = local.m_X[parent].q;
     AimNodeAxis(skeleton, before, kept, UInt32(parent));
     local.m_X[parent].q = kept;
 
     // The child takes the rest, keeping its rotation relative to the parent's parent.
-    SkeletonPoseComputeGlobalRotationChain(skeleton, local, scratch, child, parent);
+    RotationsUnderParent(skeleton, local, scratch, parent, child, direct, false);
     scratch.m_X[child].q = childRelative;
-    SkeletonPoseComputeLocalRotationChain(skeleton, scratch, local, child, child);
+    if (direct)
+        local.m_X[child].q =
+            xmath::Normalize(xmath::QuatMul(xmath::QuatConj(scratch.m_X[parent].q), childRelative));
+    else
+        SkeletonPoseComputeLocalRotationChain(skeleton, scratch, local, child, child);
 }
 
+// One bone check for both poses.
 bool TwistPosesUsable(const Human& human, const SkeletonPose& local, const SkeletonPose& scratch)
 {
-    return IsHumanPoseUsable(human, local) && IsHumanPoseUsable(human, scratch);
+    return IsHumanPoseUsable(human, local) && scratch.count >= human.m_Skeleton->nodeCount && !scratch.m_X.IsNull();
 }
 
 } // namespace humantwist
@@ -70,13 +95,18 @@ void HumanTwistSolve(const Human& human, SkeletonPose& local, SkeletonPose& scra
     // Lower segments first, so what an upper segment passes on stays below it.
     struct Pair
     {
-        UInt32 parent, child;
+        HumanBone parent, child;
         float fraction;
     };
     const Pair pairs[] = {
-        {15, 17, human.m_ForeArmTwist}, {13, 15, human.m_ArmTwist},     {16, 18, human.m_ForeArmTwist},
-        {14, 16, human.m_ArmTwist},     {3, 5, human.m_LegTwist},        {1, 3, human.m_UpperLegTwist},
-        {4, 6, human.m_LegTwist},       {2, 4, human.m_UpperLegTwist},
+        {kBoneLeftLowerArm, kBoneLeftHand, human.m_ForeArmTwist},
+        {kBoneLeftUpperArm, kBoneLeftLowerArm, human.m_ArmTwist},
+        {kBoneRightLowerArm, kBoneRightHand, human.m_ForeArmTwist},
+        {kBoneRightUpperArm, kBoneRightLowerArm, human.m_ArmTwist},
+        {kBoneLeftLowerLeg, kBoneLeftFoot, human.m_LegTwist},
+        {kBoneLeftUpperLeg, kBoneLeftLowerLeg, human.m_UpperLegTwist},
+        {kBoneRightLowerLeg, kBoneRightFoot, human.m_LegTwist},
+        {kBoneRightUpperLeg, kBoneRightLowerLeg, human.m_UpperLegTwist},
     };
     for (const Pair& pair : pairs)
         Distribute(human, local, scratch, pair.parent, pair.child, pair.fraction);

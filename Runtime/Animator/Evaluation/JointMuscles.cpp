@@ -189,18 +189,4 @@ void AimNodeAxis(const Skeleton& skeleton, const math::float4& target, math::flo
         rotation = Normalize(QuatMul(arc, rotation));
 }
 
-bool ShortestArc(const math::float4& from, const math::float4& to, math::float4& arc)
-{
-    using namespace musclemath;
-    // The square root as x·(1/√x), of exactly 0 is 0.
-    const float lengths = Dot(from, from) * Dot(to, to);
-    const float root = lengths == 0.0f ? 0.0f : lengths * Rsqrt(lengths);
-    const float4 f(from.y * to.z - from.z * to.y, from.z * to.x - from.x * to.z, from.x * to.y - from.y * to.x,
-                   Dot(from, to) + root);
-    if (!HasLength(f))
-        return false;
-    arc = Normalize(f);
-    return true;
-}
-
 } // namespace tavrin::animation

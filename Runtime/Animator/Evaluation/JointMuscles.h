@@ -15,10 +15,8 @@ math::float4 NodeRotationToMuscles(const Skeleton& skeleton, const SkeletonPose&
 void NodeMusclesToRotation(const Skeleton& skeleton, SkeletonPose& pose, const math::float4& muscles, UInt32 node);
 // The node's rotation for zero muscles: normalize(m_PreQ · conj(m_PostQ)); identity without axes.
 math::float4 NodeRestRotation(const Skeleton& skeleton, UInt32 node);
-// Turns rotation so that the node's bone axis points where target points it.
+// Turns rotation so that the node's bone axis points where target points it;
+// opposite bone axes (xmath::ShortestArc finds no arc) leave it unchanged.
 void AimNodeAxis(const Skeleton& skeleton, const math::float4& target, math::float4& rotation, UInt32 node);
-// The unit rotation normalize(from × to, from·to + |from|·|to|) turning from onto to;
-// false (arc untouched) when there is none: a zero vector or opposite ones.
-bool ShortestArc(const math::float4& from, const math::float4& to, math::float4& arc);
 
 } // namespace tavrin::animation

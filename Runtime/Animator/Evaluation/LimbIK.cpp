@@ -17,15 +17,6 @@ namespace limbmath
 using math::float4;
 using namespace xmath;
 
-// x·(1/√x), 0 for exactly 0 (where the estimate is infinite).
-float Root(float x) { return x == 0.0f ? 0.0f : x * Rsqrt(x); }
-float Length(const float4& v) { return Root(Dot(v, v)); }
-
-float4 Cross(const float4& a, const float4& b)
-{
-    return float4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
-
 // Bones whose angle has a sine below 1e-5 are straight: their bend axis would
 // be rounding noise, changing from frame to frame.
 constexpr float kStraightSine2 = 1e-10f;

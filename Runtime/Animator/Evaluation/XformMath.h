@@ -3,6 +3,7 @@
 // Normalisations and quotients use a reciprocal (square root) estimate
 // refined by two Newton-Raphson steps, the intermediate estimates clamped to
 // the largest float, so a zero divisor gives an infinite factor, never a trap.
+#include <cfloat>
 #include <cmath>
 #if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -73,6 +74,45 @@ inline float4 Div(const float4& a, const float4& b) { return Mul(a, Rcp(b)); }
 
 inline float4 Normalize(const float4& q) { return Scale(q, Rsqrt(Dot(q, q))); }
 
+// √x as x·(1/√x); exactly 0 for 0, where the estimate is infinite.
+inline float Sqrt(float x) { return x == 0.0f ? 0.0f : x * Rsqrt(x); }
+// Over all four lanes.
+inline float Length(const float4& v) { return Sqrt(Dot(v, v)); }
+
+// a × b over x, y, z; w 0.
+inline float4 Cross(const float4& a, const float4& b)
+{
+    return float4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+}
+
+// Below this share of |from|·|to|, from·to + |from|·|to| is rounding noise:
+// the vectors are zero or opposite, and an arc between them would turn half
+// a turn about an axis made of that noise.
+constexpr float kNoArc = 1e-6f;
+
+// The shortest arc turning from onto to, not normalised: (from × to,
+// from·to + |from|·|to|); false (arc untouched) when there is none.
+inline bool ArcBetween(const float4& from, const float4& to, float4& arc)
+{
+    const float lengths = Sqrt(Dot(from, from) * Dot(to, to));
+    const float w = Dot(from, to) + lengths;
+    if (!(w > kNoArc * lengths))
+        return false;
+    const float4 axis = Cross(from, to);
+    arc = float4(axis.x, axis.y, axis.z, w);
+    return true;
+}
+
+// The same arc as a unit rotation; false also when it is too short to normalise.
+inline bool ShortestArc(const float4& from, const float4& to, float4& arc)
+{
+    float4 f;
+    if (!ArcBetween(from, to, f) || !(Dot(f, f) >= FLT_MIN))
+        return false;
+    arc = Normalize(f);
+    return true;
+}
+
 // ±1 per lane by the sign bit (−0 gives −1).
 inline float4 Signs(const float4& v)
 {
@@ -104,11 +144,12 @@ inline float4 GeometricBlend(const float4& a, const float4& b, float w)
 }
 
 // The rotation's vector part scaled by k, renormalised; a rotation with no
-// length left (half a turn scaled to nothing) counts as the identity.
+// length left to normalise (half a turn scaled to nothing, or below the
+// smallest normal float) counts as the identity.
 inline float4 ScaleRotation(const float4& q, float k)
 {
     const float4 scaled(q.x * k, q.y * k, q.z * k, q.w);
-    if (!(Dot(scaled, scaled) > 0.0f))
+    if (!(Dot(scaled, scaled) >= FLT_MIN))
         return float4(0.0f, 0.0f, 0.0f, 1.0f);
     return Normalize(scaled);
 }
