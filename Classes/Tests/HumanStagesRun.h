@@ -81,8 +81,8 @@ public:
             if (id == kRootTransform)
             {
                 const rapidjson::Value& p = object["fields"]["m_LocalPosition"];
-                m_Root = xform(float4(p["x"].GetFloat(), p["y"].GetFloat(), p["z"].GetFloat(), 0.0f),
-                               float4(0.0f, 0.0f, 0.0f, 1.0f), float4(1.0f, 1.0f, 1.0f, 1.0f));
+                m_Root = xform{float4(p["x"].GetFloat(), p["y"].GetFloat(), p["z"].GetFloat(), 0.0f),
+                               float4(0.0f, 0.0f, 0.0f, 1.0f), float4(1.0f, 1.0f, 1.0f, 1.0f)};
             }
         }
         picked.AddMember("objects", objects, picked.GetAllocator());

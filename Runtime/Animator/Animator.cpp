@@ -46,6 +46,11 @@ Transform& TransformOf(const Component& component)
 Vector3f ToVector(const xmath::float4& v) { return Vector3f(v.x, v.y, v.z); }
 Quaternionf ToQuaternion(const xmath::float4& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
 
+// The avatar frame's lanes: a position (w 0), a rotation, a scale (w 1).
+xmath::float4 PositionLanes(const Vector3f& p) { return xmath::float4(p.x, p.y, p.z, 0.0f); }
+xmath::float4 RotationLanes(const Quaternionf& q) { return xmath::float4(q.x, q.y, q.z, q.w); }
+xmath::float4 ScaleLanes(const Vector3f& s) { return xmath::float4(s.x, s.y, s.z, 1.0f); }
+
 const anim::Skeleton* AvatarSkeleton(const anim::AvatarConstant* avatar)
 {
     return avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
@@ -230,6 +235,15 @@ struct SelfCheck
 };
 } // namespace animator
 
+tavrin::math::xform WorldXform(const Transform& transform)
+{
+    tavrin::math::xform x;
+    x.t = animator::PositionLanes(transform.GetPosition());
+    x.q = animator::RotationLanes(transform.GetRotation());
+    x.s = animator::ScaleLanes(transform.GetLossyScale());
+    return x;
+}
+
 Animator::Animator(MemLabelId label, int mode)
     : Behaviour(label, mode)
     , m_RecordAllocator(kMemAnimation)
@@ -403,15 +417,7 @@ void Animator::CreateAvatarRecords(AnimatorEvaluationSet& set, tavrin::memory::A
     set.skeletonBindings = m_HasTransformHierarchy ? BindAvatarTransforms(root, constant, allocator)
                                                    : BindAvatarExposedTransforms(root, constant, allocator);
     if (set.memory != nullptr)
-    {
-        Transform& own = animator::TransformOf(*this);
-        const Vector3f position = own.GetPosition();
-        const Quaternionf rotation = own.GetRotation();
-        const Vector3f scale = own.GetLossyScale();
-        set.memory->m_AvatarX.t = tavrin::math::float4(position.x, position.y, position.z, 0.0f);
-        set.memory->m_AvatarX.q = tavrin::math::float4(rotation.x, rotation.y, rotation.z, rotation.w);
-        set.memory->m_AvatarX.s = tavrin::math::float4(scale.x, scale.y, scale.z, 1.0f);
-    }
+        set.memory->m_AvatarX = WorldXform(animator::TransformOf(*this));
 }
 
 void Animator::CreateControllerRecords(AnimatorEvaluationSet& set, const AnimatorControllerConstant* controller,
@@ -508,9 +514,9 @@ void Animator::ReportMissingHumanBone(Avatar& avatar)
 {
     const anim::AvatarConstant* constant = avatar.GetAvatarConstant();
     // Once per constant: an Animator without controller memory binds again on every pass.
-    if (constant == m_ReportedHumanConstant)
+    if (constant == m_CheckedHumanConstant)
         return;
-    m_ReportedHumanConstant = constant;
+    m_CheckedHumanConstant = constant;
     const anim::Human* human = constant != nullptr ? constant->m_Human.Get() : nullptr;
     // Only an avatar that means to be humanoid (a human skeleton of nodes) lacks bones.
     if (human == nullptr || human->m_Skeleton.IsNull() || human->m_Skeleton->nodeCount == 0)
@@ -518,9 +524,12 @@ void Animator::ReportMissingHumanBone(Avatar& avatar)
     const SInt32 bone = anim::FindMissingRequiredHumanBone(*human);
     if (bone < 0)
         return;
-    ErrorStringObject(
-        FormatString("Avatar '%s' lacks the human bone %s", avatar.GetName(), anim::HumanBoneName(UInt32(bone))).c_str(),
-        &avatar);
+    // The bone's node is there: what was refused is the reference pose, short of the skeleton.
+    const EngineString message =
+        anim::HumanBoneNode(*human, UInt32(bone)) >= 0
+            ? FormatString("Avatar '%s' has an incomplete human reference pose", avatar.GetName())
+            : FormatString("Avatar '%s' lacks the human bone %s", avatar.GetName(), anim::HumanBoneName(UInt32(bone)));
+    ErrorStringObject(message.c_str(), &avatar);
 }
 
 bool Animator::IsInitialized()
@@ -661,20 +670,11 @@ void Animator::OnTransformChanged(int changeMask)
     Transform& own = animator::TransformOf(*this);
     tavrin::math::xform& avatarX = m_EvaluationSet.memory->m_AvatarX;
     if ((changeMask & kPositionChanged) != 0)
-    {
-        const Vector3f p = own.GetPosition();
-        avatarX.t = tavrin::math::float4(p.x, p.y, p.z, 0.0f);
-    }
+        avatarX.t = animator::PositionLanes(own.GetPosition());
     if ((changeMask & kRotationChanged) != 0)
-    {
-        const Quaternionf q = own.GetRotation();
-        avatarX.q = tavrin::math::float4(q.x, q.y, q.z, q.w);
-    }
+        avatarX.q = animator::RotationLanes(own.GetRotation());
     if ((changeMask & kScaleChanged) != 0)
-    {
-        const Vector3f s = own.GetLossyScale();
-        avatarX.s = tavrin::math::float4(s.x, s.y, s.z, 1.0f);
-    }
+        avatarX.s = animator::ScaleLanes(own.GetLossyScale());
 }
 
 void Animator::OnAddComponent(Component& component)
@@ -776,10 +776,8 @@ void Animator::UpdateRootMotion()
     // A receiver may have cleared our records.
     if (m_EvaluationSet.memory == nullptr)
         return;
-    const Vector3f position = own.GetPosition();
-    const Quaternionf rotation = own.GetRotation();
-    m_EvaluationSet.memory->m_AvatarX.t = tavrin::math::float4(position.x, position.y, position.z, 0.0f);
-    m_EvaluationSet.memory->m_AvatarX.q = tavrin::math::float4(rotation.x, rotation.y, rotation.z, rotation.w);
+    m_EvaluationSet.memory->m_AvatarX.t = animator::PositionLanes(own.GetPosition());
+    m_EvaluationSet.memory->m_AvatarX.q = animator::RotationLanes(own.GetRotation());
 }
 
 void Animator::ApplyBuiltinRootMotion()
@@ -844,16 +842,26 @@ bool Animator::GetLayerIKPass(UInt32 layer) const
     return constant != nullptr && constant->m_IKPass;
 }
 
-bool Animator::HasHumanRecords() const
+bool Animator::HasHumanRecords(const AnimatorEvaluationSet& set)
 {
-    const AnimatorEvaluationSet& set = m_EvaluationSet;
-    return HasControllerMemory() && set.avatarConstant != nullptr && anim::IsHumanAvatar(*set.avatarConstant) &&
-           set.input != nullptr && set.output != nullptr && set.workspace != nullptr;
+    return set.avatarConstant != nullptr && anim::IsHumanAvatar(*set.avatarConstant) && set.input != nullptr &&
+           set.output != nullptr && set.memory != nullptr && set.workspace != nullptr &&
+           set.output->m_HumanPoseBaseOutput != nullptr && set.output->m_HumanPoseOutput != nullptr &&
+           set.workspace->m_BodySkeletonPoseA != nullptr && set.workspace->m_BodySkeletonPoseB != nullptr;
 }
+
+void Animator::WriteHumanSkeleton(const AnimatorEvaluationSet& set)
+{
+    const anim::SkeletonPose* pose = set.output != nullptr ? set.output->m_SkeletonPoseOutput : nullptr;
+    if (pose != nullptr && set.skeletonBindings != nullptr)
+        WriteSkeletonPoseToTransforms(*set.skeletonBindings, pose->m_X.Get(), pose->count);
+}
+
+bool Animator::IsBoundHuman() const { return HasControllerMemory() && HasHumanRecords(m_EvaluationSet); }
 
 void Animator::RetargetJob()
 {
-    if (!HasHumanRecords())
+    if (!IsBoundHuman())
         return;
     AnimatorEvaluationSet& set = m_EvaluationSet;
     anim::RetargetStage(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace,
@@ -866,7 +874,7 @@ void Animator::IKJob()
     if (workspace == nullptr || !workspace->m_IKPending)
         return;
     workspace->m_IKPending = false;
-    if (!HasHumanRecords())
+    if (!IsBoundHuman())
         return;
     AnimatorEvaluationSet& set = m_EvaluationSet;
     anim::IKStage(*set.avatarConstant, *set.input, *set.output, *set.memory, *set.workspace, set.controllerConstant);
@@ -886,10 +894,9 @@ void Animator::WriteJob()
     const anim::AvatarConstant& avatar = *set.avatarConstant;
     if (m_HasTransformHierarchy)
     {
-        // A humanoid's bones from its skeleton pose (local, as the human stages leave it), then the bound values.
-        const anim::SkeletonPose* pose = set.output->m_SkeletonPoseOutput;
-        if (anim::IsHumanAvatar(avatar) && pose != nullptr && set.skeletonBindings != nullptr)
-            WriteSkeletonPoseToTransforms(*set.skeletonBindings, pose->m_X.Get(), pose->count);
+        // A humanoid's bones first, then the bound values.
+        if (HasHumanRecords(set))
+            WriteHumanSkeleton(set);
         WriteTransformValues(*set.valueBindings, values, animator::TransformOf(*this));
         return;
     }
@@ -1081,7 +1088,7 @@ void Animator::SetAvatar(Avatar* avatar)
 void Animator::OnAvatarModified()
 {
     // A changed avatar is checked for its human bones again at the next bind.
-    m_ReportedHumanConstant = nullptr;
+    m_CheckedHumanConstant = nullptr;
     ClearBindings();
 }
 

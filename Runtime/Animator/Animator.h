@@ -28,6 +28,10 @@ struct AnimatorBindingConstant;
 struct AvatarTransformBindings;
 struct AnimationSetBindings;
 struct AnimatorControllerConstant;
+namespace tavrin::math
+{
+struct xform;
+} // namespace tavrin::math
 namespace tavrin::animation
 {
 struct AvatarConstant;
@@ -131,6 +135,10 @@ public:
                                  const AnimationSetBindings* bindings, tavrin::memory::Allocator& allocator);
     // Destroys what the two builders made; null entries are skipped.
     static void DestroyEvaluationSet(AnimatorEvaluationSet& set, tavrin::memory::Allocator& allocator);
+    // A humanoid set whose records the human stages read and write are all there.
+    static bool HasHumanRecords(const AnimatorEvaluationSet& set);
+    // A humanoid's skeleton pose (local, as the human stages leave it) onto its bound bones.
+    static void WriteHumanSkeleton(const AnimatorEvaluationSet& set);
 
     // ---- sampling records ----
     AnimatorEvaluationSet& GetSamplingSet() { return m_SamplingSet; }
@@ -210,13 +218,14 @@ public:
 
 private:
     static void RendererEvent(void* userData, Object* sender, int eventType);
-    // "Avatar '%s' lacks the human bone %s" for a humanoid avatar missing a required bone.
+    // "Avatar '%s' lacks the human bone %s" for a humanoid avatar missing a required bone, "Avatar '%s' has an
+    // incomplete human reference pose" for one whose bones are all there but whose reference pose falls short.
     void ReportMissingHumanBone(Avatar& avatar);
     void UpdateInManager();
     bool AnyContainedRendererVisible() const;
     tavrin::animation::ControllerWorkspace* GetControllerWorkspace() const;
-    // A bound humanoid whose records the human stages need are all there.
-    bool HasHumanRecords() const;
+    // Bound (a controller memory) and HasHumanRecords.
+    bool IsBoundHuman() const;
     // Binds on demand; "Animator has no controller to play" when it cannot.
     bool PrepareToPlay();
     // The parameter id of the given kind, or null after the error.
@@ -236,9 +245,12 @@ private:
     dynamic_array<Component*> m_ContainedRenderers;
     ObjectUserLink m_AvatarLink;
     ObjectUserLink m_ControllerLink;
-    // The avatar constant last checked for missing human bones.
-    const tavrin::animation::AvatarConstant* m_ReportedHumanConstant = nullptr;
+    // The avatar constant last checked for missing human bones (reported or not).
+    const tavrin::animation::AvatarConstant* m_CheckedHumanConstant = nullptr;
 };
+
+// The transform's world position (w 0), rotation and lossy scale (w 1): the avatar frame of an Animator on it.
+tavrin::math::xform WorldXform(const Transform& transform);
 
 // In the header: the content builder runs the field list with its text backends.
 template<class TransferFunction>

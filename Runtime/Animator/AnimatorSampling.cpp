@@ -54,36 +54,21 @@ ControllerConstant* BuildSingleClipController(UInt32 clipID, tavrin::memory::All
 
 UInt32 ClipID(const AnimationClip& clip) { return ComputeAnimationHash(clip.GetName()); }
 
-// A bound humanoid whose records the human stages need are there.
-bool HasHumanRecords(const AnimatorEvaluationSet& set)
-{
-    return set.avatarConstant != nullptr && IsHumanAvatar(*set.avatarConstant) && set.input != nullptr &&
-           set.output != nullptr && set.memory != nullptr && set.workspace != nullptr &&
-           set.output->m_HumanPoseBaseOutput != nullptr && set.output->m_HumanPoseOutput != nullptr &&
-           set.workspace->m_BodySkeletonPoseA != nullptr && set.workspace->m_BodySkeletonPoseB != nullptr;
-}
-
-// A humanoid's skeleton pose (local, as the human stages leave it) onto its bound bones.
-void WriteHumanSkeleton(const AnimatorEvaluationSet& set)
-{
-    const SkeletonPose* pose = set.output->m_SkeletonPoseOutput;
-    if (pose != nullptr && set.skeletonBindings != nullptr)
-        WriteSkeletonPoseToTransforms(*set.skeletonBindings, pose->m_X.Get(), pose->count);
-}
-
-// Without a muscle clip a humanoid takes its neutral pose: muscles 0 under an identity root.
+// Without a muscle clip a humanoid takes its neutral pose: muscles 0, an identity body frame. Built under
+// the Animator's frame as the retarget builds a clip's pose, since the placement into the avatar skeleton
+// takes the human root relative to that frame.
 void PoseNeutralHuman(AnimatorEvaluationSet& set, Transform& root)
 {
-    if (!HasHumanRecords(set))
+    if (!Animator::HasHumanRecords(set))
         return;
     const AvatarConstant& avatar = *set.avatarConstant;
     HumanPose& pose = *set.output->m_HumanPoseBaseOutput;
     ResetHumanPose(pose);
     HumanPose& work = *set.output->m_HumanPoseOutput;
-    HumanPoseToSkeletonPose(*avatar.m_Human, pose, nullptr, tavrin::math::xform(), work,
+    HumanPoseToSkeletonPose(*avatar.m_Human, pose, nullptr, set.memory->m_AvatarX, work,
                             *set.workspace->m_BodySkeletonPoseA, *set.workspace->m_BodySkeletonPoseB);
     HumanToAvatarSkeleton(avatar, *set.input, *set.output, *set.memory, *set.workspace);
-    WriteHumanSkeleton(set);
+    Animator::WriteHumanSkeleton(set);
     root.SendTransformChanged(kScaleChangedAll);
 }
 
@@ -153,7 +138,7 @@ bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
     ClipSamplesToValues(*evaluation.defaultValues, samples->values, samples->count, animationSet->clips[0],
                         animationSet->intTableStride, values, *mask);
     // A humanoid's pose from the clip's muscles, retargeted onto its skeleton.
-    const bool human = HasHumanRecords(set);
+    const bool human = Animator::HasHumanRecords(set);
     if (human)
     {
         HumanPoseFromClipValues(*muscle, samples->values, samples->count, *set.output->m_HumanPoseBaseOutput);
@@ -166,7 +151,7 @@ bool SampleAnimatorClip(Animator& animator, AnimationClip& clip, float time)
     // Write back on this thread: the human skeleton, transforms, one notice on
     // the Animator's own transform, then the float and the discrete properties.
     if (human)
-        WriteHumanSkeleton(set);
+        Animator::WriteHumanSkeleton(set);
     WriteTransformValues(bindings, values, *root);
     if (HasRootTransformBindings(bindings))
         WriteRootTransformValues(bindings, values, *root);

@@ -85,13 +85,7 @@ bool KavrelAnimation::GetSkinnedBoneMatrices(Animator& animator, const UInt16* s
         return false;
     }
     anim::CopySkeletonPose(*avatar->m_DefaultPose, *pose);
-    const Transform& own = *static_cast<Transform*>(go->GetTransformComponent());
-    const Vector3f p = own.GetPosition();
-    const Quaternionf q = own.GetRotation();
-    const Vector3f s = own.GetLossyScale();
-    pose->m_X[0].t = tavrin::math::float4(p.x, p.y, p.z, 0.0f);
-    pose->m_X[0].q = tavrin::math::float4(q.x, q.y, q.z, q.w);
-    pose->m_X[0].s = tavrin::math::float4(s.x, s.y, s.z, 1.0f);
+    pose->m_X[0] = WorldXform(*static_cast<Transform*>(go->GetTransformComponent()));
     anim::SkeletonPoseComputeGlobal(skeleton, *pose, *pose);
     for (int i = 0; i < count; ++i)
         out[i] = NodeMatrix(*pose, skeletonIndices[i]);

@@ -261,7 +261,7 @@ private:
             else if (!UnitRotation(node.rotation, rotation))
                 Problem(NodePlace(i) + ": a rotation that is not finite or has no length");
             else
-                checked.pose = xform(Lanes(node.position, 0.0f), Lanes(rotation), Lanes(node.scale, 1.0f));
+                checked.pose = xform{Lanes(node.position, 0.0f), Lanes(rotation), Lanes(node.scale, 1.0f)};
         }
     }
 

@@ -104,10 +104,12 @@ bool HumanStagesReady(const AvatarConstant& avatar, const AvatarWorkspace& works
            HoldsHumanSkeleton(workspace.m_BodySkeletonPoseC, skeleton);
 }
 
-float Distance(const float4& a, const float4& b)
+// Sideways along a foot's horizontal x axis: the left foot toward -x, the right toward +x.
+float4 FeetSpacingOffset(const Human& human, bool isLeft, const float4& footRotation)
 {
-    const float4 d = xmath::Sub(a, b);
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    float4 side = xmath::Rotate(footRotation, float4(1.0f, 0.0f, 0.0f, 0.0f));
+    side.y = 0.0f;
+    return xmath::Scale(side, human.m_FeetSpacing * human.m_Scale * (isLeft ? -1.0f : 1.0f));
 }
 
 // The speed a foot may move at: the foot's own plus the avatar frame's; none
@@ -177,11 +179,19 @@ void StabilizeFoot(bool isLeft, const AvatarConstant& avatar, const AvatarInput&
     // Without time passing no speed can be measured: the goal is left where the pose put it.
     if (input.m_StabilizeFeet && !memory.m_FirstEval && dt > 0.0f)
     {
-        const xform& previous = isLeft ? memory.m_LeftFootX : memory.m_RightFootX;
+        // The kept foot is what the IK was given, spacing included: compared without it, or a held foot
+        // would step sideways by the spacing every frame.
+        const xform& kept = isLeft ? memory.m_LeftFootX : memory.m_RightFootX;
+        xform previous = kept;
+        previous.t = xmath::Sub(kept.t, FeetSpacingOffset(human, isLeft, kept.q));
         const float invDt = xmath::Rcp(dt);
 
-        const float actualT = Distance(goal.m_X.t, previous.t) * invDt;
-        const float avatarT = Distance(workspace.m_AvatarX.t, memory.m_AvatarX.t) * invDt;
+        // The goal and the avatar frames are in world units, the foot speeds in the clip's: the
+        // distances are brought back by the human scale and the avatar frame's.
+        const float worldScale = human.m_Scale * memory.m_AvatarX.s.x;
+        const float toClip = worldScale > 0.0f ? xmath::Rcp(worldScale) : 1.0f;
+        const float actualT = xmath::Length(xmath::Sub(goal.m_X.t, previous.t)) * toClip * invDt;
+        const float avatarT = xmath::Length(xmath::Sub(workspace.m_AvatarX.t, memory.m_AvatarX.t)) * toClip * invDt;
         const float footT = isLeft ? workspace.m_LeftFootSpeedT : workspace.m_RightFootSpeedT;
         const float allowedT = AllowedSpeed(footT + avatarT, 0.1f, 1.0f);
         if (actualT > allowedT)
@@ -194,12 +204,7 @@ void StabilizeFoot(bool isLeft, const AvatarConstant& avatar, const AvatarInput&
         if (actualQ > allowedQ)
             goal.m_X.q = TurnToward(previous.q, goal.m_X.q, allowedQ * xmath::Rcp(actualQ));
     }
-
-    // Sideways along the goal's horizontal x axis: the left foot toward -x, the right toward +x.
-    float4 side = xmath::Rotate(goal.m_X.q, float4(1.0f, 0.0f, 0.0f, 0.0f));
-    side.y = 0.0f;
-    const float spacing = human.m_FeetSpacing * human.m_Scale * (isLeft ? -1.0f : 1.0f);
-    goal.m_X.t = xmath::Add(goal.m_X.t, xmath::Scale(side, spacing));
+    goal.m_X.t = xmath::Add(goal.m_X.t, FeetSpacingOffset(human, isLeft, goal.m_X.q));
 }
 
 void IKStage(const AvatarConstant& avatar, const AvatarInput&, AvatarOutput& output, AvatarMemory& memory,

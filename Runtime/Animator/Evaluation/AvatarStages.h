@@ -32,9 +32,13 @@ void AdvanceAvatarX(const AvatarConstant& avatar, const AvatarInput& input, cons
 void RetargetStage(const AvatarConstant& avatar, const AvatarInput& input, AvatarOutput& output,
                    const AvatarMemory& memory, AvatarWorkspace& workspace, const ControllerConstant* controller);
 // Foot goal 0 (isLeft) or 1 of the second output pose: weights 1, held to
-// the speed the foot and the avatar frame move at, then the feet spacing.
-// The goal and the memory's previous foot are both in the avatar's world
-// frame (as the retarget leaves the goals and the IK stage keeps them).
+// the speed the foot moves at in its clips plus the gap between the evaluated
+// avatar frame and m_AvatarX, then the feet spacing. The goal and the kept
+// foot are in the avatar's world frame (as the retarget leaves the goals and
+// the IK stage keeps them), the kept foot with its spacing; the speeds are
+// compared in the clip's units. In play the frame advances before the
+// retarget, so that gap is only where the Transform did not follow the root
+// motion (stopped by a collider, root motion off, moved by a script).
 void StabilizeFoot(bool isLeft, const AvatarConstant& avatar, const AvatarInput& input, const AvatarMemory& memory,
                    const AvatarWorkspace& workspace, AvatarOutput& output);
 // Humanoid only, with a controller: look-at and goals on workspace pose A;

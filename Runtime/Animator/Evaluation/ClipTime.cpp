@@ -1,39 +1,37 @@
 #include "Runtime/Animator/Evaluation/ClipTime.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
 #include "Runtime/Animator/Evaluation/MuscleBindingNames.h"
+#include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
 {
 namespace
 {
-// Seven bindings from first: T.x, T.y, T.z, Q.x, Q.y, Q.z, Q.w. An absent
-// binding gives 0, Q.w 1; the rotation is normalised (a zero one is the identity).
 void ReadXFromCurves(math::xform& out, const ClipMuscleConstant& constant, ClipMemory& memory, float clipTime,
                      UInt32 first)
 {
     const Clip* clip = constant.m_Clip.Get();
-    float v[7];
-    for (UInt32 a = 0; a < 7; ++a)
-    {
-        const SInt32 index = constant.m_IndexArray[first + a];
-        if (index >= 0 && clip != nullptr)
-            v[a] = EvaluateClipCurve(*clip, clipTime, memory, UInt32(index));
-        else
-            v[a] = a == 6 ? 1.0f : 0.0f;
-    }
-    out = math::xform::Identity();
-    out.t = math::float4(v[0], v[1], v[2], 0.0f);
-    const float lengthSquared = v[3] * v[3] + v[4] * v[4] + v[5] * v[5] + v[6] * v[6];
-    if (lengthSquared > 0.0f && std::isfinite(lengthSquared))
-    {
-        const float r = 1.0f / std::sqrt(lengthSquared);
-        out.q = math::float4(v[3] * r, v[4] * r, v[5] * r, v[6] * r);
-    }
+    out = ReadBindingXform(constant, first, [&](UInt32 curve, float& value) {
+        if (clip == nullptr)
+            return false;
+        value = EvaluateClipCurve(*clip, clipTime, memory, curve);
+        return true;
+    });
 }
 } // namespace
+
+math::float4 NormalizeRotation(const math::float4& q)
+{
+    const float lengthSquared = xmath::Dot(q, q);
+    // Comparisons that a NaN fails.
+    if (!(lengthSquared >= FLT_MIN && lengthSquared <= FLT_MAX))
+        return math::float4(0.0f, 0.0f, 0.0f, 1.0f);
+    return xmath::Normalize(q);
+}
 
 float ComputeClipTime(float normalizedTime, float startTime, float stopTime, float cycleOffset, bool loop, bool reverse,
                       float* outNormalized, float* outCycles)

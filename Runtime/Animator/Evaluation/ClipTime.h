@@ -33,6 +33,37 @@ float ComputeClipTime(float normalizedTime, float startTime, float stopTime, flo
 // The same mapping for a clip constant and a playback input at normalizedTime.
 float ComputeClipTime(const ClipMuscleConstant& constant, const ClipPlaybackInput& input, float normalizedTime);
 
+// q normalised; a rotation too short to normalise (its squared length below
+// the smallest normal float, where the estimate breaks down) or not finite is
+// the identity.
+math::float4 NormalizeRotation(const math::float4& q);
+
+// A binding's value through m_IndexArray: read(curve, value) answers false for
+// a curve it cannot give, and the binding then reads as missing.
+template<class Read>
+float ReadBindingValue(const ClipMuscleConstant& clipConstant, UInt32 binding, float missing, const Read& read)
+{
+    const SInt32 curve = clipConstant.m_IndexArray[binding];
+    float value = missing;
+    if (curve < 0 || !read(UInt32(curve), value))
+        return missing;
+    return value;
+}
+
+// Seven bindings from first (T.x, T.y, T.z, Q.x, Q.y, Q.z, Q.w) as a
+// transform: a missing binding reads 0, Q.w 1; the rotation normalised; scale 1.
+template<class Read>
+math::xform ReadBindingXform(const ClipMuscleConstant& clipConstant, UInt32 first, const Read& read)
+{
+    float v[7];
+    for (UInt32 a = 0; a < 7; ++a)
+        v[a] = ReadBindingValue(clipConstant, first + a, a == 6 ? 1.0f : 0.0f, read);
+    math::xform x = math::xform::Identity();
+    x.t = math::float4(v[0], v[1], v[2], 0.0f);
+    x.q = NormalizeRotation(math::float4(v[3], v[4], v[5], v[6]));
+    return x;
+}
+
 // Bindings 0 ... 6 (MotionT, MotionQ).
 void GetMotionXFromCurves(math::xform& out, const ClipMuscleConstant& clipConstant, ClipMemory& clipMemory,
                           float clipTime);

@@ -133,17 +133,29 @@ float GravityWeightOf(const EvaluationBindings& bindings, const ClipMuscleConsta
     return clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
 }
 
+// x seen in the mirror across the x = 0 plane, as the clip pose mirrors its root.
+xform MirroredX(const xform& x)
+{
+    xform m = x;
+    m.t.x = -x.t.x;
+    m.q.y = -x.q.y;
+    m.q.z = -x.q.z;
+    return m;
+}
+
 // An additive humanoid leaf: its pose relative to the clip's start pose (the
 // root back in the clip's own frame, as the start pose's is), no goals and
-// no root motion.
-void MakeAdditiveHumanLeaf(const ClipMuscleConstant& clip, HumanPose* startPose, MotionOutput& motion, HumanPose& pose)
+// no root motion. mirror is the flag the clip pose was mirrored by; the pose
+// was then expressed in the mirrored motion frame.
+void MakeAdditiveHumanLeaf(const ClipMuscleConstant& clip, bool mirror, HumanPose* startPose, MotionOutput& motion,
+                           HumanPose& pose)
 {
     if (startPose != nullptr)
     {
         HumanPoseFromClipStartValues(clip, *startPose);
-        if (clip.m_Mirror)
+        if (mirror)
             HumanPoseMirror(*startPose);
-        pose.m_RootX = xmath::Compose(motion.m_MotionX, pose.m_RootX);
+        pose.m_RootX = xmath::Compose(mirror ? MirroredX(motion.m_MotionX) : motion.m_MotionX, pose.m_RootX);
         HumanPoseSub(pose, pose, *startPose);
     }
     for (HumanGoal& goal : pose.m_GoalArray)
@@ -165,6 +177,7 @@ void FoldLayerHumanPose(const Human& human, const LayerConstant& layer, UInt32 i
         CopyHumanPoseMasked(first, layerPose, layer.m_BodyMask);
         CopyHumanPoseMasked(second, layerPose, layer.m_BodyMask);
     }
+    // A later layer that played nothing left the layer before's pose in the buffer: not folded again.
     else if (weight > 0.0f && n > 0)
     {
         const HumanPoseMask mask = HumanLayerMask(layer.m_BodyMask, human);
@@ -193,8 +206,7 @@ void RaiseFootSpeeds(const MotionOutput& motion, const HumanPose& pose, float de
     for (UInt32 g = 0; g < 2; ++g)
     {
         const xform carried = xmath::Compose(motion.m_DX, pose.m_GoalArray[g].m_X);
-        const float4 d = xmath::Sub(carried.t, feet[g].previous.t);
-        const float speedT = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * invDt;
+        const float speedT = xmath::Length(xmath::Sub(carried.t, feet[g].previous.t)) * invDt;
         const float speedQ = RotationAngleBetween(carried.q, feet[g].previous.q) * invDt;
         feet[g].speedT = std::max(feet[g].speedT, speedT);
         feet[g].speedQ = std::max(feet[g].speedQ, speedQ);
@@ -617,7 +629,8 @@ void EvaluateStateLeavesIn(const StateMachineOutput& machineOutput, UInt32 motio
         {
             EvaluateHumanClip(*clip, clipInput, samples.values, samples.count, *motion, *pose, *clipMemory);
             if (additive)
-                MakeAdditiveHumanLeaf(*clip, workspace.m_HumanPose, *motion, *pose);
+                MakeAdditiveHumanLeaf(*clip, clipInput.mirror != clip->m_Mirror, workspace.m_HumanPose, *motion,
+                                      *pose);
         }
         else if (motion != nullptr && !human)
         {

@@ -16,66 +16,25 @@ namespace
 using math::float4;
 using math::xform;
 
-const float4 kIdentityRotation(0.0f, 0.0f, 0.0f, 1.0f);
-
-// A binding's value through m_IndexArray; read(curve) answers false for a
-// curve it does not hold, and the binding then reads as missing.
-template<class Read>
-float BindingValue(const ClipMuscleConstant& clip, UInt32 binding, float missing, const Read& read)
-{
-    const SInt32 curve = clip.m_IndexArray[binding];
-    float value = missing;
-    if (curve < 0 || !read(UInt32(curve), value))
-        return missing;
-    return value;
-}
-
-// Seven bindings from first: T.x, T.y, T.z, Q.x, Q.y, Q.z, Q.w (a missing Q.w
-// reads 1). A rotation with no length (or none that can be measured) is the
-// identity, as the clip's curve readers make it.
-template<class Read>
-void ReadTranslationRotation(const ClipMuscleConstant& clip, UInt32 first, const Read& read, xform& x)
-{
-    float v[7];
-    for (UInt32 a = 0; a < 7; ++a)
-        v[a] = BindingValue(clip, first + a, a == 6 ? 1.0f : 0.0f, read);
-    x.t = float4(v[0], v[1], v[2], 0.0f);
-    const float4 q(v[3], v[4], v[5], v[6]);
-    const float lengthSquared = xmath::Dot(q, q);
-    x.q = lengthSquared > 0.0f && std::isfinite(lengthSquared) ? xmath::Normalize(q) : kIdentityRotation;
-}
-
 template<class Read>
 void PoseFromBindings(const ClipMuscleConstant& clip, const Read& read, HumanPose& pose)
 {
-    ReadTranslationRotation(clip, kRootTBinding, read, pose.m_RootX);
-    pose.m_RootX.s = float4(1.0f, 1.0f, 1.0f, 1.0f);
+    pose.m_RootX = ReadBindingXform(clip, kRootTBinding, read);
     for (UInt32 g = 0; g < kGoalCount; ++g)
-        ReadTranslationRotation(clip, kGoalBinding + 7 * g, read, pose.m_GoalArray[g].m_X);
+    {
+        // The goals' scale lanes are the caller's.
+        const xform goal = ReadBindingXform(clip, kGoalBinding + 7 * g, read);
+        pose.m_GoalArray[g].m_X.t = goal.t;
+        pose.m_GoalArray[g].m_X.q = goal.q;
+    }
     for (UInt32 m = 0; m < kMuscleCount; ++m)
-        pose.m_DoFArray[m] = BindingValue(clip, kMuscleBinding + m, 0.0f, read);
+        pose.m_DoFArray[m] = ReadBindingValue(clip, kMuscleBinding + m, 0.0f, read);
     for (UInt32 j = 0; j < HandPose::kDoFCount; ++j)
     {
-        pose.m_LeftHandPose.m_DoFArray[j] = BindingValue(clip, kLeftFingerBinding + j, 0.0f, read);
-        pose.m_RightHandPose.m_DoFArray[j] = BindingValue(clip, kRightFingerBinding + j, 0.0f, read);
+        pose.m_LeftHandPose.m_DoFArray[j] = ReadBindingValue(clip, kLeftFingerBinding + j, 0.0f, read);
+        pose.m_RightHandPose.m_DoFArray[j] = ReadBindingValue(clip, kRightFingerBinding + j, 0.0f, read);
     }
 }
-
-xform Mirrored(const xform& x)
-{
-    xform m = x;
-    m.t.x = -x.t.x;
-    m.q.y = -x.q.y;
-    m.q.z = -x.q.z;
-    return m;
-}
-
-// q followed by a half turn about the given axis, as a mirrored foot or hand
-// goal needs it.
-float4 WithHalfTurn(const float4& q, const float4& halfTurn) { return xmath::Normalize(xmath::QuatMul(q, halfTurn)); }
-
-const float4 kHalfTurnY(0.0f, 1.0f, 0.0f, 0.0f);
-const float4 kHalfTurnZ(0.0f, 0.0f, 1.0f, 0.0f);
 
 // The height of a root and its feet: the lowest of the three with height from feet.
 float FrameHeight(const ClipMuscleConstant& clip, const xform& root, const xform& leftFoot, const xform& rightFoot)
@@ -127,6 +86,150 @@ float WholeCycles(float normalizedTime, float cycleOffset)
     return whole;
 }
 
+// One clip played by one input: the settings every stage of the motion reads.
+struct Playback
+{
+    const ClipMuscleConstant& clip;
+    const ClipPlaybackInput& input;
+    ClipMemory& memory;
+    float cycleOffset;
+    bool motionCurves, loopBlend, mirror;
+
+    // The clip time of a normalized time; v receives the position within the cycle.
+    float ClipTime(float normalizedTime, float& v) const
+    {
+        return ComputeClipTime(normalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset, clip.m_LoopTime,
+                               input.reverse, &v, nullptr);
+    }
+};
+
+struct Frames
+{
+    xform now, prev, start, stop;
+    xform stopRoot; // the clip's stop, from its start and the delta pose that holds the stop relative to it
+};
+
+// The motion frames now, before, at the start and at the stop.
+Frames MotionFrames(const Playback& p, float timeNow, float timePrev, const xform& root, const xform& leftFoot,
+                    const xform& rightFoot, const MotionOutput& motionOutput)
+{
+    const ClipMuscleConstant& clip = p.clip;
+    const HumanPose& delta = clip.m_DeltaPose;
+    Frames f;
+    MulInverse(f.stopRoot, clip.m_StartX, delta.m_RootX);
+    if (p.motionCurves)
+    {
+        GetMotionXFromCurves(f.prev, clip, p.memory, timePrev);
+        GetMotionXFromCurves(f.now, clip, p.memory, timeNow);
+        f.start = clip.m_MotionStartX;
+        f.stop = clip.m_MotionStopX;
+        return f;
+    }
+    xform stopLeft, stopRight;
+    MulInverse(stopLeft, clip.m_LeftFootStartX, delta.m_GoalArray[0].m_X);
+    MulInverse(stopRight, clip.m_RightFootStartX, delta.m_GoalArray[1].m_X);
+    f.now = MotionFrame(clip, root, leftFoot, rightFoot);
+    f.prev = MotionFrame(clip, motionOutput.m_PrevRootX, motionOutput.m_PrevLeftFootX, motionOutput.m_PrevRightFootX);
+    f.start = MotionFrame(clip, clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX);
+    f.stop = MotionFrame(clip, f.stopRoot, stopLeft, stopRight);
+    return f;
+}
+
+// The previous feet in the previous motion frame (loop-blended like the pose was), in place of the previous feet.
+void PreviousFeet(const Playback& p, const Frames& f, const xform& rootDelta, float vPrev, MotionOutput& motionOutput)
+{
+    const HumanPose& delta = p.clip.m_DeltaPose;
+    xform prevRoot = motionOutput.m_PrevRootX;
+    xform prevLeft = motionOutput.m_PrevLeftFootX;
+    xform prevRight = motionOutput.m_PrevRightFootX;
+    if (p.loopBlend)
+    {
+        prevRoot = xmath::Compose(prevRoot, WeightXform(rootDelta, vPrev));
+        prevLeft = xmath::Compose(prevLeft, WeightXform(delta.m_GoalArray[0].m_X, vPrev));
+        prevRight = xmath::Compose(prevRight, WeightXform(delta.m_GoalArray[1].m_X, vPrev));
+    }
+    const xform prevBase = SeenFrom(f.prev, prevRoot);
+    const xform left = xmath::Compose(prevBase, prevLeft);
+    const xform right = xmath::Compose(prevBase, prevRight);
+    if (!p.mirror)
+    {
+        motionOutput.m_PrevLeftFootX = left;
+        motionOutput.m_PrevRightFootX = right;
+        return;
+    }
+    motionOutput.m_PrevLeftFootX = MirrorXform(right);
+    motionOutput.m_PrevRightFootX = MirrorXform(left);
+    motionOutput.m_PrevLeftFootX.q = MirrorGoalTurn(motionOutput.m_PrevLeftFootX.q, 0);
+    motionOutput.m_PrevRightFootX.q = MirrorGoalTurn(motionOutput.m_PrevRightFootX.q, 1);
+}
+
+// The target that target matching aims at, seen from now's frame: 0 the motion frame, 1 the root, 2 ... 5 a goal.
+xform TargetX(const Playback& p, const Frames& f, const xform& rootDelta)
+{
+    const ClipMuscleConstant& clip = p.clip;
+    const SInt32 target = std::clamp(p.input.targetIndex, SInt32(0), SInt32(5));
+    const float targetNormalized = p.input.targetTime;
+    const bool atStop = targetNormalized == 1.0f;
+    float vTarget = 1.0f;
+    float targetTime = clip.m_StopTime;
+    xform targetRoot = f.stopRoot, targetMotion = clip.m_MotionStopX;
+    if (!atStop)
+    {
+        targetTime = p.ClipTime(targetNormalized, vTarget);
+        GetRootXFromCurves(targetRoot, clip, p.memory, targetTime);
+        if (p.motionCurves)
+            GetMotionXFromCurves(targetMotion, clip, p.memory, targetTime);
+    }
+    SInt32 goal = target - 2;
+    if (p.mirror && goal >= 0)
+        goal ^= 1; // left and right exchanged
+    xform targetGoal;
+    if (goal >= 0)
+        GetGoalXFromCurves(targetGoal, clip, p.memory, targetTime, goal);
+    if (!p.motionCurves)
+    {
+        // The feet count only for the height.
+        xform targetLeft, targetRight;
+        if (clip.m_HeightFromFeet)
+        {
+            GetGoalXFromCurves(targetLeft, clip, p.memory, targetTime, 0);
+            GetGoalXFromCurves(targetRight, clip, p.memory, targetTime, 1);
+        }
+        targetMotion = MotionFrame(clip, targetRoot, targetLeft, targetRight);
+    }
+    xform carry;
+    if (p.loopBlend)
+    {
+        targetRoot = xmath::Compose(targetRoot, WeightXform(rootDelta, vTarget));
+        if (goal >= 0)
+            targetGoal = xmath::Compose(targetGoal, WeightXform(clip.m_DeltaPose.m_GoalArray[goal].m_X, vTarget));
+        // A target cycles ahead of now is carried on by the motion of as many whole cycles.
+        const float cycles = atStop ? 0.0f
+                                    : WholeCycles(targetNormalized, p.cycleOffset) -
+                                          WholeCycles(p.input.time, p.cycleOffset);
+        if (cycles >= 1.0f)
+        {
+            const UInt64 count = cycles < 9.2e18f ? UInt64(cycles) : UInt64(1) << 63;
+            carry = xmath::Compose(xmath::Compose(targetMotion, Power(SeenFrom(f.start, f.stop), count)),
+                                   xmath::Inverse(targetMotion));
+        }
+    }
+    xform targetX = xmath::Compose(xmath::Inverse(f.now), carry);
+    if (target == 0)
+        targetX = xmath::Compose(targetX, targetMotion);
+    else if (target == 1)
+        targetX = xmath::Compose(targetX, targetRoot);
+    else
+        targetX = xmath::Compose(xmath::Compose(targetX, targetRoot), targetGoal);
+    if (p.mirror)
+    {
+        targetX = MirrorXform(targetX);
+        if (target >= 2)
+            targetX.q = MirrorGoalTurn(targetX.q, UInt32(target - 2));
+    }
+    return targetX;
+}
+
 } // namespace
 
 bool HasMotionCurves(const ClipMuscleConstant& clipConstant)
@@ -147,152 +250,44 @@ void ComputeHumanClipMotion(const ClipMuscleConstant& clipConstant, const ClipPl
                             MotionOutput& motionOutput, ClipMemory& clipMemory, HumanClipMotion& result)
 {
     const ClipMuscleConstant& clip = clipConstant;
-    const HumanPose& delta = clip.m_DeltaPose;
-    const float cycleOffset = clip.m_CycleOffset + clipInput.cycleOffset;
-    const bool motionCurves = HasMotionCurves(clip);
-    const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
-    const bool mirror = clipInput.mirror != clip.m_Mirror;
-    auto clipTime = [&](float normalizedTime, float& position) {
-        return ComputeClipTime(normalizedTime, clip.m_StartTime, clip.m_StopTime, cycleOffset, clip.m_LoopTime,
-                               clipInput.reverse, &position, nullptr);
-    };
+    const Playback p{clip,
+                     clipInput,
+                     clipMemory,
+                     clip.m_CycleOffset + clipInput.cycleOffset,
+                     HasMotionCurves(clip),
+                     clip.m_LoopTime && clip.m_LoopBlend,
+                     clipInput.mirror != clip.m_Mirror};
     float vNow = 0.0f, vPrev = 0.0f;
-    const float timeNow = clipTime(clipInput.time, vNow);
-    const float timePrev = clipTime(clipInput.previousTime, vPrev);
+    const float timeNow = p.ClipTime(clipInput.time, vNow);
+    const float timePrev = p.ClipTime(clipInput.previousTime, vPrev);
 
-    // The clip's stop, from its start and the delta pose that holds the stop relative to it.
-    xform stopRoot;
-    MulInverse(stopRoot, clip.m_StartX, delta.m_RootX);
-
-    // The motion frames now, before, at the start and at the stop.
-    xform now, prev, start, stop;
-    if (motionCurves)
-    {
-        GetMotionXFromCurves(prev, clip, clipMemory, timePrev);
-        GetMotionXFromCurves(now, clip, clipMemory, timeNow);
-        start = clip.m_MotionStartX;
-        stop = clip.m_MotionStopX;
-    }
-    else
-    {
-        xform stopLeft, stopRight;
-        MulInverse(stopLeft, clip.m_LeftFootStartX, delta.m_GoalArray[0].m_X);
-        MulInverse(stopRight, clip.m_RightFootStartX, delta.m_GoalArray[1].m_X);
-        now = MotionFrame(clip, root, leftFoot, rightFoot);
-        prev = MotionFrame(clip, motionOutput.m_PrevRootX, motionOutput.m_PrevLeftFootX, motionOutput.m_PrevRightFootX);
-        start = MotionFrame(clip, clip.m_StartX, clip.m_LeftFootStartX, clip.m_RightFootStartX);
-        stop = MotionFrame(clip, stopRoot, stopLeft, stopRight);
-    }
-    motionOutput.m_MotionX = now;
+    // The stages in this order: the curves are read at the previous time, now, then the target time, and the
+    // stream's key cache restarts whenever a read goes back.
+    const Frames f = MotionFrames(p, timeNow, timePrev, root, leftFoot, rightFoot, motionOutput);
+    motionOutput.m_MotionX = f.now;
 
     // The motion since the previous evaluation; whole cycles between the two add nothing.
     const CycleWrap wrap = FindCycleWrap(clip.m_LoopTime, vNow, vPrev);
     const bool still = clip.m_LoopTime ? vNow == vPrev : clipInput.time == clipInput.previousTime;
     motionOutput.m_DX = wrap == CycleWrap::None && still
                             ? xform()
-                            : MotionBetween(wrap, prev, now, start, stop, xmath::Compose, xmath::Inverse);
-    if (mirror)
-        motionOutput.m_DX = Mirrored(motionOutput.m_DX);
+                            : MotionBetween(wrap, f.prev, f.now, f.start, f.stop, xmath::Compose, xmath::Inverse);
+    if (p.mirror)
+        motionOutput.m_DX = MirrorXform(motionOutput.m_DX);
 
     // How the start root, seen from the start frame, differs from the stop root seen from the stop frame.
     const xform rootDelta =
-        loopBlend ? xmath::Compose(xmath::Inverse(SeenFrom(stop, stopRoot)), SeenFrom(start, clip.m_StartX))
-                  : xform();
+        p.loopBlend ? xmath::Compose(xmath::Inverse(SeenFrom(f.stop, f.stopRoot)), SeenFrom(f.start, clip.m_StartX))
+                    : xform();
 
-    // The previous feet in the previous motion frame (loop-blended like the pose was).
-    xform prevRoot = motionOutput.m_PrevRootX;
-    xform prevLeft = motionOutput.m_PrevLeftFootX;
-    xform prevRight = motionOutput.m_PrevRightFootX;
-    if (loopBlend)
-    {
-        prevRoot = xmath::Compose(prevRoot, WeightXform(rootDelta, vPrev));
-        prevLeft = xmath::Compose(prevLeft, WeightXform(delta.m_GoalArray[0].m_X, vPrev));
-        prevRight = xmath::Compose(prevRight, WeightXform(delta.m_GoalArray[1].m_X, vPrev));
-    }
-    const xform prevBase = SeenFrom(prev, prevRoot);
-    const xform left = xmath::Compose(prevBase, prevLeft);
-    const xform right = xmath::Compose(prevBase, prevRight);
-    if (mirror)
-    {
-        motionOutput.m_PrevLeftFootX = Mirrored(right);
-        motionOutput.m_PrevRightFootX = Mirrored(left);
-        motionOutput.m_PrevLeftFootX.q = WithHalfTurn(motionOutput.m_PrevLeftFootX.q, kHalfTurnY);
-        motionOutput.m_PrevRightFootX.q = WithHalfTurn(motionOutput.m_PrevRightFootX.q, kHalfTurnY);
-    }
-    else
-    {
-        motionOutput.m_PrevLeftFootX = left;
-        motionOutput.m_PrevRightFootX = right;
-    }
+    PreviousFeet(p, f, rootDelta, vPrev, motionOutput);
+    motionOutput.m_TargetX = TargetX(p, f, rootDelta);
 
-    // The target that target matching aims at: 0 the motion frame, 1 the root, 2 ... 5 a goal.
-    const SInt32 target = std::clamp(clipInput.targetIndex, SInt32(0), SInt32(5));
-    const float targetNormalized = clipInput.targetTime;
-    const bool atStop = targetNormalized == 1.0f;
-    float vTarget = 1.0f;
-    float targetTime = clip.m_StopTime;
-    xform targetRoot = stopRoot, targetMotion = clip.m_MotionStopX;
-    if (!atStop)
-    {
-        targetTime = clipTime(targetNormalized, vTarget);
-        GetRootXFromCurves(targetRoot, clip, clipMemory, targetTime);
-        if (motionCurves)
-            GetMotionXFromCurves(targetMotion, clip, clipMemory, targetTime);
-    }
-    SInt32 goal = target - 2;
-    if (mirror && goal >= 0)
-        goal ^= 1; // left and right exchanged
-    xform targetGoal;
-    if (goal >= 0)
-        GetGoalXFromCurves(targetGoal, clip, clipMemory, targetTime, goal);
-    if (!motionCurves)
-    {
-        // The feet count only for the height.
-        xform targetLeft, targetRight;
-        if (clip.m_HeightFromFeet)
-        {
-            GetGoalXFromCurves(targetLeft, clip, clipMemory, targetTime, 0);
-            GetGoalXFromCurves(targetRight, clip, clipMemory, targetTime, 1);
-        }
-        targetMotion = MotionFrame(clip, targetRoot, targetLeft, targetRight);
-    }
-    xform carry;
-    if (loopBlend)
-    {
-        targetRoot = xmath::Compose(targetRoot, WeightXform(rootDelta, vTarget));
-        if (goal >= 0)
-            targetGoal = xmath::Compose(targetGoal, WeightXform(delta.m_GoalArray[goal].m_X, vTarget));
-        // A target cycles ahead of now is carried on by the motion of as many whole cycles.
-        const float cycles = atStop ? 0.0f
-                                    : WholeCycles(targetNormalized, cycleOffset) -
-                                          WholeCycles(clipInput.time, cycleOffset);
-        if (cycles >= 1.0f)
-        {
-            const UInt64 count = cycles < 9.2e18f ? UInt64(cycles) : UInt64(1) << 63;
-            carry = xmath::Compose(xmath::Compose(targetMotion, Power(SeenFrom(start, stop), count)),
-                                   xmath::Inverse(targetMotion));
-        }
-    }
-    xform targetX = xmath::Compose(xmath::Inverse(now), carry);
-    if (target == 0)
-        targetX = xmath::Compose(targetX, targetMotion);
-    else if (target == 1)
-        targetX = xmath::Compose(targetX, targetRoot);
-    else
-        targetX = xmath::Compose(xmath::Compose(targetX, targetRoot), targetGoal);
-    if (mirror)
-    {
-        targetX = Mirrored(targetX);
-        if (target >= 2)
-            targetX.q = WithHalfTurn(targetX.q, target <= 3 ? kHalfTurnY : kHalfTurnZ);
-    }
-    motionOutput.m_TargetX = targetX;
-
-    result.now = now;
+    result.now = f.now;
     result.rootDelta = rootDelta;
     result.normalizedNow = vNow;
-    result.mirror = mirror;
-    result.loopBlend = loopBlend;
+    result.mirror = p.mirror;
+    result.loopBlend = p.loopBlend;
 }
 
 void HumanPoseFromClipValues(const ClipMuscleConstant& clipConstant, const float* values, UInt32 valueCount,

@@ -29,6 +29,9 @@ bool HasMotionCurves(const ClipMuscleConstant& clipConstant);
 // out = a ∘ b⁻¹.
 void MulInverse(math::xform& out, const math::xform& a, const math::xform& b);
 // root, leftFoot, rightFoot as sampled now (feet relative to the root).
+// motionOutput's m_PrevRootX, m_PrevLeftFootX and m_PrevRightFootX hold the
+// root and feet at the previous time (EvaluatePreviousRootAndFeet); the feet
+// are replaced by their form in the previous motion frame.
 void ComputeHumanClipMotion(const ClipMuscleConstant& clipConstant, const ClipPlaybackInput& clipInput,
                             const math::xform& root, const math::xform& leftFoot, const math::xform& rightFoot,
                             MotionOutput& motionOutput, ClipMemory& clipMemory, HumanClipMotion& result);
@@ -38,6 +41,8 @@ void HumanPoseFromClipValues(const ClipMuscleConstant& clipConstant, const float
                              HumanPose& pose);
 // The pose at the clip's start, from the m_Start of its m_ValueArrayDelta.
 void HumanPoseFromClipStartValues(const ClipMuscleConstant& clipConstant, HumanPose& pose);
+// The clip's pose at the sampled values, in its motion frame; motionOutput's
+// previous root and feet filled first, as ComputeHumanClipMotion takes them.
 void EvaluateHumanClip(const ClipMuscleConstant& clipConstant, const ClipPlaybackInput& clipInput,
                        const float* values, UInt32 valueCount, MotionOutput& motionOutput, HumanPose& pose,
                        ClipMemory& clipMemory);

@@ -22,21 +22,12 @@ using math::xform;
 // Human bone numbers the pass reads by name.
 constexpr UInt32 kHips = 0, kSpine = 7, kChest = 8, kNeck = 9, kHead = 10, kLeftEye = 21, kRightEye = 22;
 
-// Below this share of |c|·|u|, c·u + |c|·|u| is rounding noise: the vectors
-// are zero or opposite and have no shortest arc.
-constexpr float kNoArc = 1e-6f;
-
 const float4 kIdentity(0.0f, 0.0f, 0.0f, 1.0f);
 
-float Dot3(const float4& a, const float4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-
-float4 Cross(const float4& a, const float4& b)
-{
-    return float4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
-}
-
-// x·(1/√x), exactly 0 for 0.
-float Sqrt(float x) { return x == 0.0f ? 0.0f : x * xmath::Rsqrt(x); }
+// The pass's vectors are differences of positions that carry a w lane along:
+// lengths and arcs are over x, y, z only.
+float4 Xyz(const float4& v) { return float4(v.x, v.y, v.z, 0.0f); }
+float Length3(const float4& v) { return xmath::Length(Xyz(v)); }
 
 float Clamp01(float x) { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
 
@@ -44,12 +35,10 @@ float Clamp01(float x) { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
 // false when there is none (a zero vector, or c and u opposite).
 bool WeightedArc(const float4& c, const float4& u, float weight, float4& arc)
 {
-    const float lengths = Sqrt(Dot3(c, c) * Dot3(u, u));
-    const float w = Dot3(c, u) + lengths;
-    if (!(w > kNoArc * lengths))
+    float4 a;
+    if (!xmath::ArcBetween(Xyz(c), Xyz(u), a))
         return false;
-    const float4 v = xmath::Scale(Cross(c, u), weight);
-    arc = float4(v.x, v.y, v.z, w);
+    arc = float4(a.x * weight, a.y * weight, a.z * weight, a.w);
     return true;
 }
 
@@ -94,12 +83,11 @@ struct LookAt
     {
         const float4 origin = EyesMidpoint();
         const float4 v = xmath::Sub(target, origin);
-        const float s = Sqrt(Dot3(v, v));
+        const float s = Length3(v);
         const float4 a = xmath::Scale(xmath::Rotate(Frame(head), float4(0.0f, 1.0f, 0.0f, 0.0f)), -s);
         float4 k0;
-        if (!WeightedArc(a, v, 1.0f, k0))
+        if (!xmath::ShortestArc(Xyz(a), Xyz(v), k0))
             return target;
-        k0 = xmath::Normalize(k0);
         if (k0.w < 0.0f)
             k0 = xmath::Neg(k0);
         const float limit = std::cos((1.0f - c) * 180.0f * 0.0174533f * 0.5f);
@@ -247,7 +235,7 @@ math::float4 AimRotation(const math::float4& pivot, const math::float4& origin, 
                          const math::float4& axis, const math::float4& target, const math::float4& weights)
 {
     const math::float4 toTarget = xmath::Sub(origin, target);
-    const float s = humanik::Sqrt(humanik::Dot3(toTarget, toTarget));
+    const float s = humanik::Length3(toTarget);
     const math::float4 along = xmath::Sub(origin, xmath::Scale(xmath::Rotate(frame, axis), s));
     math::float4 arc;
     if (!humanik::WeightedArc(xmath::Sub(along, pivot), xmath::Sub(target, pivot), weights.z, arc))

@@ -68,13 +68,6 @@ void EachTransform(HumanPose& out, const HumanPose& a, const HumanPose& b, const
     if (MaskBit(mask, kRootBit))
         f(out.m_RootX, a.m_RootX, b.m_RootX);
 }
-
-void MirrorXform(xform& x)
-{
-    x.t.x = -x.t.x;
-    x.q.y = -x.q.y;
-    x.q.z = -x.q.z;
-}
 } // namespace
 
 // ---- common operations ----
@@ -220,6 +213,21 @@ void HumanPoseWeight(HumanPose& out, const HumanPose& a, float weight)
     EachTransform(out, a, a, all, [weight](xform& o, const xform& x, const xform&) { o = WeightXform(x, weight); });
 }
 
+math::xform MirrorXform(const math::xform& x)
+{
+    xform m = x;
+    m.t.x = -x.t.x;
+    m.q.y = -x.q.y;
+    m.q.z = -x.q.z;
+    return m;
+}
+
+math::float4 MirrorGoalTurn(const math::float4& q, UInt32 goal)
+{
+    const float4 halfTurn = goal < 2 ? float4(0, 1, 0, 0) : float4(0, 0, 1, 0);
+    return xmath::Normalize(xmath::QuatMul(q, halfTurn));
+}
+
 void HumanPoseMirror(HumanPose& pose)
 {
     float* m = pose.m_DoFArray;
@@ -238,12 +246,10 @@ void HumanPoseMirror(HumanPose& pose)
     for (UInt32 g = 0; g < kGoals; ++g)
     {
         xform& x = goals[g].m_X;
-        MirrorXform(x);
-        // Half a turn about y for the feet, about z for the hands, so the goal frames face their new side.
-        const float4 turn = g < 2 ? float4(0, 1, 0, 0) : float4(0, 0, 1, 0);
-        x.q = xmath::Normalize(xmath::QuatMul(x.q, turn));
+        x = MirrorXform(x);
+        x.q = MirrorGoalTurn(x.q, g);
     }
-    MirrorXform(pose.m_RootX);
+    pose.m_RootX = MirrorXform(pose.m_RootX);
     std::swap(pose.m_LeftHandPose.m_DoFArray, pose.m_RightHandPose.m_DoFArray);
 }
 

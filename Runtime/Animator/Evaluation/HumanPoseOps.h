@@ -31,6 +31,11 @@ math::xform WeightXform(const math::xform& x, float w);
 void HumanPoseAdd(HumanPose& out, const HumanPose& a, const HumanPose& b);
 void HumanPoseSub(HumanPose& out, const HumanPose& a, const HumanPose& b);
 void HumanPoseWeight(HumanPose& out, const HumanPose& a, float weight);
+// M(x): x mirrored left to right (t.x, q.y and q.z negated).
+math::xform MirrorXform(const math::xform& x);
+// The rotation of goal 0 ... 3 after its mirror, turned half about y (a foot)
+// or about z (a hand) so the goal's frame faces its new side.
+math::float4 MirrorGoalTurn(const math::float4& q, UInt32 goal);
 void HumanPoseMirror(HumanPose& pose);
 // out must not be one of poses.
 void HumanPoseBlend(HumanPose& out, const HumanPose* const* poses, const float* weights, UInt32 count);

@@ -1,17 +1,13 @@
 #include "Runtime/Animator/Evaluation/MotionShaping.h"
 #include <cmath>
 #include "Runtime/Animation/Constant/ClipMuscleConstant.h"
+#include "Runtime/Animator/Evaluation/ClipTime.h"
 #include "Runtime/Animator/Evaluation/XformMath.h"
 
 namespace tavrin::animation
 {
 
-math::float4 TurnAboutY(const math::float4& q)
-{
-    if (q.y == 0.0f && q.w == 0.0f)
-        return math::float4(0.0f, 0.0f, 0.0f, 1.0f);
-    return xmath::Normalize(math::float4(0.0f, q.y, 0.0f, q.w));
-}
+math::float4 TurnAboutY(const math::float4& q) { return NormalizeRotation(math::float4(0.0f, q.y, 0.0f, q.w)); }
 
 ShapedMotion ShapeMotion(const ClipMuscleConstant& clip, const math::float4& position, const math::float4& turn,
                          const math::float4& startPosition, const math::float4& startTurn)

@@ -11,7 +11,8 @@ namespace tavrin::animation
 struct ClipMuscleConstant;
 
 // normalise(0, q.y, 0, q.w). A half turn about a horizontal axis (y and w
-// both 0) has no turn: the identity rather than a normalised zero.
+// both 0, or too small to normalise) has no turn: the identity rather than a
+// normalised zero.
 math::float4 TurnAboutY(const math::float4& q);
 
 struct ShapedMotion

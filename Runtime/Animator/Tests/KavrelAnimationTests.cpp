@@ -146,7 +146,10 @@ TEST_F(KavrelAnimationTest, BoneHashesMapToSkeletonNodesOfAnOptimisedAnimator)
 }
 
 // Before any evaluation: the avatar's default pose, node 0 at the Animator's
-// world position, rotation and scale, in world space.
+// world position, rotation and scale, in world space. Also unbound (bindings
+// cleared, or the game object inactive): then from the Avatar's own constant,
+// and without binding (a bind would raise event 3, which drops the asking
+// renderer's bone map: the very indices being read).
 TEST_F(KavrelAnimationTest, BoneMatricesBeforeTheFirstEvaluationPlaceTheDefaultPoseAtTheTransform)
 {
     anim::SkeletonPose& defaults = *m_Fixture.avatar->m_DefaultPose;
@@ -154,28 +157,55 @@ TEST_F(KavrelAnimationTest, BoneMatricesBeforeTheFirstEvaluationPlaceTheDefaultP
     defaults.m_X[humantest::kSpine].q = humantest::Turn(1, 0, 0, -0.3f);
     defaults.m_X[humantest::kSpine].s = float4(1.5f, 1.5f, 1.5f, 1.0f);
     const Quaternionf turn = TurnAbout(Vector3f(0, 1, 0), 0.9f);
-    Animator& animator = MakeIdleAnimator(false, Vector3f(1, 2, 3), turn);
-    TransformOf(*animator.GetGameObject()).SetLocalScale(Vector3f(2, 2, 2));
-    ASSERT_EQ(Interface().GetSkeletonPose(animator), nullptr);
-
     const UInt16 nodes[3] = {humantest::kRightHand, humantest::kHead, 0};
-    Matrix4x4f out[3];
-    ASSERT_TRUE(Interface().GetSkinnedBoneMatrices(animator, nodes, 3, out));
     Matrix4x4f root;
     root.SetTRS(Vector3f(1, 2, 3), turn, Vector3f(2, 2, 2));
-    for (int i = 0; i < 3; ++i)
+    enum State
     {
-        Matrix4x4f expected = root;
-        std::vector<UInt32> chain;
-        for (SInt32 n = nodes[i]; n > 0; n = humantest::FixtureBones()[size_t(n)].parent)
-            chain.insert(chain.begin(), UInt32(n));
-        for (UInt32 n : chain)
-            expected = expected * TRS(defaults.m_X[n]);
-        ExpectMatrixNear(out[i], expected, 1e-5f, humantest::FixtureBones()[nodes[i]].name);
+        kBound,
+        kCleared,
+        kInactive
+    };
+    for (State state : {kBound, kCleared, kInactive})
+    {
+        SCOPED_TRACE(state);
+        Animator& animator = MakeIdleAnimator(false, Vector3f(1, 2, 3), turn);
+        TransformOf(*animator.GetGameObject()).SetLocalScale(Vector3f(2, 2, 2));
+        // Turning the hierarchy off cleared the records.
+        animator.Rebind();
+        if (state == kCleared)
+            animator.ClearBindings();
+        else if (state == kInactive)
+            animator.GetGameObject()->Deactivate(0);
+        ASSERT_EQ(animator.GetEvaluationSet().memory != nullptr, state == kBound);
+        ASSERT_EQ(Interface().GetSkeletonPose(animator), nullptr);
+        int clears = 0;
+        const ObjectEventCallback count = [](void* user, Object*, int event) {
+            if (event == kAnimatorClearEvent)
+                ++*static_cast<int*>(user);
+        };
+        animator.AddEvent(count, &clears);
+
+        Matrix4x4f out[3];
+        ASSERT_TRUE(Interface().GetSkinnedBoneMatrices(animator, nodes, 3, out));
+        for (int i = 0; i < 3; ++i)
+        {
+            Matrix4x4f expected = root;
+            std::vector<UInt32> chain;
+            for (SInt32 n = nodes[i]; n > 0; n = humantest::FixtureBones()[size_t(n)].parent)
+                chain.insert(chain.begin(), UInt32(n));
+            for (UInt32 n : chain)
+                expected = expected * TRS(defaults.m_X[n]);
+            ExpectMatrixNear(out[i], expected, 1e-5f, humantest::FixtureBones()[nodes[i]].name);
+        }
+        EXPECT_EQ(clears, 0);
+        EXPECT_EQ(animator.GetEvaluationSet().memory != nullptr, state == kBound);
+        animator.RemoveEvent(count, &clears);
     }
     // Nothing to place without an avatar.
     GameObject& bare = MakeGameObject("Bare");
     Animator& plain = AddAnimator(bare, nullptr);
+    Matrix4x4f out[1];
     EXPECT_FALSE(Interface().GetSkinnedBoneMatrices(plain, nodes, 1, out));
 }
 

@@ -66,17 +66,19 @@ TEST_F(ClipCurveTransformTest, AbsentBindingsGiveZeroPositionAndIdentityRotation
         std::vector<std::pair<UInt32, SInt32>> map;
         math::float4 t, q;
     };
-    const std::vector<float> values = {4.0f, 5.0f, 0.0f, 3.0f};
+    const std::vector<float> values = {4.0f, 5.0f, 0.0f, 3.0f, 1e-20f};
     const Case cases[] = {
         {"no curves", {}, identity.t, identity.q},
         {"RootT.z missing", {{7, 0}, {8, 1}}, {4.0f, 5.0f, 0.0f, 0.0f}, identity.q},
         {"rotation of length 5", {{10, 3}, {13, 0}}, {0, 0, 0, 0}, {0.6f, 0.0f, 0.0f, 0.8f}},
         {"zero rotation", {{10, 2}, {11, 2}, {12, 2}, {13, 2}}, {0, 0, 0, 0}, identity.q},
+        // Its squared length below the smallest normal float: too short to normalise.
+        {"rotation too short", {{10, 4}, {13, 4}}, {0, 0, 0, 0}, identity.q},
     };
     for (const Case& c : cases)
     {
         ClipMuscleConstant& constant = WithCurves(values, c.map);
-        ClipMemory& memory = Memory(*constant.m_Clip, 4);
+        ClipMemory& memory = Memory(*constant.m_Clip, 5);
         math::xform x;
         x.s = math::float4(7, 7, 7, 7);
         GetRootXFromCurves(x, constant, memory, 0.0f);

@@ -280,6 +280,13 @@ TEST(HumanClipPose, BindingsFillRootGoalsMusclesAndFingers)
     }
     ExpectUnwrittenFieldsKept(pose, "from values");
 
+    // RootQ.x alone (3): the missing RootQ.w reads 1, not 0.
+    for (UInt32 a = 1; a < 4; ++a)
+        bind(kRootQBinding + a, -1);
+    bind(kRootQBinding, 2);
+    HumanPoseFromClipValues(constant, values.data(), UInt32(values.size()), pose);
+    ExpectNear(xformtest::Normalized(float4(3, 0, 0, 1)), pose.m_RootX.q, "RootQ.x alone");
+
     // The motion bindings are not the root's.
     TestClip motionOnly(TransformCurves(kMotionTBinding, X(float4(1, 2, 3, 0)), X(float4(1, 2, 3, 0))));
     const std::vector<float> samples = motionOnly.Samples(0.5f);
@@ -294,6 +301,10 @@ TEST(HumanClipPose, NoCurvesGiveIdentitiesAndZerosAndKeepTheRest)
     TestClip zeroRotation(TransformCurves(kRootTBinding, X(float4(0, 0, 0, 0), float4(0, 0, 0, 0)),
                                           X(float4(0, 0, 0, 0), float4(0, 0, 0, 0))));
     const std::vector<float> zeros = zeroRotation.Samples(0.5f);
+    // Rotations too short to normalise (their squared length below the smallest normal float).
+    const xform tiny = X(float4(0, 0, 0, 0), float4(1e-20f, 0, 0, 1e-20f));
+    TestClip tinyRotation(TransformCurves(kRootTBinding, tiny, tiny) + TransformCurves(kGoalBinding, tiny, tiny));
+    const std::vector<float> tinies = tinyRotation.Samples(0.5f);
     struct Case
     {
         const char* name;
@@ -305,6 +316,7 @@ TEST(HumanClipPose, NoCurvesGiveIdentitiesAndZerosAndKeepTheRest)
         {"no curves", clip.Constant(), nullptr, 0},
         {"zero rotation", zeroRotation.Constant(), zeros.data(), UInt32(zeros.size())},
         {"values cut short", zeroRotation.Constant(), zeros.data(), 0},
+        {"rotations too short to normalise", tinyRotation.Constant(), tinies.data(), UInt32(tinies.size())},
     };
     for (const Case& c : cases)
     {
@@ -398,6 +410,7 @@ TEST(HumanClipMotion, MotionCurvesGiveTheDeltaWithTheWrapRule)
         float time, previous;
         Kind kind;
         float now, before; // the positions within the cycle the curves are read at
+        float clipOffset = 0.0f, inputOffset = 0.0f;
     };
     const Case cases[] = {
         {"plain", true, false, 0.5f, 0.25f, kPlain, 0.5f, 0.25f},
@@ -409,13 +422,17 @@ TEST(HumanClipMotion, MotionCurvesGiveTheDeltaWithTheWrapRule)
         {"clamped at the end", false, false, 1.5f, 1.2f, kIdentity, 1.0f, 1.0f},
         {"once, still", false, false, 0.4f, 0.4f, kIdentity, 0.4f, 0.4f},
         {"reversed", false, true, 0.3f, 0.2f, kPlain, 0.7f, 0.8f},
+        {"over the end through both cycle offsets", true, false, 0.6f, 0.4f, kPastEnd, 0.1f, 0.9f, 0.25f, 0.25f},
+        {"the cycle offsets count only when looping", false, false, 0.6f, 0.4f, kPlain, 0.6f, 0.4f, 0.25f, 0.25f},
     };
     for (const Case& c : cases)
     {
         TestClip clip(MovingTurningMotion());
         clip.Constant().m_LoopTime = c.loop;
+        clip.Constant().m_CycleOffset = c.clipOffset;
         ClipPlaybackInput input = Input(c.time, c.previous);
         input.reverse = c.reverse;
+        input.cycleOffset = c.inputOffset;
         MotionOutput out;
         const HumanClipMotion motion = clip.Motion(input, out);
 
@@ -543,9 +560,15 @@ TEST_F(DerivedMotion, FrameKeepsTheTurnAndIsShapedByTheImportSettings)
 
 TEST_F(DerivedMotion, AHalfTurnAboutAHorizontalAxisHasNoTurn)
 {
-    MotionOutput out;
-    m_Clip.Motion(Input(0.5f, 0.25f), out, X(float4(1, 1, 1, 0), float4(1, 0, 0, 0)));
-    ExpectXform(X(float4(1, 1, 1, 0)), out.m_MotionX, "the identity turn");
+    // Exactly half a turn, and one whose turn about y is too short to normalise.
+    for (const float4& q : {float4(1, 0, 0, 0), float4(1, 1e-20f, 0, 1e-20f), float4(0, 1e-19f, 1, 0)})
+    {
+        MotionOutput out;
+        out.m_PrevRootX = X(float4(0.5f, 1, 1, 0), q);
+        m_Clip.Motion(Input(0.5f, 0.25f), out, X(float4(1, 1, 1, 0), q));
+        ExpectXform(X(float4(1, 1, 1, 0)), out.m_MotionX, "the identity turn");
+        ExpectXform(X(float4(0.5f, 0, 0, 0)), out.m_DX, "the delta moves only");
+    }
 }
 
 TEST_F(DerivedMotion, OrientationOffsetTurnsTheDeltaPositionBack)
@@ -695,6 +718,7 @@ TEST_F(Target, AimsAtTheMotionRootOrGoalAtTheTargetTime)
         float time, targetTime;
         std::function<xform()> target; // seen from the world; the test takes now's frame out
         float4 halfTurn;               // appended after the mirror; (0, 0, 0, 1) for none
+        float clipOffset = 0.0f, inputOffset = 0.0f;
     };
     const float4 none(0, 0, 0, 1);
     const Case cases[] = {
@@ -704,6 +728,12 @@ TEST_F(Target, AimsAtTheMotionRootOrGoalAtTheTargetTime)
         {"no cycle when now has as many whole cycles", true, false, 0, 2.3f, 1.7f, [&] { return clip.MotionAt(0.7f); },
          none},
         {"no cycle without loop blend", false, false, 0, 0.3f, 1.7f, [&] { return clip.MotionAt(0.7f); }, none},
+        // With both offsets (0.5 in all): 0.8 now, 1.2 at the target, so one whole cycle between them.
+        {"one cycle ahead through the cycle offsets", true, false, 0, 0.3f, 0.7f,
+         [&] { return Then(clip.MotionAt(0.2f), cycle); }, none, 0.25f, 0.25f},
+        // 1.1 now, 1.4 at the target: the offsets carry now into the same cycle.
+        {"no cycle when the offsets carry now as far", true, false, 0, 0.6f, 0.9f, [&] { return clip.MotionAt(0.4f); },
+         none, 0.25f, 0.25f},
         {"motion at the stop", false, false, 0, 0.3f, 1.0f, [&] { return stop; }, none},
         {"root at the stop", false, false, 1, 0.3f, 1.0f, [&] { return stopRoot; }, none},
         {"root at the stop, loop-blended", true, false, 1, 0.3f, 1.0f, [&] { return Then(stopRoot, rootDelta); },
@@ -729,14 +759,16 @@ TEST_F(Target, AimsAtTheMotionRootOrGoalAtTheTargetTime)
     for (const Case& k : cases)
     {
         c.m_LoopBlend = k.loopBlend;
+        c.m_CycleOffset = k.clipOffset;
         ClipPlaybackInput input = Input(k.time, 0.1f);
         input.targetIndex = k.index;
         input.targetTime = k.targetTime;
         input.mirror = k.mirror;
+        input.cycleOffset = k.inputOffset;
         MotionOutput out;
         m_Clip.Motion(input, out);
         float v = 0.0f;
-        ComputeClipTime(k.time, 0.0f, 1.0f, 0.0f, true, false, &v, nullptr);
+        ComputeClipTime(k.time, 0.0f, 1.0f, k.clipOffset + k.inputOffset, true, false, &v, nullptr);
         xform expected = Then(Inv(clip.MotionAt(v)), k.target());
         if (k.mirror)
         {
@@ -748,11 +780,88 @@ TEST_F(Target, AimsAtTheMotionRootOrGoalAtTheTargetTime)
 
     // A target time absurdly far ahead takes a few steps, not one per cycle; the turning motion keeps it finite.
     c.m_LoopBlend = true;
+    c.m_CycleOffset = 0.0f;
     ClipPlaybackInput input = Input(0.3f, 0.1f);
     input.targetTime = 1e30f;
     MotionOutput out;
     m_Clip.Motion(input, out);
     EXPECT_TRUE(std::isfinite(out.m_TargetX.t.x) && std::isfinite(out.m_TargetX.q.w));
+}
+
+// The motion frame of a root and its feet (feet relative to the root) with no import setting on, written out:
+// the root's position and turn about y, the height the lowest of the three with height from feet.
+xform PlainFrame(const xform& root, const xform& left, const xform& right, bool heightFromFeet)
+{
+    float y = root.t.y;
+    if (heightFromFeet)
+        y = std::fmin(y, std::fmin(Then(root, left).t.y, Then(root, right).t.y));
+    return X(float4(root.t.x, y, root.t.z, 0), xformtest::Normalized(float4(0, root.q.y, 0, root.q.w)));
+}
+
+// Without motion curves the target's motion frame comes from the target root and the feet at the target time.
+TEST(HumanClipMotion, DerivedTargetFrameIsTheTargetRootOnTheFeetAtTheTargetTime)
+{
+    // The left foot reaches lowest at the stop, the right one at 0.6.
+    TestClip clip(TransformCurves(kRootTBinding,
+                                  X(float4(0.5f, 1, 0.2f, 0), xmath::QuatMul(Turn(0, 1, 0, 0.2f), Turn(1, 0, 0, 0.1f))),
+                                  X(float4(2.5f, 1.1f, 0.4f, 0), Turn(0, 1, 0, 0.6f))) +
+                  TransformCurves(kGoalBinding, X(float4(-0.1f, -0.9f, 0.1f, 0)), X(float4(-0.1f, -1.3f, 0.3f, 0))) +
+                  TransformCurves(kGoalBinding + 7, X(float4(0.1f, -1.6f, 0, 0)), X(float4(0.1f, -1.0f, -0.2f, 0))));
+    ClipMuscleConstant& c = clip.Constant();
+    c.m_LoopTime = true;
+    c.m_StartX = clip.RootAt(0.0f);
+    // A delta pose that does not meet the curves at the stop, and stop feet above the root.
+    c.m_DeltaPose.m_RootX = X(float4(0.3f, 0, 0.1f, 0), Turn(0, 1, 0, 0.1f));
+    c.m_LeftFootStartX = X(float4(-0.1f, 0.2f, 0, 0));
+    c.m_RightFootStartX = X(float4(0.1f, 0.1f, 0, 0));
+    const xform stopRoot = Then(c.m_StartX, Inv(c.m_DeltaPose.m_RootX));
+    // The feet now stand apart from the curves' feet at any target time.
+    const xform root = clip.RootAt(0.3f), leftNow = X(float4(0, -0.3f, 0, 0)), rightNow = X(float4(0, -0.2f, 0, 0));
+
+    struct Case
+    {
+        const char* name;
+        SInt32 index;
+        float targetTime;
+        bool loopBlend, heightFromFeet;
+    };
+    const Case cases[] = {
+        {"motion", 0, 0.6f, false, false},
+        {"motion on the lower foot", 0, 0.6f, false, true},
+        {"motion at the stop", 0, 1.0f, false, false},
+        {"motion at the stop on the curves' lower foot", 0, 1.0f, false, true},
+        {"motion a cycle ahead", 0, 1.6f, true, true},
+        {"root a cycle ahead", 1, 1.6f, true, true},
+        {"root a cycle ahead, the root's height", 1, 1.6f, true, false},
+    };
+    for (const Case& k : cases)
+    {
+        c.m_LoopBlend = k.loopBlend;
+        c.m_HeightFromFeet = k.heightFromFeet;
+        ClipPlaybackInput input = Input(0.3f, 0.1f);
+        input.targetIndex = k.index;
+        input.targetTime = k.targetTime;
+        MotionOutput out;
+        clip.Motion(input, out, root, leftNow, rightNow);
+
+        const bool atStop = k.targetTime == 1.0f;
+        const float v = atStop ? 1.0f : k.targetTime - std::floor(k.targetTime);
+        const xform targetRoot = atStop ? stopRoot : clip.RootAt(v);
+        const xform targetMotion = PlainFrame(targetRoot, clip.GoalAt(0, v), clip.GoalAt(1, v), k.heightFromFeet);
+        const xform now = PlainFrame(root, leftNow, rightNow, k.heightFromFeet);
+        const xform start = PlainFrame(c.m_StartX, c.m_LeftFootStartX, c.m_RightFootStartX, k.heightFromFeet);
+        const xform stop = PlainFrame(stopRoot, c.m_LeftFootStartX, c.m_RightFootStartX, k.heightFromFeet);
+        xform carry, aimed = k.index == 0 ? targetMotion : targetRoot;
+        if (k.loopBlend)
+        {
+            carry = Then(Then(targetMotion, Then(Inv(start), stop)), Inv(targetMotion));
+            const xform rootDelta = Then(Inv(Then(Inv(stop), stopRoot)), Then(Inv(start), c.m_StartX));
+            if (k.index == 1)
+                aimed = Then(targetRoot, Weighted(rootDelta, v));
+        }
+        ExpectXform(now, out.m_MotionX, std::string(k.name) + ": now");
+        ExpectXform(Then(Then(Inv(now), carry), aimed), out.m_TargetX, k.name, 2e-5f);
+    }
 }
 
 // ---- the whole clip ----
@@ -824,6 +933,45 @@ TEST(HumanClipEvaluation, LoopBlendCarriesTheRootByTheRootDelta)
     HumanPose pose;
     clip.Evaluate(Input(0.25f, 0.1f), out, pose);
     ExpectXform(X(float4(0.075f, 0, 0, 0)), pose.m_RootX, "a quarter of the delta");
+}
+
+TEST(HumanClipEvaluation, LoopBlendCarriesTheGoalsByTheirDeltas)
+{
+    // Identity motion frames, start and root: the goals are seen from the identity.
+    const xform left = X(float4(0.1f, -0.9f, 0.2f, 0), Turn(1, 0, 0, 0.3f));
+    const xform right = X(float4(-0.1f, -0.8f, 0, 0), Turn(0, 0, 1, 0.2f));
+    TestClip clip(TransformCurves(kMotionTBinding, xform(), xform()) + TransformCurves(kGoalBinding, left, left) +
+                  TransformCurves(kGoalBinding + 7, right, right));
+    ClipMuscleConstant& c = clip.Constant();
+    c.m_LoopTime = c.m_LoopBlend = true;
+    const xform leftDelta = X(float4(0.2f, 0.1f, 0, 0), Turn(0, 1, 0, 0.8f));
+    const xform rightDelta = X(float4(0, 0, -0.3f, 0), Turn(1, 0, 0, -0.5f));
+    c.m_DeltaPose.m_GoalArray[0].m_X = leftDelta;
+    c.m_DeltaPose.m_GoalArray[1].m_X = rightDelta;
+    const xform blendedLeft = Then(left, Weighted(leftDelta, 0.3f));
+    const xform blendedRight = Then(right, Weighted(rightDelta, 0.3f));
+    for (bool mirror : {false, true})
+    {
+        ClipPlaybackInput input = Input(0.3f, 0.1f);
+        input.mirror = mirror;
+        MotionOutput out;
+        HumanPose pose;
+        clip.Evaluate(input, out, pose);
+        xform expectedLeft = blendedLeft, expectedRight = blendedRight;
+        if (mirror)
+        {
+            expectedLeft = Mirrored(blendedRight);
+            expectedRight = Mirrored(blendedLeft);
+            expectedLeft.q = xmath::QuatMul(expectedLeft.q, float4(0, 1, 0, 0));
+            expectedRight.q = xmath::QuatMul(expectedRight.q, float4(0, 1, 0, 0));
+        }
+        const std::string what = mirror ? "mirrored " : "";
+        ExpectNear(expectedLeft.t, pose.m_GoalArray[0].m_X.t, (what + "left foot").c_str());
+        ExpectNear(expectedLeft.q, pose.m_GoalArray[0].m_X.q, (what + "left foot").c_str());
+        ExpectNear(expectedRight.t, pose.m_GoalArray[1].m_X.t, (what + "right foot").c_str());
+        ExpectNear(expectedRight.q, pose.m_GoalArray[1].m_X.q, (what + "right foot").c_str());
+        ExpectXform(xform(), pose.m_RootX, what + "root");
+    }
 }
 
 TEST(HumanClipEvaluation, MirrorIsThePoseMirroredAndLeavesTheMotionFrame)

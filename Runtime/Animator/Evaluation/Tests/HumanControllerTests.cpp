@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/Animation/AnimatorValueBindings.h"
 #include "Runtime/Animator/Evaluation/AnimationSetMemory.h"
+#include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/ControllerEvaluation.h"
 #include "Runtime/Animator/Evaluation/HumanPoseOps.h"
 #include "Runtime/Animator/Evaluation/MotionOutput.h"
@@ -19,11 +20,11 @@ using namespace humantest;
 using evaltest::CountingAllocator;
 using xformtest::ExpectNear;
 
-constexpr UInt32 kBlend = 0xB1E0;
+constexpr UInt32 kBlend = 0xB1E0, kGo = 0x60;
 constexpr float kQuarter = 1.5707964f;
 
 // Muscle-clip bindings the clips animate.
-constexpr UInt32 kRootQx = 10, kRootQw = 13;
+constexpr UInt32 kRootTx = 7, kRootTz = 9, kRootQx = 10, kRootQy = 11, kRootQw = 13;
 constexpr UInt32 kLeftFootX = 14, kLeftFootY = 15, kLeftFootZ = 16, kRightFootX = 21, kRightFootY = 22, kRightFootZ = 23;
 constexpr UInt32 Muscle(UInt32 m) { return 42 + m; }
 constexpr UInt32 LeftFinger(UInt32 j) { return 94 + j; }
@@ -37,6 +38,7 @@ struct HumanClipSetup
     std::map<UInt32, std::pair<float, float>> ramps;
     std::map<UInt32, float> starts;
     bool loopBlendPositionY = false;
+    bool mirror = false; // the clip's own m_Mirror
     bool missing = false;
 };
 
@@ -66,9 +68,11 @@ public:
         SInt32 blendingMode = 0;
         float weight = 1.0f;
         HumanPoseMask bodyMask = FullMask();
+        bool mirror = false;           // the state's mirror flag
+        std::vector<UInt32> nextClips; // a second state, reached in 0.5 s once kGo is above 0.5
     };
 
-    HumanRig() : machines({{kBlend, kAnimatorValueFloat}}) {}
+    HumanRig() : machines({{kBlend, kAnimatorValueFloat}, {kGo, kAnimatorValueFloat}}) {}
     ~HumanRig()
     {
         DestroyControllerWorkspace(workspace->m_ControllerWorkspace, allocator);
@@ -90,9 +94,19 @@ public:
         for (UInt32 i = 0; i < layerSetups.size(); ++i)
         {
             const LayerSetup& l = layerSetups[i];
-            BlendTreeConstant* tree = l.clips.size() == 1 ? machines.ClipTree(l.clips[0])
-                                                           : machines.Tree1d(kBlend, {0.0f, 1.0f}, l.clips);
-            machineList.push_back(machines.Machine({machines.State(0x100 + i, {tree})}));
+            auto treeOf = [&](const std::vector<UInt32>& clips) {
+                return clips.size() == 1 ? machines.ClipTree(clips[0]) : machines.Tree1d(kBlend, {0.0f, 1.0f}, clips);
+            };
+            smtest::MachineBuilder::StateSettings settings;
+            settings.mirror = l.mirror;
+            std::vector<StateConstant*> states;
+            std::vector<TransitionConstant*> out;
+            if (!l.nextClips.empty())
+                out.push_back(machines.Transition(1, {machines.Condition(kConditionGreater, kGo, 0.5f)}, 0.5f));
+            states.push_back(machines.State(0x100 + i, {treeOf(l.clips)}, out, settings));
+            if (!l.nextClips.empty())
+                states.push_back(machines.State(0x200 + i, {treeOf(l.nextClips)}, {}, settings));
+            machineList.push_back(machines.Machine(states));
             LayerConstant* layer = CreateLayerConstant(i, 0, machines.Arena());
             layer->m_LayerBlendingMode = l.blendingMode;
             layer->m_DefaultWeight = l.weight;
@@ -161,6 +175,7 @@ private:
         for (UInt32 c = 0; c < order.size(); ++c)
             clip->m_IndexArray[order[c]] = SInt32(c);
         clip->m_LoopBlendPositionY = setup.loopBlendPositionY;
+        clip->m_Mirror = setup.mirror;
         return clip;
     }
 
@@ -168,12 +183,16 @@ private:
     {
         tavrin::memory::Allocator& arena = machines.Arena();
         std::vector<UInt32> leafClips;
+        // Leaves are numbered layer by layer, state by state.
         for (UInt32 i = 0; i < controller->m_LayerCount; ++i)
         {
             const StateMachineConstant& machine = *controller->m_StateMachineArray[i];
-            const LeafInfoConstant& info = machine.m_StateConstantArray[0]->m_LeafInfoArray[0];
-            for (UInt32 j = 0; j < info.m_Count; ++j)
-                leafClips.push_back(info.m_IDArray[j]);
+            for (UInt32 state = 0; state < machine.m_StateConstantCount; ++state)
+            {
+                const LeafInfoConstant& info = machine.m_StateConstantArray[state]->m_LeafInfoArray[0];
+                for (UInt32 j = 0; j < info.m_Count; ++j)
+                    leafClips.push_back(info.m_IDArray[j]);
+            }
         }
         set = machines.New<AnimationSet>();
         set->clipCount = UInt32(leafClips.size());
@@ -313,6 +332,94 @@ TEST(HumanController, LayerZeroWithoutLeavesClearsBothPoses)
     }
 }
 
+TEST(HumanController, ALaterLayerWithoutLeavesLeavesBothPoses)
+{
+    // The layer pose buffer still holds the layer before's pose; a layer that
+    // played nothing must not fold it in a second time.
+    const HumanClipSetup base = Tilted(float4(0, 0, 0, 1), {{Muscle(0), 0.3f}});
+    const HumanClipSetup over = Tilted(float4(0, 0, 0, 1), {{Muscle(0), 0.9f}});
+    HumanClipSetup missing;
+    missing.missing = true;
+    struct Case
+    {
+        const char* what;
+        bool withOverride; // an override layer of weight 0.5 between the two
+        SInt32 emptyMode;  // the empty layer's blending mode
+        float expected;
+    };
+    const Case cases[] = {
+        {"an empty additive layer", false, 1, 0.3f},
+        {"an empty override layer after an override", true, 0, 0.6f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HumanRig rig;
+        std::vector<HumanClipSetup> clips = {base};
+        std::vector<HumanRig::LayerSetup> layers(1);
+        layers[0].clips = {0};
+        if (c.withOverride)
+        {
+            clips.push_back(over);
+            HumanRig::LayerSetup l;
+            l.clips = {1};
+            l.weight = 0.5f;
+            layers.push_back(l);
+        }
+        clips.push_back(missing);
+        HumanRig::LayerSetup empty;
+        empty.clips = {UInt32(clips.size() - 1)};
+        empty.blendingMode = c.emptyMode;
+        layers.push_back(empty);
+        rig.Build(clips, layers);
+        rig.Step(0.1f);
+        EXPECT_NEAR(c.expected, rig.Second().m_DoFArray[0], 1e-5f);
+        EXPECT_NEAR(c.expected, rig.First().m_DoFArray[0], 1e-5f);
+    }
+}
+
+// ---- transitions ----
+
+TEST(HumanController, TransitionsBlendThePosesAndAnInterruptionStartsFromTheLastMixedPose)
+{
+    const HumanClipSetup from = Tilted(float4(0, 0, 0, 1), {{Muscle(0), 0.2f}, {Muscle(3), 0.1f}});
+    const HumanClipSetup to = Tilted(float4(0, 0, 0, 1), {{Muscle(0), 0.6f}});
+    HumanRig rig;
+    HumanRig::LayerSetup l0;
+    l0.clips = {0};
+    l0.nextClips = {1};
+    rig.Build({from, to}, {l0});
+    rig.Step(0.1f);
+    EXPECT_NEAR(0.2f, rig.Second().m_DoFArray[0], 1e-6f);
+    rig.memory->m_ControllerMemory->m_Values->floatValues[1] = 1.0f; // kGo
+    rig.Step(0.1f);
+    rig.Step(0.1f);
+    ControllerMemory& controllerMemory = *rig.memory->m_ControllerMemory;
+    StateMachineMemory& machineMemory = *controllerMemory.m_StateMachineMemory[0];
+    ASSERT_TRUE(machineMemory.m_InTransition);
+    const float b = rig.workspace->m_ControllerWorkspace->m_StateMachineOutput[0]->blendFactor;
+    ASSERT_GT(b, 0.0f);
+    ASSERT_LT(b, 1.0f);
+    // Both states' leaves blended by the transition's weights.
+    EXPECT_NEAR((1.0f - b) * 0.2f + b * 0.6f, rig.Second().m_DoFArray[0], 1e-5f);
+    EXPECT_NEAR((1.0f - b) * 0.1f, rig.Second().m_DoFArray[3], 1e-5f);
+    // The layer's blending state holds the mixed pose.
+    HumanPose& frozen = *controllerMemory.m_InteruptedTransitionsBlendingStateArray[0].m_HumanPoseBlending;
+    EXPECT_NEAR(rig.Second().m_DoFArray[0], frozen.m_DoFArray[0], 1e-6f);
+    EXPECT_NEAR(rig.Second().m_DoFArray[3], frozen.m_DoFArray[3], 1e-6f);
+
+    // Interrupted: the frozen pose is leaf 0, with weight 1 − b.
+    frozen.m_DoFArray[0] = 0.9f;
+    machineMemory.m_InInterruptedTransition = true;
+    bool direct = true;
+    ControllerWorkspace& workspace = *rig.workspace->m_ControllerWorkspace;
+    ASSERT_EQ(2u, EvaluateLayer(rig.bindings, *rig.input, 0, *workspace.m_ValueArray, *rig.memory, *rig.workspace,
+                                rig.output->m_DynamicValuesOutput, *rig.clipSet, direct));
+    EXPECT_NEAR(0.9f, rig.Leaves().m_HumanPoseArray[0]->m_DoFArray[0], 1e-6f);
+    EXPECT_NEAR(1.0f - b, rig.Leaves().m_Weights[0], 1e-6f);
+    EXPECT_NEAR((1.0f - b) * 0.9f + b * 0.6f, workspace.m_HumanPose->m_DoFArray[0], 1e-5f);
+}
+
 // ---- feet pivot, foot speeds, avatar frame ----
 
 TEST(HumanController, FirstEvaluationSetsThePivotWithoutCorrecting)
@@ -345,6 +452,87 @@ TEST(HumanController, FirstEvaluationSetsThePivotWithoutCorrecting)
     // The evaluated avatar frame: the delta's translation times the human scale, turned into the frame.
     ExpectNear(float4(1, 0, -0.5f, 0), rig.workspace->m_AvatarX.t, "avatar frame", 1e-5f);
     ExpectNear(rig.memory->m_AvatarX.q, rig.workspace->m_AvatarX.q, "no turn");
+}
+
+TEST(HumanController, PivotCorrectionTurnsWithTheDelta)
+{
+    // A root walking along z and turning about y: the delta turns, and the
+    // correction is carried into it. The same rig without the pivot weight
+    // gives the uncorrected delta.
+    HumanClipSetup walk;
+    walk.ramps[kRootTz] = {0.0f, 1.0f};
+    walk.ramps[kRootQy] = {0.0f, std::sin(0.5f)};
+    walk.ramps[kRootQw] = {1.0f, std::cos(0.5f)};
+    walk.constants[kLeftFootX] = -0.1f;
+    walk.constants[kRightFootX] = 0.1f;
+    HumanRig corrected, plain;
+    for (HumanRig* rig : {&corrected, &plain})
+    {
+        HumanRig::LayerSetup l0;
+        l0.clips = {0};
+        rig->Build({walk}, {l0});
+        rig->input->m_FeetPivotWeight = rig == &corrected ? 0.5f : 0.0f;
+        rig->Step(0.1f);
+        rig->memory->m_FirstEval = false;
+        rig->memory->m_Pivot = float4(0.5f, 0.7f, -0.2f, 0);
+    }
+    const float pivotWeight = corrected.memory->m_PivotWeight;
+    corrected.Step(0.1f);
+    plain.Step(0.1f);
+    const MotionOutput& motion = corrected.Motion();
+    const xform& dx = motion.m_DX;
+    ASSERT_GT(RotationAngleBetween(dx.q, float4(0, 0, 0, 1)), 0.01f) << "the delta turns";
+    float4 d = xmath::Sub(float4(0.5f, 0.7f, -0.2f, 0),
+                          xmath::Lerp(motion.m_PrevLeftFootX.t, motion.m_PrevRightFootX.t, pivotWeight));
+    d.y = 0.0f;
+    d = xmath::Scale(d, 0.5f);
+    ExpectNear(xmath::Rotate(dx.q, xmath::Mul(dx.s, d)), xmath::Sub(dx.t, plain.Motion().m_DX.t), "correction",
+               1e-5f);
+    ExpectNear(plain.Motion().m_DX.q, dx.q, "the turn is not corrected");
+}
+
+TEST(HumanController, FootSpeedsFollowTheFeetThroughTheLeafMotion)
+{
+    // The feet stand still on a moving root: only carried by the leaf's delta do they move.
+    struct Case
+    {
+        const char* what;
+        float walk; // the root along z per second
+        float turn; // the root's turn about y over the clip's second
+        float feetX;
+    };
+    const Case cases[] = {
+        {"a walking root", 1.0f, 0.0f, 0.1f},
+        {"a root turning on the spot", 0.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HumanClipSetup clip;
+        clip.ramps[kRootTz] = {0.0f, c.walk};
+        clip.ramps[kRootQy] = {0.0f, std::sin(0.5f * c.turn)};
+        clip.ramps[kRootQw] = {1.0f, std::cos(0.5f * c.turn)};
+        clip.constants[kLeftFootX] = -c.feetX;
+        clip.constants[kRightFootX] = c.feetX;
+        HumanRig rig;
+        HumanRig::LayerSetup l0;
+        l0.clips = {0};
+        rig.Build({clip}, {l0});
+        rig.Step(0.1f);
+        rig.Step(0.1f);
+        const LeafRecord& record = rig.workspace->m_ControllerWorkspace->m_LeafRecords[0];
+        // The root's turn at a clip time: its quaternion's components run linearly.
+        auto angle = [&](float t) {
+            return 2.0f * std::atan2(t * std::sin(0.5f * c.turn), 1.0f - t + t * std::cos(0.5f * c.turn));
+        };
+        const float dt = record.m_Time - record.m_PreviousTime;
+        ASSERT_GT(dt, 0.0f);
+        EXPECT_NEAR(c.walk, rig.workspace->m_LeftFootSpeedT, 1e-3f);
+        EXPECT_NEAR(c.walk, rig.workspace->m_RightFootSpeedT, 1e-3f);
+        const float turnSpeed = (angle(record.m_Time) - angle(record.m_PreviousTime)) / 0.1f;
+        EXPECT_NEAR(turnSpeed, rig.workspace->m_LeftFootSpeedQ, 1e-3f);
+        EXPECT_NEAR(turnSpeed, rig.workspace->m_RightFootSpeedQ, 1e-3f);
+    }
 }
 
 TEST(HumanController, FootSpeedsAreTheFastestLeafsAndMoveThePivot)
@@ -418,6 +606,50 @@ TEST(HumanController, AdditiveHumanLeafIsItsDifferenceFromTheStartWithoutGoalsOr
         // Without a bound gravity weight: 1 exactly with the clip's loop-blended height.
         EXPECT_EQ(positionY ? 1.0f : 0.0f, motion.m_GravityWeight);
         EXPECT_NEAR(0.1f + 0.3f, rig.Second().m_DoFArray[4], 1e-5f);
+    }
+}
+
+TEST(HumanController, AdditiveHumanLeafAtItsStartIsNoDifferenceMirroredOrNot)
+{
+    // A root off-centre and turned, a left-leg and a trunk muscle: at the
+    // clip's start frame the leaf is its own start pose, whichever way the
+    // state and the clip mirror it.
+    const float4 turn = Turn(0, 1, 0, 0.5f);
+    HumanClipSetup add = Tilted(float4(0, 0, 0, 1), {{kRootTx, 0.3f}, {kRootTz, 0.2f}, {kRootQy, turn.y},
+                                                     {kRootQw, turn.w}, {Muscle(21), 0.4f}, {Muscle(1), 0.2f}});
+    add.starts = add.constants;
+    const HumanClipSetup base = Tilted(float4(0, 0, 0, 1), {{Muscle(4), 0.1f}});
+    struct Case
+    {
+        const char* what;
+        bool stateMirror, clipMirror;
+    };
+    const Case cases[] = {
+        {"unmirrored", false, false},
+        {"the state mirrors", true, false},
+        {"the clip mirrors", false, true},
+        {"both: not mirrored", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        add.mirror = c.clipMirror;
+        HumanRig rig;
+        HumanRig::LayerSetup l0, l1;
+        l0.clips = {0};
+        l1.clips = {1};
+        l1.blendingMode = 1;
+        l1.mirror = c.stateMirror;
+        rig.Build({base, add}, {l0, l1});
+        rig.Step(0.1f);
+        rig.Step(0.1f);
+        const HumanPose& leaf = *rig.Leaves().m_HumanPoseArray[0];
+        for (UInt32 m : {1u, 21u, 29u})
+            EXPECT_NEAR(0.0f, leaf.m_DoFArray[m], 1e-5f) << "muscle " << m;
+        ExpectNear(float4(0, 0, 0, 0), leaf.m_RootX.t, "root position", 1e-5f);
+        EXPECT_LT(RotationAngleBetween(float4(0, 0, 0, 1), leaf.m_RootX.q), 1e-3f) << "root rotation";
+        EXPECT_NEAR(0.1f, rig.Second().m_DoFArray[4], 1e-5f);
+        EXPECT_NEAR(0.0f, rig.Second().m_DoFArray[21], 1e-5f);
     }
 }
 

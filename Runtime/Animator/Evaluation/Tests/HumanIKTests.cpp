@@ -556,6 +556,68 @@ TEST(HumanIKLookAt, ClampKeepsTheTargetInsideTheCone)
     }
 }
 
+// The clamped target worked out in double precision: the arc from the look
+// vector a to v = T − O shortened to the cone, applied unnormalised (the full
+// matrix form), so the target is both turned and rescaled.
+float4 ClampedTarget(const float4& origin, const float4& lookDirection, const float4& target, float clamp)
+{
+    const double vx = double(target.x) - origin.x, vy = double(target.y) - origin.y, vz = double(target.z) - origin.z;
+    const double s = std::sqrt(vx * vx + vy * vy + vz * vz);
+    const double ax = s * lookDirection.x, ay = s * lookDirection.y, az = s * lookDirection.z;
+    double x = ay * vz - az * vy, y = az * vx - ax * vz, z = ax * vy - ay * vx;
+    double w = ax * vx + ay * vy + az * vz + s * s;
+    const double n = std::sqrt(x * x + y * y + z * z + w * w);
+    x /= n, y /= n, z /= n, w /= n;
+    const double limit = std::cos((1.0 - clamp) * 3.14159265358979 * 0.5);
+    if (!(limit > w))
+        return target;
+    const double k = (limit - w) / limit;
+    x *= 1 - k, y *= 1 - k, z *= 1 - k, w = limit + (1 - limit) * k;
+    const double m[3][3] = {{2 * (w * w + x * x) - 1, 2 * (x * y - w * z), 2 * (x * z + w * y)},
+                            {2 * (x * y + w * z), 2 * (w * w + y * y) - 1, 2 * (y * z - w * x)},
+                            {2 * (x * z - w * y), 2 * (y * z + w * x), 2 * (w * w + z * z) - 1}};
+    const double a[3] = {ax, ay, az};
+    double r[3];
+    for (int i = 0; i < 3; ++i)
+        r[i] = m[i][0] * a[0] + m[i][1] * a[1] + m[i][2] * a[2];
+    return float4(float(origin.x + r[0]), float(origin.y + r[1]), float(origin.z + r[2]), 0.0f);
+}
+
+TEST(HumanIKLookAt, BodyAimsAtTheClampedTargetWhereTheClampPutIt)
+{
+    // The body aim reads the target's distance as well as its direction, so a
+    // clamp that turned the target right but placed it wrongly shows here.
+    struct Case
+    {
+        float clamp, degrees, distance; // the target from the head, at degrees from the look direction -y
+    } cases[] = {{0.5f, 150, 2.0f}, {1.0f, 60, 2.0f}, {0.3f, 120, 0.8f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.degrees);
+        HumanFixture f;
+        Human human = *f.human;
+        human.m_HumanBoneIndex[kBoneNeck] = -1;
+        Poses p(f.allocator, *f.skeleton, *f.referencePose);
+        p.local->m_X[kHead].q = Turn(0, 0, 1, -1.5707964f);
+        SkeletonPoseComputeGlobal(*f.skeleton, *p.local, *p.global);
+        const std::vector<xform> before = Snapshot(*p.global);
+        const float4 head = before[kHead].t;
+        const float radians = c.degrees * 0.017453292f;
+        const float4 target =
+            xm::Add(head, Vec(c.distance * std::sin(radians), -c.distance * std::cos(radians), 0));
+        const float4 look = xm::Rotate(HeadFrame(human, before[kHead]), Vec(0, -1, 0));
+        const float4 clamped = ClampedTarget(head, look, target, c.clamp);
+        if (c.degrees == 150)
+            EXPECT_NEAR(1.734f, std::sqrt(xm::Dot(xm::Sub(clamped, head), xm::Sub(clamped, head))), 1e-3f);
+
+        HumanIK(human, LookAtPose(target, float4(c.clamp, 1, 0, 0)), *p.local, *p.global, *p.scratch);
+
+        // No chest in the fixture: the spine takes the whole body weight.
+        ExpectSameRotation(Aimed(human, before[kSpine], before[kHead], head, clamped, 1.0f),
+                           p.Global(*f.skeleton, kSpine).q, "spine", 1e-4f);
+    }
+}
+
 TEST(HumanIKLookAt, EyesTurnOnlyThePresentEyes)
 {
     const float4 target = Vec(0.4f, 1.5f, 1.5f);

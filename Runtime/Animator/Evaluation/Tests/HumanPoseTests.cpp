@@ -444,6 +444,42 @@ TEST(HumanPoseAlgebra, BlendMixesPosesAndFillsMissingWeightWithTheIdentity)
     }
 }
 
+TEST(HumanPoseAlgebra, BlendTurnsEachRotationToTheRunningSumAndFillsNothingPastAWholeWeight)
+{
+    // The third rotation lies on the first one's side (dot 0.1 > 0) but opposite the sum of the first two.
+    const float4 rotations[3] = {float4(0, 0, 0, 1), Normalized(float4(0, 0.996f, 0, 0.087f)),
+                                 Normalized(float4(0, -0.9f, 0, 0.1f))};
+    HumanPose poses[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        poses[i] = SamplePose(float(i));
+        for (xform* x : {&poses[i].m_RootX, &poses[i].m_GoalArray[2].m_X})
+        {
+            x->q = rotations[i];
+            x->s = i == 1 ? float4(-4, 1, 2, 1) : float4(1, 1, 1, 1);
+        }
+    }
+    const HumanPose* pointers[3] = {&poses[0], &poses[1], &poses[2]};
+    const float weights[3] = {0.5f, 0.5f, 0.5f}; // a sum of 1.5: no identity is filled in
+    HumanPose out;
+    HumanPoseBlend(out, pointers, weights, 3);
+
+    const float4 q = Normalized(
+        xmath::Sub(xmath::Add(xmath::Scale(rotations[0], 0.5f), xmath::Scale(rotations[1], 0.5f)),
+                   xmath::Scale(rotations[2], 0.5f)));
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string what = i == 0 ? "root" : "goal 2";
+        auto part = [i](const HumanPose& p) -> const xform& { return i == 0 ? p.m_RootX : p.m_GoalArray[2].m_X; };
+        ExpectNear(q, part(out).q, (what + " rotation").c_str());
+        const float4 t = xmath::Scale(xmath::Add(xmath::Add(part(poses[0]).t, part(poses[1]).t), part(poses[2]).t), 0.5f);
+        ExpectNear(t, part(out).t, (what + " translation").c_str());
+        ExpectNear(float4(-2, 1, std::sqrt(2.0f), 1), part(out).s, (what + " scale keeps its sign").c_str());
+    }
+    EXPECT_FLOAT_EQ(out.m_DoFArray[7],
+                    0.5f * poses[0].m_DoFArray[7] + 0.5f * poses[1].m_DoFArray[7] + 0.5f * poses[2].m_DoFArray[7]);
+}
+
 // The layering: a base pose, an override layer on the arms and the left fingers (the fixture's human has
 // a left hand only, so a full mask loses its right-hand bit), an additive layer on the root and the spine.
 TEST(HumanPoseAlgebra, OverrideAndAdditiveLayersBlendOnlyWhatTheirMasksSelect)
@@ -461,7 +497,9 @@ TEST(HumanPoseAlgebra, OverrideAndAdditiveLayersBlendOnlyWhatTheirMasksSelect)
         float weight;
         float k; // the layer's share of a selected muscle
     };
-    for (const Case& c : {Case{0.0f, 0.0f}, Case{-1.0f, 0.0f}, Case{0.25f, 0.25f}, Case{1.0f, 1.0f}, Case{3.0f, 1.0f}})
+    // A weight that is not a number copies, as the motion output's override takes it.
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{-1.0f, 0.0f}, Case{0.25f, 0.25f}, Case{1.0f, 1.0f}, Case{3.0f, 1.0f},
+                          Case{std::nanf(""), 1.0f}})
     {
         HumanPose pose = base;
         HumanPoseOverrideBlend(pose, layer, c.weight, arms);
@@ -545,16 +583,23 @@ TEST(HumanPoseAlgebra, MirrorSwapsSidesAndTwiceGivesThePoseBack)
     HumanPose mirrored = start;
     HumanPoseMirror(mirrored);
     ExpectUntouchedPartsOf(start, mirrored, "mirror");
-    const float trunk[6] = {1, -1, -1, 1, -1, -1};
-    for (int m = 0; m < 6; ++m)
-        EXPECT_EQ(mirrored.m_DoFArray[m], trunk[m] * start.m_DoFArray[m]) << m;
-    EXPECT_EQ(mirrored.m_DoFArray[12], start.m_DoFArray[12]) << "eyes stay on their side";
-    EXPECT_EQ(mirrored.m_DoFArray[13], -start.m_DoFArray[13]);
-    EXPECT_EQ(mirrored.m_DoFArray[17], -start.m_DoFArray[17]);
-    EXPECT_EQ(mirrored.m_DoFArray[18], start.m_DoFArray[26]) << "legs exchanged";
-    EXPECT_EQ(mirrored.m_DoFArray[33], start.m_DoFArray[25]);
-    EXPECT_EQ(mirrored.m_DoFArray[34], start.m_DoFArray[43]) << "arms exchanged";
-    EXPECT_EQ(mirrored.m_DoFArray[51], start.m_DoFArray[42]);
+    // Every muscle: the trunk, neck, head, eyes (each on its own side) and jaw change sign or keep it; the
+    // legs and the arms are exchanged side for side.
+    struct Muscle
+    {
+        int from;
+        float sign;
+    };
+    Muscle expected[52];
+    const float signs[18] = {1, -1, -1, 1, -1, -1, 1, -1, -1, 1, -1, -1, 1, -1, 1, -1, 1, -1};
+    for (int m = 0; m < 18; ++m)
+        expected[m] = {m, signs[m]};
+    for (int m = 18; m < 26; ++m)
+        expected[m] = {m + 8, 1}, expected[m + 8] = {m, 1};
+    for (int m = 34; m < 43; ++m)
+        expected[m] = {m + 9, 1}, expected[m + 9] = {m, 1};
+    for (int m = 0; m < 52; ++m)
+        EXPECT_EQ(mirrored.m_DoFArray[m], expected[m].sign * start.m_DoFArray[expected[m].from]) << "muscle " << m;
     EXPECT_EQ(mirrored.m_LeftHandPose.m_DoFArray[3], start.m_RightHandPose.m_DoFArray[3]) << "fingers exchanged";
     EXPECT_EQ(mirrored.m_RightHandPose.m_DoFArray[3], start.m_LeftHandPose.m_DoFArray[3]);
     EXPECT_EQ(mirrored.m_RootX.t.x, -start.m_RootX.t.x);

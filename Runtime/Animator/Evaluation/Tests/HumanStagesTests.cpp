@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/Animator/Evaluation/AvatarStages.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
+#include "Runtime/Animator/Evaluation/HumanIK.h"
 #include "Runtime/Animator/Evaluation/HumanPoseOps.h"
 #include "Runtime/Animator/Evaluation/HumanSkeleton.h"
 #include "Runtime/Animator/Evaluation/SkeletonPoseOps.h"
@@ -76,28 +77,39 @@ TEST(HumanStages, StabilizeFootHoldsAFootToTheSpeedItMoves)
         bool firstEval;
         bool stabilize;
         float dt;
-        float footSpeed;       // the stabilised foot's; the other foot moves at 5
-        float avatarMove;      // the evaluated avatar frame ahead of m_AvatarX, along x
-        float expectedX;       // the previous foot at 0, the new goal at 0.2
+        float footSpeed;       // the stabilised foot's, in clip units; the other foot moves at 5
+        float avatarMove;      // the evaluated avatar frame ahead of m_AvatarX, along x (world units)
+        float humanScale;      // the human's m_Scale
+        float avatarScale;     // m_AvatarX's scale
+        float expectedX;       // the previous foot at 0, the new goal at 0.2 (world units)
     };
     const Case cases[] = {
-        {"first evaluation: only the weights", true, true, true, 0.1f, 0.0f, 0.0f, 0.2f},
-        {"a foot slower than 0.1 is held", true, false, true, 0.1f, 0.09f, 0.0f, 0.0f},
-        {"the allowed speed scales the displacement", true, false, true, 0.1f, 0.5f, 0.0f, 0.2f * 0.5f / 2.0f},
-        {"the avatar frame's own speed counts", true, false, true, 0.1f, 0.05f, 0.01f, 0.2f * 0.15f / 2.0f},
-        {"a fast foot may move twice its speed", true, false, true, 0.1f, 1.2f, 0.0f, 0.2f},
-        {"just below doubling", true, false, true, 0.1f, 0.9f, 0.0f, 0.2f * 0.9f / 2.0f},
-        {"without the flag the foot moves freely", true, false, false, 0.1f, 0.0f, 0.0f, 0.2f},
-        {"no time passed: nothing to measure", true, false, true, 0.0f, 0.0f, 0.0f, 0.2f},
-        {"the right foot reads its own speed", false, false, true, 0.1f, 0.5f, 0.0f, 0.2f * 0.5f / 2.0f},
+        {"first evaluation: only the weights", true, true, true, 0.1f, 0.0f, 0.0f, 1.0f, 1.0f, 0.2f},
+        {"a foot slower than 0.1 is held", true, false, true, 0.1f, 0.09f, 0.0f, 1.0f, 1.0f, 0.0f},
+        {"the allowed speed scales the displacement", true, false, true, 0.1f, 0.5f, 0.0f, 1.0f, 1.0f,
+         0.2f * 0.5f / 2.0f},
+        {"the avatar frame's own speed counts", true, false, true, 0.1f, 0.05f, 0.01f, 1.0f, 1.0f, 0.2f * 0.15f / 2.0f},
+        {"a fast foot may move twice its speed", true, false, true, 0.1f, 1.2f, 0.0f, 1.0f, 1.0f, 0.2f},
+        {"just below doubling", true, false, true, 0.1f, 0.9f, 0.0f, 1.0f, 1.0f, 0.2f * 0.9f / 2.0f},
+        {"without the flag the foot moves freely", true, false, false, 0.1f, 0.0f, 0.0f, 1.0f, 1.0f, 0.2f},
+        {"no time passed: nothing to measure", true, false, true, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.2f},
+        {"the right foot reads its own speed", false, false, true, 0.1f, 0.5f, 0.0f, 1.0f, 1.0f, 0.2f * 0.5f / 2.0f},
+        // The goal moved 0.2 world units, 0.1 of the clip's: 1 per second against 0.5.
+        {"a big human's distance in its clip units", true, false, true, 0.1f, 0.5f, 0.0f, 2.0f, 1.0f, 0.2f * 0.5f},
+        {"the avatar frame's scale as well", true, false, true, 0.1f, 0.5f, 0.0f, 0.5f, 4.0f, 0.2f * 0.5f},
+        // 4 per second in clip units; allowed 0.05 plus the frame's 0.01 / 0.5 / 0.1 = 0.2.
+        {"a small human's avatar frame in its units", true, false, true, 0.1f, 0.05f, 0.01f, 0.5f, 1.0f,
+         0.2f * 0.25f / 4.0f},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        fixture.human->m_Scale = c.humanScale;
         StageRig rig(*fixture.avatar);
         rig.input.m_StabilizeFeet = c.stabilize;
         rig.input.m_DeltaTime = c.dt;
         rig.memory.m_FirstEval = c.firstEval;
+        rig.memory.m_AvatarX.s = float4(c.avatarScale, c.avatarScale, c.avatarScale, 1);
         rig.workspace->m_LeftFootSpeedT = c.left ? c.footSpeed : 5.0f;
         rig.workspace->m_RightFootSpeedT = c.left ? 5.0f : c.footSpeed;
         rig.workspace->m_AvatarX.t = float4(c.avatarMove, 0, 0, 0);
@@ -112,6 +124,55 @@ TEST(HumanStages, StabilizeFootHoldsAFootToTheSpeedItMoves)
     }
 }
 
+// Frame after frame through the stabilisation and the IK stage that keeps the
+// feet: the kept foot carries its spacing, which must not be added again.
+TEST(HumanStages, StabilizedFeetKeepTheirPlaceOverFramesWithTheirSpacing)
+{
+    HumanFixture fixture;
+    fixture.human->m_FeetSpacing = 0.05f;
+    fixture.human->m_Scale = 2.0f;
+    const float dt = 0.1f;
+    struct Case
+    {
+        const char* what;
+        float speed;     // the feet's clip speed along z (world speed twice as much)
+        float4 rotation; // of both foot goals
+    };
+    const Case cases[] = {
+        {"held feet stay put", 0.0f, float4(0, 0, 0, 1)},
+        {"held feet turned about y stay put", 0.0f, Turn(0, 1, 0, 0.6f)},
+        {"feet moving at their speed keep up", 0.5f, Turn(0, 1, 0, 0.6f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StageRig rig(*fixture.avatar);
+        CopySkeletonPose(*fixture.referencePose, rig.A());
+        rig.input.m_StabilizeFeet = true;
+        rig.input.m_DeltaTime = dt;
+        rig.workspace->m_LeftFootSpeedT = rig.workspace->m_RightFootSpeedT = c.speed;
+        const float4 side = xmath::Rotate(c.rotation, float4(0.1f, 0, 0, 0)); // spacing 0.05 × scale 2
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            // The clip's feet, as the retarget leaves them (world units).
+            const float z = 2.0f * c.speed * dt * float(frame);
+            const float4 feet[2] = {float4(-0.1f, 0.05f, z, 0), float4(0.1f, 0.05f, z, 0)};
+            for (UInt32 g = 0; g < 2; ++g)
+            {
+                rig.Second().m_GoalArray[g].m_X.t = feet[g];
+                rig.Second().m_GoalArray[g].m_X.q = c.rotation;
+            }
+            StabilizeFoot(true, *fixture.avatar, rig.input, rig.memory, *rig.workspace, *rig.output);
+            StabilizeFoot(false, *fixture.avatar, rig.input, rig.memory, *rig.workspace, *rig.output);
+            IKStage(*fixture.avatar, rig.input, *rig.output, rig.memory, *rig.workspace, rig.controller);
+            ExpectNear(xmath::Sub(feet[0], side), rig.memory.m_LeftFootX.t, "left foot", 1e-5f);
+            ExpectNear(xmath::Add(feet[1], side), rig.memory.m_RightFootX.t, "right foot", 1e-5f);
+            rig.memory.m_FirstEval = false;
+        }
+    }
+}
+
 TEST(HumanStages, StabilizeFootLimitsTheTurnToTheAngularSpeed)
 {
     HumanFixture fixture;
@@ -120,13 +181,15 @@ TEST(HumanStages, StabilizeFootLimitsTheTurnToTheAngularSpeed)
         const char* what;
         float footSpeed;   // radians per second
         float avatarTurn;  // the evaluated avatar frame turned ahead of m_AvatarX about y
-        float expected;    // angle of the goal from the previous foot (the new goal a quarter turn away)
+        float goalTurn;    // the new goal's angle from the previous foot
+        float expected;    // and where the goal ends
     };
     const Case cases[] = {
-        {"the allowed speed scales the turn", 0.5f, 0.0f, 0.5f},
-        {"slower than 10 degrees a second is held", 0.17f, 0.0f, 0.0f},
-        {"below 100 degrees a second, not doubled", 1.0f, 0.0f, 1.0f},
-        {"with the avatar frame's turn above 100 degrees, doubled", 1.0f, 0.8f, kQuarter},
+        {"the allowed speed scales the turn", 0.5f, 0.0f, kQuarter, 0.5f},
+        {"slower than 10 degrees a second is held", 0.17f, 0.0f, kQuarter, 0.0f},
+        {"below 100 degrees a second, not doubled", 1.0f, 0.0f, kQuarter, 1.0f},
+        // 1.8 undoubled would stop it short.
+        {"with the avatar frame's turn above 100 degrees, doubled", 1.0f, 0.8f, 3.0f, 3.0f},
     };
     for (const Case& c : cases)
     {
@@ -138,7 +201,7 @@ TEST(HumanStages, StabilizeFootLimitsTheTurnToTheAngularSpeed)
         rig.workspace->m_LeftFootSpeedQ = c.footSpeed;
         rig.workspace->m_AvatarX.q = Turn(0, 1, 0, c.avatarTurn);
         HumanGoal& goal = rig.Second().m_GoalArray[0];
-        goal.m_X.q = Turn(0, 1, 0, kQuarter);
+        goal.m_X.q = Turn(0, 1, 0, c.goalTurn);
         StabilizeFoot(true, *fixture.avatar, rig.input, rig.memory, *rig.workspace, *rig.output);
         ExpectSameRotation(Turn(0, 1, 0, c.expected), goal.m_X.q, "about y from the previous foot");
         ExpectNear(float4(0, 0, 0, 0), goal.m_X.t, "not moved");
@@ -234,7 +297,9 @@ TEST(HumanStages, RetargetTakesTheSecondPoseFromTheLayersOrTheCopyFlag)
             ExpectNear(work.m_GoalArray[g].m_X.t, rig.Second().m_GoalArray[g].m_X.t, "goal");
         EXPECT_EQ(work.m_DoFArray[0], rig.Second().m_DoFArray[0]);
         if (c.copyFlag)
+        {
             EXPECT_EQ(second.m_DoFArray[0], rig.First().m_DoFArray[0]);
+        }
         const float footWeight = c.ikOnFeet ? 1.0f : 0.0f;
         EXPECT_EQ(footWeight, rig.Second().m_GoalArray[0].m_WeightT);
         EXPECT_EQ(footWeight, rig.Second().m_GoalArray[1].m_WeightR);
@@ -253,12 +318,15 @@ TEST(HumanStages, IKStageSolvesOnlyForWeightsAboveZeroAndAlwaysKeepsTheFeet)
         float4 lookAt;
         float goalT, goalR; // of goal 3, the right hand
         bool solves;
+        bool moves; // the solve turns some bone (the fixture has no eyes)
     };
     const Case cases[] = {
-        {"zero weights skip the solve", float4(0, 0, 0, 0), 0.0f, 0.0f, false},
-        {"negative weights count as none", float4(-1, -1, -1, -1), -0.5f, -0.5f, false},
-        {"an eyes weight alone", float4(0, 0, 0, 0.5f), 0.0f, 0.0f, true},
-        {"a hand's rotation weight alone", float4(0, 0, 0, 0), 0.0f, 0.3f, true},
+        {"zero weights skip the solve", float4(0, 0, 0, 0), 0.0f, 0.0f, false, false},
+        {"negative weights count as none", float4(-1, -1, -1, -1), -0.5f, -0.5f, false, false},
+        {"an eyes weight alone", float4(0, 0, 0, 0.5f), 0.0f, 0.0f, true, false},
+        {"a head weight alone", float4(0, 0, 0.5f, 0), 0.0f, 0.0f, true, true},
+        {"a hand's rotation weight alone", float4(0, 0, 0, 0), 0.0f, 0.3f, true, true},
+        {"a hand's position weight alone", float4(0, 0, 0, 0), 0.6f, 0.0f, true, true},
     };
     for (const Case& c : cases)
     {
@@ -267,18 +335,40 @@ TEST(HumanStages, IKStageSolvesOnlyForWeightsAboveZeroAndAlwaysKeepsTheFeet)
         CopySkeletonPose(*fixture.referencePose, rig.A());
         HumanPose& pose = rig.Second();
         pose.m_RootX.t = float4(0.5f, 1, 0, 0);
+        pose.m_RootX.q = Turn(0, 1, 0, 0.3f);
         pose.m_LookAtWeight = c.lookAt;
+        pose.m_LookAtPosition = float4(1.5f, 1.8f, 1.0f, 0);
         pose.m_GoalArray[0].m_X.t = float4(-0.1f, 0.05f, 0.2f, 0);
         pose.m_GoalArray[1].m_X.t = float4(0.1f, 0.05f, -0.2f, 0);
         pose.m_GoalArray[1].m_WeightT = c.goalT < 0.0f ? c.goalT : 0.0f;
+        pose.m_GoalArray[3].m_X.t = float4(0.9f, 1.2f, 0.4f, 0);
+        pose.m_GoalArray[3].m_X.q = Turn(0, 0, 1, 0.8f);
         pose.m_GoalArray[3].m_WeightT = c.goalT;
         pose.m_GoalArray[3].m_WeightR = c.goalR;
+        const HumanPose given = pose;
         const float4 untouched(9, 9, 9, 0);
         rig.B().m_X[kHips].t = untouched;
         IKStage(*fixture.avatar, rig.input, *rig.output, rig.memory, *rig.workspace, rig.controller);
 
-        ExpectNear(pose.m_RootX.t, rig.A().m_X[0].t, "node 0 is the pose's root");
-        const float4 hips = c.solves ? xmath::Compose(rig.A().m_X[0], rig.A().m_X[kHips]).t : untouched;
+        // The same pass on copies: the reference pose under the pose's root, solved when weighted.
+        SkeletonPose* local = fixture.NewPose();
+        SkeletonPose* global = fixture.NewPose();
+        SkeletonPose* scratch = fixture.NewPose();
+        CopySkeletonPose(*fixture.referencePose, *local);
+        local->m_X[0] = given.m_RootX;
+        SkeletonPoseComputeGlobal(*fixture.skeleton, *local, *global);
+        const float4 hips = c.solves ? global->m_X[kHips].t : untouched;
+        if (c.solves)
+            HumanIK(*fixture.human, given, *local, *global, *scratch);
+        bool moved = false;
+        for (UInt32 i = 0; i < kHumanNodeCount; ++i)
+        {
+            ExpectNear(local->m_X[i].t, rig.A().m_X[i].t, "local position");
+            ExpectSameRotation(local->m_X[i].q, rig.A().m_X[i].q, "local rotation");
+            if (i > 0)
+                moved = moved || RotationAngleBetween(fixture.referencePose->m_X[i].q, rig.A().m_X[i].q) > 1e-3f;
+        }
+        EXPECT_EQ(c.moves, moved) << "a bone turned by the solve";
         ExpectNear(hips, rig.B().m_X[kHips].t, "the global pose is made only to solve");
         ExpectNear(pose.m_GoalArray[0].m_X.t, rig.memory.m_LeftFootX.t, "left foot kept");
         ExpectNear(pose.m_GoalArray[1].m_X.t, rig.memory.m_RightFootX.t, "right foot kept");

@@ -203,13 +203,17 @@ TEST(RootMotion, NoMotionCurveOrNoTurnGivesIdentities)
     EXPECT_TRUE(none.m_DX == xform());
     EXPECT_TRUE(none.m_MotionX == xform());
 
-    // A half turn about x has no turn about y: the identity, not a normalised zero.
-    const Frame flipped{0, 0, 0, 1, 0, 0, 0}, flippedMoved{2, 0, 0, 1, 0, 0, 0};
-    MotionClip flip(flipped, flippedMoved);
-    const MotionOutput out = flip.Run(0.6f, 0.2f);
-    ExpectNear(float4(0, 0, 0, 1), out.m_MotionX.q, "motion");
-    ExpectNear(float4(0, 0, 0, 1), out.m_DX.q, "delta");
-    ExpectNear(float4(0.8f, 0, 0, 0), out.m_DX.t, "delta position");
+    // A half turn about x has no turn about y: the identity, not a normalised zero; nor has one whose turn
+    // about y is too short to normalise.
+    for (float small : {0.0f, 1e-20f})
+    {
+        const Frame flipped{0, 0, 0, 1, small, 0, small}, flippedMoved{2, 0, 0, 1, small, 0, small};
+        MotionClip flip(flipped, flippedMoved);
+        const MotionOutput out = flip.Run(0.6f, 0.2f);
+        ExpectNear(float4(0, 0, 0, 1), out.m_MotionX.q, "motion");
+        ExpectNear(float4(0, 0, 0, 1), out.m_DX.q, "delta");
+        ExpectNear(float4(0.8f, 0, 0, 0), out.m_DX.t, "delta position");
+    }
 }
 
 } // namespace rootmotiontest
