@@ -133,16 +133,6 @@ float GravityWeightOf(const EvaluationBindings& bindings, const ClipMuscleConsta
     return clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
 }
 
-// x seen in the mirror across the x = 0 plane, as the clip pose mirrors its root.
-xform MirroredX(const xform& x)
-{
-    xform m = x;
-    m.t.x = -x.t.x;
-    m.q.y = -x.q.y;
-    m.q.z = -x.q.z;
-    return m;
-}
-
 // An additive humanoid leaf: its pose relative to the clip's start pose (the
 // root back in the clip's own frame, as the start pose's is), no goals and
 // no root motion. mirror is the flag the clip pose was mirrored by; the pose
@@ -155,7 +145,7 @@ void MakeAdditiveHumanLeaf(const ClipMuscleConstant& clip, bool mirror, HumanPos
         HumanPoseFromClipStartValues(clip, *startPose);
         if (mirror)
             HumanPoseMirror(*startPose);
-        pose.m_RootX = xmath::Compose(mirror ? MirroredX(motion.m_MotionX) : motion.m_MotionX, pose.m_RootX);
+        pose.m_RootX = xmath::Compose(mirror ? MirrorXform(motion.m_MotionX) : motion.m_MotionX, pose.m_RootX);
         HumanPoseSub(pose, pose, *startPose);
     }
     for (HumanGoal& goal : pose.m_GoalArray)
