@@ -18,6 +18,7 @@
 #include "Bench/QuietConsole.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/Bench/AnimatorBenchAssets.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
@@ -184,20 +185,9 @@ void BuildCurves()
 // message, when it or its constant is missing).
 AnimatorController* LoadController()
 {
-    std::vector<EngineString> errors;
-    char folder[] = "/tmp/velmo-animator-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-    {
-        std::fprintf(stderr, "%s: no folder to build it in\n", kAssetFile);
+    const EngineString path = BuildBenchAssetFile(kAssetFile, AssetDescription(), s_AssetFolder);
+    if (path.empty())
         return nullptr;
-    }
-    s_AssetFolder = folder;
-    const EngineString path = (s_AssetFolder + "/" + kAssetFile).c_str();
-    if (!BuildSerializedFile(EngineString(AssetDescription().c_str()), path, &errors))
-    {
-        std::fprintf(stderr, "%s: %s\n", kAssetFile, errors.empty() ? "not built" : errors[0].c_str());
-        return nullptr;
-    }
     const SInt32 id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, kControllerID);
     AnimatorController* controller = PPtr<AnimatorController>(id);
     if (controller != nullptr && controller->GetControllerConstant() != nullptr)
@@ -383,8 +373,7 @@ const bool s_Registered = bench::Register({
             delete s_Scene;
             s_Scene = nullptr;
             SetTimeSinceStartupOverride(nullptr);
-            if (!s_AssetFolder.empty())
-                std::filesystem::remove_all(s_AssetFolder);
+            RemoveBenchAssetFolder(s_AssetFolder);
             DestroyJobScheduler();
         },
 });

@@ -19,6 +19,7 @@
 #include "Runtime/Animation/Memory/ChainedAllocator.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorController.h"
+#include "Runtime/Animator/Bench/AnimatorBenchAssets.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/Evaluation/ControllerRuntime.h"
 #include "Runtime/Animator/Evaluation/HumanSkeleton.h"
@@ -208,20 +209,9 @@ std::string AssetDescription()
 // The avatar and controller from the builder's description, read back through the persistent manager.
 bool LoadAssets()
 {
-    std::vector<EngineString> errors;
-    char folder[] = "/tmp/velmo-humanoid-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-    {
-        std::fprintf(stderr, "%s: no folder to build it in\n", kAssetFile);
+    const EngineString path = BuildBenchAssetFile(kAssetFile, AssetDescription(), s_AssetFolder);
+    if (path.empty())
         return false;
-    }
-    s_AssetFolder = folder;
-    const EngineString path = (s_AssetFolder + "/" + kAssetFile).c_str();
-    if (!BuildSerializedFile(EngineString(AssetDescription().c_str()), path, &errors))
-    {
-        std::fprintf(stderr, "%s: %s\n", kAssetFile, errors.empty() ? "not built" : errors[0].c_str());
-        return false;
-    }
     PersistentManager& files = GetPersistentManager();
     s_Scene->avatar = PPtr<Avatar>(files.GetInstanceIDFromPathAndFileID(path, kAvatarID));
     s_Scene->controller = PPtr<AnimatorController>(files.GetInstanceIDFromPathAndFileID(path, kControllerID));
@@ -402,8 +392,7 @@ const bool s_Registered = bench::Register({
             delete s_Scene;
             s_Scene = nullptr;
             SetTimeSinceStartupOverride(nullptr);
-            if (!s_AssetFolder.empty())
-                std::filesystem::remove_all(s_AssetFolder);
+            RemoveBenchAssetFolder(s_AssetFolder);
             DestroyJobScheduler();
         },
 });
