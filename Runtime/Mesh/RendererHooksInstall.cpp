@@ -83,7 +83,8 @@ bool RendererHooksLocalBounds(GameObject& gameObject, AABB& bounds)
     {
         if (Renderer* renderer = static_cast<Renderer*>(gameObject.QueryComponent(kRendererClassID)))
         {
-            if (renderer->GetEnabled())
+            // A hidden renderer shows nothing to fit: fall back to the mesh.
+            if (renderer->GetEnabled() && renderer->GetVisibleRequest())
             {
                 renderer->UpdateLocalBounds();
                 bounds = renderer->GetLocalBounds();

@@ -67,6 +67,12 @@ TEST_F(RendererHooksTest, LocalBoundsFromTheRendererElseTheFiltersMesh)
     ASSERT_TRUE(CalculateLocalAABBFromRendererOrMesh(&both, bounds));
     EXPECT_EQ(bounds.m_Extent, Vector3f(2, 2, 2)); // the transform's local space
 
+    Get<MeshRenderer>(both).SetVisible(false); // enabled but hidden
+    mesh.SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(4, 4, 4)));
+    ASSERT_TRUE(CalculateLocalAABBFromRendererOrMesh(&both, bounds));
+    EXPECT_EQ(bounds.m_Extent, Vector3f(4, 4, 4));
+
+    Get<MeshRenderer>(both).SetVisible(true);
     Get<MeshRenderer>(both).SetEnabled(false);
     mesh.SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(5, 5, 5)));
     ASSERT_TRUE(CalculateLocalAABBFromRendererOrMesh(&both, bounds));
