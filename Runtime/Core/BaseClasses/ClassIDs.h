@@ -133,6 +133,12 @@ constexpr int kAudioLowPassFilterClassID = 169;
 constexpr int kAudioDistortionFilterClassID = 170;
 constexpr int kAudioFilterClassID = 181;
 
+// Particle effects (Runtime/Particles).
+constexpr int kParticleEmitterClassID = 88;
+constexpr int kTrailRendererClassID = 96;
+constexpr int kParticleSystemClassID = 198;
+constexpr int kParticleSystemRendererClassID = 199;
+
 // Legacy animation and clips (Runtime/Animation; 111 above).
 constexpr int kAnimationClipClassID = 74;
 constexpr int kAvatarClassID = 90;

@@ -1,0 +1,4 @@
+#include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/ParticleSystemParticles.h"
+
+void SizeModule::Update(const ParticleSystemParticles& ps, float* sizes, size_t fromIndex, size_t toIndex) const {}

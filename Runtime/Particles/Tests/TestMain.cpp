@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+#include "Runtime/Core/Misc/RuntimeStartup.h"
+
+// Tests run as the engine does: the main thread recorded, the memory manager
+// fully initialised and the runtime initialise pass done.
+int main(int argc, char** argv)
+{
+    RuntimeInitialize();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
