@@ -619,9 +619,14 @@ void MinMaxCurve::CheckConsistency(float defaultScalar)
 {
     if (!std::isfinite(scalar))
         scalar = defaultScalar;
+    RepairCurves();
+    isOptimizedCurve = BuildCurves();
+}
+
+void MinMaxCurve::RepairCurves()
+{
     if (!IsUsableCurve(maxCurve))
         SetTwoKeyCurve(maxCurve, 1.0f);
     if (!IsUsableCurve(minCurve))
         SetTwoKeyCurve(minCurve, 0.0f);
-    isOptimizedCurve = BuildCurves();
 }

@@ -111,12 +111,14 @@ public:
     int GetMode() const { return minMaxState; }
 
     // Bad stored data reads as the field's default, silently: a non-finite
-    // scalar becomes defaultScalar; a curve with a non-finite key (a +infinity
-    // slope steps a segment and is kept) or decreasing key times becomes the
-    // default curve. Rebuilds the fast form. The modules call it from theirs.
+    // scalar becomes defaultScalar, bad curves as in RepairCurves. Rebuilds the
+    // fast form. The modules call it from theirs with the field's default.
     void CheckConsistency(float defaultScalar = 1.0f);
+    // A curve with a non-finite key (a +infinity slope steps a segment and is
+    // kept) or decreasing key times becomes the default curve. Every read does it.
+    void RepairCurves();
 
-    // "scalar", "maxCurve", "minCurve", "minMaxState", alignment to 4; reading ends with BuildCurves.
+    // "scalar", "maxCurve", "minCurve", "minMaxState", alignment to 4; a read repairs the curves and rebuilds the fast form.
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
     MinMaxOptimizedPolyCurves polyCurves; // run-time only
@@ -136,5 +138,8 @@ void MinMaxCurve::Transfer(TransferFunction& transfer)
     transfer.Transfer(minMaxState, "minMaxState");
     transfer.Align();
     if constexpr (TransferFunction::IsReading())
+    {
+        RepairCurves();
         isOptimizedCurve = BuildCurves();
+    }
 }
