@@ -20,7 +20,17 @@ enum MinMaxCurveState
 struct OptimizedPolynomialCurve
 {
     bool BuildOptimizedCurve(const AnimationCurve& curve, float scale);
-    float Evaluate(float t) const;
+    // Inline: the per-particle loops call it. Exactly at splitTime segment 0 holds.
+    float Evaluate(float t) const
+    {
+        const float* s = segments[0];
+        if (t > splitTime)
+        {
+            s = segments[1];
+            t -= splitTime;
+        }
+        return s[3] + t * (s[2] + t * (s[1] + t * s[0]));
+    }
     void Integrate();
     void DoubleIntegrate();
     float EvaluateIntegrated(float t) const;
