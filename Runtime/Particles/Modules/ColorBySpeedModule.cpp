@@ -17,6 +17,7 @@ void ColorBySpeedModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* 
 
 void ColorBySpeedModule::CheckConsistency()
 {
+    gradient.CheckConsistency();
     SanitizeSpeedRange(range);
     range.x = std::min(range.x, range.y - 0.001f);
 }

@@ -12,3 +12,5 @@ void ColorModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors,
 {
     MultiplyColorsByGradient(gradient, kColorRandomOffset, ps, colors, fromIndex, toIndex, NormalizedAge);
 }
+
+void ColorModule::CheckConsistency() { gradient.CheckConsistency(); }

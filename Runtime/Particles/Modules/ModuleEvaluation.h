@@ -50,20 +50,6 @@ inline UInt32 ParticleRandomByte(UInt32 randomSeed, UInt32 moduleOffset)
     return (generator.Get() & 0x7FFFFFu) >> 15;
 }
 
-// The fast form at t: the bracketing keys and a 0..256 blend; opaque white with one key.
-inline ColorRGBA32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float t)
-{
-    const UInt32 count = std::min<UInt32>(gradient.keyCount, OptimizedGradient::kMaxKeys);
-    if (count < 2)
-        return ColorRGBA32(255, 255, 255, 255);
-    const UInt32 x = std::clamp<UInt32>(QuantizeGradientTime(t), gradient.times[0], gradient.times[count - 1]);
-    UInt32 k = 1;
-    while (k < count - 1 && gradient.times[k] < x)
-        ++k;
-    const UInt32 w = ((x - gradient.times[k - 1]) * gradient.reciprocals[k]) >> 16;
-    return LerpColorRGBA32(gradient.colors[k - 1], gradient.colors[k], w);
-}
-
 // Each channel becomes ((c + 1) x old) >> 8: 255 keeps the old value, 0 clears it.
 inline ColorRGBA32 MultiplyColor(ColorRGBA32 old, ColorRGBA32 c)
 {
@@ -103,9 +89,7 @@ void MultiplyColorsByGradient(const MinMaxGradient& gradient, UInt32 randomOffse
             colors[i] = MultiplyColor(colors[i], EvaluateOptimizedGradient(optimized.max, timeOf(ps, i)));
         return;
     }
-    // Mode 3 and any unknown mode blend the two gradients; the min form is only built for mode 3.
-    if (mode != kMinMaxGradientRandomBetweenGradients)
-        optimized.min.Generate(gradient.minGradient);
+    // Mode 3 and any unknown mode blend the two gradients.
     for (size_t i = fromIndex; i < toIndex; ++i)
     {
         const float t = timeOf(ps, i);

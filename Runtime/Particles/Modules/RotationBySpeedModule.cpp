@@ -16,6 +16,7 @@ void RotationBySpeedModule::Update(const ParticleSystemReadOnlyState&, const Par
 
 void RotationBySpeedModule::CheckConsistency()
 {
+    curve.CheckConsistency();
     SanitizeSpeedRange(range);
     range.y = std::max(range.y, range.x + 0.001f);
 }

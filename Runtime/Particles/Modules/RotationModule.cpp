@@ -40,3 +40,5 @@ void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleSystem
     pair.BuildCurves(curve);
     AddIntegratedRotation(pair, ps);
 }
+
+void RotationModule::CheckConsistency() { curve.CheckConsistency(); }

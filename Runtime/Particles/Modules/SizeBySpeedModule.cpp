@@ -10,6 +10,7 @@ void SizeBySpeedModule::Update(const ParticleSystemParticles& ps, float* sizes, 
 
 void SizeBySpeedModule::CheckConsistency()
 {
+    curve.CheckConsistency();
     SanitizeSpeedRange(range);
     range.x = std::min(range.x, range.y - 0.001f);
 }

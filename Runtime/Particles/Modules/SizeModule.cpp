@@ -6,3 +6,5 @@ void SizeModule::Update(const ParticleSystemParticles& ps, float* sizes, size_t 
 {
     ScaleSizesByCurve(curve, kParticleRandomOffsetSize, ps, sizes, fromIndex, toIndex, NormalizedAge);
 }
+
+void SizeModule::CheckConsistency() { curve.CheckConsistency(); }

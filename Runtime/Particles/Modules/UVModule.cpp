@@ -71,7 +71,6 @@ void UVModule::CheckConsistency()
     if (cycles < 2.0f)
         cycles = 1.0f;
     rowIndex = std::clamp(rowIndex, 0, tilesY - 1);
-    float scalar = frameOverTime.scalar;
-    scalar = std::isfinite(scalar) ? std::clamp(scalar, 0.0f, 1.0f) : 1.0f;
-    frameOverTime.SetScalar(scalar);
+    frameOverTime.CheckConsistency();
+    frameOverTime.SetScalar(std::clamp(frameOverTime.scalar, 0.0f, 1.0f));
 }

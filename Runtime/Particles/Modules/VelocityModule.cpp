@@ -162,3 +162,10 @@ void VelocityModule::CalculateBounds(MinMaxAABB& bounds, const Matrix4x4f& local
         bounds = MinMaxAABB(transformed);
     }
 }
+
+void VelocityModule::CheckConsistency()
+{
+    x.CheckConsistency();
+    y.CheckConsistency();
+    z.CheckConsistency();
+}
