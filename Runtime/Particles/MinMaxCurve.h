@@ -110,6 +110,12 @@ public:
     void SetScalar(float value);
     int GetMode() const { return minMaxState; }
 
+    // Bad stored data reads as the field's default, silently: a non-finite
+    // scalar becomes defaultScalar; a curve with a non-finite key (a +infinity
+    // slope steps a segment and is kept) or decreasing key times becomes the
+    // default curve. Rebuilds the fast form. The modules call it from theirs.
+    void CheckConsistency(float defaultScalar = 1.0f);
+
     // "scalar", "maxCurve", "minCurve", "minMaxState", alignment to 4; reading ends with BuildCurves.
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
