@@ -24,6 +24,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesRegistration.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
@@ -38,6 +39,8 @@ inline void DeclareParticleTestModules()
     DeclareShadersClasses();
     DeclareMeshClasses();
     DeclareParticlesClasses();
+    // World collision is tested over the real physics layer (one class start per program).
+    DeclarePhysicsClasses();
 }
 
 // Once per process.
