@@ -15,7 +15,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 
-namespace
+namespace legacyemitter
 {
 constexpr UInt32 kLegacySeed = 5;
 RandomGenerator s_LegacyRandom(kLegacySeed);
@@ -46,7 +46,7 @@ void SendCollisionMessage(GameObject& receiver, GameObject& other)
     MessageData data = MessageData::Pointer(&other, kGameObjectClassID);
     receiver.SendMessageAny(kOnParticleCollision, data);
 }
-} // namespace
+} // namespace legacyemitter
 
 // ---- Frame record ----
 
@@ -82,9 +82,9 @@ void ParticleEmitter::CleanupClass()
     GetGlobalCallbacks().lists[kDidLoadSceneCallbacks].Unregister(&ReseedLegacyRandom);
 }
 
-RandomGenerator& ParticleEmitter::GetLegacyRandom() { return s_LegacyRandom; }
+RandomGenerator& ParticleEmitter::GetLegacyRandom() { return legacyemitter::s_LegacyRandom; }
 
-void ParticleEmitter::ReseedLegacyRandom() { s_LegacyRandom.SetSeed(kLegacySeed); }
+void ParticleEmitter::ReseedLegacyRandom() { legacyemitter::s_LegacyRandom.SetSeed(legacyemitter::kLegacySeed); }
 
 void ParticleEmitter::PostLoad(int mode)
 {
@@ -103,7 +103,7 @@ void ParticleEmitter::RefreshListMembership()
     GameObject* go = GetGameObject();
     const bool listed = go != nullptr && go->IsActive();
     if (listed && !m_ListNode.IsInList())
-        s_Emitters.PushBack(m_ListNode);
+        legacyemitter::s_Emitters.PushBack(m_ListNode);
     else if (!listed)
         m_ListNode.RemoveFromList();
 }
@@ -111,14 +111,14 @@ void ParticleEmitter::RefreshListMembership()
 size_t ParticleEmitter::GetListedEmitterCount()
 {
     size_t count = 0;
-    for (auto* node = s_Emitters.Front(); node != nullptr; node = s_Emitters.Next(*node))
+    for (auto* node = legacyemitter::s_Emitters.Front(); node != nullptr; node = legacyemitter::s_Emitters.Next(*node))
         ++count;
     return count;
 }
 
 void ParticleEmitter::ResetEmitterPositions()
 {
-    Transform* transform = m_UseWorldSpace ? TransformOf(*this) : nullptr;
+    Transform* transform = m_UseWorldSpace ? legacyemitter::TransformOf(*this) : nullptr;
     m_EmitterPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
     m_PreviousEmitterPosition = m_EmitterPosition;
 }
@@ -140,7 +140,7 @@ void ParticleEmitter::UpdateAllEmitters()
         return;
     // By instance ID: an animator's auto-destruction may take other listed emitters with its game object.
     std::vector<SInt32> ids;
-    for (auto* node = s_Emitters.Front(); node != nullptr; node = s_Emitters.Next(*node))
+    for (auto* node = legacyemitter::s_Emitters.Front(); node != nullptr; node = legacyemitter::s_Emitters.Next(*node))
         ids.push_back(node->GetOwner()->GetInstanceID());
     for (SInt32 id : ids)
         if (auto* emitter = dynamic_cast<ParticleEmitter*>(Object::IDToPointer(id)))
@@ -185,7 +185,7 @@ void ParticleEmitter::EmitOverTime(float dt)
     const int capacity = std::max(SaturateToInt(std::ceil(wanted)), 0);
     m_Particles.reserve(size_t(capacity));
 
-    const float rate = RangedRandom(s_LegacyRandom, m_MinEmission, m_MaxEmission);
+    const float rate = RangedRandom(legacyemitter::s_LegacyRandom, m_MinEmission, m_MaxEmission);
     int count;
     if (m_OneShot)
     {
@@ -199,7 +199,7 @@ void ParticleEmitter::EmitOverTime(float dt)
     }
     count = std::min(count, capacity - int(m_Particles.size()));
 
-    if (Transform* transform = m_UseWorldSpace ? TransformOf(*this) : nullptr)
+    if (Transform* transform = m_UseWorldSpace ? legacyemitter::TransformOf(*this) : nullptr)
     {
         m_PreviousEmitterPosition = m_EmitterPosition;
         m_EmitterPosition = transform->GetPosition();
@@ -225,7 +225,7 @@ void ParticleEmitter::Emit(int count, float inverseDeltaTime)
         return;
     m_Particles.resize(size_t(n), LegacyParticle{});
 
-    Transform* transform = TransformOf(*this);
+    Transform* transform = legacyemitter::TransformOf(*this);
     const Quaternionf rotation = transform != nullptr ? transform->GetRotation() : Quaternionf(0, 0, 0, 1);
     Matrix4x4f emissionMatrix;
     Vector3f velocity;
@@ -247,7 +247,8 @@ void ParticleEmitter::Emit(int count, float inverseDeltaTime)
 
 // ---- Companions ----
 
-bool ParticleAnimatorWouldAutoDestruct(const ParticleAnimatorSettings& animator, const ParticleEmitterFrameRecord& frame)
+bool ParticleAnimatorWouldAutoDestruct(const ParticleAnimatorSettings& animator,
+                                       const ParticleEmitterFrameRecord& frame)
 {
     return animator.autodestruct && IsWorldPlaying() &&
            (animator.autodestructArmed || (frame.emittedBefore && !frame.emit));
@@ -270,7 +271,7 @@ bool UpdateParticleAnimator(ParticleEmitter& emitter, ParticleAnimatorSettings& 
 
     if (!animator.stopSimulation)
     {
-        Transform* transform = TransformOf(emitter);
+        Transform* transform = legacyemitter::TransformOf(emitter);
         Vector3f axis;
         if (transform == nullptr)
             axis = animator.worldRotationAxis + animator.localRotationAxis;
@@ -288,7 +289,7 @@ bool UpdateParticleAnimator(ParticleEmitter& emitter, ParticleAnimatorSettings& 
             p.energy -= dt;
             if (!(p.energy > 0.0f))
             {
-                RemoveParticle(particles, i);
+                legacyemitter::RemoveParticle(particles, i);
                 continue; // the moved record is examined next
             }
             if (animator.doesAnimateColor)
@@ -299,7 +300,8 @@ bool UpdateParticleAnimator(ParticleEmitter& emitter, ParticleAnimatorSettings& 
                     k = 0.0f;
                 const int index = int(k);
                 const int w = int((k - float(index)) * 255.0f + 0.5f);
-                p.color = BlendColor(animator.colorAnimation[4 - index], animator.colorAnimation[3 - index], w);
+                const ColorRGBA32* c = animator.colorAnimation;
+                p.color = legacyemitter::BlendColor(c[4 - index], c[3 - index], w);
             }
             const float ux = random.GetFloat();
             const float uy = random.GetFloat();
@@ -328,7 +330,7 @@ void UpdateWorldParticleCollider(ParticleEmitter& emitter, const WorldParticleCo
     LegacyParticleArray& particles = emitter.GetParticles();
     ParticleEmitterFrameRecord& frame = emitter.m_FrameRecord;
     // Local-space particles are tested in world space and stored back.
-    Transform* transform = frame.worldSpace ? nullptr : TransformOf(emitter);
+    Transform* transform = frame.worldSpace ? nullptr : legacyemitter::TransformOf(emitter);
     GameObject* emitterObject = emitter.GetGameObject();
     const float minKillSpeedSq = collider.minKillVelocity * collider.minKillVelocity;
 
@@ -356,14 +358,14 @@ void UpdateWorldParticleCollider(ParticleEmitter& emitter, const WorldParticleCo
             auto* hitCollider = dynamic_cast<Component*>(Object::IDToPointer(hit.colliderInstanceID));
             if (GameObject* hitObject = hitCollider != nullptr ? hitCollider->GetGameObject() : nullptr)
             {
-                SendCollisionMessage(*hitObject, *emitterObject);
-                SendCollisionMessage(*emitterObject, *hitObject);
+                legacyemitter::SendCollisionMessage(*hitObject, *emitterObject);
+                legacyemitter::SendCollisionMessage(*emitterObject, *hitObject);
             }
         }
         p.energy -= collider.collisionEnergyLoss;
         if (!(p.energy > 0.0f) || SqrMagnitude(velocity) < minKillSpeedSq)
         {
-            RemoveParticle(particles, i);
+            legacyemitter::RemoveParticle(particles, i);
             continue;
         }
         frame.GrowBounds(p.position);

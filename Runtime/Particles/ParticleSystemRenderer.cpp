@@ -8,7 +8,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Scene/Transform.h"
 
-namespace
+namespace particlerenderer
 {
 ParticleSystem* SystemOn(const GameObject* go)
 {
@@ -28,7 +28,7 @@ void WalkDrawnSystems(ParticleSystem& system, bool top, Visit& visit)
     GameObject* go = system.GetGameObject();
     if (!top && HasRenderer(go))
         return;
-    visit(system, top);
+    visit(system);
     Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
     if (transform == nullptr)
         return;
@@ -40,9 +40,20 @@ void WalkDrawnSystems(ParticleSystem& system, bool top, Visit& visit)
     }
 }
 
+// The render transform of the system's renderer, else the system's own transform.
+Transform* DrawingFrame(ParticleSystem& system)
+{
+    GameObject* go = system.GetGameObject();
+    if (go == nullptr)
+        return nullptr;
+    if (auto* renderer = static_cast<ParticleSystemRenderer*>(go->QueryComponent(kParticleSystemRendererClassID)))
+        return &renderer->GetRenderTransform();
+    return static_cast<Transform*>(go->GetTransformComponent());
+}
+
 // A stored value that is not finite reads as the field's default.
 float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
-} // namespace
+} // namespace particlerenderer
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label, int mode)
     : Renderer(kRendererParticleSystem, label, mode)
@@ -63,8 +74,8 @@ void ParticleSystemRenderer::PostLoad(int mode)
 void ParticleSystemRenderer::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_MaxParticleSize = std::max(FiniteOr(m_MaxParticleSize, 0.5f), 0.0f);
-    m_NormalDirection = std::clamp(FiniteOr(m_NormalDirection, 1.0f), 0.0f, 1.0f);
+    m_MaxParticleSize = std::max(particlerenderer::FiniteOr(m_MaxParticleSize, 0.5f), 0.0f);
+    m_NormalDirection = std::clamp(particlerenderer::FiniteOr(m_NormalDirection, 1.0f), 0.0f, 1.0f);
 }
 
 void ParticleSystemRenderer::Reset()
@@ -85,14 +96,14 @@ void ParticleSystemRenderer::Reset()
 void ParticleSystemRenderer::BecameVisible()
 {
     Super::BecameVisible();
-    if (ParticleSystem* system = SystemOn(GetGameObject()))
+    if (ParticleSystem* system = particlerenderer::SystemOn(GetGameObject()))
         system->Uncull();
 }
 
 void ParticleSystemRenderer::BecameInvisible()
 {
     Super::BecameInvisible();
-    if (ParticleSystem* system = SystemOn(GetGameObject()))
+    if (ParticleSystem* system = particlerenderer::SystemOn(GetGameObject()))
         system->CullIfPossible();
 }
 
@@ -103,7 +114,7 @@ void ParticleSystemRenderer::UpdateLocalBounds()
 
 void ParticleSystemRenderer::UpdateSceneNode()
 {
-    if (SystemOn(GetGameObject()) != nullptr)
+    if (particlerenderer::SystemOn(GetGameObject()) != nullptr)
     {
         SetVisible(true);
         SetBoundsDirty();
@@ -139,46 +150,20 @@ AABB ParticleSystemRenderer::GetWorldAABB()
 void ParticleSystemRenderer::CombineBounds(ParticleSystem& system, AABB& outBox, bool top)
 {
     // World-space boxes come into the frame of the drawing renderer: the top system's.
-    GameObject* go = system.GetGameObject();
-    auto* renderer = go != nullptr ? static_cast<ParticleSystemRenderer*>(go->QueryComponent(kParticleSystemRendererClassID)) : nullptr;
-    Transform* frame = renderer != nullptr ? &renderer->GetRenderTransform()
-                                           : (go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr);
-    Vector3f lower, upper;
-    bool any = false;
-    auto visit = [&](ParticleSystem& s, bool isTop) {
+    Transform* frame = particlerenderer::DrawingFrame(system);
+    MinMaxAABB merged = top ? MinMaxAABB() : MinMaxAABB(outBox);
+    auto visit = [&](ParticleSystem& s) {
         const MinMaxAABB& bounds = s.GetState().minMaxAABB;
-        // An empty box (no particles yet) adds nothing; alone it reads as a zero box.
         if (bounds.IsEmpty())
-            return;
-        AABB box((bounds.m_Min + bounds.m_Max) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
+            return; // no particles yet: nothing to add
+        AABB box = bounds.ToAABB();
         if (!s.GetReadOnlyState().moveWithTransform && frame != nullptr)
             InverseTransformBoundsByPose(box, frame->GetPosition(), frame->GetRotation(), box);
-        const Vector3f boxMin = box.GetMin(), boxMax = box.GetMax();
-        if (!any)
-        {
-            lower = boxMin;
-            upper = boxMax;
-            any = true;
-            return;
-        }
-        lower = Vector3f(std::min(lower.x, boxMin.x), std::min(lower.y, boxMin.y), std::min(lower.z, boxMin.z));
-        upper = Vector3f(std::max(upper.x, boxMax.x), std::max(upper.y, boxMax.y), std::max(upper.z, boxMax.z));
-        (void)isTop;
+        merged.Encapsulate(box.GetMin());
+        merged.Encapsulate(box.GetMax());
     };
-    WalkDrawnSystems(system, top, visit);
-    if (!any)
-    {
-        if (top)
-            outBox = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
-        return;
-    }
-    if (!top)
-    {
-        // A descendant's walk merges into the box it is given.
-        lower = Vector3f(std::min(lower.x, outBox.GetMin().x), std::min(lower.y, outBox.GetMin().y), std::min(lower.z, outBox.GetMin().z));
-        upper = Vector3f(std::max(upper.x, outBox.GetMax().x), std::max(upper.y, outBox.GetMax().y), std::max(upper.z, outBox.GetMax().z));
-    }
-    outBox = AABB((lower + upper) * 0.5f, (upper - lower) * 0.5f);
+    particlerenderer::WalkDrawnSystems(system, top, visit);
+    outBox = merged.IsEmpty() ? AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)) : merged.ToAABB();
 }
 
 void ParticleSystemRenderer::UpdateCachedMeshes() {}
@@ -188,15 +173,15 @@ void ParticleSystemRenderer::OnDidModifyMeshDelete(Mesh* mesh) {}
 size_t ParticleSystemRenderer::CountParticles(ParticleSystem& system, bool top)
 {
     size_t count = 0;
-    auto visit = [&count](ParticleSystem& s, bool) { count += s.GetParticleCount(); };
-    WalkDrawnSystems(system, top, visit);
+    auto visit = [&count](ParticleSystem& s) { count += s.GetParticleCount(); };
+    particlerenderer::WalkDrawnSystems(system, top, visit);
     return count;
 }
 
 void ParticleSystemRenderer::SetUsesAxisOfRotationBelow(ParticleSystem& system, bool top)
 {
-    auto visit = [](ParticleSystem& s, bool) { s.SetUsesAxisOfRotation(); };
-    WalkDrawnSystems(system, top, visit);
+    auto visit = [](ParticleSystem& s) { s.SetUsesAxisOfRotation(); };
+    particlerenderer::WalkDrawnSystems(system, top, visit);
 }
 
 IMPLEMENT_OBJECT_CLASS(ParticleSystemRenderer)

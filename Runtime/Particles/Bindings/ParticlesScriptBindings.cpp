@@ -40,7 +40,10 @@ void ParticleSystem_set_enableEmission(Obj* self, bool value)
 }
 
 float ParticleSystem_get_startSize(Obj* self) { return SystemOf(self).GetInitialModule().startSize.GetScalar(); }
-void ParticleSystem_set_startSize(Obj* self, float value) { SystemOf(self).GetInitialModule().startSize.SetScalar(value); }
+void ParticleSystem_set_startSize(Obj* self, float value)
+{
+    SystemOf(self).GetInitialModule().startSize.SetScalar(value);
+}
 
 void ParticleSystem_INTERNAL_set_startColor(Obj* self, const VelmoEngine::Color* value)
 {

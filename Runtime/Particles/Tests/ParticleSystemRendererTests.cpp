@@ -87,7 +87,8 @@ TEST_F(ParticleRendererTest, ResetRestoresTheDefaults)
 
 TEST_F(ParticleRendererTest, ItDrawsTheSystemsBelowWithoutARendererOfTheirOwn)
 {
-    // Root (renderer, 1) > Plain (2) > Deep (4); Root > Own (renderer, 8) > OwnChild (16); Root > Gap (no system) > Lost (32).
+    // Root (renderer, 1) > Plain (2) > Deep (4); Root > Own (renderer, 8) > OwnChild (16);
+    // Root > Gap (no system) > Lost (32).
     ParticleSystem& root = MakeSystemWith(1, true);
     ParticleSystem& plain = MakeSystemWith(2, false, TransformOfSystem(root));
     MakeSystemWith(4, false, TransformOfSystem(plain));
