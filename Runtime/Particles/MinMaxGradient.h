@@ -20,6 +20,10 @@ struct MinMaxOptimizedGradients
     OptimizedGradient min;
 };
 
+// The colour loops' evaluation of one fast form at t: within 1 per channel of
+// Gradient::Evaluate; opaque white when the form has a single time.
+ColorRGBA32 EvaluateOptimizedGradient(const OptimizedGradient& gradient, float time);
+
 class MinMaxGradient
 {
 public:
@@ -33,6 +37,10 @@ public:
     void InitializeOptimized(MinMaxOptimizedGradients& gradients) const;
 
     int GetMode() const { return minMaxState; }
+
+    // A gradient with decreasing colour or alpha times reads as the default
+    // gradient, silently. Every read does it.
+    void CheckConsistency();
 
     // "maxGradient", "minGradient", "minColor", "maxColor", "minMaxState", alignment to 4.
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -53,4 +61,6 @@ void MinMaxGradient::Transfer(TransferFunction& transfer)
     transfer.Transfer(maxColor, "maxColor");
     transfer.Transfer(minMaxState, "minMaxState");
     transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        CheckConsistency();
 }

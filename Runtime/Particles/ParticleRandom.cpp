@@ -1,41 +1,18 @@
 #include "Runtime/Particles/ParticleRandom.h"
-
-void RandomGenerator::SetSeed(UInt32 seed)
-{
-    x = seed;
-    y = 0;
-    z = 0;
-    w = 0;
-}
-
-UInt32 RandomGenerator::Get()
-{
-    return 0;
-}
-
-float RandomGenerator::GetFloat()
-{
-    return 0.0f;
-}
-
-float RangedRandom(RandomGenerator& generator, float min, float max)
-{
-    return 0.0f;
-}
+#include <cmath>
+#include "Runtime/Core/Math/FloatConversion.h"
 
 Vector3f RandomUnitVector(RandomGenerator& generator)
 {
-    return Vector3f();
+    float z = RangedRandom(generator, -1.0f, 1.0f);
+    float phi = RangedRandom(generator, 0.0f, kTwoPI);
+    float r = std::sqrt(1.0f - z * z);
+    return Vector3f(r * std::cos(phi), r * std::sin(phi), z);
 }
 
 Vector2f RandomPointInsideUnitCircle(RandomGenerator& generator)
 {
-    return Vector2f();
-}
-
-float ParticleRandom01(UInt32 randomSeed, UInt32 moduleOffset)
-{
-    (void)randomSeed;
-    (void)moduleOffset;
-    return 0.0f;
+    float theta = RangedRandom(generator, 0.0f, kTwoPI);
+    float rho = std::sqrt(RangedRandom(generator, 0.0f, 1.0f));
+    return Vector2f(rho * std::cos(theta), rho * std::sin(theta));
 }

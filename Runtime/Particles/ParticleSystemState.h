@@ -44,7 +44,8 @@ void ParticleSystemReadOnlyState::Transfer(TransferFunction& transfer)
     transfer.Transfer(prewarm, "prewarm");
     transfer.Transfer(playOnAwake, "playOnAwake");
     transfer.Transfer(moveWithTransform, "moveWithTransform");
-    transfer.Align();
+    // 20 bytes: no alignment needed. Writes and type trees see the clamped values too.
+    CheckConsistency();
 }
 
 enum SubEmitterKind
