@@ -229,14 +229,6 @@ bool OptimizedPolynomialCurve::BuildOptimizedCurve(const AnimationCurve& curve, 
     return true;
 }
 
-float OptimizedPolynomialCurve::Evaluate(float t) const
-{
-    // Exactly at the split time segment 0 still holds.
-    if (t > splitTime)
-        return EvaluateCubic(segments[1], t - splitTime);
-    return EvaluateCubic(segments[0], t);
-}
-
 void OptimizedPolynomialCurve::Integrate()
 {
     for (float(&segment)[4] : segments)
@@ -619,9 +611,14 @@ void MinMaxCurve::CheckConsistency(float defaultScalar)
 {
     if (!std::isfinite(scalar))
         scalar = defaultScalar;
+    RepairCurves();
+    isOptimizedCurve = BuildCurves();
+}
+
+void MinMaxCurve::RepairCurves()
+{
     if (!IsUsableCurve(maxCurve))
         SetTwoKeyCurve(maxCurve, 1.0f);
     if (!IsUsableCurve(minCurve))
         SetTwoKeyCurve(minCurve, 0.0f);
-    isOptimizedCurve = BuildCurves();
 }

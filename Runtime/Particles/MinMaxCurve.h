@@ -20,7 +20,17 @@ enum MinMaxCurveState
 struct OptimizedPolynomialCurve
 {
     bool BuildOptimizedCurve(const AnimationCurve& curve, float scale);
-    float Evaluate(float t) const;
+    // Inline: the per-particle loops call it. Exactly at splitTime segment 0 holds.
+    float Evaluate(float t) const
+    {
+        const float* s = segments[0];
+        if (t > splitTime)
+        {
+            s = segments[1];
+            t -= splitTime;
+        }
+        return s[3] + t * (s[2] + t * (s[1] + t * s[0]));
+    }
     void Integrate();
     void DoubleIntegrate();
     float EvaluateIntegrated(float t) const;
@@ -111,12 +121,14 @@ public:
     int GetMode() const { return minMaxState; }
 
     // Bad stored data reads as the field's default, silently: a non-finite
-    // scalar becomes defaultScalar; a curve with a non-finite key (a +infinity
-    // slope steps a segment and is kept) or decreasing key times becomes the
-    // default curve. Rebuilds the fast form. The modules call it from theirs.
+    // scalar becomes defaultScalar, bad curves as in RepairCurves. Rebuilds the
+    // fast form. The modules call it from theirs with the field's default.
     void CheckConsistency(float defaultScalar = 1.0f);
+    // A curve with a non-finite key (a +infinity slope steps a segment and is
+    // kept) or decreasing key times becomes the default curve. Every read does it.
+    void RepairCurves();
 
-    // "scalar", "maxCurve", "minCurve", "minMaxState", alignment to 4; reading ends with BuildCurves.
+    // "scalar", "maxCurve", "minCurve", "minMaxState", alignment to 4; a read repairs the curves and rebuilds the fast form.
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
     MinMaxOptimizedPolyCurves polyCurves; // run-time only
@@ -136,5 +148,8 @@ void MinMaxCurve::Transfer(TransferFunction& transfer)
     transfer.Transfer(minMaxState, "minMaxState");
     transfer.Align();
     if constexpr (TransferFunction::IsReading())
+    {
+        RepairCurves();
         isOptimizedCurve = BuildCurves();
+    }
 }

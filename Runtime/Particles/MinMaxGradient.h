@@ -39,7 +39,7 @@ public:
     int GetMode() const { return minMaxState; }
 
     // A gradient with decreasing colour or alpha times reads as the default
-    // gradient, silently. The modules call it from theirs.
+    // gradient, silently. Every read does it.
     void CheckConsistency();
 
     // "maxGradient", "minGradient", "minColor", "maxColor", "minMaxState", alignment to 4.
@@ -61,4 +61,6 @@ void MinMaxGradient::Transfer(TransferFunction& transfer)
     transfer.Transfer(maxColor, "maxColor");
     transfer.Transfer(minMaxState, "minMaxState");
     transfer.Align();
+    if constexpr (TransferFunction::IsReading())
+        CheckConsistency();
 }

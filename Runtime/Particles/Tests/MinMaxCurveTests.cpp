@@ -493,6 +493,25 @@ TEST(MinMaxCurve, BadStoredValuesReadAsDefaults)
     }
 }
 
+TEST(MinMaxCurve, ReadRepairsCurvesAndTheModuleRepairsTheScalar)
+{
+    MinMaxCurve stored;
+    stored.minMaxState = kMinMaxCurveRandomBetweenCurves;
+    stored.scalar = kNaN;
+    stored.maxCurve = MakeCurve({{0.8f, 5, 0, 0}, {0.1f, 6, 0, 0}});
+    stored.minCurve = MakeCurve({{0, kInf, 0, 0}, {1, 0, 0, 0}});
+    dynamic_array<UInt8> bytes = WriteToBytes(stored);
+
+    MinMaxCurve read;
+    ReadFromBytes(bytes, read);
+    EXPECT_EQ(read.maxCurve.GetKey(0).value, 1.0f);
+    EXPECT_EQ(read.minCurve.GetKey(0).value, 0.0f);
+    EXPECT_TRUE(read.isOptimizedCurve);
+    read.CheckConsistency(4.0f);
+    EXPECT_EQ(read.scalar, 4.0f);
+    EXPECT_NEAR(read.Evaluate(0.5f, 0.5f), 2.0f, 1e-6f);
+}
+
 // ---------------------------------------------------------------------------
 // Gradients
 
@@ -726,14 +745,15 @@ TEST(MinMaxGradient, TransferRoundTripsAndUnsortedKeysReadAsDefault)
     ASSERT_EQ(again.size(), bytes.size());
     EXPECT_TRUE(std::equal(again.begin(), again.end(), bytes.begin()));
 
-    read.maxGradient.m_ColorTimes[0] = 60000;
-    read.maxGradient.m_ColorTimes[1] = 100;
-    read.minGradient.m_AlphaTimes[0] = 65535;
-    read.minGradient.m_AlphaTimes[1] = 0;
-    read.CheckConsistency();
+    gradient.maxGradient.m_ColorTimes[0] = 60000;
+    gradient.maxGradient.m_ColorTimes[1] = 100;
+    gradient.minGradient.m_AlphaTimes[0] = 65535;
+    gradient.minGradient.m_AlphaTimes[1] = 0;
+    MinMaxGradient unsorted;
+    ReadFromBytes(WriteToBytes(gradient), unsorted);
     const Gradient defaults;
-    EXPECT_EQ(std::memcmp(&read.maxGradient, &defaults, sizeof(Gradient)), 0);
-    EXPECT_EQ(std::memcmp(&read.minGradient, &defaults, sizeof(Gradient)), 0);
-    EXPECT_TRUE(SameColor(read.minColor, gradient.minColor));
+    EXPECT_EQ(std::memcmp(&unsorted.maxGradient, &defaults, sizeof(Gradient)), 0);
+    EXPECT_EQ(std::memcmp(&unsorted.minGradient, &defaults, sizeof(Gradient)), 0);
+    EXPECT_TRUE(SameColor(unsorted.minColor, gradient.minColor));
 }
 } // namespace minmaxcurvetests
