@@ -62,6 +62,7 @@ void RegisterEngineApiImage()
         DeclareGUIElements(image);
         DeclareAudio(image);
         DeclareNavigation(image);
+        DeclareParticles(image);
         DeclareText(image);
         DeclareTextGenerator(image);
         DeclareAnimation(image);

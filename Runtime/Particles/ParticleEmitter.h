@@ -1,10 +1,15 @@
 #pragma once
 // ParticleEmitter (class 88, abstract, base Component): the legacy particle
 // emitter. Emitters whose game object is active sit in one global list that
-// UpdateAllEmitters walks once per frame (emission, then the animator and
-// collider updates over their settings records). Concrete kinds fill the new
-// particles. No concrete kind is registered in the player, so the list stays
-// empty there.
+// UpdateAllEmitters walks once per frame: emission over time, then the
+// animator and collider updates over their settings records, then the legacy
+// renderer's scene update. Concrete kinds place the new particles. No concrete
+// kind, animator, collider or legacy renderer class is registered in the
+// player, so the list stays empty there.
+//
+// The class's InitializeClass installs the level-load callback that re-seeds
+// the legacy generator with 5 (CleanupClass removes it): DeclareClass
+// <ParticleEmitter>() in the module's registration is all it needs.
 #include <vector>
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
@@ -12,6 +17,9 @@
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Particles/ParticleRandom.h"
+
+class Renderer;
 
 // One legacy particle (also the script-side particle value).
 struct LegacyParticle
@@ -23,7 +31,7 @@ struct LegacyParticle
     float angularVelocity = 0.0f;
     float energy = 0.0f; // remaining lifetime
     float startEnergy = 0.0f;
-    ColorRGBA32 color;
+    ColorRGBA32 color = ColorRGBA32(0, 0, 0, 0);
 };
 
 typedef std::vector<LegacyParticle> LegacyParticleArray;
@@ -39,6 +47,38 @@ struct ParticleEmitterFrameRecord
     bool worldSpace = false;
     bool emittedBefore = false;    // set whenever the emit flag is seen on
     bool emit = false;             // the current emit flag
+
+    // Empty bounds (min +inf, max -inf), then grown point by point.
+    void ResetBounds();
+    void GrowBounds(const Vector3f& point);
+};
+
+// The particle animator's settings (the companion component on the emitter's game object).
+struct ParticleAnimatorSettings
+{
+    Vector3f worldRotationAxis;
+    Vector3f localRotationAxis;
+    Vector3f force;
+    Vector3f randomForce;
+    float damping = 1.0f;
+    float sizeGrow = 0.0f;
+    ColorRGBA32 colorAnimation[5] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                     ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                     ColorRGBA32(255, 255, 255, 255)};
+    bool doesAnimateColor = true;
+    bool stopSimulation = false; // the update-off flag
+    bool autodestruct = false;
+    bool autodestructArmed = false; // run-time: set once the emitter has had particles
+};
+
+// The world particle collider's settings.
+struct WorldParticleColliderSettings
+{
+    float bounceFactor = 0.5f;
+    float collisionEnergyLoss = 0.0f;
+    float minKillVelocity = 0.0f;
+    int collidesWith = -1; // layer mask
+    bool sendCollisionMessage = false;
 };
 
 class ParticleEmitter : public Component
@@ -50,8 +90,20 @@ public:
     ParticleEmitter(MemLabelId label, int mode);
     ~ParticleEmitter() override;
 
+    // The level-load re-seed of the legacy generator (installed / removed).
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // Joins the list when the game object is active.
+    void PostLoad(int mode) override;
+    void Deactivate(int deactivationMode) override;
+
     // The per-frame pass over the emitter list (player loop, after the audio update).
     static void UpdateAllEmitters();
+    // One emitter's frame: frame record, emission, companions.
+    void UpdateFrame(float dt);
+    // The emitters in the list now.
+    static size_t GetListedEmitterCount();
 
     // The script-callable emit flag; setting the same value again does nothing.
     bool GetEmit() const { return m_Emit; }
@@ -64,9 +116,20 @@ public:
     virtual void SetupParticles(LegacyParticleArray& particles, const Vector3f& velocity,
                                 const Matrix4x4f& emissionMatrix, int firstIndex) = 0;
 
+    // The companions on the game object, set by them (not owned; null: none).
+    void SetAnimator(ParticleAnimatorSettings* animator) { m_Animator = animator; }
+    void SetCollider(const WorldParticleColliderSettings* collider) { m_Collider = collider; }
+    void SetLegacyRenderer(Renderer* renderer) { m_LegacyRenderer = renderer; }
+
     const LegacyParticleArray& GetParticles() const { return m_Particles; }
     LegacyParticleArray& GetParticles() { return m_Particles; }
     const ParticleEmitterFrameRecord& GetFrameRecord() const { return m_FrameRecord; }
+    bool IsInEmitterList() const { return m_ListNode.IsInList(); }
+
+    // The process-wide generator of the legacy emitters and animators (seed 5).
+    static RandomGenerator& GetLegacyRandom();
+    // The level-load callback: seed 5 again.
+    static void ReseedLegacyRandom();
 
     Vector3f m_EmitterPosition; // world position at the last emission (zero in local space)
     Vector3f m_PreviousEmitterPosition;
@@ -85,6 +148,24 @@ public:
     bool m_Enabled = true;
     bool m_Emit = true;
     bool m_OneShot = false;
-    bool m_PositionResetPending = false;
+    bool m_PositionResetPending = true; // a new emitter starts from where it stands
     IntrusiveListNode<ParticleEmitter> m_ListNode;
+
+private:
+    // In the list exactly while the game object exists and is active.
+    void RefreshListMembership();
+    // Both positions to the current one (world space) or zero.
+    void ResetEmitterPositions();
+
+    ParticleAnimatorSettings* m_Animator = nullptr;
+    const WorldParticleColliderSettings* m_Collider = nullptr;
+    Renderer* m_LegacyRenderer = nullptr;
 };
+
+// Whether the animator would destroy the emitter's game object now (its first step with no particles).
+bool ParticleAnimatorWouldAutoDestruct(const ParticleAnimatorSettings& animator,
+                                       const ParticleEmitterFrameRecord& frame);
+// The animator's frame over the emitter's particles; true when it destroyed the game object (the emitter is gone).
+bool UpdateParticleAnimator(ParticleEmitter& emitter, ParticleAnimatorSettings& animator, float dt);
+// Bounces the emitter's particles off the world through the ray-cast interface.
+void UpdateWorldParticleCollider(ParticleEmitter& emitter, const WorldParticleColliderSettings& collider, float dt);

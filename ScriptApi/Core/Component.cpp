@@ -4,6 +4,7 @@
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Core/ComponentCalls.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Particles/ParticleSystem.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Routine.h"
@@ -84,9 +85,13 @@ VELMO_COMPONENT_SHORTCUT(audio)
 VELMO_COMPONENT_SHORTCUT(guiText)
 VELMO_COMPONENT_SHORTCUT(guiTexture)
 VELMO_COMPONENT_SHORTCUT(collider)
-VELMO_COMPONENT_SHORTCUT(particleSystem)
 
 #undef VELMO_COMPONENT_SHORTCUT
+
+Ref<ParticleSystem> Component::get_particleSystem()
+{
+    return As<ParticleSystem>(ec::Component_get_particleSystem(this));
+}
 
 #define VELMO_TRANSFORM_VALUE(Type, property)                                                                    \
     Type Transform::get_##property()                                                                              \

@@ -18,6 +18,8 @@ namespace VelmoEngine {
 
 class Component;
 class GameObject;
+class ParticleEmitter;
+class ParticleSystem;
 class Transform;
 
 // System.Collections.Generic.List<Component> (Platform/Managed/Collections.h): what the list form of
@@ -84,7 +86,7 @@ public:
     managed::Ref<Component> get_guiText();
     managed::Ref<Component> get_guiTexture();
     managed::Ref<Component> get_collider();
-    managed::Ref<Component> get_particleSystem();
+    managed::Ref<ParticleSystem> get_particleSystem();
 
     // A number sent with a message goes boxed: SendMessage("TakeDamage"_s, 10).
     template <class T>

@@ -2,6 +2,8 @@
 
 #include "ScriptApi/Internal/ApiSupport.h"
 #include "ScriptApi/Core/GameObjectCalls.h"
+#include "ScriptApi/Particles/ParticleEmitter.h"
+#include "ScriptApi/Particles/ParticleSystem.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Collections.h"
@@ -322,10 +324,18 @@ VELMO_GAMEOBJECT_SHORTCUT(guiTexture)
 VELMO_GAMEOBJECT_SHORTCUT(collider)
 VELMO_GAMEOBJECT_SHORTCUT(collider2D)
 VELMO_GAMEOBJECT_SHORTCUT(hingeJoint)
-VELMO_GAMEOBJECT_SHORTCUT(particleEmitter)
-VELMO_GAMEOBJECT_SHORTCUT(particleSystem)
 
 #undef VELMO_GAMEOBJECT_SHORTCUT
+
+Ref<ParticleEmitter> GameObject::get_particleEmitter()
+{
+    return As<ParticleEmitter>(ec::GameObject_get_particleEmitter(this));
+}
+
+Ref<ParticleSystem> GameObject::get_particleSystem()
+{
+    return As<ParticleSystem>(ec::GameObject_get_particleSystem(this));
+}
 
 void DeclarePrimitiveType(managed::Image& image)
 {

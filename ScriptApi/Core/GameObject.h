@@ -5,6 +5,8 @@
 // searches up and down the hierarchy, which walk it here.
 
 #include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Particles/ParticleEmitter.h"
+#include "ScriptApi/Particles/ParticleSystem.h"
 #include "Platform/Managed/MemberLists.h"
 
 namespace VelmoEngine {
@@ -194,8 +196,8 @@ public:
     managed::Ref<Component> get_collider();
     managed::Ref<Component> get_collider2D();
     managed::Ref<Component> get_hingeJoint();
-    managed::Ref<Component> get_particleEmitter();
-    managed::Ref<Component> get_particleSystem();
+    managed::Ref<ParticleEmitter> get_particleEmitter();
+    managed::Ref<ParticleSystem> get_particleSystem();
 
     // A number sent with a message goes boxed: SendMessage("TakeDamage"_s, 10).
     template <class T>

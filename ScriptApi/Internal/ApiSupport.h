@@ -120,6 +120,7 @@ void DeclareGUI(managed::Image& image);
 void DeclareGUIElements(managed::Image& image);
 void DeclareAudio(managed::Image& image);
 void DeclareNavigation(managed::Image& image);
+void DeclareParticles(managed::Image& image);
 void DeclareText(managed::Image& image);
 void DeclareTextGenerator(managed::Image& image);
 void DeclareAnimation(managed::Image& image);

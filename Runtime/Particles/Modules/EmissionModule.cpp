@@ -66,8 +66,8 @@ unsigned int EmissionModule::CountBursts(float from, float to) const
 
 void EmissionModule::CheckConsistency()
 {
-    const float r = std::isfinite(rate.scalar) ? rate.scalar : 1.0f;
-    rate.SetScalar(std::max(r, 0.0f));
+    rate.CheckConsistency();
+    rate.SetScalar(std::max(rate.scalar, 0.0f));
     if (m_BurstCount > kMaxBursts)
         m_BurstCount = kMaxBursts;
     for (int i = 0; i < m_BurstCount; ++i)

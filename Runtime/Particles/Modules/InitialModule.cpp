@@ -145,9 +145,15 @@ Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& roState, c
 
 void InitialModule::CheckConsistency()
 {
-    const float life = FiniteOr(startLifetime.scalar, 1.0f);
+    // Non-finite scalars and broken curves read as the defaults first; then the ranges.
+    startLifetime.CheckConsistency();
+    startSpeed.CheckConsistency();
+    startColor.CheckConsistency();
+    startSize.CheckConsistency();
+    startRotation.CheckConsistency();
+    const float life = startLifetime.scalar;
     startLifetime.SetScalar(life < 0.05f ? 0.05f : std::min(life, 100000.0f));
-    startSize.SetScalar(std::max(FiniteOr(startSize.scalar, 1.0f), 0.0f));
+    startSize.SetScalar(std::max(startSize.scalar, 0.0f));
     gravityModifier = FiniteOr(gravityModifier, 0.0f);
     inheritVelocity = FiniteOr(inheritVelocity, 0.0f);
     maxNumParticles = std::max(maxNumParticles, 0);

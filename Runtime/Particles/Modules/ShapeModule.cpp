@@ -422,10 +422,18 @@ void ShapeModule::CalculateBounds(MinMaxAABB& bounds, const Vector3f& emitterSca
         return;
     }
 
+    // The last two terms of each side count a negative travel (backwards from anywhere on the shape);
+    // with travels 0 <= min <= max they never win, so the box is the plain one.
     for (int k = 0; k < 3; ++k)
     {
-        bounds.m_Min[k] = std::min({sMin[k], sMin[k] + maxTravel * dMin[k], minTravel * dMin[k], minTravel * dMax[k]});
-        bounds.m_Max[k] = std::max({sMax[k], sMax[k] + maxTravel * dMax[k], minTravel * dMin[k], minTravel * dMax[k]});
+        const float lowMin = std::min(minTravel * dMin[k], minTravel * dMax[k]);
+        const float highMin = std::max(minTravel * dMin[k], minTravel * dMax[k]);
+        const float lowMax = std::min(maxTravel * dMin[k], maxTravel * dMax[k]);
+        const float highMax = std::max(maxTravel * dMin[k], maxTravel * dMax[k]);
+        bounds.m_Min[k] = std::min({sMin[k], sMin[k] + maxTravel * dMin[k], minTravel * dMin[k], minTravel * dMax[k],
+                                    sMin[k] + lowMin, sMin[k] + lowMax});
+        bounds.m_Max[k] = std::max({sMax[k], sMax[k] + maxTravel * dMax[k], minTravel * dMin[k], minTravel * dMax[k],
+                                    sMax[k] + highMin, sMax[k] + highMax});
     }
 }
 

@@ -40,6 +40,9 @@ float Degrees(const Vector3f& a, const Vector3f& b)
     return std::acos(std::clamp(Dot(a, b) / (Magnitude(a) * Magnitude(b)), -1.0f, 1.0f)) * 57.29578f;
 }
 
+// Same direction: float acos is too coarse near 0 degrees.
+bool Parallel(const Vector3f& a, const Vector3f& b) { return Magnitude(NormalizeSafe(a) - NormalizeSafe(b)) < 1e-5f; }
+
 float LengthXY(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 class ShapeModuleTest : public ::testing::Test
@@ -71,11 +74,11 @@ TEST_F(ShapeModuleTest, EachShapeKeepsItsSamplesInsideAndItsDirections)
     const Case cases[] = {
         {kShapeSphere, [](const Vector3f& p, const Vector3f& v) {
              EXPECT_LE(Magnitude(p), 2.0f + 1e-5f);
-             EXPECT_LT(Degrees(p, v), 0.01f);
+             EXPECT_TRUE(Parallel(p, v));
          }},
         {kShapeSphereSurface, [](const Vector3f& p, const Vector3f& v) {
              EXPECT_NEAR(2.0f, Magnitude(p), 1e-5f);
-             EXPECT_LT(Degrees(p, v), 0.01f);
+             EXPECT_TRUE(Parallel(p, v));
          }},
         {kShapeHemisphere, [](const Vector3f& p, const Vector3f& v) {
              EXPECT_GE(p.z, 0.0f);
@@ -85,7 +88,7 @@ TEST_F(ShapeModuleTest, EachShapeKeepsItsSamplesInsideAndItsDirections)
         {kShapeHemisphereSurface, [](const Vector3f& p, const Vector3f& v) {
              EXPECT_GE(p.z, 0.0f);
              EXPECT_NEAR(2.0f, Magnitude(p), 1e-5f);
-             EXPECT_LT(Degrees(p, v), 0.01f);
+             EXPECT_TRUE(Parallel(p, v));
          }},
         {kShapeConeBase, [sin25](const Vector3f& p, const Vector3f& v) {
              EXPECT_EQ(0.0f, p.z);
