@@ -308,7 +308,7 @@ TEST(PlayerCommand, LevelStartsAtTheNamedLevelAndANameTheBundleLacksFailsTheStar
     } cases[] = {
         {"Sprites", 0, "Summary: 40 frames run, 39 presented, 0 dumps, level 3 (Sprites)"},
         {"guidemo", 0, "level 4 (GuiDemo); ended by the frame count"},
-        {"Nowhere", 1, "velmo: the bundle has no level named 'Nowhere' (its levels: Demo, Arena, Text, Sprites, GuiDemo, Animator)"},
+        {"Nowhere", 1, "velmo: the bundle has no level named 'Nowhere' (its levels: Demo, Arena, Text, Sprites, GuiDemo, Animator, Particles)"},
         {"", 2, "usage: velmo"},
     };
     for (const auto& c : cases)
