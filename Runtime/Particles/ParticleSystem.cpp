@@ -14,7 +14,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 
-namespace
+namespace particlecycle
 {
 constexpr float kMinFrameDeltaTime = 1e-4f;
 constexpr size_t kUpdateListCapacity = 32;
@@ -64,7 +64,10 @@ void MatchOptionalArrays(ParticleSystemParticles& to, const ParticleSystemPartic
     if (from.numEmitAccumulators > to.numEmitAccumulators)
         to.SetNumEmitAccumulators(from.numEmitAccumulators);
 }
-} // namespace
+} // namespace particlecycle
+using namespace particlecycle;
+
+thread_local bool g_InParticleUpdateJob = false;
 
 ParticleSystem::ParticleSystem(MemLabelId label, int mode) : Component(label, mode), m_ShapeModule(this) {}
 
@@ -240,7 +243,9 @@ bool ParticleSystem::IsPlaying() const
 SInt32 ParticleSystem::UpdateJob(void* data)
 {
     ParticleSystem& system = *static_cast<ParticleSystem*>(data);
+    g_InParticleUpdateJob = true;
     system.UpdateSystem(system.m_Particles, system.m_JobDeltaTime, false, false, system.m_RayBudget);
+    g_InParticleUpdateJob = false;
     return 0;
 }
 
@@ -454,6 +459,7 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
                                     : (state.localToWorld.GetPosition() - previousPosition) / dt;
 
     MergeIncomingParticles();
+    CacheRendererSettings();
 
     ParticleSystemRenderer* renderer = GetRenderer();
     if (renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh)
@@ -594,6 +600,17 @@ void ParticleSystem::UpdateRenderModules(const ParticleSystem& system, const Par
     {
         std::fill(arrays.sheetFrames + fromIndex, arrays.sheetFrames + end, 0.0f);
     }
+}
+
+void ParticleSystem::CacheRendererSettings()
+{
+    const ParticleSystemRenderer* renderer = GetRenderer();
+    m_RendererBounds = RendererBoundsSettings();
+    if (renderer == nullptr)
+        return;
+    m_RendererBounds.stretched = renderer->m_RenderMode == kParticleRenderStretched;
+    m_RendererBounds.velocityScale = renderer->m_VelocityScale;
+    m_RendererBounds.lengthScale = renderer->m_LengthScale;
 }
 
 void ParticleSystem::GetUVTiles(int& outTilesX, int& outTilesY) const

@@ -182,6 +182,15 @@ private:
     bool HasActiveGameObject() const;
     ParticleSystemRenderer* GetRenderer() const;
     float ChainLifetime(float base, dynamic_array<const ParticleSystem*>& visited) const;
+    // The renderer's settings the bounds read, copied on the main thread for the update job.
+    void CacheRendererSettings();
+
+    struct RendererBoundsSettings
+    {
+        bool stretched = false;
+        float velocityScale = 0.0f;
+        float lengthScale = 0.0f;
+    };
 
     ParticleSystemParticles m_Particles;
     // Emitted into this system by another one's sub-emitters outside a job; merged at the next phase.
@@ -211,6 +220,7 @@ private:
     int m_RayBudget = 0;
     int m_UpdateListIndex = -1;
     bool m_SharesRayBudget = false;
+    RendererBoundsSettings m_RendererBounds;
 };
 
 template<class TransferFunction>

@@ -8,7 +8,10 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Scene/TimeManager.h"
 
-namespace
+// Set while an update job runs on this thread (ParticleSystem.cpp).
+extern thread_local bool g_InParticleUpdateJob;
+
+namespace particleprocedural
 {
 float MaxOf(const MinMaxCurve& curve)
 {
@@ -26,7 +29,8 @@ double CurrentTime()
     TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetCurTime() : 0.0;
 }
-} // namespace
+} // namespace particleprocedural
+using namespace particleprocedural;
 
 void ParticleSystem::UpdateBounds(const ParticleSystemParticles& ps, ParticleSystemState& state)
 {
@@ -36,8 +40,11 @@ void ParticleSystem::UpdateBounds(const ParticleSystemParticles& ps, ParticleSys
         state.minMaxAABB = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
         return;
     }
+    // The job reads the renderer's settings as they were when the update was prepared.
+    if (!g_InParticleUpdateJob)
+        CacheRendererSettings();
     MinMaxAABB box;
-    if (IsCullable())
+    if (!m_RendererBounds.stretched && m_State.supportsProcedural && !m_State.invalidateProcedural)
     {
         // From the settings, in simulation space: no particle is visited.
         const float lifeMax = MaxOf(m_InitialModule.startLifetime);
@@ -75,8 +82,7 @@ void ParticleSystem::UpdateBounds(const ParticleSystemParticles& ps, ParticleSys
     {
         for (size_t i = 0; i < count; ++i)
             box.Encapsulate(ps.position[i]);
-        const ParticleSystemRenderer* renderer = GetRenderer();
-        if (renderer != nullptr && renderer->m_RenderMode == kParticleRenderStretched)
+        if (m_RendererBounds.stretched)
         {
             // The stretched quad's tail reaches back along the velocity.
             for (size_t i = 0; i < count; ++i)
@@ -86,7 +92,7 @@ void ParticleSystem::UpdateBounds(const ParticleSystemParticles& ps, ParticleSys
                 if (speedSqr <= 1e-5f)
                     continue;
                 const float scale =
-                    renderer->m_VelocityScale + renderer->m_LengthScale * ps.size[i] / std::sqrt(speedSqr);
+                    m_RendererBounds.velocityScale + m_RendererBounds.lengthScale * ps.size[i] / std::sqrt(speedSqr);
                 box.Encapsulate(ps.position[i] - velocity * scale);
             }
         }

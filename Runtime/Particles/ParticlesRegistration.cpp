@@ -5,7 +5,7 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 
-namespace
+namespace particlehooks
 {
 // The player loop's particle steps.
 class ParticleModuleHooksImpl final : public ParticleModuleHooks
@@ -18,7 +18,8 @@ public:
 };
 
 ParticleModuleHooksImpl s_ParticleModuleHooks;
-} // namespace
+} // namespace particlehooks
+using namespace particlehooks;
 
 void DeclareParticlesClasses()
 {

@@ -59,10 +59,11 @@ protected:
         return system;
     }
 
-    // A target that emits `burst` particles at time 0 and nothing else.
+    // A target that emits `burst` particles at time 0 and nothing else; paused, out of the update list.
     ParticleSystem& MakeBurstTarget(const char* name, int burst)
     {
         ParticleSystem& target = MakePlain(name);
+        target.Pause();
         target.GetEmissionModule().m_BurstCount = 1;
         target.GetEmissionModule().time[0] = 0.0f;
         target.GetEmissionModule().cnt[0] = static_cast<UInt16>(burst);
