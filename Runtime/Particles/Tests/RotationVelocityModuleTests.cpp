@@ -388,9 +388,10 @@ TEST(VelocityModule, BoundsSpanTheIntegratedCurvesOverTheLongestLife)
     ExpectVectorNear(bounds.m_Min, Vector3f(0.0f, -3.0f, 0.0f), 1e-4f, 0);
     ExpectVectorNear(bounds.m_Max, Vector3f(6.0f, 0.0f, 0.75f), 1e-4f, 0);
 
-    // World curves: the box's corners go through the inverse pose as points.
+    // World curves: the box is turned back into the emitter's space; the emitter's position
+    // does not move displacements.
     module.inWorldSpace = true;
     module.CalculateBounds(bounds, localToWorld, 3.0f);
-    ExpectVectorNear(bounds.m_Min, Vector3f(-0.75f, -3.0f, -10.0f), 1e-4f, 1);
-    ExpectVectorNear(bounds.m_Max, Vector3f(0.0f, 0.0f, -4.0f), 1e-4f, 1);
+    ExpectVectorNear(bounds.m_Min, Vector3f(-0.75f, -3.0f, 0.0f), 1e-4f, 1);
+    ExpectVectorNear(bounds.m_Max, Vector3f(0.0f, 0.0f, 6.0f), 1e-4f, 1);
 }

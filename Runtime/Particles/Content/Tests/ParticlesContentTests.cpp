@@ -36,7 +36,7 @@ const char* const kFountain = R"({"objects": [
     "ShapeModule": {"enabled": true, "type": 4, "radius": 0.25, "angle": 20},
     "EmissionModule": {"enabled": true, "rate": {"scalar": 30}, "m_BurstCount": 1, "time0": 0.5, "cnt0": 12},
     "ColorModule": {"enabled": true, "gradient": {"minMaxState": 1, "maxGradient": {
-      "key0": {"rgba": 4278222079}, "key1": {"rgba": 16711935}, "ctime0": 0, "ctime1": 65535,
+      "key0": {"rgba": 4278223103}, "key1": {"rgba": 16711935}, "ctime0": 0, "ctime1": 65535,
       "atime0": 0, "atime1": 65535, "m_NumColorKeys": 2, "m_NumAlphaKeys": 2}}},
     "SizeModule": {"enabled": true, "curve": {"minMaxState": 1, "scalar": 2, "maxCurve": {"m_Curve": [
       {"time": 0, "value": 0.2, "inSlope": 0.8, "outSlope": 0.8}, {"time": 1, "value": 1, "inSlope": 0.8,
