@@ -2,6 +2,7 @@
 #include "Runtime/Audio/AudioSettings.h"
 #include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Mesh/MeshSettings.h"
+#include "Runtime/Particles/ParticleSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleSettingsPush.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -18,9 +19,11 @@ void PushPlayerSettingsToModules()
     MeshSettings mesh;
     CameraSettings camera;
     AudioSettings audio;
+    ParticleSettings particles;
     if (quality != nullptr)
     {
         mesh.blendWeights = quality->blendWeights;
+        particles.particleRaycastBudget = quality->particleRaycastBudget;
         camera.antiAliasing = quality->antiAliasing;
         camera.shadows = quality->shadows;
         camera.shadowResolution = quality->shadowResolution;
@@ -49,6 +52,7 @@ void PushPlayerSettingsToModules()
     SetMeshSettings(mesh);
     SetCameraSettings(camera);
     SetAudioSettings(audio);
+    SetParticleSettings(particles);
 }
 
 void InstallModuleSettingsPush()

@@ -5,7 +5,7 @@
 // list still empty). The shell sees both sides; the player only says when.
 // Main thread.
 
-// Fills MeshSettings, CameraSettings and AudioSettings now.
+// Fills MeshSettings, CameraSettings, AudioSettings and ParticleSettings now.
 void PushPlayerSettingsToModules();
 // Makes that the player's push (Runtime/Player/ModuleSettingsPush.h) and runs it once.
 void InstallModuleSettingsPush();

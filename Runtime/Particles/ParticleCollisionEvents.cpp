@@ -11,7 +11,10 @@
 
 void ParticleCollisionEvents::Add(const ParticleCollisionEvent& event)
 {
-    collisionEvents[currentIndex].push_back(event);
+    dynamic_array<ParticleCollisionEvent>& events = collisionEvents[currentIndex];
+    if (events.size() == events.capacity())
+        events.reserve(events.empty() ? 1 : events.capacity() * 2);
+    events.push_back(event);
 }
 
 void ParticleCollisionEvents::Sort()

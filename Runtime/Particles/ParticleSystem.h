@@ -30,12 +30,17 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
+class ParticleSystemRenderer;
+
 class ParticleSystem : public Component
 {
     DECLARE_OBJECT_CLASS(ParticleSystem, Component, kParticleSystemClassID)
 public:
     ParticleSystem(MemLabelId label, int mode);
     ~ParticleSystem() override;
+
+    // The mesh notices for the shape module and the update list's capacity.
+    static void InitializeClass();
 
     // The read-only state's eight fields, then one node per module; each
     // part's consistency check runs right after it, in every direction.
@@ -67,6 +72,9 @@ public:
     void AddToUpdateList();
     void RemoveFromUpdateList();
     int GetUpdateListIndex() const { return m_UpdateListIndex; }
+    // This frame's ray budget and the frames left until the next world-collision frame.
+    int GetRayBudget() const { return m_RayBudget; }
+    int GetRayCastCountdown() const { return m_RayCastCountdown; }
 
     // ---- One system's update ----
     void PrepareUpdate(float dt, bool fixedStep);
@@ -79,6 +87,8 @@ public:
     void UpdateModulesBeforeIntegrate(ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex, float dt);
     void UpdateModulesAfterIntegrate(ParticleSystemParticles& ps, size_t fromIndex, float dt);
     // Render-time colours, sizes and sheet frames of [fromIndex, toIndex) of ps with system's modules.
+    // The range is cut to ps and to a non-zero capacity. A missing sheet-frame array is allocated
+    // for the capacity under kMemTempAlloc; the caller frees it.
     static void UpdateRenderModules(const ParticleSystem& system, const ParticleSystemParticles& ps,
                                     ParticleRenderArrays& arrays, size_t fromIndex, size_t toIndex);
 
@@ -167,6 +177,21 @@ public:
     const SubModule& GetSubModule() const { return m_SubModule; }
 
 private:
+    // One system's update on a job thread.
+    static SInt32 UpdateJob(void* system);
+    bool HasActiveGameObject() const;
+    ParticleSystemRenderer* GetRenderer() const;
+    float ChainLifetime(float base, dynamic_array<const ParticleSystem*>& visited) const;
+    // The renderer's settings the bounds read, copied on the main thread for the update job.
+    void CacheRendererSettings();
+
+    struct RendererBoundsSettings
+    {
+        bool stretched = false;
+        float velocityScale = 0.0f;
+        float lengthScale = 0.0f;
+    };
+
     ParticleSystemParticles m_Particles;
     // Emitted into this system by another one's sub-emitters outside a job; merged at the next phase.
     ParticleSystemParticles m_IncomingParticles;
@@ -194,6 +219,8 @@ private:
     int m_RayCastCountdown = 0;
     int m_RayBudget = 0;
     int m_UpdateListIndex = -1;
+    bool m_SharesRayBudget = false;
+    RendererBoundsSettings m_RendererBounds;
 };
 
 template<class TransferFunction>

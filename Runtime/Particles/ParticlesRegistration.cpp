@@ -1,4 +1,25 @@
 #include "Runtime/Particles/ParticlesRegistration.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Particles/ParticleEmitter.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Scene/ParticleModuleHooks.h"
+
+namespace particlehooks
+{
+// The player loop's particle steps.
+class ParticleModuleHooksImpl final : public ParticleModuleHooks
+{
+public:
+    void BeginParticleSystemsUpdate() override { ParticleSystem::BeginUpdateAll(); }
+    void EndParticleSystemsUpdate() override { ParticleSystem::EndUpdateAll(); }
+    void SyncParticleJobs() override { ParticleSystem::SyncJobs(); }
+    void UpdateLegacyParticleEmitters() override { ParticleEmitter::UpdateAllEmitters(); }
+};
+
+ParticleModuleHooksImpl s_ParticleModuleHooks;
+} // namespace particlehooks
+using namespace particlehooks;
 
 void DeclareParticlesClasses()
 {
@@ -6,4 +27,10 @@ void DeclareParticlesClasses()
     if (declared)
         return;
     declared = true;
+    // Each after its base; the legacy emitter is abstract (its class initialisation
+    // registers the generator's re-seed after scene loads).
+    DeclareClass<ParticleEmitter>();
+    DeclareClass<ParticleSystem>();
+    DeclareClass<ParticleSystemRenderer>();
+    SetParticleModuleHooks(&s_ParticleModuleHooks);
 }

@@ -1,9 +1,23 @@
 #include "Runtime/Particles/Modules/ColorBySpeedModule.h"
+#include <cmath>
+#include "Runtime/Particles/Modules/ModuleEvaluation.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
+
+namespace
+{
+constexpr UInt32 kColorBySpeedRandomOffset = 0x40EB95E4u;
+}
 
 void ColorBySpeedModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t fromIndex,
                                 size_t toIndex) const
 {
+    MultiplyColorsByGradient(gradient, kColorBySpeedRandomOffset, ps, colors, fromIndex, toIndex,
+                             SpeedToTime(range));
 }
 
-void ColorBySpeedModule::CheckConsistency() {}
+void ColorBySpeedModule::CheckConsistency()
+{
+    gradient.CheckConsistency();
+    SanitizeSpeedRange(range);
+    range.x = std::min(range.x, range.y - 0.001f);
+}

@@ -16,10 +16,14 @@ public:
     // colors: the render colours, indexed like the particles.
     void Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t fromIndex, size_t toIndex) const;
 
+    // Bad stored gradients read as the default; runs after every transfer.
+    void CheckConsistency();
+
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
         transfer.Transfer(gradient, "gradient");
+        CheckConsistency();
     }
 
     MinMaxGradient gradient;

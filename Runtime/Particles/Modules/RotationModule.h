@@ -18,10 +18,14 @@ public:
     // The analytic contribution for every particle of the buffer.
     void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& ps) const;
 
+    // Bad stored curves read as the default; runs after every transfer.
+    void CheckConsistency();
+
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
         transfer.Transfer(curve, "curve");
+        CheckConsistency();
     }
 
     MinMaxCurve curve;

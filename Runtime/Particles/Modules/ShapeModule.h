@@ -94,6 +94,10 @@ public:
     ObjectUserLink meshUserLink;
     ParticleSystem* system = nullptr;
     RandomGenerator random;
+
+private:
+    // Edge or triangle placement: a point, its blended normal and colour.
+    void SampleMeshSurface(Vector3f& outPosition, Vector3f& outNormal, ColorRGBA32& outColor);
 };
 
 template<class TransferFunction>

@@ -14,10 +14,14 @@ public:
     // sizes: the render sizes, indexed like the particles.
     void Update(const ParticleSystemParticles& ps, float* sizes, size_t fromIndex, size_t toIndex) const;
 
+    // Bad stored curves read as the default; runs after every transfer.
+    void CheckConsistency();
+
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
         transfer.Transfer(curve, "curve");
+        CheckConsistency();
     }
 
     MinMaxCurve curve;

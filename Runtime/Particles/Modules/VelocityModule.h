@@ -24,6 +24,9 @@ public:
     // The box the curves can move a particle within maxLifetime seconds.
     void CalculateBounds(MinMaxAABB& bounds, const Matrix4x4f& localToWorld, float maxLifetime) const;
 
+    // Bad stored curves read as the default; runs after every transfer.
+    void CheckConsistency();
+
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
@@ -32,6 +35,7 @@ public:
         transfer.Transfer(z, "z");
         transfer.Transfer(inWorldSpace, "inWorldSpace");
         transfer.Align();
+        CheckConsistency();
     }
 
     MinMaxCurve x;

@@ -2,24 +2,29 @@
 // The particle module's test fixture: the engine's classes with the modules
 // below this one and the particle classes (once per process), a frame clock,
 // and game objects carrying a Transform and a ParticleSystem (optionally a
-// ParticleSystemRenderer), destroyed in TearDown. RunFrame runs the
-// particle steps of one player frame.
+// ParticleSystemRenderer), destroyed in TearDown. A frame moves the clock,
+// updates the time manager and runs the particle steps of the player loop.
 //
 //     class MyTest : public particletest::ParticleTest {};
 //     TEST_F(MyTest, Plays)
 //     {
 //         ParticleSystem& system = MakeParticleSystem("Burst");
-//         system.Play();
-//         RunFrames(3);
+//         particletest::SystemSettings settings;
+//         settings.rate = 20.0f;
+//         Configure(system, settings); // seeded and restarted
+//         Step(1.0f / 60.0f, 30);
 //     }
 #include <gtest/gtest.h>
 #include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Particles/ParticleSettings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesRegistration.h"
+#include "Runtime/Physics/PhysicsRegistration.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
@@ -27,11 +32,6 @@
 
 namespace particletest
 {
-// Declared here too so the fixture makes them before the module registers them; once it
-// does, these find the classes declared and do nothing.
-inline scenetest::SceneTestClass<ParticleSystem> s_ParticleSystemClass;
-inline scenetest::SceneTestClass<ParticleSystemRenderer> s_ParticleSystemRendererClass;
-
 // The modules below this one, then its own (as the program's module list runs them).
 inline void DeclareParticleTestModules()
 {
@@ -39,10 +39,58 @@ inline void DeclareParticleTestModules()
     DeclareShadersClasses();
     DeclareMeshClasses();
     DeclareParticlesClasses();
+    // World collision is tested over the real physics layer (one class start per program).
+    DeclarePhysicsClasses();
 }
 
 // Once per process.
 inline void EnsureParticleRuntime() { scenetest::EnsureModuleRuntime<&DeclareParticleTestModules>(); }
+
+inline void SetConstant(MinMaxCurve& curve, float value)
+{
+    curve.minMaxState = kMinMaxCurveConstant;
+    curve.SetScalar(value);
+}
+
+// The few settings most tests choose; the rest keep the modules' defaults.
+struct SystemSettings
+{
+    float lengthInSec = 5.0f;
+    bool looping = true;
+    float startDelay = 0.0f;
+    UInt32 randomSeed = 1234;
+    bool moveWithTransform = true;
+    float startLifetime = 5.0f;
+    float startSpeed = 5.0f;
+    float startSize = 1.0f;
+    float rate = 10.0f;
+    int maxNumParticles = 1000;
+    bool shape = false; // the shape module (its default cone) on or off
+};
+
+// A job scheduler with a fixed number of workers for one scope; none again afterwards.
+class ScopedJobScheduler
+{
+public:
+    explicit ScopedJobScheduler(SInt32 workers)
+    {
+        m_HadScheduler = GetJobScheduler() != nullptr;
+        if (m_HadScheduler)
+            DestroyJobScheduler();
+        CreateJobScheduler(workers);
+    }
+    ~ScopedJobScheduler()
+    {
+        DestroyJobScheduler();
+        if (m_HadScheduler)
+            CreateJobScheduler();
+    }
+    ScopedJobScheduler(const ScopedJobScheduler&) = delete;
+    ScopedJobScheduler& operator=(const ScopedJobScheduler&) = delete;
+
+private:
+    bool m_HadScheduler = false;
+};
 
 class ParticleTest : public scenetest::ModuleTest
 {
@@ -54,24 +102,39 @@ protected:
         GetTimeManager().ResetTime();
         GetTimeManager().Update();
         GetTimeManager().Update();
+        SetParticleSettings(ParticleSettings());
     }
 
     void TearDown() override
     {
         ParticleSystem::SyncJobs();
         DestroyObjects();
+        SetParticleSettings(ParticleSettings());
     }
 
-    // The particle steps of one frame: the jobs start, the frame's main-thread work would run, the jobs end.
-    void RunFrame() override
+    void RunFrame() override { Step(static_cast<float>(kFrameTime)); }
+
+    // The clock moves by dt (the time manager clamps it to 1/3 s) and the jobs start.
+    static void BeginFrame(float dt)
     {
-        scenetest::s_FrameClock += kFrameTime;
+        scenetest::s_FrameClock += dt;
         GetTimeManager().Update();
         ParticleSystem::BeginUpdateAll();
-        ParticleSystem::EndUpdateAll();
+    }
+    // Late-update scripts, audio and legacy emitters would run in between.
+    static void EndFrame() { ParticleSystem::EndUpdateAll(); }
+    // frames frames of dt seconds each.
+    static void Step(float dt, int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            BeginFrame(dt);
+            EndFrame();
+        }
     }
 
     // An active game object with a Transform at the pose and a ParticleSystem (and a renderer when asked).
+    // Attaching it plays it at once (play on awake), with an automatic seed: Configure restarts it seeded.
     ParticleSystem& MakeParticleSystem(const char* name = "Particles", bool withRenderer = false,
                                        const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
                                        const Quaternionf& rotation = Quaternionf::identity(),
@@ -84,11 +147,49 @@ protected:
         return system;
     }
 
+    // Applies the settings, re-seeds the generators and restarts the system from an empty buffer.
+    static void Configure(ParticleSystem& system, const SystemSettings& settings)
+    {
+        ParticleSystemReadOnlyState& ro = system.GetReadOnlyState();
+        ro.lengthInSec = settings.lengthInSec;
+        ro.looping = settings.looping;
+        ro.startDelay = settings.startDelay;
+        ro.randomSeed = settings.randomSeed;
+        ro.moveWithTransform = settings.moveWithTransform;
+        InitialModule& initial = system.GetInitialModule();
+        SetConstant(initial.startLifetime, settings.startLifetime);
+        SetConstant(initial.startSpeed, settings.startSpeed);
+        SetConstant(initial.startSize, settings.startSize);
+        initial.maxNumParticles = settings.maxNumParticles;
+        EmissionModule& emission = system.GetEmissionModule();
+        emission.enabled = true;
+        emission.m_Type = kEmissionTypeTime;
+        SetConstant(emission.rate, settings.rate);
+        system.GetShapeModule().enabled = settings.shape;
+        Restart(system);
+    }
+
+    // After changing settings by hand: the procedural flag as a load would set it, fresh seeds,
+    // an empty buffer and a fresh Play.
+    static void Restart(ParticleSystem& system)
+    {
+        ParticleSystemState& state = system.GetState();
+        state.supportsProcedural = system.CheckSupportsProcedural();
+        system.GetInitialModule().ResetSeed(system.GetReadOnlyState());
+        system.GetShapeModule().ResetSeed(system.GetReadOnlyState());
+        system.Stop();
+        system.Clear(false);
+        system.Play();
+    }
+
     // The renderer on the system's game object, or null.
     static ParticleSystemRenderer* RendererOf(ParticleSystem& system)
     {
         GameObject* go = system.GetGameObjectOrNull();
-        return go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+        return go != nullptr ? static_cast<ParticleSystemRenderer*>(go->QueryComponent(kParticleSystemRendererClassID))
+                             : nullptr;
     }
+
+    static bool IsListed(const ParticleSystem& system) { return system.GetUpdateListIndex() >= 0; }
 };
 } // namespace particletest
