@@ -308,7 +308,7 @@ TEST(PlayerCommand, LevelStartsAtTheNamedLevelAndANameTheBundleLacksFailsTheStar
     } cases[] = {
         {"Sprites", 0, "Summary: 40 frames run, 39 presented, 0 dumps, level 3 (Sprites)"},
         {"guidemo", 0, "level 4 (GuiDemo); ended by the frame count"},
-        {"Nowhere", 1, "velmo: the bundle has no level named 'Nowhere' (its levels: Demo, Arena, Text, Sprites, GuiDemo, Animator)"},
+        {"Nowhere", 1, "velmo: the bundle has no level named 'Nowhere' (its levels: Demo, Arena, Text, Sprites, GuiDemo, Animator, Particles)"},
         {"", 2, "usage: velmo"},
     };
     for (const auto& c : cases)
@@ -1428,5 +1428,55 @@ TEST(PlayerCommand, DumpsMakeTheirFolderAndAFrameNotWrittenFailsTheRun)
         }
         EXPECT_EQ(Find(run.out, "Presenting failed"), std::string::npos) << run.out;
     }
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// The Particles level (Content/Data/particles.json, Content/Scripts/particles.txt): its probe's lines give each
+// system's flags at fixed frames as the play control makes them (Burst waits, plays at 10 and ends with its
+// one-second cycle and its one-second particles; Fountain pauses at 60, resumes at 90 and, stopped at 120, lives on
+// until its last particle dies; Bouncer and Splash loop throughout), and Splash's particles reach the Box.
+TEST(PlayerCommand, TheParticlesLevelPlaysPausesAndStopsItsSystemsAndSplashHitsTheBox)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string animatorScript = VELMO_ANIMATOR_SCRIPT;
+    const std::string script = animatorScript.substr(0, animatorScript.rfind('/')) + "/particles.txt";
+    const CommandRun run = RunCommand("--home " + folder + "/home --level Particles --script " + script);
+    EXPECT_EQ(run.code, 0) << run.out;
+    const std::string& out = run.out;
+    EXPECT_NE(Find(out, "level 6 (Particles); ended by a script's quit"), std::string::npos) << out;
+    for (const char* error : {"Exception", "is corrupt", "particles: ", "sub-steps"})
+        EXPECT_EQ(Find(out, error), std::string::npos) << error << "\n" << out;
+
+    const char* const expected[] = {
+        {"particles 5 Burst alive 0 playing 0 paused 0"},    {"particles 5 Fountain alive 1 playing 1 paused 0"},
+        {"particles 10 play Burst"},                         {"particles 30 Burst alive 1 playing 1 paused 0"},
+        {"particles 60 pause Fountain"},                     {"particles 75 Fountain alive 1 playing 0 paused 1"},
+        {"particles 75 Burst alive 0 playing 0 paused 0"},   {"particles 90 play Fountain"},
+        {"particles 100 Fountain alive 1 playing 1 paused 0"}, {"particles 120 stop Fountain"},
+        {"particles 130 Fountain alive 1 playing 1 paused 0"}, {"particles 200 Fountain alive 0 playing 0 paused 0"},
+        {"particles 200 Bouncer alive 1 playing 1 paused 0"}, {"particles 200 Splash alive 1 playing 1 paused 0"},
+    };
+    for (const char* line : expected)
+        EXPECT_NE(Find(out, line), std::string::npos) << line << "\n" << out;
+
+    // Splash starts 3 above the Box's top, falling at 3 per second under gravity: about half a second.
+    int first = 0, frames = 0;
+    char other[32] = {};
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+    {
+        int frame = 0, count = 0;
+        if (std::sscanf(line.c_str(), "particles %d OnParticleCollision %31s", &frame, other) == 2)
+            first = frame;
+        else if (std::sscanf(line.c_str(), "particles %d Splash collision frames %d", &frame, &count) == 2)
+            frames = count;
+    }
+    EXPECT_STREQ(other, "Box") << out;
+    EXPECT_GT(first, 10) << out;
+    EXPECT_LT(first, 60) << out;
+    // A particle every third frame, each hitting once or twice: many frames, not all.
+    EXPECT_GE(frames, 20) << out;
+    EXPECT_LE(frames, 200 - first + 1) << out;
     std::system(("rm -rf " + folder).c_str());
 }

@@ -702,6 +702,7 @@ void RegisterDemoScriptsImage()
         DeclareScoreDemo(managed::Image::Register(kDemoScriptsImageName));
         DeclareGuiWindowDemo(managed::Image::Register(kDemoScriptsImageName));
         DeclareAnimatorShow(managed::Image::Register(kDemoScriptsImageName));
+        DeclareParticleProbe(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -37,6 +37,8 @@ void DeclareScoreDemo(managed::Image& image);
 void DeclareGuiWindowDemo(managed::Image& image);
 // The Animator level's show (AnimatorShow.cpp).
 void DeclareAnimatorShow(managed::Image& image);
+// The Particles level's probe (ParticleProbe.cpp).
+void DeclareParticleProbe(managed::Image& image);
 // "(x, y, z)" with two decimals, as the animation shows log positions (AnimationShow.cpp).
 std::string ShowPositionText(const VelmoEngine::Vector3& value);
 

@@ -155,8 +155,10 @@ void VelocityModule::CalculateBounds(MinMaxAABB& bounds, const Matrix4x4f& local
     }
     if (inWorldSpace)
     {
+        // The box holds displacements, not points: only the inverse rotation applies.
         Matrix4x4f worldToLocal;
         InvertMatrix3x4(localToWorld, worldToLocal);
+        worldToLocal.m_Data[12] = worldToLocal.m_Data[13] = worldToLocal.m_Data[14] = 0.0f;
         AABB transformed;
         TransformBoundsByCorners(bounds.ToAABB(), worldToLocal, transformed);
         bounds = MinMaxAABB(transformed);

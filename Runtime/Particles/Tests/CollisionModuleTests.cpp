@@ -56,8 +56,10 @@ class CollisionModuleTest : public particletest::ParticleTest
 protected:
     void SetUp() override
     {
-        ParticleTest::SetUp();
+        // The kit first: the particle fixture then starts the clock the frames run on.
+        particletest::EnsureParticleRuntime();
         physicstest::ResetPhysicsForTest();
+        ParticleTest::SetUp();
         m_ReadOnly.moveWithTransform = false;
         m_Module.enabled = true;
     }
@@ -84,7 +86,7 @@ protected:
     }
 
     // One frame's work for the module: planes prepared, one step, planes freed.
-    void Step(float dt = kDt)
+    void CollideOnce(float dt = kDt)
     {
         m_Module.CheckConsistency();
         m_Module.PreparePlanes(m_ReadOnly, m_State);
@@ -126,7 +128,7 @@ TEST_F(CollisionModuleTest, BounceAndDampenShapeTheReflectionOffAPlane)
         m_Module.bounce = c.bounce;
         m_Module.dampen = c.dampen;
         MakeParticles(m_Particles, {{Vector3f(0.0f, -0.1f, 0.0f), Vector3f(1.0f, -2.0f, 0.0f)}});
-        Step();
+        CollideOnce();
         ASSERT_EQ(1u, m_Particles.GetParticleCount());
         ExpectNear(c.position, m_Particles.position[0], 1e-5f, "position");
         ExpectNear(c.velocity, m_Particles.velocity[0], 1e-5f, "velocity");
@@ -138,7 +140,7 @@ TEST_F(CollisionModuleTest, APlaneTurnedOverPushesParticlesAboveItBelow)
 {
     m_Module.plane[0] = &MakePlane(Vector3f(), EulerToQuaternion(Vector3f(3.1415927f, 0.0f, 0.0f)));
     MakeParticles(m_Particles, {{Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)}});
-    Step();
+    CollideOnce();
     ExpectNear(Vector3f(0.0f, -1.02f, 0.0f), m_Particles.position[0], 1e-4f, "position");
     ExpectNear(Vector3f(0.0f, -1.0f, 0.0f), m_Particles.velocity[0], 1e-5f, "velocity");
 }
@@ -172,7 +174,7 @@ TEST_F(CollisionModuleTest, WithoutAResolvingPlaneNothingCollides)
     m_Module.plane[0] = &gone;
     DestroyObjectChecked(gone.GetGameObjectOrNull());
     MakeParticles(m_Particles, {{Vector3f(0.0f, -1.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f)}});
-    Step();
+    CollideOnce();
     EXPECT_EQ(Vector3f(0.0f, -1.0f, 0.0f), m_Particles.position[0]);
     EXPECT_EQ(Vector3f(0.0f, -1.0f, 0.0f), m_Particles.velocity[0]);
 }
@@ -186,7 +188,7 @@ TEST_F(CollisionModuleTest, LosingTheWholeLifetimeKillsAgedParticles)
     MakeParticles(m_Particles, {{Vector3f(0.0f, -0.1f, 0.0f), down, 1.5f},
                                 {Vector3f(0.0f, -0.1f, 0.0f), down, 2.0f},
                                 {Vector3f(0.0f, 3.0f, 0.0f), down, 1.0f}});
-    Step();
+    CollideOnce();
     ASSERT_EQ(2u, m_Particles.GetParticleCount());
     // The last particle took the dead one's slot and was not hit; the newborn kept a lifetime of 0.
     EXPECT_EQ(2u, m_Particles.randomSeed[0]);
@@ -215,7 +217,7 @@ TEST_F(CollisionModuleTest, ParticlesSlowerThanTheKillSpeedAfterAHitDie)
     {
         m_Module.minKillSpeed = c.minKillSpeed;
         MakeParticles(m_Particles, {{Vector3f(0.0f, -0.1f, 0.0f), c.velocity}});
-        Step();
+        CollideOnce();
         EXPECT_EQ(c.survivors, m_Particles.GetParticleCount()) << c.minKillSpeed;
     }
 }
@@ -225,7 +227,7 @@ TEST_F(CollisionModuleTest, PlaneHitsRecordNoEvents)
     m_Module.plane[0] = &MakePlane(Vector3f());
     m_Module.collisionMessages = true;
     MakeParticles(m_Particles, {{Vector3f(0.0f, -0.1f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f)}});
-    Step();
+    CollideOnce();
     EXPECT_TRUE(m_Particles.usesCollisionEvents);
     EXPECT_GT(m_Particles.velocity[0].y, 0.0f);
     EXPECT_TRUE(m_Particles.collisionEvents.GetCurrent().empty());
@@ -242,7 +244,7 @@ TEST_F(CollisionModuleTest, QualityZeroCatchesAParticleThatCrossesAWallInOneStep
     MakeParticles(m_Particles, {{Vector3f(7.0f, 0.0f, 0.0f), Vector3f(80.0f, 0.0f, 0.0f)},
                                 {Vector3f(7.0f, 3.0f, 0.0f), Vector3f(80.0f, 0.0f, 0.0f)}});
     m_State.rayBudget = 0; // quality 0 has no budget
-    Step();
+    CollideOnce();
     ExpectNear(Vector3f(2.0f, 0.0f, 0.0f), m_Particles.position[0], 1e-3f, "mirrored in front of the wall");
     ExpectNear(Vector3f(-80.0f, 0.0f, 0.0f), m_Particles.velocity[0], 1e-3f, "reflected");
     EXPECT_EQ(Vector3f(7.0f, 3.0f, 0.0f), m_Particles.position[1]); // above the wall
@@ -266,7 +268,7 @@ TEST_F(CollisionModuleTest, WorldHitsOfALocalSimulationComeBackInItsSpace)
     m_State.localToWorld.SetTR(Vector3f(), EulerToQuaternion(Vector3f(0.0f, 0.0f, 1.5707964f)));
     InvertMatrix3x4(m_State.localToWorld, m_State.worldToLocal);
     MakeParticles(m_Particles, {{Vector3f(0.0f, -7.0f, 0.0f), Vector3f(0.0f, -80.0f, 0.0f)}});
-    Step();
+    CollideOnce();
     ExpectNear(Vector3f(0.0f, -2.0f, 0.0f), m_Particles.position[0], 1e-3f, "local position");
     ExpectNear(Vector3f(0.0f, 80.0f, 0.0f), m_Particles.velocity[0], 1e-3f, "local velocity");
     const dynamic_array<ParticleCollisionEvent>& events = m_Particles.collisionEvents.GetCurrent();
@@ -327,7 +329,7 @@ TEST_F(CollisionModuleTest, QualityOneMovesItsRayWindowOverTheParticles)
     {
         MakeParticles(m_Particles, start);
         m_State.rayBudget = 100;
-        Step();
+        CollideOnce();
         // After ten frames the window wraps to the start; every cell is known by then.
         const size_t known = std::min<size_t>(kCount, 100u * (frame + 1));
         size_t mismatches = 0;
@@ -352,7 +354,7 @@ TEST_F(CollisionModuleTest, WithoutBudgetOnlyCachedCellsCollide)
         MakeParticles(m_Particles, start);
         m_State.rayBudget = budget;
         m_State.nextRaycastIndex = 0;
-        Step();
+        CollideOnce();
         EXPECT_LT(m_Particles.velocity[0].x, 0.0f) << budget;
         EXPECT_GT(m_Particles.velocity[1].x, 0.0f) << budget; // its cell never cast a ray
     }
@@ -365,7 +367,7 @@ TEST_F(CollisionModuleTest, WithoutARaycastInterfaceWorldCollisionDoesNothing)
     IRaycast* raycast = GetRaycastInterface();
     SetRaycastInterface(nullptr);
     MakeParticles(m_Particles, {{Vector3f(7.0f, 0.0f, 0.0f), Vector3f(80.0f, 0.0f, 0.0f)}});
-    Step();
+    CollideOnce();
     SetRaycastInterface(raycast);
     EXPECT_EQ(Vector3f(7.0f, 0.0f, 0.0f), m_Particles.position[0]);
     EXPECT_EQ(Vector3f(80.0f, 0.0f, 0.0f), m_Particles.velocity[0]);
@@ -416,9 +418,66 @@ TEST_F(CollisionModuleTest, ZeroVoxelSizeAndFarParticlesStillCollideSafely)
     {
         m_State.rayBudget = frame == 0 ? 3 : 0;
         m_State.nextRaycastIndex = 0;
-        Step();
+        CollideOnce();
     }
     EXPECT_EQ(0.01f, m_Module.voxelSize);
     EXPECT_EQ(3u, m_Particles.GetParticleCount());
+}
+// --- through the system's frame cycle
+
+TEST_F(CollisionModuleTest, ASystemFiringAtTheGroundBouncesOffItsPlane)
+{
+    // Turned so that its forward (the emission direction) points down, 2 units above the ground.
+    ParticleSystem& system = MakeParticleSystem("Bouncer", false, Vector3f(0.0f, 2.0f, 0.0f),
+                                                EulerToQuaternion(Vector3f(1.5707964f, 0.0f, 0.0f)));
+    particletest::SystemSettings settings;
+    settings.moveWithTransform = false;
+    settings.rate = 30.0f;
+    CollisionModule& collision = system.GetCollisionModule();
+    collision.enabled = true;
+    collision.plane[0] = &MakePlane(Vector3f());
+    Configure(system, settings);
+    bool bounced = false;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        ParticleTest::Step(1.0f / 60.0f);
+        const ParticleSystemParticles& ps = system.GetParticles();
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        {
+            EXPECT_GE(ps.position[i].y, -1e-3f) << "frame " << frame;
+            bounced |= ps.velocity[i].y > 0.0f;
+        }
+    }
+    EXPECT_GT(system.GetParticleCount(), 0u);
+    EXPECT_TRUE(bounced);
+}
+
+TEST_F(CollisionModuleTest, ASystemInWorldModeStopsAtAWallAndRecordsItsHits)
+{
+    BoxCollider& wall = MakeWall(Vector3f(0.0f, 0.0f, 3.0f), Vector3f(10.0f, 10.0f, 1.0f));
+    ParticleSystem& system = MakeParticleSystem("Splash");
+    particletest::SystemSettings settings;
+    settings.rate = 30.0f;
+    CollisionModule& collision = system.GetCollisionModule();
+    collision.enabled = true;
+    collision.type = kCollisionWorld;
+    collision.quality = 0;
+    collision.collisionMessages = true;
+    Configure(system, settings);
+    size_t events = 0;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        ParticleTest::Step(1.0f / 60.0f);
+        const ParticleSystemParticles& ps = system.GetParticles();
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+            EXPECT_LT(ps.position[i].z, 2.5f) << "frame " << frame;
+        // The frame's records wait in the list the end of the frame swapped away.
+        for (const ParticleCollisionEvent& event : ps.collisionEvents.GetPrevious())
+        {
+            EXPECT_EQ(wall.GetInstanceID(), event.colliderInstanceID);
+            ++events;
+        }
+    }
+    EXPECT_GT(events, 0u);
 }
 } // namespace collisionmoduletests

@@ -86,8 +86,6 @@ void ExpectWithinTwo(ColorRGBA32 a, ColorRGBA32 b, size_t i)
     EXPECT_LE(std::abs(int(a.a) - int(b.a)), 2) << i;
 }
 
-float Age(const ParticleSystemParticles& ps, size_t i) { return (ps.startLifetime[i] - ps.lifetime[i]) / ps.startLifetime[i]; }
-
 float SpeedTime(const ParticleSystemParticles& ps, size_t i, const Vector2f& range)
 {
     const float scale = 1.0f / (range.y - range.x), offset = -range.x * scale;
@@ -112,7 +110,7 @@ TEST(ColorModule, EveryModeEqualsItsFormulaOnSeededParticles)
         module.Update(ps, colors.data(), 0, colors.size());
         for (size_t i = 0; i < colors.size(); ++i)
         {
-            const float t = Age(ps, i);
+            const float t = NormalizedAgeOf(ps, i);
             const UInt8 s = RandomByte(ps.randomSeed[i], kColorOffset);
             ASSERT_EQ(colors[i], Multiply(ps.color[i], ExpectedColor(module.gradient, t, s))) << i;
             ExpectWithinTwo(ExpectedColor(module.gradient, t, s), module.gradient.Evaluate(t, s), i);
@@ -294,7 +292,7 @@ TEST(SizeModule, EveryFormEqualsTheGeneralEvaluationOnSeededParticles)
         for (size_t i = 0; i < sizes.size(); ++i)
         {
             const float r = ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetSize);
-            const float factor = std::max(c.curve.Evaluate(Age(ps, i), r), 0.0f);
+            const float factor = std::max(c.curve.Evaluate(NormalizedAgeOf(ps, i), r), 0.0f);
             ExpectCloseRelative(sizes[i], ps.size[i] * factor, c.name, i);
         }
     }

@@ -59,10 +59,11 @@ protected:
         return system;
     }
 
-    // A target that emits `burst` particles at time 0 and nothing else.
+    // A target that emits `burst` particles at time 0 and nothing else; paused, out of the update list.
     ParticleSystem& MakeBurstTarget(const char* name, int burst)
     {
         ParticleSystem& target = MakePlain(name);
+        target.Pause();
         target.GetEmissionModule().m_BurstCount = 1;
         target.GetEmissionModule().time[0] = 0.0f;
         target.GetEmissionModule().cnt[0] = static_cast<UInt16>(burst);
@@ -223,6 +224,40 @@ TEST_F(ParticleSubEmitterTest, PendingRecordsWithABadKindIndexOrTargetAreSkipped
     }
     parent.ProcessPendingSubEmissions();
     EXPECT_EQ(target.GetParticleCount(), 2u); // only the last record
+}
+
+// One target per kind, each bursting a different count: a queued event reaches the target of its kind.
+TEST_F(ParticleSubEmitterTest, EachKindQueuesForItsOwnTargets)
+{
+    ParticleSystem& parent = MakePlain("Parent");
+    ParticleSystem& birth = MakeBurstTarget("Birth", 1);
+    ParticleSystem& collision = MakeBurstTarget("Collision", 2);
+    ParticleSystem& death = MakeBurstTarget("Death", 3);
+    SubModule& sub = parent.GetSubModule();
+    sub.enabled = true;
+    sub.subEmitterBirth = &birth;
+    sub.subEmitterCollision1 = &collision;
+    sub.subEmitterDeath = &death;
+    ASSERT_EQ(parent.InitSubEmitters(), 3);
+    Emit(parent, 1);
+    ParticleSystemState& state = parent.GetState();
+    state.threadedUpdate = true;
+    state.pendingSubEmissions.reserve(8);
+    for (int kind : {kSubEmitterBirth, kSubEmitterCollision, kSubEmitterDeath})
+    {
+        // The arguments collision and death trigger with; fresh accumulators.
+        ParticleEmissionState accumulator;
+        EXPECT_EQ(TriggerSubEmitter(accumulator, state.subEmitterEmissionData[kind][0], parent.GetReadOnlyState(),
+                                    state, parent.GetParticles(), kind, 0, 0, 0.0f, 0.0001f, 1.0f),
+                  kind + 1)
+            << kind;
+    }
+    ASSERT_EQ(state.pendingSubEmissions.size(), 3u);
+    state.threadedUpdate = false;
+    parent.ProcessPendingSubEmissions();
+    EXPECT_EQ(birth.GetParticleCount(), 1u);
+    EXPECT_EQ(collision.GetParticleCount(), 2u);
+    EXPECT_EQ(death.GetParticleCount(), 3u);
 }
 
 TEST_F(ParticleSubEmitterTest, ParticleBornPastItsLifetimeDiesAtOnceAndFiresItsDeathSubEmitters)

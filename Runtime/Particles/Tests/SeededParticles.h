@@ -53,6 +53,11 @@ inline size_t AddParticle(ParticleSystemParticles& ps, float age, float speed = 
     return i;
 }
 
+inline float NormalizedAgeOf(const ParticleSystemParticles& ps, size_t i)
+{
+    return (ps.startLifetime[i] - ps.lifetime[i]) / ps.startLifetime[i];
+}
+
 // Keys (time, value) joined by straight segments; the ends are flat.
 inline AnimationCurve LinearCurve(std::initializer_list<std::pair<float, float>> keys)
 {

@@ -560,9 +560,36 @@ TEST_F(ShapeMeshTest, PostLoadLinksTheModuleIntoTheMeshUsersOnce)
     EXPECT_EQ(&mesh, shape.mesh);
     EXPECT_EQ(1u, shape.triangles.size());
 
+    // The mesh tells its users of a change and of its end.
+    const std::vector<Vector3f> grown = {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {4, 2, 0}};
+    mesh.SetVertices(grown.data(), int(grown.size()));
+    const UInt32 quad[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(mesh.SetIndices(quad, 6, 0, kMeshTopologyTriangles, 0));
+    EXPECT_EQ(4u, shape.vertices.size());
+    EXPECT_EQ(2u, shape.triangles.size());
+    EXPECT_FLOAT_EQ(8.0f, shape.totalArea);
+
     shape.m_Mesh = PPtr<Mesh>();
     shape.PostLoad(system, ro);
     EXPECT_EQ(0u, mesh.GetObjectUsers().GetSize());
     EXPECT_TRUE(shape.triangles.empty());
+}
+TEST_F(ShapeMeshTest, DestroyedMeshStopsMeshEmission)
+{
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    mesh->SetVertices(kTriangle.data(), 3);
+    const UInt32 indices[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, 0));
+    ParticleSystem& system = MakeParticleSystem();
+    ShapeModule& shape = system.GetShapeModule();
+    shape.type = kShapeMesh;
+    shape.m_Mesh = mesh;
+    shape.PostLoad(system, ro);
+    ASSERT_EQ(mesh, shape.mesh);
+    DestroyObjectChecked(mesh);
+    EXPECT_EQ(nullptr, shape.mesh);
+    Place(shape, 3);
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        EXPECT_EQ(Vector3f(), ps.position[i]);
 }
 } // namespace
