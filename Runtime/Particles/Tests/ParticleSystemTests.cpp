@@ -86,6 +86,23 @@ TEST_F(ParticleSystemCycleTest, PlayPauseStopAndRestartMoveThroughTheStates)
     EXPECT_FALSE(IsListed(system));
 }
 
+TEST_F(ParticleSystemCycleTest, ASubEmitterTargetOnlyStartsPlaying)
+{
+    ParticleSystem& system = MakeParticleSystem();
+    ParticleSystemState& state = system.GetState();
+    system.Pause();
+    state.isSubEmitter = true;
+    state.stopEmitting = true;
+    state.t = 0.5f;
+    system.Play();
+    ExpectFlags(system, {"sub-emitter", true, true, true, true, false, true});
+    EXPECT_EQ(state.t, 0.5f);
+    EXPECT_TRUE(IsListed(system));
+    state.t = 0.75f;
+    system.Play(); // already playing: nothing
+    EXPECT_EQ(state.t, 0.75f);
+}
+
 TEST_F(ParticleSystemCycleTest, PausedOrStoppingSystemsWithParticlesAreAlive)
 {
     ParticleSystem& system = MakeParticleSystem();
