@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Particles/Bindings/ParticlesScriptBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Tests/ParticleFixture.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
@@ -26,8 +27,15 @@ namespace EC = VelmoEngine::EngineCall;
 using managed::Ref;
 using ScriptSystem = VelmoEngine::ParticleSystem;
 
-// Declared here too, so the tests do not wait for the module's registration; once it runs, this does nothing.
-inline scenetest::SceneTestClass<ParticleSystem> s_ParticleSystemClass;
+// The module's classes (and those of the modules below it) join the engine start of the scripting tests.
+struct ParticleClassesForScripts
+{
+    ParticleClassesForScripts()
+    {
+        scenetest::TestClassDeclarations().emplace(kParticleSystemClassID, &particletest::DeclareParticleTestModules);
+    }
+};
+inline ParticleClassesForScripts s_ParticleClasses;
 
 class ParticleScriptTest : public monotest::MonoTest
 {
@@ -63,10 +71,21 @@ protected:
         EXPECT_NE(system, nullptr) << error;
         return *system;
     }
-    // A game object with a particle system, below parent when given.
+    // A game object with a particle system, below parent when given. It plays on awake: StopAll ends that.
     ParticleSystem& MakeSystem(const char* name, GameObject* parent = nullptr)
     {
-        return AddSystem(MakeGameObject(name, parent));
+        ParticleSystem& system = AddSystem(MakeGameObject(name, parent));
+        m_Systems.push_back(&system);
+        return system;
+    }
+    // Every system made so far stopped and, having no particles, out of the update list: not playing, stopped.
+    void StopAll()
+    {
+        for (ParticleSystem* system : m_Systems)
+            system->Stop();
+        ParticleSystem::EndUpdateAll();
+        for (ParticleSystem* system : m_Systems)
+            EXPECT_FALSE(system->IsAlive());
     }
     static Ref<ScriptSystem> Twin(ParticleSystem& system)
     {
@@ -81,6 +100,7 @@ protected:
     }
 
     std::vector<SInt32> m_Made;
+    std::vector<ParticleSystem*> m_Systems;
 };
 
 TEST_F(ParticleScriptTest, RegistersTheRowsWithTheirSignatures)
@@ -173,6 +193,19 @@ TEST_F(ParticleScriptTest, StartValuesAreTheCurvesScalars)
     EXPECT_TRUE(system.GetState().invalidateProcedural);
 }
 
+TEST_F(ParticleScriptTest, EmissionSwitchLeavesAStoppingSystemStopping)
+{
+    ParticleSystem& system = MakeSystem("Stopping");
+    Ref<ScriptSystem> twin = Twin(system);
+    twin->Play(false);
+    twin->Stop(false);
+    twin->set_enableEmission(false);
+    twin->set_enableEmission(true);
+    EXPECT_TRUE(system.GetEmissionModule().enabled);
+    EXPECT_TRUE(system.GetState().stopEmitting); // not restarted
+    EXPECT_TRUE(system.GetState().stopped);
+}
+
 TEST_F(ParticleScriptTest, TheEffectSkipsChildrenWithoutASystemAndAllBelowThem)
 {
     ParticleSystem& root = MakeSystem("Root");
@@ -195,6 +228,7 @@ TEST_F(ParticleScriptTest, PlayStopAndPauseActOnTheEffectOrOneSystem)
     ParticleSystem& child = MakeSystem("Child", root.GetGameObject());
     GameObject& gap = MakeGameObject("Gap", root.GetGameObject());
     ParticleSystem& cutOff = MakeSystem("CutOff", &gap);
+    StopAll();
     Ref<ScriptSystem> twin = Twin(root);
 
     twin->Play(false);
@@ -220,6 +254,7 @@ TEST_F(ParticleScriptTest, IsAliveIncludesTheChildrenByDefault)
 {
     ParticleSystem& root = MakeSystem("Root");
     ParticleSystem& child = MakeSystem("Child", root.GetGameObject());
+    StopAll();
     Ref<ScriptSystem> twin = Twin(root);
     EXPECT_FALSE(twin->IsAlive());
 
@@ -235,6 +270,7 @@ TEST_F(ParticleScriptTest, ADeadSystemRaisesTheNullReference)
     Ref<ScriptSystem> twin = Twin(root);
     DestroyObjectChecked(root.GetGameObject());
     m_Made.clear();
+    m_Systems.clear();
 
     for (bool withChildren : {true, false})
     {
