@@ -1,16 +1,50 @@
-// The component's play control and its frame cycle: the update list, the
-// jobs, the ray budget, Simulate and prewarm.
+// The component's play control, registration and frame cycle: the update
+// list, the jobs, the ray budget, collision messages, Simulate and prewarm.
 #include <algorithm>
+#include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Particles/Tests/ParticleFixture.h"
+
+// Hears "OnParticleCollision" on its game object and does what the test asks of a script handler.
+class CycleCollisionHandler : public Component
+{
+    DECLARE_OBJECT_CLASS(CycleCollisionHandler, Component, 174)
+public:
+    CycleCollisionHandler(MemLabelId label, int mode) : Component(label, mode) {}
+    static void InitializeClass() { RegisterMessageHandler(kClassID, kOnParticleCollision, &OnMessage, 0); }
+    static void OnMessage(Object& receiver, int, MessageData&)
+    {
+        heard.push_back(static_cast<Component&>(receiver).GetGameObject()->GetName());
+        if (destroyOnMessage != 0)
+        {
+            Object* victim = Object::IDToPointer(destroyOnMessage);
+            destroyOnMessage = 0;
+            if (victim != nullptr)
+                DestroyObjectChecked(victim);
+        }
+        if (playOnMessage != nullptr)
+        {
+            ParticleSystem* system = playOnMessage;
+            playOnMessage = nullptr;
+            system->Play();
+        }
+    }
+    static inline std::vector<std::string> heard;
+    static inline SInt32 destroyOnMessage = 0;
+    static inline ParticleSystem* playOnMessage = nullptr;
+};
+IMPLEMENT_OBJECT_CLASS_INLINE(CycleCollisionHandler)
 
 namespace
 {
 using particletest::SystemSettings;
+scenetest::SceneTestClass<CycleCollisionHandler> s_CycleHandlerClass;
 
 class ParticleSystemCycleTest : public particletest::ParticleTest
 {
@@ -416,5 +450,34 @@ TEST_F(ParticleSystemCycleTest, ContextualResetAddsARendererWithoutMaterial)
     EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), 0);
     system.ContextualReset(); // one is enough
     EXPECT_EQ(RendererOf(system), renderer);
+}
+TEST_F(ParticleSystemCycleTest, CollisionHandlersMayDestroyOrPlaySystems)
+{
+    CycleCollisionHandler::heard.clear();
+    CycleCollisionHandler& wall = AddComponent<CycleCollisionHandler>(MakeGameObject("Wall"));
+    auto makeHitting = [&](const char* name) -> ParticleSystem& {
+        ParticleSystem& system = MakeParticleSystem(name);
+        AddComponent<CycleCollisionHandler>(*system.GetGameObject());
+        system.GetCollisionModule().collisionMessages = true;
+        ParticleCollisionEvent event;
+        event.bodyInstanceID = wall.GetInstanceID();
+        system.GetParticles().collisionEvents.Add(event);
+        return system;
+    };
+    ParticleSystem& first = makeHitting("First");
+    ParticleSystem& destroyed = makeHitting("Destroyed");
+    ParticleSystem& played = makeHitting("Played");
+    played.Pause();
+    ASSERT_LT(first.GetUpdateListIndex(), destroyed.GetUpdateListIndex());
+    CycleCollisionHandler::destroyOnMessage = destroyed.GetGameObject()->GetInstanceID();
+    CycleCollisionHandler::playOnMessage = &played;
+
+    EndFrame();
+    // The destroyed system is skipped, the one played by the handler waits for the next frame.
+    EXPECT_EQ(CycleCollisionHandler::heard, (std::vector<std::string>{"First", "Wall"}));
+    EXPECT_TRUE(IsListed(played));
+    CycleCollisionHandler::heard.clear();
+    Step(0.05f);
+    EXPECT_EQ(CycleCollisionHandler::heard, (std::vector<std::string>{"Played", "Wall"}));
 }
 } // namespace
