@@ -65,8 +65,8 @@ play_level() {
 # Without options, then the sprite level: level 3 opened from level 1, its button tapped, three frames written as
 # PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png and markup.png (Content/Scripts/ui.txt) and tapped
 # (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
-# (Content/Scripts/ui-tweens.txt); then the GUI level (Content/Scripts/gui.txt); last the Animator level
-# (Content/Scripts/animator.txt).
+# (Content/Scripts/ui-tweens.txt); then the GUI level (Content/Scripts/gui.txt); then the Animator level
+# (Content/Scripts/animator.txt); last the Particles level (Content/Scripts/particles.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -148,4 +148,16 @@ if [ "$#" -eq 0 ]; then
     exit 1
   fi
   echo "run.sh: the Animator level's frames are in $animator ($animator_frames), its log in $animator_log"
+  # The Particles level, started directly (Content/Scripts/particles.txt): its probe plays, pauses and stops the
+  # systems and logs their states; Splash's particles hit the Box. Particles are not drawn yet: no frame is dumped.
+  particles="$VELMO_ROOT/build/particles"
+  particles_log="$particles/particles.log"
+  play_level "the Particles level" "$particles" "$particles_log" "" --level Particles \
+    --script "$VELMO_ROOT/Content/Scripts/particles.txt"
+  if ! grep -q "^particles 75 Fountain alive 1 playing 0 paused 1" "$particles_log" ||
+    ! grep -q "^particles [0-9]* OnParticleCollision Box" "$particles_log"; then
+    echo "run.sh: the Particles level's fountain did not pause or Splash did not hit the Box" >&2
+    exit 1
+  fi
+  echo "run.sh: the Particles level's log is in $particles_log"
 fi

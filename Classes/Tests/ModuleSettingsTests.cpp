@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioSettings.h"
 #include "Runtime/Camera/CameraSettings.h"
 #include "Runtime/Mesh/MeshSettings.h"
+#include "Runtime/Particles/ParticleSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleSettingsPush.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -38,6 +39,7 @@ protected:
         SetMeshSettings(MeshSettings());
         SetCameraSettings(CameraSettings());
         SetAudioSettings(AudioSettings());
+        SetParticleSettings(ParticleSettings());
         PushModuleSettings();
     }
     ModuleSettingsPush m_PreviousPush = nullptr;
@@ -103,16 +105,19 @@ TEST_F(ModuleSettingsTest, ModulesReadTheSettingsThroughTheirRecords)
 TEST_F(ModuleSettingsTest, TheRecordsFollowASettingsManagerThatLoadsAndGoes)
 {
     QualitySettings* quality = Load<QualitySettings>(
-        R"("m_CurrentQuality": 0, "m_QualitySettings": [{"name": "A", "blendWeights": 1, "antiAliasing": 4}])");
+        R"("m_CurrentQuality": 0, "m_QualitySettings": [{"name": "A", "blendWeights": 1, "antiAliasing": 4,)"
+        R"( "particleRaycastBudget": 100}])");
     ASSERT_NE(quality, nullptr);
     SetManagerPtrInContext(kQualitySettingsSlot, quality);
     quality->PostLoad(0);
     EXPECT_EQ(GetMeshSettings().blendWeights, 1);
     EXPECT_EQ(GetCameraSettings().antiAliasing, 4);
+    EXPECT_EQ(GetParticleSettings().particleRaycastBudget, 100);
     DestroyObjectChecked(quality);
     EXPECT_EQ(GetQualitySettingsPtr(), nullptr);
     EXPECT_EQ(GetMeshSettings().blendWeights, 4);
     EXPECT_EQ(GetCameraSettings().antiAliasing, 0);
+    EXPECT_EQ(GetParticleSettings().particleRaycastBudget, ParticleSettings().particleRaycastBudget);
 
     PlayerSettings* settings = InstallFreshSettings();
     ASSERT_NE(settings, nullptr);

@@ -251,6 +251,8 @@ SInt32 ParticleSystem::UpdateJob(void* data)
 
 void ParticleSystem::BeginUpdateAll()
 {
+    // A frame whose end was skipped must not leave its groups in use.
+    SyncJobs();
     const float dt = FrameDeltaTime();
     if (dt < kMinFrameDeltaTime)
         return;
@@ -433,11 +435,14 @@ void ParticleSystem::RemoveFromUpdateList()
         return;
     dynamic_array<ParticleSystem*>& list = Cycle().list;
     const size_t index = size_t(m_UpdateListIndex);
+    m_UpdateListIndex = -1;
+    // The list may already be gone at exit.
+    if (index >= list.size() || list[index] != this)
+        return;
     ParticleSystem* last = list.back();
     list[index] = last;
-    last->m_UpdateListIndex = int(index);
+    last->m_UpdateListIndex = last == this ? -1 : int(index);
     list.pop_back();
-    m_UpdateListIndex = -1;
 }
 
 // ---- One system's update ----

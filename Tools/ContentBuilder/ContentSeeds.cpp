@@ -110,6 +110,27 @@ int WriteSerializedFileSeeds(const EngineString& folder)
     if (HasContentClassFunctions(kAnimatorControllerClassID) && HasContentClassFunctions(kAnimatorClassID) &&
         BuildSerializedFileInMemory(ContentAnimatorSeedDescription(), bytes))
         WriteSeed(folder, "animator.assets", bytes, count);
+    // Particles: a looping fountain (rate and a burst, a cone, colour and size over lifetime, world collision with
+    // messages) whose sub-emitter is a second system, and its renderer.
+    if (HasContentClassFunctions(kParticleSystemClassID) && BuildSerializedFileInMemory(R"({"objects": [
+        {"class": "GameObject", "id": 1, "fields": {"m_Name": "Fountain", "m_Component": [[4, 2], [198, 3], [199, 4]]}},
+        {"class": "Transform", "id": 2, "fields": {"m_GameObject": 1}},
+        {"class": "ParticleSystem", "id": 3, "fields": {"m_GameObject": 1, "randomSeed": 42,
+          "InitialModule": {"gravityModifier": 1, "startSize": {"minMaxState": 3, "scalar": 0.5}},
+          "ShapeModule": {"type": 4, "angle": 15},
+          "EmissionModule": {"rate": {"scalar": 30}, "m_BurstCount": 2, "time0": 0, "cnt0": 40, "time1": 1},
+          "ColorModule": {"enabled": true, "gradient": {"minMaxState": 1}},
+          "SizeModule": {"enabled": true, "curve": {"minMaxState": 1, "maxCurve": {"m_Curve": [
+            {"time": 0, "value": 0.5}, {"time": 0.5, "value": 2}, {"time": 1, "value": 1}]}}},
+          "UVModule": {"enabled": true, "tilesX": 4, "tilesY": 2},
+          "CollisionModule": {"enabled": true, "type": 1, "quality": 1, "collisionMessages": true},
+          "SubModule": {"enabled": true, "subEmitterDeath": 7}}},
+        {"class": "ParticleSystemRenderer", "id": 4, "fields": {"m_GameObject": 1, "m_Enabled": true}},
+        {"class": "GameObject", "id": 5, "fields": {"m_Name": "Spark", "m_Component": [[4, 6], [198, 7]]}},
+        {"class": "Transform", "id": 6, "fields": {"m_GameObject": 5, "m_Father": 2}},
+        {"class": "ParticleSystem", "id": 7, "fields": {"m_GameObject": 5, "looping": false}}]})",
+                                                                                              bytes))
+        WriteSeed(folder, "particles.assets", bytes, count);
     // Navigation: settings naming a two-tile grid mesh, and a game object with an agent, an obstacle and an
     // off-mesh link between two child transforms.
     if (HasContentClassFunctions(kNavMeshClassID) && HasContentClassFunctions(kOffMeshLinkClassID) &&

@@ -2,7 +2,10 @@
 // jobs, the ray budget, Simulate and prewarm.
 #include <algorithm>
 #include <vector>
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Particles/Tests/ParticleFixture.h"
 
 namespace
@@ -81,6 +84,23 @@ TEST_F(ParticleSystemCycleTest, PlayPauseStopAndRestartMoveThroughTheStates)
     Step(0.05f); // no particle left while stopping: it stops playing and leaves the list
     ExpectFlags(system, {"stopped", false, true, true, false, false, false});
     EXPECT_FALSE(IsListed(system));
+}
+
+TEST_F(ParticleSystemCycleTest, ASubEmitterTargetOnlyStartsPlaying)
+{
+    ParticleSystem& system = MakeParticleSystem();
+    ParticleSystemState& state = system.GetState();
+    system.Pause();
+    state.isSubEmitter = true;
+    state.stopEmitting = true;
+    state.t = 0.5f;
+    system.Play();
+    ExpectFlags(system, {"sub-emitter", true, true, true, true, false, true});
+    EXPECT_EQ(state.t, 0.5f);
+    EXPECT_TRUE(IsListed(system));
+    state.t = 0.75f;
+    system.Play(); // already playing: nothing
+    EXPECT_EQ(state.t, 0.75f);
 }
 
 TEST_F(ParticleSystemCycleTest, PausedOrStoppingSystemsWithParticlesAreAlive)
@@ -334,5 +354,67 @@ TEST_F(ParticleSystemCycleTest, SubEmitterChainLifetimeStopsAtCycles)
     a.GetSubModule().subEmitterDeath = &a;
     EXPECT_FLOAT_EQ(a.GetSubEmitterChainLifetime(1.0f), 1.0f + 2.0f + 1.0f);
     EXPECT_FLOAT_EQ(b.GetSubEmitterChainLifetime(0.0f), 1.0f + 2.0f);
+}
+TEST_F(ParticleSystemCycleTest, TheModuleRegistersItsClassesAndPlayerHooks)
+{
+    struct Row
+    {
+        int classID;
+        const char* name;
+        int base;
+        bool isAbstract;
+    };
+    for (const Row& row : {Row{kParticleEmitterClassID, "ParticleEmitter", kComponentClassID, true},
+                           Row{kParticleSystemClassID, "ParticleSystem", kComponentClassID, false},
+                           Row{kParticleSystemRendererClassID, "ParticleSystemRenderer", kRendererClassID, false}})
+    {
+        const ClassInfo* info = FindClassInfo(row.classID);
+        ASSERT_NE(info, nullptr) << row.name;
+        EXPECT_EQ(info->className, row.name);
+        EXPECT_EQ(GetSuperClassID(row.classID), row.base) << row.name;
+        EXPECT_EQ(info->isAbstract, row.isAbstract) << row.name;
+        EXPECT_EQ(info->factory == nullptr, row.isAbstract) << row.name;
+    }
+
+    // The player loop's steps reach the update cycle.
+    ParticleSystem& system = MakeParticleSystem();
+    SystemSettings settings;
+    settings.rate = 100.0f;
+    Configure(system, settings);
+    scenetest::s_FrameClock += 0.05;
+    GetTimeManager().Update();
+    GetParticleModuleHooks().BeginParticleSystemsUpdate();
+    GetParticleModuleHooks().SyncParticleJobs();
+    GetParticleModuleHooks().UpdateLegacyParticleEmitters();
+    GetParticleModuleHooks().EndParticleSystemsUpdate();
+    EXPECT_GT(system.GetState().t, 0.0f);
+    EXPECT_GT(system.GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleSystemCycleTest, MeshNoticesReachTheShapeModule)
+{
+    ParticleSystem& system = MakeParticleSystem();
+    Mesh& mesh = MakeObject<Mesh>();
+    ShapeModule& shape = system.GetShapeModule();
+    shape.mesh = &mesh;
+    shape.vertices.resize_initialized(2, ShapeMeshVertex());
+    MessageData none;
+    SendMessageToObject(system, kOnDidModifyMesh, none);
+    EXPECT_TRUE(shape.vertices.empty()); // rebuilt from the (empty) mesh
+    SendMessageToObject(system, kOnDidModifyMeshDelete, none);
+    EXPECT_EQ(shape.mesh, nullptr);
+}
+
+TEST_F(ParticleSystemCycleTest, ContextualResetAddsARendererWithoutMaterial)
+{
+    ParticleSystem& system = MakeParticleSystem();
+    ASSERT_EQ(RendererOf(system), nullptr);
+    system.ContextualReset();
+    ParticleSystemRenderer* renderer = RendererOf(system);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_GE(renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(renderer->GetMaterial(0).GetInstanceID(), 0);
+    system.ContextualReset(); // one is enough
+    EXPECT_EQ(RendererOf(system), renderer);
 }
 } // namespace
