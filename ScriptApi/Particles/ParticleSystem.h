@@ -58,7 +58,9 @@ public:
     void Play(bool withChildren = true);
     void Stop(bool withChildren = true);
     void Pause(bool withChildren = true);
-    // True as soon as one system of the effect is alive.
+    // True as soon as one system of the effect is alive. (The handle's own liveness, Object::IsAlive() const,
+    // stays visible beside it.)
+    using Object::IsAlive;
     bool IsAlive();
     bool IsAlive(bool withChildren);
 
