@@ -161,15 +161,29 @@ void ParticleSystem::Integrate(ParticleSystemParticles& ps, size_t fromIndex, fl
 {
     size_t count = ps.GetParticleCount();
     float* lifetime = ps.lifetime.data();
-    for (size_t i = fromIndex; i < count;)
+    // Age everyone in one branch-free pass; the kill walk runs only when
+    // someone died. Each particle is still aged once and examined in the
+    // same slot order (a moved-in last particle was aged already).
+    bool anyDead = false;
+    for (size_t i = fromIndex; i < count; ++i)
     {
         lifetime[i] -= dt;
-        if (lifetime[i] < 0.0f)
-            KillParticleWithDeathSubEmitters(m_ReadOnlyState, m_State, ps, i, count);
-        else
-            ++i;
+        anyDead |= lifetime[i] < 0.0f;
     }
-    ps.Resize(count);
+    if (anyDead)
+    {
+        for (size_t i = fromIndex; i < count;)
+        {
+            if (lifetime[i] < 0.0f)
+            {
+                KillParticleWithDeathSubEmitters(m_ReadOnlyState, m_State, ps, i, count);
+                lifetime = ps.lifetime.data();
+            }
+            else
+                ++i;
+        }
+        ps.Resize(count);
+    }
 
     Vector3f* position = ps.position.data();
     const Vector3f* velocity = ps.velocity.data();

@@ -80,8 +80,21 @@ void ParticleSystem::UpdateBounds(const ParticleSystemParticles& ps, ParticleSys
     }
     else
     {
+        // Encapsulate's strict compares, kept in registers: the box on the
+        // stack would chain every particle through a store and a reload.
+        Vector3f lo = box.m_Min, hi = box.m_Max;
+        const Vector3f* position = ps.position.data();
         for (size_t i = 0; i < count; ++i)
-            box.Encapsulate(ps.position[i]);
+        {
+            const Vector3f p = position[i];
+            lo.x = p.x < lo.x ? p.x : lo.x;
+            lo.y = p.y < lo.y ? p.y : lo.y;
+            lo.z = p.z < lo.z ? p.z : lo.z;
+            hi.x = p.x > hi.x ? p.x : hi.x;
+            hi.y = p.y > hi.y ? p.y : hi.y;
+            hi.z = p.z > hi.z ? p.z : hi.z;
+        }
+        box = MinMaxAABB(lo, hi);
         if (m_RendererBounds.stretched)
         {
             // The stretched quad's tail reaches back along the velocity.
