@@ -149,7 +149,8 @@ if [ "$#" -eq 0 ]; then
   fi
   echo "run.sh: the Animator level's frames are in $animator ($animator_frames), its log in $animator_log"
   # The Particles level, started directly (Content/Scripts/particles.txt): its probe plays, pauses and stops the
-  # systems and logs their states; Splash's particles hit the Box. Particles are not drawn yet: no frame is dumped.
+  # systems and logs their states and counts and Bouncer's lowest particle; Splash's particles hit the Box.
+  # Particles are not drawn yet: no frame is dumped.
   particles="$VELMO_ROOT/build/particles"
   particles_log="$particles/particles.log"
   play_level "the Particles level" "$particles" "$particles_log" "" --level Particles \
@@ -157,6 +158,11 @@ if [ "$#" -eq 0 ]; then
   if ! grep -q "^particles 75 Fountain alive 1 playing 0 paused 1" "$particles_log" ||
     ! grep -q "^particles [0-9]* OnParticleCollision Box" "$particles_log"; then
     echo "run.sh: the Particles level's fountain did not pause or Splash did not hit the Box" >&2
+    exit 1
+  fi
+  if ! grep -q "^particles 200 Bouncer count 30 alive 1" "$particles_log" ||
+    ! grep -q "^bouncer 200 lowest " "$particles_log"; then
+    echo "run.sh: the Particles level's probe did not read Bouncer's particles" >&2
     exit 1
   fi
   echo "run.sh: the Particles level's log is in $particles_log"

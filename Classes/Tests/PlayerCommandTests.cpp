@@ -1434,7 +1434,8 @@ TEST(PlayerCommand, DumpsMakeTheirFolderAndAFrameNotWrittenFailsTheRun)
 // The Particles level (Content/Data/particles.json, Content/Scripts/particles.txt): its probe's lines give each
 // system's flags at fixed frames as the play control makes them (Burst waits, plays at 10 and ends with its
 // one-second cycle and its one-second particles; Fountain pauses at 60, resumes at 90 and, stopped at 120, lives on
-// until its last particle dies; Bouncer and Splash loop throughout), and Splash's particles reach the Box.
+// until its last particle dies; Bouncer and Splash loop throughout), their particle counts, Bouncer's lowest
+// particle over the ground, and Splash's particles reaching the Box.
 TEST(PlayerCommand, TheParticlesLevelPlaysPausesAndStopsItsSystemsAndSplashHitsTheBox)
 {
     const std::string folder = MakeCommandFolder();
@@ -1456,9 +1457,39 @@ TEST(PlayerCommand, TheParticlesLevelPlaysPausesAndStopsItsSystemsAndSplashHitsT
         {"particles 100 Fountain alive 1 playing 1 paused 0"}, {"particles 120 stop Fountain"},
         {"particles 130 Fountain alive 1 playing 1 paused 0"}, {"particles 200 Fountain alive 0 playing 0 paused 0"},
         {"particles 200 Bouncer alive 1 playing 1 paused 0"}, {"particles 200 Splash alive 1 playing 1 paused 0"},
+        // Counts (fixed seeds, 1/60 s frames): the whole burst, then none a second on; the paused fountain keeps its
+        // second's worth of 30; stopped, it loses its oldest; the loopers at rate x lifetime.
+        {"particles 30 Burst count 40 alive 1"},     {"particles 75 Burst count 0 alive 0"},
+        {"particles 75 Fountain count 30 alive 1"},  {"particles 130 Fountain count 25 alive 1"},
+        {"particles 200 Fountain count 0 alive 0"},  {"particles 200 Bouncer count 30 alive 1"},
+        {"particles 200 Splash count 40 alive 1"},
     };
     for (const char* line : expected)
         EXPECT_NE(Find(out, line), std::string::npos) << line << "\n" << out;
+
+    // Bouncer starts 3 up; once fallen (by frame 75) its lowest particle rests on or bounces above the ground,
+    // never sinking through it (0.05 is its particles' radius).
+    int bouncerLines = 0;
+    {
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+        {
+            int frame = 0;
+            float lowest = 0.0f;
+            if (std::sscanf(line.c_str(), "bouncer %d lowest %f", &frame, &lowest) != 2)
+                continue;
+            ++bouncerLines;
+            SCOPED_TRACE(line);
+            if (frame < 30)
+                EXPECT_GT(lowest, 2.0f);
+            else if (frame >= 75)
+            {
+                EXPECT_GE(lowest, -0.05f);
+                EXPECT_LT(lowest, 1.0f);
+            }
+        }
+    }
+    EXPECT_EQ(bouncerLines, 6) << out;
 
     // Splash starts 3 above the Box's top, falling at 3 per second under gravity: about half a second.
     int first = 0, frames = 0;

@@ -1,10 +1,14 @@
 // The Particles level's probe, on "Splash": asks for 60 frames a second, plays "Burst" (which waits, not playing
 // on awake) at frame 10, pauses the "Fountain" effect (the fountain and its child system) at frame 60, resumes it
 // at frame 90 and stops it at frame 120, and at fixed frames logs each system's playing, paused and alive flags
-// (IsAlive of the whole effect). Splash's particles hit the static "Box": the first "OnParticleCollision" is
-// logged with the other game object's name, and the number of frames that had one at the last logged frame.
+// (IsAlive of the whole effect), its own particle count and liveness (the system alone), and the height of
+// Bouncer's lowest particle, read back with GetParticles. Splash's particles hit the static "Box": the first
+// "OnParticleCollision" is logged with the other game object's name, and the number of frames that had one at the
+// last logged frame.
 #include "Game/Demo/DemoScripts.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Core/Application.h"
@@ -89,13 +93,37 @@ class ParticleProbe : public MonoBehaviour
             Debug::Log("particles " + std::to_string(m_Frames) + " " + kNames[i] + " alive " +
                        std::to_string(int(s.IsAlive())) + " playing " + std::to_string(int(s.get_isPlaying())) +
                        " paused " + std::to_string(int(s.get_isPaused())));
+            Debug::Log("particles " + std::to_string(m_Frames) + " " + kNames[i] + " count " +
+                       std::to_string(s.get_particleCount()) + " alive " + std::to_string(int(s.IsAlive(false))));
         }
+        if (m_Systems[2])
+            LogBouncerLowest(*m_Systems[2]);
+    }
+    // Bouncer's particles rest on the ground's plane once they have fallen: the lowest one shows it.
+    void LogBouncerLowest(VelmoEngine::ParticleSystem& bouncer)
+    {
+        const int32_t count = bouncer.get_particleCount();
+        if (!m_Read || m_Read->GetLength() < count)
+            m_Read = VelmoEngine::ParticleSystem::ParticleArray::Create(count);
+        const int32_t read = bouncer.GetParticles(m_Read);
+        if (read == 0)
+        {
+            Debug::Log("bouncer " + std::to_string(m_Frames) + " lowest none");
+            return;
+        }
+        float lowest = (*m_Read)[0].get_position().y;
+        for (int32_t i = 1; i < read; ++i)
+            lowest = std::min(lowest, (*m_Read)[i].get_position().y);
+        char text[64];
+        std::snprintf(text, sizeof(text), "bouncer %d lowest %.2f", m_Frames, double(lowest));
+        Debug::Log(std::string(text));
     }
 
     int m_Frames = 0;
     int m_CollisionFrames = 0;
     int m_LastCollisionFrame = -1;
     Ref<VelmoEngine::ParticleSystem> m_Systems[4];
+    Ref<VelmoEngine::ParticleSystem::ParticleArray> m_Read;  // grown to the largest count read
 };
 } // namespace
 

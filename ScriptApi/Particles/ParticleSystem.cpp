@@ -27,6 +27,11 @@ void ParticleSystem::set_startLifetime(float value) { ec::ParticleSystem_set_sta
 int32_t ParticleSystem::get_simulationSpace() { return ec::ParticleSystem_get_simulationSpace(this); }
 void ParticleSystem::set_simulationSpace(int32_t value) { ec::ParticleSystem_set_simulationSpace(this, value); }
 void ParticleSystem::set_startColor(Color value) { ec::ParticleSystem_INTERNAL_set_startColor(this, &value); }
+int32_t ParticleSystem::get_particleCount() { return ec::ParticleSystem_get_particleCount(this); }
+int32_t ParticleSystem::GetParticles(Ref<ParticleArray> particles)
+{
+    return ec::ParticleSystem_GetParticles(this, particles.Get());
+}
 
 namespace {
 // The effect of self (a null array for a dead one: reading its length raises, as the runtime does) or self alone.

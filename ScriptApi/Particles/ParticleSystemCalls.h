@@ -3,6 +3,7 @@
 // Engine calls of VelmoEngine.ParticleSystem (rows: EngineCallTable.h); the particle module's bindings bind them.
 // The start colour goes in by reference, as the API's own Color record. Internal_Play, Internal_Stop,
 // Internal_Pause and Internal_IsAlive are static on the managed side and take the system as their argument.
+// GetParticles fills the caller's ParticleSystem.Particle array (Obj*, refused when of another element type).
 
 #include "ScriptApi/EngineCallTable.h"
 
@@ -26,6 +27,8 @@
     LATER(ParticleSystem, Internal_Play, void(Obj* self))                                                           \
     LATER(ParticleSystem, Internal_Stop, void(Obj* self))                                                           \
     LATER(ParticleSystem, Internal_Pause, void(Obj* self))                                                          \
-    LATER(ParticleSystem, Internal_IsAlive, bool(Obj* self))
+    LATER(ParticleSystem, Internal_IsAlive, bool(Obj* self))                                                        \
+    LATER(ParticleSystem, get_particleCount, int32_t(Obj* self))                                                    \
+    LATER(ParticleSystem, GetParticles, int32_t(Obj* self, Obj* particles))
 
 VELMO_DECLARE_ENGINE_CALLS(VELMO_PARTICLESYSTEM_CALLS, kParticleSystemCalls)

@@ -11,6 +11,7 @@ void DeclareParticles(managed::Image& image)
 {
     managed::ClassBuilder<ParticleSystem>(image, kNs, "ParticleSystem", managed::kClassSealed)
         .Parent<Component>().Members();
+    managed::ClassBuilder<ParticleSystem::Particle>(image, kNs, "ParticleSystem+Particle").Members();
     managed::ClassBuilder<ParticleEmitter>(image, kNs, "ParticleEmitter").Parent<Component>().Members();
 }
 

@@ -67,7 +67,7 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
     // GUIUtility (20), GUIClip (6), GUISettings (1), GUILayoutUtility (2), GUIStyle (36), GUIStyleState (4),
     // RectOffset (14), UserAuthorizationDialog (1), GUITexture (6), GUIText (4), GUILayer (1), Graphics (1) and TextGenerator (10),
     // the GUI module's; AudioSource (17), AudioClip (9), AudioHighPassFilter (1) and AudioEchoFilter (1), the audio
-    // module's; NavMeshAgent (9), the navigation module's; ParticleSystem (18) and ParticleEmitter (2), the particle
+    // module's; NavMeshAgent (9), the navigation module's; ParticleSystem (20) and ParticleEmitter (2), the particle
     // module's; NotificationServices (2), the shell's; Physics (3),
     // Rigidbody (4), Collider (7), BoxCollider (5),
     // Collider2D get_attachedRigidbody and Physics2D GetRayIntersectionNonAlloc, the physics modules';
@@ -78,7 +78,7 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
     // Application (44) and WWW (8), the player's; AssetBundle and AssetBundleCreateRequest (4), the bundles'; the shell's
     // Display (5), SystemInfo (8), iPhone (1), Handheld (1), TouchScreenKeyboard (8), iPhoneKeyboard (1) and
     // LocalNotification (4).
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 573);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 575);
     // Rows of two tables, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",

@@ -1,16 +1,21 @@
 #include "Runtime/Particles/Bindings/ParticlesScriptBindings.h"
 
+#include "Runtime/Core/Log/Log.h"
 #include "Runtime/Mono/Bindings/BindingConventions.h"
 #include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "ScriptApi/Particles/ParticleEmitterCalls.h"
+#include "ScriptApi/Particles/ParticleSystem.h"
 #include "ScriptApi/Particles/ParticleSystemCalls.h"
+
+#include <algorithm>
 
 namespace particlebindings
 {
 namespace
 {
 using Obj = managed::Object;
+using ScriptParticle = VelmoEngine::ParticleSystem::Particle;
 
 // The receiver, then no job running.
 ParticleSystem& SystemOf(Obj* self)
@@ -89,6 +94,41 @@ void ParticleSystem_Internal_Stop(Obj* self) { SystemOf(self).Stop(); }
 void ParticleSystem_Internal_Pause(Obj* self) { SystemOf(self).Pause(); }
 bool ParticleSystem_Internal_IsAlive(Obj* self) { return SystemOf(self).IsAlive(); }
 
+int32_t ParticleSystem_get_particleCount(Obj* self)
+{
+    return int32_t(SystemOf(self).GetParticleCount()); // at most the 100 000 the buffer is clamped to
+}
+
+// The live buffer read out element by element: the velocity seen is the particle's own plus the modules' part.
+int32_t ParticleSystem_GetParticles(Obj* self, Obj* particles)
+{
+    const ParticleSystemParticles& ps = SystemOf(self).GetParticles();
+    CheckNotNull(particles);
+    auto* array = dynamic_cast<VelmoEngine::ParticleSystem::ParticleArray*>(particles);
+    if (array == nullptr)
+    {
+        ErrorString("ParticleSystem.GetParticles: the particles must be a ParticleSystem.Particle array");
+        return 0;
+    }
+    const size_t count = std::min(ps.GetParticleCount(), size_t(array->GetLength()));
+    const bool withAngularVelocity = ps.usesAngularVelocity && ps.angularVelocity.size() >= count;
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptParticle& out = (*array)[int32_t(i)];
+        const Vector3f velocity = ps.velocity[i] + ps.animatedVelocity[i];
+        out.m_Position = VelmoEngine::Vector3(ps.position[i].x, ps.position[i].y, ps.position[i].z);
+        out.m_Velocity = VelmoEngine::Vector3(velocity.x, velocity.y, velocity.z);
+        out.m_Size = ps.size[i];
+        out.m_Rotation = ps.rotation[i];
+        out.m_AngularVelocity = withAngularVelocity ? ps.angularVelocity[i] : 0.0f;
+        out.m_Lifetime = ps.lifetime[i];
+        out.m_StartLifetime = ps.startLifetime[i];
+        out.m_Color = VelmoEngine::Color32(ps.color[i].r, ps.color[i].g, ps.color[i].b, ps.color[i].a);
+        out.m_RandomSeed = ps.randomSeed[i];
+    }
+    return int32_t(count);
+}
+
 bool ParticleEmitter_get_emit(Obj* self) { return ScriptingObjectToObjectChecked<ParticleEmitter>(self).GetEmit(); }
 void ParticleEmitter_set_emit(Obj* self, bool value)
 {
@@ -118,6 +158,8 @@ void RegisterParticlesScriptBindings()
     VELMO_BIND(ParticleSystem, Internal_Stop, &ParticleSystem_Internal_Stop);
     VELMO_BIND(ParticleSystem, Internal_Pause, &ParticleSystem_Internal_Pause);
     VELMO_BIND(ParticleSystem, Internal_IsAlive, &ParticleSystem_Internal_IsAlive);
+    VELMO_BIND(ParticleSystem, get_particleCount, &ParticleSystem_get_particleCount);
+    VELMO_BIND(ParticleSystem, GetParticles, &ParticleSystem_GetParticles);
     VELMO_BIND(ParticleEmitter, get_emit, &ParticleEmitter_get_emit);
     VELMO_BIND(ParticleEmitter, set_emit, &ParticleEmitter_set_emit);
 }

@@ -1,6 +1,7 @@
 // The particle systems' script side on the real bindings: the rows, the start
 // values and simulation space, the effect walks of Play, Stop, Pause and
-// IsAlive over a hierarchy, and the game object's shortcut answering the twin.
+// IsAlive over a hierarchy, the live particles read out, and the game object's
+// shortcut answering the twin.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
 #include <string>
@@ -281,6 +282,75 @@ TEST_F(ParticleScriptTest, ADeadSystemRaisesTheNullReference)
         EXPECT_EQ(monotest::RaisedBy([&] { twin->IsAlive(withChildren); }).first, "NullReferenceException");
     }
     EXPECT_EQ(monotest::RaisedBy([&] { twin->get_startSize(); }).first, "NullReferenceException");
+    EXPECT_EQ(monotest::RaisedBy([&] { twin->get_particleCount(); }).first, "NullReferenceException");
+}
+
+TEST_F(ParticleScriptTest, GetParticlesCopiesTheLiveParticlesUpToTheArraysLength)
+{
+    ParticleSystem& system = MakeSystem("Read");
+    StopAll();
+    ParticleSystemParticles& ps = system.GetParticles();
+    ps.Resize(3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const float f = float(i + 1);
+        ps.position[i] = Vector3f(f, -f, 0.5f * f);
+        ps.velocity[i] = Vector3f(f, 0.0f, 0.0f);
+        ps.animatedVelocity[i] = Vector3f(0.25f, 2.0f, -1.0f);
+        ps.rotation[i] = 0.1f * f;
+        ps.size[i] = 2.0f * f;
+        ps.color[i] = ColorRGBA32(UInt8(10 * i), 20, 30, 255);
+        ps.randomSeed[i] = UInt32(0xFFFFFFF0u + i);
+        ps.lifetime[i] = 0.5f * f;
+        ps.startLifetime[i] = 4.0f;
+    }
+    Ref<ScriptSystem> twin = Twin(system);
+    EXPECT_EQ(twin->get_particleCount(), 3);
+
+    using Particles = ScriptSystem::ParticleArray;
+    Ref<Particles> wide = Particles::Create(5);
+    (*wide)[3].m_Size = 42.0f;
+    ASSERT_EQ(twin->GetParticles(wide), 3);
+    const ScriptSystem::Particle& p = (*wide)[1];
+    EXPECT_EQ(p.get_position().x, 2.0f);
+    EXPECT_EQ(p.get_position().y, -2.0f);
+    EXPECT_EQ(p.get_position().z, 1.0f);
+    EXPECT_EQ(p.get_velocity().x, 2.25f); // own plus animated
+    EXPECT_EQ(p.get_velocity().y, 2.0f);
+    EXPECT_EQ(p.get_velocity().z, -1.0f);
+    EXPECT_EQ(p.get_size(), 4.0f);
+    EXPECT_EQ(p.get_rotation(), 0.2f);
+    EXPECT_EQ(p.get_angularVelocity(), 0.0f); // the buffer keeps none
+    EXPECT_EQ(p.get_lifetime(), 1.0f);
+    EXPECT_EQ(p.get_startLifetime(), 4.0f);
+    EXPECT_EQ(p.get_color().r, 10);
+    EXPECT_EQ(p.get_color().a, 255);
+    EXPECT_EQ(p.get_randomSeed(), 0xFFFFFFF1u);
+    EXPECT_EQ((*wide)[3].m_Size, 42.0f); // past the count: untouched
+
+    ps.SetUsesAngularVelocity();
+    ps.angularVelocity[0] = 3.0f;
+    ps.angularVelocity[1] = -1.5f;
+    Ref<Particles> narrow = Particles::Create(2);
+    EXPECT_EQ(twin->GetParticles(narrow), 2);
+    EXPECT_EQ((*narrow)[0].m_AngularVelocity, 3.0f);
+    EXPECT_EQ((*narrow)[1].m_AngularVelocity, -1.5f);
+    EXPECT_EQ(twin->GetParticles(Particles::Create(0)), 0);
+
+    ps.Resize(0);
+    EXPECT_EQ(twin->get_particleCount(), 0);
+    EXPECT_EQ(twin->GetParticles(wide), 0);
+}
+
+TEST_F(ParticleScriptTest, GetParticlesRefusesANullOrForeignArray)
+{
+    ParticleSystem& system = MakeSystem("Refuse");
+    Ref<ScriptSystem> twin = Twin(system);
+    EXPECT_EQ(monotest::RaisedBy([&] { twin->GetParticles(nullptr); }).first, "NullReferenceException");
+    LogCapture capture;
+    Ref<managed::Array<float>> floats = managed::Array<float>::Create(4);
+    EXPECT_EQ(EC::ParticleSystem_GetParticles(twin.Get(), floats.Get()), 0);
+    EXPECT_NE(capture.Console().find("must be a ParticleSystem.Particle array"), std::string::npos);
 }
 
 TEST_F(ParticleScriptTest, TheShortcutsAnswerTheParticleTwins)
