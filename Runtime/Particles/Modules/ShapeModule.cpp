@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Core/Geometry/TriangleStrips.h"
+#include "Runtime/Core/Math/FloatConversion.h"
 #include "Runtime/Core/Memory/MemLabel.h"
 #include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Particles/Modules/ModuleEvaluation.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -12,9 +14,7 @@
 
 namespace
 {
-constexpr float kTwoPi = 6.2831855f;
-
-float ConeAngleRadians(float degrees) { return degrees / 360.0f * 2.0f * 3.1415927f; }
+float ConeAngleRadians(float degrees) { return degrees / 360.0f * 2.0f * kPI; }
 
 // (cos theta, sin theta) normalised, zero when too short to normalise.
 Vector2f NormalizedCircle(float theta)
@@ -25,13 +25,6 @@ Vector2f NormalizedCircle(float theta)
     if (length <= Vector3f::epsilon)
         return Vector2f();
     return Vector2f(cx / length, cy / length);
-}
-
-// (old x (c + 1)) >> 8 per channel: white leaves the colour as it is.
-ColorRGBA32 ModulateColor(const ColorRGBA32& old, const ColorRGBA32& c)
-{
-    auto channel = [](UInt8 o, UInt8 m) { return UInt8((UInt32(o) * (UInt32(m) + 1u)) >> 8); };
-    return ColorRGBA32(channel(old.r, c.r), channel(old.g, c.g), channel(old.b, c.b), channel(old.a, c.a));
 }
 
 float BlendChannel(float a, float b, float c, UInt8 c0, UInt8 c1, UInt8 c2)
@@ -127,7 +120,7 @@ void ShapeModule::PlaceNewParticles(const ParticleSystemReadOnlyState&, const Pa
         for (size_t i = fromIndex; i < count; ++i)
         {
             const Vector2f base =
-                type == kShapeConeBase ? RandomPointInsideUnitCircle(random) : NormalizedCircle(RangedRandom(random, 0.0f, kTwoPi));
+                type == kShapeConeBase ? RandomPointInsideUnitCircle(random) : NormalizedCircle(RangedRandom(random, 0.0f, kTwoPI));
             const Vector2f d = randomDirection ? RandomPointInsideUnitCircle(random) : base;
             const Vector3f p(radius * base.x, radius * base.y, 0.0f);
             PlaceParticle(at, i, p, Vector3f(sinA * d.x, sinA * d.y, cosA), false);
@@ -147,7 +140,7 @@ void ShapeModule::PlaceNewParticles(const ParticleSystemReadOnlyState&, const Pa
         for (size_t i = fromIndex; i < count; ++i)
         {
             const Vector2f base =
-                type == kShapeConeVolume ? RandomPointInsideUnitCircle(random) : NormalizedCircle(RangedRandom(random, 0.0f, kTwoPi));
+                type == kShapeConeVolume ? RandomPointInsideUnitCircle(random) : NormalizedCircle(RangedRandom(random, 0.0f, kTwoPI));
             const Vector3f d(sinA * base.x, sinA * base.y, cosA);
             const Vector3f p = Vector3f(radius * base.x, radius * base.y, 0.0f) + NormalizeSafe(d) * length * random.GetFloat();
             PlaceParticle(at, i, p, d, randomDirection);
@@ -170,7 +163,7 @@ void ShapeModule::PlaceNewParticles(const ParticleSystemReadOnlyState&, const Pa
                 SampleMeshSurface(sample.position, sample.direction, sample.color);
             }
             PlaceParticle(at, i, sample.position, sample.direction, randomDirection);
-            ps.color[i] = ModulateColor(ps.color[i], sample.color);
+            ps.color[i] = MultiplyColor(ps.color[i], sample.color);
         }
         break;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Particles/Modules/CollisionModule.h"
+#include "Runtime/Particles/Modules/SubModule.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/Tests/ParticleFixture.h"
@@ -98,6 +99,22 @@ protected:
     {
         m_Module.type = kCollisionWorld;
         m_Module.quality = quality;
+    }
+
+    // A sub-emitter target that bursts one particle at speed 1 per event; paused, so it never steps.
+    ParticleSystem& MakeBurstTarget(const char* name)
+    {
+        ParticleSystem& target = MakeParticleSystem(name);
+        target.Pause();
+        target.GetReadOnlyState().moveWithTransform = false;
+        target.GetShapeModule().enabled = false;
+        target.GetInitialModule().startSpeed.SetScalar(1.0f);
+        EmissionModule& emission = target.GetEmissionModule();
+        emission.rate.SetScalar(0.0f);
+        emission.m_BurstCount = 1;
+        emission.time[0] = 0.0f;
+        emission.cnt[0] = 1;
+        return target;
     }
 
     ParticleSystemReadOnlyState m_ReadOnly;
@@ -256,6 +273,22 @@ TEST_F(CollisionModuleTest, QualityZeroCatchesAParticleThatCrossesAWallInOneStep
     ExpectNear(Vector3f(4.5f, 0.0f, 0.0f), events[0].intersection, 1e-3f, "event point");
     ExpectNear(Vector3f(-1.0f, 0.0f, 0.0f), events[0].normal, 1e-5f, "event normal");
     ExpectNear(Vector3f(80.0f, 0.0f, 0.0f), events[0].velocity, 1e-5f, "velocity before the hit");
+}
+
+TEST_F(CollisionModuleTest, WorldHitsAreRecordedOnlyWithCollisionMessagesOn)
+{
+    MakeWall(Vector3f(5.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    UseWorld(0);
+    // On, then off: switching off also drops what was recorded.
+    for (bool messages : {true, false})
+    {
+        m_Module.collisionMessages = messages;
+        MakeParticles(m_Particles, {{Vector3f(7.0f, 0.0f, 0.0f), Vector3f(80.0f, 0.0f, 0.0f)}});
+        CollideOnce();
+        EXPECT_LT(m_Particles.velocity[0].x, 0.0f) << messages; // the hit itself happens either way
+        EXPECT_EQ(messages, m_Particles.usesCollisionEvents);
+        EXPECT_EQ(messages ? 1u : 0u, m_Particles.collisionEvents.GetCurrent().size()) << messages;
+    }
 }
 
 TEST_F(CollisionModuleTest, WorldHitsOfALocalSimulationComeBackInItsSpace)
@@ -479,5 +512,56 @@ TEST_F(CollisionModuleTest, ASystemInWorldModeStopsAtAWallAndRecordsItsHits)
         }
     }
     EXPECT_GT(events, 0u);
+}
+
+// The plane case of the bounce table (from (0, -0.1, 0) at (1, -2, 0) to (0, 0.12, 0) at (1, 2, 0)) on a
+// system with a collision and a death sub-emitter, energy loss 1: the aged particle dies in the step.
+TEST_F(CollisionModuleTest, SubEmittersStartFromTheBouncedParticleAndEnergyLossKillsWithDeathSubEmitters)
+{
+    ParticleSystem& parent = MakeParticleSystem("Parent");
+    ParticleSystem& onCollision = MakeBurstTarget("OnCollision");
+    ParticleSystem& onDeath = MakeBurstTarget("OnDeath");
+    ParticleSystemReadOnlyState& ro = parent.GetReadOnlyState();
+    ParticleSystemState& state = parent.GetState();
+    ro.moveWithTransform = false;
+    SubModule& sub = parent.GetSubModule();
+    sub.enabled = true;
+    sub.subEmitterCollision = &onCollision;
+    sub.subEmitterDeath = &onDeath;
+    ASSERT_EQ(2, parent.InitSubEmitters());
+    CollisionModule& collision = parent.GetCollisionModule();
+    collision.enabled = true;
+    collision.plane[0] = &MakePlane(Vector3f());
+    collision.energyLossOnCollision = 1.0f;
+
+    ParticleSystemParticles& ps = parent.GetParticles();
+    const Vector3f below(0.0f, -0.1f, 0.0f);
+    const Vector3f falling(1.0f, -2.0f, 0.0f);
+    MakeParticles(ps, {{below, falling, 1.5f}, {below, falling, 2.0f}});
+    collision.CheckConsistency();
+    collision.PreparePlanes(ro, state);
+    collision.Update(ro, state, ps, 0, kDt);
+    CollisionModule::FreePlanes(state);
+
+    ASSERT_EQ(1u, ps.GetParticleCount()); // the newborn survives with a lifetime of 0
+    EXPECT_EQ(0.0f, ps.lifetime[0]);
+    const Vector3f bounced(0.0f, 0.12f, 0.0f);
+    const Vector3f rising = NormalizeSafe(Vector3f(1.0f, 2.0f, 0.0f)); // speed 1 along the reflected velocity
+    struct Case
+    {
+        const char* kind;
+        ParticleSystem* target;
+        size_t events;
+    };
+    for (const Case& c : {Case{"collision", &onCollision, 2u}, Case{"death", &onDeath, 1u}})
+    {
+        const ParticleSystemParticles& incoming = c.target->GetIncomingParticles();
+        ASSERT_EQ(c.events, incoming.GetParticleCount()) << c.kind;
+        for (size_t i = 0; i < incoming.GetParticleCount(); ++i)
+        {
+            ExpectNear(bounced, incoming.position[i], 1e-5f, c.kind);
+            ExpectNear(rising, incoming.velocity[i], 1e-5f, c.kind);
+        }
+    }
 }
 } // namespace collisionmoduletests

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -44,6 +45,28 @@ float Degrees(const Vector3f& a, const Vector3f& b)
 bool Parallel(const Vector3f& a, const Vector3f& b) { return Magnitude(NormalizeSafe(a) - NormalizeSafe(b)) < 1e-5f; }
 
 float LengthXY(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// The bounds table: a mirrored, stretched emitter among the scales; travels backwards, none and forwards.
+const Vector3f kBoundsScales[] = {Vector3f(1.0f, 1.0f, 1.0f), Vector3f(2.0f, 0.5f, 3.0f), Vector3f(-1.0f, 1.0f, 2.0f)};
+const float kBoundsTravels[][2] = {{0.0f, 0.0f}, {1.0f, 3.0f}, {-2.0f, 0.5f}};
+
+// Each particle, carried along its (unit or zero) velocity by either travel, stays inside the bounds.
+void ExpectSamplesInsideBounds(const ShapeModule& shape, const ParticleSystemParticles& ps, const Vector3f& scale,
+                               const float travel[2])
+{
+    MinMaxAABB bounds;
+    shape.CalculateBounds(bounds, scale, travel[0], travel[1]);
+    const float eps = 1e-4f;
+    size_t outside = 0;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+        for (int t = 0; t < 2; ++t)
+        {
+            const Vector3f p = ps.position[i] + ps.velocity[i] * travel[t];
+            for (int k = 0; k < 3; ++k)
+                outside += p[k] < bounds.m_Min[k] - eps || p[k] > bounds.m_Max[k] + eps;
+        }
+    EXPECT_EQ(0u, outside);
+}
 
 class ShapeModuleTest : public ::testing::Test
 {
@@ -148,17 +171,16 @@ TEST_F(ShapeModuleTest, EachShapeKeepsItsSamplesInsideAndItsDirections)
 
 TEST_F(ShapeModuleTest, EverySampleLiesInsideTheCalculatedBounds)
 {
-    const float travel[][2] = {{0.0f, 0.0f}, {1.0f, 3.0f}, {-2.0f, 0.5f}};
-    const Vector3f scales[] = {Vector3f(1.0f, 1.0f, 1.0f), Vector3f(2.0f, 0.5f, 3.0f)};
     for (int type = 0; type <= 9; ++type)
     {
         if (type == kShapeMesh)
-            continue; // a mesh shape without a mesh does not move particles
+            continue; // with a mesh: ShapeMeshTest
         for (bool randomDirection : {false, true})
-            for (const Vector3f& scale : scales)
-                for (const auto& t : travel)
+            for (const Vector3f& scale : kBoundsScales)
+                for (const auto& t : kBoundsTravels)
                 {
-                    SCOPED_TRACE(testing::Message() << "type " << type << " random " << randomDirection << " travel " << t[0] << ".." << t[1]);
+                    SCOPED_TRACE(testing::Message() << "type " << type << " random " << randomDirection << " scale "
+                                                    << scale.x << " travel " << t[0] << ".." << t[1]);
                     ShapeModule shape;
                     shape.type = type;
                     shape.radius = 1.5f;
@@ -169,20 +191,7 @@ TEST_F(ShapeModuleTest, EverySampleLiesInsideTheCalculatedBounds)
                     state.emitterScale = scale;
                     ps.Resize(0);
                     Place(shape, 300);
-                    MinMaxAABB bounds;
-                    shape.CalculateBounds(bounds, scale, t[0], t[1]);
-                    const float eps = 1e-4f;
-                    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
-                        for (float travelled : {t[0], t[1]})
-                        {
-                            // velocity has unit length (or zero): travelled along it at the start speed range.
-                            const Vector3f p = ps.position[i] + ps.velocity[i] * travelled;
-                            for (int k = 0; k < 3; ++k)
-                            {
-                                ASSERT_GE(p[k], bounds.m_Min[k] - eps) << i << " axis " << k;
-                                ASSERT_LE(p[k], bounds.m_Max[k] + eps) << i << " axis " << k;
-                            }
-                        }
+                    ExpectSamplesInsideBounds(shape, ps, scale, t);
                 }
     }
 }
@@ -528,23 +537,123 @@ TEST_F(ShapeMeshTest, UnusableMeshesLeaveParticlesAtTheOrigin)
     }
 }
 
-TEST_F(ShapeMeshTest, MeshBoundsHoldEverySample)
+TEST_F(ShapeMeshTest, MeshBoundsHoldEverySampleWhateverTheTravelAndScale)
 {
-    Mesh& mesh = MakeMesh({{-1, 2, 0}, {3, 2, 1}, {0, -2, 4}, {1, 1, 1}}, {0, 1, 2, 0, 2, 3});
+    const std::vector<Vector3f> normals = {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}, {-1, -1, 1}};
+    Mesh& mesh = MakeMesh({{-1, 2, 0}, {3, 2, 1}, {0, -2, 4}, {1, 1, 1}}, {0, 1, 2, 0, 2, 3}, kMeshTopologyTriangles,
+                          {}, normals);
     for (int placement : {int(kPlacementVertex), int(kPlacementEdge), int(kPlacementTriangle)})
+        for (bool randomDirection : {false, true})
+            for (const Vector3f& scale : kBoundsScales)
+                for (const auto& t : kBoundsTravels)
+                {
+                    SCOPED_TRACE(testing::Message() << "placement " << placement << " random " << randomDirection
+                                                    << " scale " << scale.x << " travel " << t[0] << ".." << t[1]);
+                    ShapeModule shape;
+                    UseMesh(shape, mesh, placement);
+                    shape.randomDirection = randomDirection;
+                    state.emitterScale = scale;
+                    ps.Resize(0);
+                    Place(shape, 100);
+                    ExpectSamplesInsideBounds(shape, ps, scale, t);
+                }
+}
+
+// Two triangles listed smaller first, each vertex with its own normal and colour. Every sample
+// replays the area draw, the largest-first walk, the two weights, the edge bit and the colour blend.
+TEST_F(ShapeMeshTest, SurfaceAndEdgeSamplesReplayTheirDraws)
+{
+    const std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {4, 0, 1}, {0, 3, 1}};
+    const std::vector<Vector3f> normals = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+    const std::vector<ColorRGBA32> colors = {ColorRGBA32(255, 0, 0, 255),   ColorRGBA32(0, 255, 0, 128),
+                                             ColorRGBA32(0, 0, 255, 0),     ColorRGBA32(10, 200, 30, 255),
+                                             ColorRGBA32(250, 7, 99, 60),   ColorRGBA32(128, 128, 1, 200)};
+    Mesh& mesh = MakeMesh(positions, {0, 1, 2, 3, 4, 5}, kMeshTopologyTriangles, colors, normals);
+    // Largest first: (3 4 5) of area 6, then (0 1 2) of area 0.5.
+    const size_t firstVertex[2] = {3, 0};
+    const float area[2] = {6.0f, 0.5f};
+    const UInt32 kSeed = 91;
+    const size_t kCount = 100;
+
+    for (int placement : {int(kPlacementEdge), int(kPlacementTriangle)})
     {
+        SCOPED_TRACE(placement);
         ShapeModule shape;
         UseMesh(shape, mesh, placement);
+        shape.random.SetSeed(kSeed);
+        ASSERT_EQ(6.5f, shape.totalArea);
         ps.Resize(0);
-        Place(shape, 100);
-        MinMaxAABB bounds;
-        shape.CalculateBounds(bounds, Vector3f(1.0f, 1.0f, 1.0f), 0.0f, 0.0f);
-        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
-            for (int k = 0; k < 3; ++k)
+        AddStartedParticles(ps, kCount);
+        for (size_t i = 0; i < kCount; ++i)
+            ps.color[i] = ColorRGBA32(255, 255, 255, 255); // white takes the sampled colour as it is
+        shape.PlaceNewParticles(ro, state, ps, Matrix4x4f(), 0);
+
+        RandomGenerator reference(kSeed);
+        int picked[2] = {0, 0};
+        int edges[2] = {0, 0};
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            const float target = RangedRandom(reference, 0.0f, 6.5f);
+            int t = 0;
+            float sum = 0.0f;
+            for (int k = 0; k < 2; ++k)
             {
-                EXPECT_GE(ps.position[i][k], bounds.m_Min[k] - 1e-5f);
-                EXPECT_LE(ps.position[i][k], bounds.m_Max[k] + 1e-5f);
+                sum += area[k];
+                if (sum >= target)
+                {
+                    t = k;
+                    break;
+                }
             }
+            ++picked[t];
+            float a = reference.GetFloat();
+            float b = reference.GetFloat();
+            if (a + b > 1.0f)
+            {
+                a = 1.0f - a;
+                b = 1.0f - b;
+            }
+            float c = 1.0f - a - b;
+            if (placement == kPlacementEdge)
+            {
+                const UInt32 bit = reference.Get() & 1u;
+                ++edges[bit];
+                if (bit == 1u) // edge V0-V2
+                {
+                    a += b * 0.5f;
+                    c += b * 0.5f;
+                    b = 0.0f;
+                }
+                else // edge V1-V2
+                {
+                    b += a * 0.5f;
+                    c += a * 0.5f;
+                    a = 0.0f;
+                }
+            }
+            const size_t v = firstVertex[t];
+            const Vector3f position = positions[v] * a + positions[v + 1] * b + positions[v + 2] * c;
+            const Vector3f normal = normals[v] * a + normals[v + 1] * b + normals[v + 2] * c;
+            auto channel = [&](UInt8 c0, UInt8 c1, UInt8 c2) {
+                const float blended = a * (c0 / 255.0f) + b * (c1 / 255.0f) + c * (c2 / 255.0f);
+                return UInt8(std::clamp(blended, 0.0f, 1.0f) * 255.0f + 0.5f);
+            };
+            const ColorRGBA32 &c0 = colors[v], &c1 = colors[v + 1], &c2 = colors[v + 2];
+            const ColorRGBA32 color(channel(c0.r, c1.r, c2.r), channel(c0.g, c1.g, c2.g), channel(c0.b, c1.b, c2.b),
+                                    channel(c0.a, c1.a, c2.a));
+            SCOPED_TRACE(i);
+            EXPECT_EQ(position, ps.position[i]);
+            EXPECT_EQ(NormalizeSafe(normal), ps.velocity[i]); // start speed 1
+            EXPECT_EQ(color, ps.color[i]);
+        }
+        // The seed reaches both triangles (and, on edges, both edges).
+        EXPECT_GT(picked[0], 0);
+        EXPECT_GT(picked[1], 0);
+        if (placement == kPlacementEdge)
+        {
+            EXPECT_GT(edges[0], 0);
+            EXPECT_GT(edges[1], 0);
+        }
     }
 }
 
