@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Misc/CallbackArray.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
@@ -27,13 +27,6 @@ Transform* TransformOf(const Component& component)
     return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
 }
 
-// The byte-wise blend a + ((b - a) * w >> 8), w in 0..255.
-ColorRGBA32 BlendColor(const ColorRGBA32& a, const ColorRGBA32& b, int w)
-{
-    auto channel = [w](UInt8 from, UInt8 to) { return UInt8(int(from) + ((int(to) - int(from)) * w >> 8)); };
-    return ColorRGBA32(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a));
-}
-
 // Removes particle i: the last record takes its place.
 void RemoveParticle(LegacyParticleArray& particles, size_t i)
 {
@@ -48,27 +41,9 @@ void SendCollisionMessage(GameObject& receiver, GameObject& other)
 }
 } // namespace legacyemitter
 
-// ---- Frame record ----
-
-void ParticleEmitterFrameRecord::ResetBounds()
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    boundsMin = Vector3f(inf, inf, inf);
-    boundsMax = Vector3f(-inf, -inf, -inf);
-}
-
-void ParticleEmitterFrameRecord::GrowBounds(const Vector3f& p)
-{
-    boundsMin = Vector3f(std::min(boundsMin.x, p.x), std::min(boundsMin.y, p.y), std::min(boundsMin.z, p.z));
-    boundsMax = Vector3f(std::max(boundsMax.x, p.x), std::max(boundsMax.y, p.y), std::max(boundsMax.z, p.z));
-}
-
 // ---- The component ----
 
-ParticleEmitter::ParticleEmitter(MemLabelId label, int mode) : Component(label, mode), m_ListNode(this)
-{
-    m_FrameRecord.ResetBounds();
-}
+ParticleEmitter::ParticleEmitter(MemLabelId label, int mode) : Component(label, mode), m_ListNode(this) {}
 
 ParticleEmitter::~ParticleEmitter() {}
 
@@ -161,7 +136,7 @@ void ParticleEmitter::UpdateFrame(float dt)
     frame.emit = m_Emit;
     if (m_Emit)
         frame.emittedBefore = true;
-    frame.ResetBounds();
+    frame.bounds.Init();
 
     if (m_Emit)
     {
@@ -301,7 +276,7 @@ bool UpdateParticleAnimator(ParticleEmitter& emitter, ParticleAnimatorSettings& 
                 const int index = int(k);
                 const int w = int((k - float(index)) * 255.0f + 0.5f);
                 const ColorRGBA32* c = animator.colorAnimation;
-                p.color = legacyemitter::BlendColor(c[4 - index], c[3 - index], w);
+                p.color = LerpColorRGBA32(c[4 - index], c[3 - index], UInt32(w));
             }
             const float ux = random.GetFloat();
             const float uy = random.GetFloat();
@@ -314,7 +289,7 @@ bool UpdateParticleAnimator(ParticleEmitter& emitter, ParticleAnimatorSettings& 
             p.position += p.velocity * dt;
             p.size *= growth;
             p.rotation += p.angularVelocity * dt;
-            frame.GrowBounds(p.position);
+            frame.bounds.Encapsulate(p.position);
             ++i;
         }
     }
@@ -368,7 +343,7 @@ void UpdateWorldParticleCollider(ParticleEmitter& emitter, const WorldParticleCo
             legacyemitter::RemoveParticle(particles, i);
             continue;
         }
-        frame.GrowBounds(p.position);
+        frame.bounds.Encapsulate(p.position);
         ++i;
     }
 }

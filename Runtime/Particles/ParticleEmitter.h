@@ -14,6 +14,7 @@
 #include "Runtime/Core/BaseClasses/Component.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/IntrusiveList.h"
+#include "Runtime/Core/Geometry/MinMaxAABB.h"
 #include "Runtime/Core/Math/ColorRGBA32.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
@@ -39,18 +40,13 @@ typedef std::vector<LegacyParticle> LegacyParticleArray;
 // Handed to the animator and collider updates each frame.
 struct ParticleEmitterFrameRecord
 {
-    Vector3f boundsMin;
-    Vector3f boundsMax;
+    MinMaxAABB bounds; // emptied at the start of each frame
     float maxParticleSize = 0.0f;
     float maxGrownSize = 0.0f;     // the size after growth
     float growthExponent = 0.0f;   // maximum energy clamped to [0, 1e20]
     bool worldSpace = false;
     bool emittedBefore = false;    // set whenever the emit flag is seen on
     bool emit = false;             // the current emit flag
-
-    // Empty bounds (min +inf, max -inf), then grown point by point.
-    void ResetBounds();
-    void GrowBounds(const Vector3f& point);
 };
 
 // The particle animator's settings (the companion component on the emitter's game object).

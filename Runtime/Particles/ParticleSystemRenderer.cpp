@@ -112,6 +112,14 @@ void ParticleSystemRenderer::UpdateLocalBounds()
     m_TransformInfo.localAABB = GetLocalAABB();
 }
 
+void ParticleSystemRenderer::UpdateTransformInfo()
+{
+    Super::UpdateTransformInfo();
+    // Undo the base's scaled boxes: the particle box is in the render transform's unscaled frame.
+    UpdateLocalBounds();
+    m_TransformInfo.worldAABB = GetWorldAABB();
+}
+
 void ParticleSystemRenderer::UpdateSceneNode()
 {
     if (particlerenderer::SystemOn(GetGameObject()) != nullptr)

@@ -1,10 +1,10 @@
 #pragma once
-// ParticleSystemRenderer (class 199, base Renderer, renderer type 8): draws
-// the particle system on its game object (and the renderer-less systems
-// below it) as billboards, stretched, horizontal or vertical quads, or
-// meshes. The system hands it its bounds after each update; becoming
-// invisible lets the system cull itself. It caches up to four meshes and
-// hears their "OnDidModifyMeshDelete".
+// ParticleSystemRenderer (class 199, base Renderer, renderer type 8): the
+// record of the renderer that will draw the particle system on its game
+// object (and the renderer-less systems below it). The system hands it its
+// bounds after each update; becoming invisible lets the system cull itself.
+// Drawing is not here yet: Render and RenderMultiple draw nothing, and the
+// mesh cache and its "OnDidModifyMeshDelete" handler come with drawing.
 #include <cstddef>
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -41,11 +41,13 @@ public:
     ParticleSystemRenderer(MemLabelId label, int mode);
     ~ParticleSystemRenderer() override;
 
-    // The "OnDidModifyMeshDelete" handler.
+    // Nothing to install until drawing brings the mesh-delete handler.
     static void InitializeClass();
 
-    // m_SortMode is stored after the floats although it follows m_RenderMode in memory.
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
+    // The fields after the Renderer's, also read and written by the content builder.
+    // m_SortMode is stored after the floats although it follows m_RenderMode in memory.
+    template<class TransferFunction> void TransferOwnFields(TransferFunction& transfer);
 
     void PostLoad(int mode) override;
     void CheckConsistency() override;
@@ -53,9 +55,12 @@ public:
     void BecameVisible() override;
     void BecameInvisible() override;
     void UpdateLocalBounds() override;
+    // The base's world matrix and transform type; the scene's box is GetWorldAABB and the local box is not
+    // pre-scaled, since the particle bounds carry no scale.
+    void UpdateTransformInfo() override;
     void UpdateSceneNode() override;
 
-    // ---- Drawing ----
+    // ---- Drawing (nothing drawn yet) ----
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     void RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelAssigns& channels) override;
     int GetParticleRenderMode() const override { return m_RenderMode; }
@@ -71,6 +76,7 @@ public:
     static void CombineBounds(ParticleSystem& system, AABB& outBox, bool top);
 
     // ---- Meshes and the systems drawn ----
+    // Both empty until drawing: cachedMeshes stays empty.
     void UpdateCachedMeshes();
     void OnDidModifyMeshDelete(Mesh* mesh);
     // The particles drawn for system: its own, then the renderer-less systems below it.
@@ -102,6 +108,12 @@ template<class TransferFunction>
 void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    TransferOwnFields(transfer);
+}
+
+template<class TransferFunction>
+void ParticleSystemRenderer::TransferOwnFields(TransferFunction& transfer)
+{
     transfer.Transfer(m_RenderMode, "m_RenderMode");
     transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
     transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");

@@ -11,23 +11,6 @@
 
 namespace
 {
-// The renderer's own fields, in stream order (m_SortMode after the floats).
-template<class TransferFunction> void TransferOwnRendererFields(ParticleSystemRenderer& renderer, TransferFunction& transfer)
-{
-    transfer.Transfer(renderer.m_RenderMode, "m_RenderMode");
-    transfer.Transfer(renderer.m_MaxParticleSize, "m_MaxParticleSize");
-    transfer.Transfer(renderer.m_CameraVelocityScale, "m_CameraVelocityScale");
-    transfer.Transfer(renderer.m_VelocityScale, "m_VelocityScale");
-    transfer.Transfer(renderer.m_LengthScale, "m_LengthScale");
-    transfer.Transfer(renderer.m_SortingFudge, "m_SortingFudge");
-    transfer.Transfer(renderer.m_NormalDirection, "m_NormalDirection");
-    transfer.Transfer(renderer.m_SortMode, "m_SortMode");
-    transfer.Transfer(renderer.m_Mesh, "m_Mesh");
-    transfer.Transfer(renderer.m_Mesh1, "m_Mesh1");
-    transfer.Transfer(renderer.m_Mesh2, "m_Mesh2");
-    transfer.Transfer(renderer.m_Mesh3, "m_Mesh3");
-}
-
 void ReadParticleSystemRenderer(Object& object, JsonTransferReader& reader)
 {
     ParticleSystemRenderer& renderer = static_cast<ParticleSystemRenderer&>(object);
@@ -39,7 +22,7 @@ void ReadParticleSystemRenderer(Object& object, JsonTransferReader& reader)
     renderer.SetMaterialCount(static_cast<int>(materials.size()));
     for (size_t i = 0; i < materials.size(); ++i)
         renderer.SetMaterial(materials[i], static_cast<int>(i));
-    TransferOwnRendererFields(renderer, reader);
+    renderer.TransferOwnFields(reader);
     renderer.CheckConsistency();
     renderer.Component::Transfer(reader); // last: the setters look for the game object's components
 }
@@ -52,7 +35,7 @@ void WriteParticleSystemRenderer(Object& object, JsonTransferWriter& writer)
     writer.Transfer(enabled, "m_Enabled");
     std::vector<PPtr<Material>> materials(renderer.GetMaterialArray().begin(), renderer.GetMaterialArray().end());
     writer.Transfer(materials, "m_Materials");
-    TransferOwnRendererFields(renderer, writer);
+    renderer.TransferOwnFields(writer);
 }
 } // namespace
 

@@ -38,7 +38,11 @@ public:
         lastMatrix = emissionMatrix;
         lastFirst = firstIndex;
         ++fills;
+        ++s_Shots;
     }
+
+    // Every shot of every test emitter: still readable once the emitter is destroyed.
+    static inline int s_Shots = 0;
 
     Vector3f lastVelocity;
     Matrix4x4f lastMatrix;
@@ -202,10 +206,10 @@ TEST_F(ParticleEmitterTest, PendingAutoDestructionStopsTheOneShotAndDestroysTheO
     EXPECT_TRUE(animator.autodestructArmed);
     emitter.UpdateFrame(1.0f); // they die
     ASSERT_NE(Object::IDToPointer(goID), nullptr);
-    const int fills = emitter.fills;
-    emitter.UpdateFrame(0.1f); // armed and empty: no new shot, the object goes
+    const int shots = TestParticleEmitter::s_Shots;
+    emitter.UpdateFrame(0.1f); // armed and empty: the object goes
     EXPECT_EQ(Object::IDToPointer(goID), nullptr);
-    (void)fills;
+    EXPECT_EQ(TestParticleEmitter::s_Shots, shots); // without a new shot
 }
 
 TEST_F(ParticleEmitterTest, OneEmitterHoldsAtMost16250Particles)
@@ -260,33 +264,36 @@ TEST_F(ParticleEmitterTest, AnimatorColoursRunFromC0AtBirthToC4AtDeath)
     TestParticleEmitter& emitter = MakeEmitter();
     ParticleAnimatorSettings animator;
     for (int i = 0; i < 5; ++i)
-        animator.colorAnimation[i] = ColorRGBA32(UInt8(i * 60), UInt8(240 - i * 60), 0, 255);
-    struct Case
     {
-        float energy; // of a start energy of 1, before the frame's 0.001 s
-        ColorRGBA32 expected;
-    };
-    // k = 4 e; i = (int)k; w = (int)((k - i) 255 + 0.5); a + ((b - a) w >> 8) of a = c(4 - i), b = c(3 - i).
-    auto expect = [&](float energy) {
-        const float k = std::min(4.0f * energy, 4.0f - 1e-5f);
-        const int i = int(k);
-        const int w = int((k - float(i)) * 255.0f + 0.5f);
-        const ColorRGBA32 a = animator.colorAnimation[4 - i], b = animator.colorAnimation[3 - i];
-        return ColorRGBA32(UInt8(a.r + ((b.r - a.r) * w >> 8)), UInt8(a.g + ((b.g - a.g) * w >> 8)), 0, 255);
-    };
-    const float energies[] = {1.001f, 0.751f, 0.501f, 0.376f, 0.0011f};
-    for (float e : energies)
+        animator.colorAnimation[i] =
+            ColorRGBA32(UInt8(i * 60), UInt8(240 - i * 60), UInt8(i * 50), UInt8(255 - i * 60));
+    }
+    // c0..c4: r 0 60 120 180 240, g 240 180 120 60 0, b 0 50 100 150 200, a 255 195 135 75 15.
+    // k = 4 e (start energy 1); the blend of c(4 - int k) towards c(3 - int k) by w = frac(k) 255 rounded,
+    // a falling channel rounding down (2.75: r 120 - 44.8 -> 75).
+    const struct
     {
-        SCOPED_TRACE(e);
+        float energy; // after the frame's 0.0625 s
+        UInt8 r, g, b, a;
+    } cases[] = {
+        {0.8125f, 45, 195, 37, 210}, // k 3.25, w 64, c1 -> c0
+        {0.6875f, 75, 164, 62, 179}, // k 2.75, w 191, c2 -> c1
+        {0.4375f, 135, 104, 112, 119}, // k 1.75, w 191, c3 -> c2
+        {0.0625f, 225, 15, 187, 30}, // k 0.25, w 64, c4 -> c3
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.energy);
         emitter.GetParticles().assign(1, LegacyParticle{});
-        emitter.GetParticles()[0].energy = e;
+        emitter.GetParticles()[0].energy = c.energy + 0.0625f;
         emitter.GetParticles()[0].startEnergy = 1.0f;
-        UpdateParticleAnimator(emitter, animator, 0.001f);
+        UpdateParticleAnimator(emitter, animator, 0.0625f);
         ASSERT_EQ(emitter.GetParticles().size(), 1u);
         const ColorRGBA32 got = emitter.GetParticles()[0].color;
-        const ColorRGBA32 want = expect(emitter.GetParticles()[0].energy);
-        EXPECT_EQ(got.r, want.r);
-        EXPECT_EQ(got.g, want.g);
+        EXPECT_EQ(got.r, c.r);
+        EXPECT_EQ(got.g, c.g);
+        EXPECT_EQ(got.b, c.b);
+        EXPECT_EQ(got.a, c.a);
     }
     // At birth nearly c0 (w 255 of 256), at death c4.
     emitter.GetParticles().assign(1, LegacyParticle{});
@@ -327,7 +334,7 @@ TEST_F(ParticleEmitterTest, AnimatorForcesDampingGrowthAndDeaths)
     EXPECT_NEAR(particles[1].position.x, 1.0f, 1e-5f);
     EXPECT_NEAR(particles[1].position.y, -2.5f, 1e-5f);
     EXPECT_NEAR(particles[1].size, std::sqrt(2.0f), 1e-5f);
-    EXPECT_NEAR(emitter.GetFrameRecord().boundsMin.y, -2.5f, 1e-5f);
+    EXPECT_NEAR(emitter.GetFrameRecord().bounds.m_Min.y, -2.5f, 1e-5f);
 }
 
 TEST_F(ParticleEmitterTest, RandomForceDrawsThreeValuesPerParticle)

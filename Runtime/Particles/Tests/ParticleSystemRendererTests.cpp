@@ -1,9 +1,11 @@
 // The particle renderer's record: its consistency clamps and defaults, the
 // systems it draws (itself and the renderer-less systems below it), the bounds
-// those systems hand it, its world box and its scene-node rules.
+// those systems hand it, its world box, its visibility callbacks and its
+// scene-node rules.
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 #include "Runtime/Particles/Tests/ParticleFixture.h"
 
 namespace particlerenderertests
@@ -29,6 +31,21 @@ protected:
         system.GetState().minMaxAABB = MinMaxAABB(min, max);
         system.GetReadOnlyState().moveWithTransform = !worldSpace;
     }
+    // A renderer as culling finds it in the renderer scene (never really in one).
+    void PretendInScene(ParticleSystemRenderer& renderer)
+    {
+        renderer.SetSceneHandle(0);
+        m_SceneRenderers.push_back(&renderer);
+    }
+    void TearDown() override
+    {
+        for (ParticleSystemRenderer* renderer : m_SceneRenderers)
+            renderer->SetSceneHandle(kInvalidSceneHandle);
+        m_SceneRenderers.clear();
+        ParticleTest::TearDown();
+    }
+
+    std::vector<ParticleSystemRenderer*> m_SceneRenderers;
 };
 
 void ExpectNear(const Vector3f& got, const Vector3f& want)
@@ -127,19 +144,96 @@ TEST_F(ParticleRendererTest, CombinedBoundsBringWorldSpaceBoxesIntoTheRenderersF
     EXPECT_TRUE(box == AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
 }
 
+TEST_F(ParticleRendererTest, CombinedBoundsUndoTheRootsTurnForWorldSpaceBoxes)
+{
+    // The root at (10, 0, 0) turned 90 degrees about y: a world offset (dx, dy, dz) is (-dz, dy, dx) in its frame.
+    const Quaternionf quarterTurn = EulerToQuaternion(Vector3f(0, float(M_PI / 2), 0));
+    const struct
+    {
+        const char* what;
+        bool rootWorldSpace;
+        Vector3f rootMin, rootMax; // the root's own box, in its simulation space
+        Vector3f wantMin, wantMax;
+    } cases[] = {
+        {"local-space root", false, Vector3f(-1, -1, -1), Vector3f(1, 1, 1), Vector3f(-5, -1, -1), Vector3f(1, 2, 3)},
+        // Offsets x [0, 2], z [-3, -2]: x [2, 3], z [0, 2] in the root's frame.
+        {"world-space root", true, Vector3f(10, 0, -3), Vector3f(12, 1, -2), Vector3f(-5, 0, 0), Vector3f(3, 2, 3)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystem& root = MakeParticleSystem("Root", true, Vector3f(10, 0, 0), quarterTurn);
+        ParticleSystem& child = MakeSystemWith(1, false, TransformOfSystem(root));
+        SetBox(root, c.rootMin, c.rootMax, c.rootWorldSpace);
+        // World offsets x [1, 3], y [0, 2], z [4, 5]: x [-5, -4], y [0, 2], z [1, 3] in the root's frame.
+        SetBox(child, Vector3f(11, 0, 4), Vector3f(13, 2, 5), true);
+        AABB box;
+        ParticleSystemRenderer::CombineBounds(root, box, true);
+        ExpectNear(box.GetMin(), c.wantMin);
+        ExpectNear(box.GetMax(), c.wantMax);
+    }
+}
+
 TEST_F(ParticleRendererTest, TheWorldBoxIsTheLocalBoxTurnedAndMovedWithoutScale)
 {
+    // The scene culls with the same box, and the local box stays unscaled, whatever the scale.
     const Quaternionf quarterTurn = EulerToQuaternion(Vector3f(0, 0, float(M_PI / 2)));
-    ParticleSystem& system = MakeParticleSystem("Turned", true, Vector3f(5, 0, 0), quarterTurn);
-    TransformOfSystem(system)->SetLocalScale(Vector3f(3, 3, 3));
+    const Vector3f scales[] = {Vector3f(1, 1, 1), Vector3f(3, 3, 3), Vector3f(1, 2, 0.5f), Vector3f(0.1f, 0.1f, 0.1f)};
+    for (const Vector3f& scale : scales)
+    {
+        SCOPED_TRACE(scale.x + scale.y * 10 + scale.z * 100);
+        ParticleSystem& system = MakeParticleSystem("Turned", true, Vector3f(5, 0, 0), quarterTurn);
+        TransformOfSystem(system)->SetLocalScale(scale);
+        ParticleSystemRenderer& renderer = *RendererOf(system);
+        const AABB local(Vector3f(1, 0, 0), Vector3f(2, 1, 0.5f));
+        renderer.SetLocalAABB(local);
+        EXPECT_TRUE(renderer.IsInPendingList());
+        const AABB world = renderer.GetWorldAABB();
+        ExpectNear(world.m_Center, Vector3f(5, 1, 0));
+        ExpectNear(world.m_Extent, Vector3f(1, 2, 0.5f));
+
+        renderer.SetTransformDirty();
+        renderer.SetBoundsDirty();
+        const AABB& sceneBox = renderer.GetWorldBounds(); // what culling reads
+        ExpectNear(sceneBox.m_Center, world.m_Center);
+        ExpectNear(sceneBox.m_Extent, world.m_Extent);
+        EXPECT_TRUE(renderer.GetLocalBounds() == local);
+    }
+}
+
+TEST_F(ParticleRendererTest, BecomingInvisibleCullsTheSystemAndVisibleUnculls)
+{
+    ParticleSystem& system = MakeParticleSystem("Seen", true);
     ParticleSystemRenderer& renderer = *RendererOf(system);
-    renderer.SetLocalAABB(AABB(Vector3f(1, 0, 0), Vector3f(2, 1, 0.5f)));
-    EXPECT_TRUE(renderer.IsInPendingList());
-    const AABB world = renderer.GetWorldAABB();
-    ExpectNear(world.m_Center, Vector3f(5, 1, 0));
-    ExpectNear(world.m_Extent, Vector3f(1, 2, 0.5f));
-    renderer.UpdateLocalBounds();
-    EXPECT_TRUE(renderer.GetLocalBounds() == renderer.GetLocalAABB());
+    PretendInScene(renderer);
+    Configure(system, particletest::SystemSettings());
+    Step(0.05f, 4);
+    ASSERT_GT(system.GetParticleCount(), 0u);
+    BaseRenderer& seen = renderer; // the entries culling calls
+
+    seen.RendererBecameInvisible();
+    EXPECT_FALSE(renderer.IsVisibleInScene());
+    EXPECT_TRUE(system.GetState().culled);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_FALSE(IsListed(system));
+
+    Step(0.05f, 4);
+    seen.RendererBecameVisible();
+    EXPECT_TRUE(renderer.IsVisibleInScene());
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_TRUE(IsListed(system));
+    EXPECT_GT(system.GetParticleCount(), 0u); // caught up
+
+    // Without a system on its game object only the renderer's own flag changes.
+    ParticleSystemRenderer& lonely = AddComponent<ParticleSystemRenderer>(MakeGameObject("Alone"));
+    PretendInScene(lonely);
+    BaseRenderer& alone = lonely;
+    alone.RendererBecameInvisible();
+    EXPECT_FALSE(lonely.IsVisibleInScene());
+    alone.RendererBecameVisible();
+    EXPECT_TRUE(lonely.IsVisibleInScene());
+    EXPECT_FALSE(system.GetState().culled);
 }
 
 TEST_F(ParticleRendererTest, ItBecomesVisibleOnlyWithAParticleSystem)

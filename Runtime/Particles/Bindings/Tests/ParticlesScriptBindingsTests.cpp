@@ -1,9 +1,10 @@
-// The particle systems' script side on the real bindings: the rows, the start
-// values and simulation space, the effect walks of Play, Stop, Pause and
-// IsAlive over a hierarchy, the live particles read out, and the game object's
-// shortcut answering the twin.
+// The particle systems' script side on the real bindings: the rows, the wait
+// for the frame's particle jobs, the start values and simulation space, the
+// effect walks of Play, Stop, Pause and IsAlive over a hierarchy, the live
+// particles read out, and the game object's shortcut answering the twin.
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Particles/Bindings/ParticlesScriptBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Tests/ParticleFixture.h"
 #include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -116,6 +118,59 @@ TEST_F(ParticleScriptTest, RegistersTheRowsWithTheirSignatures)
         ASSERT_NE(signature, nullptr);
         EXPECT_TRUE(*signature == *row.signature);
     }
+}
+
+TEST_F(ParticleScriptTest, ACallDuringTheFramesJobsWaitsForThemFirst)
+{
+    particletest::ScopedJobScheduler scheduler(3);
+    scenetest::s_FrameClock = 100.0;
+    SetTimeSinceStartupOverride(&scenetest::FrameClock);
+    GetTimeManager().ResetTime();
+    GetTimeManager().Update();
+    auto beginFrame = [] {
+        scenetest::s_FrameClock += 1.0 / 60.0;
+        GetTimeManager().Update();
+        ParticleSystem::BeginUpdateAll();
+    };
+
+    GameObject& go = MakeGameObject("Busy");
+    ParticleSystem& system = AddSystem(go);
+    // Added with the system, as a script's AddComponent adds it.
+    auto* renderer = static_cast<ParticleSystemRenderer*>(go.QueryComponent(kParticleSystemRendererClassID));
+    ASSERT_NE(renderer, nullptr);
+    particletest::SetConstant(system.GetEmissionModule().rate, 60.0f);
+    Ref<ScriptSystem> twin = Twin(system);
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+    } calls[] = {
+        {"get_isPlaying", [&] { twin->get_isPlaying(); }},
+        {"get_startSize", [&] { twin->get_startSize(); }},
+        {"set_loop", [&] { twin->set_loop(true); }},
+    };
+    for (const auto& c : calls)
+    {
+        SCOPED_TRACE(c.what);
+        beginFrame();
+        ParticleSystem::EndUpdateAll();
+        const float tBefore = system.GetState().t;
+
+        renderer->SetNeedsSceneUpdate(false);
+        beginFrame();
+        c.call();
+        // Only the finished update hands the renderer its bounds.
+        EXPECT_TRUE(renderer->IsInPendingList());
+        const size_t seen = system.GetParticleCount();
+        const float tSeen = system.GetState().t;
+        ParticleSystem::EndUpdateAll();
+        EXPECT_GT(tSeen, tBefore);
+        EXPECT_GT(seen, 0u);
+        EXPECT_EQ(system.GetParticleCount(), seen);
+        EXPECT_EQ(system.GetState().t, tSeen);
+    }
+    SetTimeSinceStartupOverride(nullptr);
+    GetTimeManager().ResetTime();
 }
 
 TEST_F(ParticleScriptTest, StartColorChannelsAreClampedAndRounded)
