@@ -13,7 +13,6 @@
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemUtils.h"
-#include "Runtime/Scene/TimeManager.h"
 
 namespace
 {
@@ -22,13 +21,6 @@ constexpr float kMinSubStepLength = 1e-5f;
 // A frame's update stops here: a huge stored speed would otherwise keep the
 // loop running (or, once the step is lost in the float, never end).
 constexpr int kMaxSubStepsPerUpdate = 4096;
-// Emission never trusts a larger stored budget.
-constexpr int kMaxParticleBudget = 100000;
-
-size_t ParticleBudget(const InitialModule& initial)
-{
-    return static_cast<size_t>(std::clamp(initial.maxNumParticles, 0, kMaxParticleBudget));
-}
 
 // One warning per system for the whole process.
 void WarnDroppedTime(const ParticleSystem& system)
@@ -49,7 +41,7 @@ void WarnDroppedTime(const ParticleSystem& system)
 float ParticleSystem::GetSubStepLength(bool fixedStep, float dt) const
 {
     if (fixedStep)
-        return GetTimeManager().GetFixedDeltaTime();
+        return ParticleFixedDeltaTime();
     if (dt > kMaxSubStepLength)
         return dt / std::ceil(dt / kMaxSubStepLength);
     return dt;
@@ -215,7 +207,7 @@ void ParticleSystem::EmitParticles(ParticleSystemParticles& ps, float cycleTime,
     if (count == 0)
         return;
     const size_t oldCount = ps.GetParticleCount();
-    const size_t n = std::min(oldCount + count, ParticleBudget(m_InitialModule));
+    const size_t n = std::min(oldCount + count, m_InitialModule.GetParticleBudget());
     ps.Resize(n);
     const size_t firstNew = std::min(n, oldCount);
     const Matrix4x4f matrix = m_ReadOnlyState.moveWithTransform ? Matrix4x4f() : m_State.localToWorld;
@@ -367,7 +359,8 @@ void ParticleSystem::ProcessPendingSubEmissions()
         if (record.index < 0 || static_cast<size_t>(record.index) >= records.size())
             continue;
         ParticleSystem* target = records[record.index].emitter;
-        if (target == nullptr || std::find(live[kind], live[kind] + liveCount[kind], target) == live[kind] + liveCount[kind])
+        ParticleSystem** liveEnd = live[kind] + liveCount[kind];
+        if (target == nullptr || std::find(live[kind], liveEnd, target) == liveEnd)
             continue;
         EmitForSubEmitter(*target, record, false);
     }
@@ -404,7 +397,7 @@ void ParticleSystem::EmitForSubEmitter(ParticleSystem& target, const PendingSubE
 
     ParticleSystemParticles& buffer = intoIncoming ? target.m_IncomingParticles : target.m_Particles;
     const size_t oldCount = buffer.GetParticleCount();
-    const size_t n = std::min(oldCount + static_cast<size_t>(record.count), ParticleBudget(target.m_InitialModule));
+    const size_t n = std::min(oldCount + static_cast<size_t>(record.count), target.m_InitialModule.GetParticleBudget());
     buffer.Resize(n);
     const size_t firstNew = std::min(n, oldCount);
     ParticleEmissionState emission = record.emissionState;
@@ -413,7 +406,7 @@ void ParticleSystem::EmitForSubEmitter(ParticleSystem& target, const PendingSubE
     if (firstNew == 0)
         target.PlayAsSubEmitter();
 
-    const float fixed = GetTimeManager().GetFixedDeltaTime();
+    const float fixed = ParticleFixedDeltaTime();
     if (fixed > 1e-4f)
     {
         float toSimulate = record.timeToSimulate;

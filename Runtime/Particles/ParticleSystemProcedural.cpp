@@ -334,7 +334,7 @@ void ParticleSystem::QueueProceduralEmission(float cycleTime, float step, unsign
     for (const ProceduralEmission& record : records)
         total += record.count;
     const long long capped =
-        std::min<long long>(total + (long long)count, std::max(0, m_InitialModule.maxNumParticles));
+        std::min<long long>(total + (long long)count, (long long)m_InitialModule.GetParticleBudget());
     // Below the total (a lowered cap) nothing is added either.
     if (capped <= total)
         return;

@@ -4,10 +4,17 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Scene/TimeManager.h"
 
 // Read and advanced on the main thread only; atomic costs nothing here and
 // keeps a stray worker call from tearing it.
 static std::atomic<UInt32> s_AutomaticRandomSeed{4919};
+
+float ParticleFixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
 
 UInt32 NextAutomaticRandomSeed()
 {

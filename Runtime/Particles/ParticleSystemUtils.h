@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the core and the modules: automatic seeds, the matrix
+// Helpers shared by the core and the modules: the fixed timestep, automatic seeds, the matrix
 // between a module's space and the simulation space, a particle's world
 // position and velocity, killing with death sub-emitters and the sub-emitter
 // trigger.
@@ -13,6 +13,9 @@ class ParticleSystemReadOnlyState;
 class ParticleSystemState;
 struct ParticleEmissionState;
 struct SubEmitterEmissionData;
+
+// The time manager's fixed timestep; 0.02 without a time manager (tools and fuzzers run without one).
+float ParticleFixedDeltaTime();
 
 // The process-wide counter (4919 at start) plus one; the first call gives 4920. Main thread.
 UInt32 NextAutomaticRandomSeed();

@@ -11,9 +11,6 @@
 
 namespace
 {
-// Above this a stored cap would size the buffers past memory.
-constexpr int kMaxParticleCap = 100000;
-
 // The random byte and the random float of one draw (the float as GetFloat converts it).
 struct StartDraw
 {

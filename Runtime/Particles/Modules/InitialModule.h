@@ -2,6 +2,7 @@
 // The start values of new particles (lifetime, speed, colour, size, rotation),
 // the gravity multiplier, the emitter-velocity share and the particle cap; its
 // update runs first in every step. Always enabled.
+#include <algorithm>
 #include <cstddef>
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Vector3f.h"
@@ -35,6 +36,12 @@ public:
     // In simulation space; zero without physics.
     Vector3f GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const;
     void CheckConsistency();
+
+    // Above this a stored cap would size the buffers past memory.
+    static constexpr int kMaxParticleCap = 100000;
+    // The particles emission may hold: maxNumParticles in [0, kMaxParticleCap],
+    // also when the field was written directly rather than through a transfer.
+    size_t GetParticleBudget() const { return size_t(std::clamp(maxNumParticles, 0, kMaxParticleCap)); }
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Particles/ParticleRandom.h"
@@ -269,6 +270,33 @@ TEST_F(ParticleSteppingTest, FixedStepUpdatesAreNotCapped)
     system.UpdateSystem(system.GetParticles(), 100.0f, true, false, 0); // 5000 steps of 0.02
     EXPECT_NEAR(system.GetState().t, 100.0f, 0.05f);
     EXPECT_EQ(CountWarnings(log), 0u);
+}
+
+// Tools and fuzzers simulate without a time manager: fixed steps fall back to 0.02 s.
+TEST_F(ParticleSteppingTest, WithoutATimeManagerFixedStepsAreFiftiethsOfASecond)
+{
+    ParticleSystem& system = MakePlain("NoClock", 0.0f);
+    system.GetEmissionModule().enabled = false;
+    system.GetState().playing = true;
+    ParticleSystem& target = MakePlain("Target", 0.0f);
+    PendingSubEmission record;
+    record.count = 1;
+    record.timeToSimulate = 0.05f;
+
+    struct RestoreTimeManager
+    {
+        GameManager* saved = GetManagerPtrFromContext(kTimeManagerSlot);
+        ~RestoreTimeManager() { SetManagerPtrInContext(kTimeManagerSlot, saved); }
+    } restore;
+    SetManagerPtrInContext(kTimeManagerSlot, nullptr);
+    EXPECT_EQ(system.GetSubStepLength(true, 0.5f), 0.02f);
+    system.UpdateSystem(system.GetParticles(), 0.1f, true, false, 0);
+    EXPECT_NEAR(system.GetState().t, 0.1f, 1e-5f);
+    // The sub-emission's catch-up: two whole fixed steps of its 0.05 s.
+    ParticleSystem::EmitForSubEmitter(target, record, false);
+    const ParticleSystemParticles& ps = target.GetParticles();
+    ASSERT_EQ(ps.GetParticleCount(), 1u);
+    EXPECT_NEAR(ps.startLifetime[0] - ps.lifetime[0], 0.04f, 1e-6f);
 }
 
 TEST_F(ParticleSteppingTest, ZeroSpeedLeavesEverythingAsItWas)

@@ -327,7 +327,9 @@ TEST_F(ParticleSubEmitterTest, BirthSubEmitterRunsFromItsDelayForItsDuration)
             EXPECT_EQ(emitted > 0, c.emits[k]) << c.looping << " " << k;
             // 10 particles over the 0.1 s step; the remainder stays with the particle.
             if (c.emits[k])
+            {
                 EXPECT_NEAR(float(emitted) + ps.emitAccumulator[0][k], 10.0f, 1e-3f) << c.looping << " " << k;
+            }
         }
     }
 }
@@ -374,6 +376,163 @@ TEST_F(ParticleSubEmitterTest, EmptyTargetPlaysAsStoppingAndLeavesTheListWhenIts
     EXPECT_EQ(target.GetParticleCount(), 0u);
     EXPECT_FALSE(target.IsPlaying());
     EXPECT_EQ(target.GetUpdateListIndex(), -1);
+}
+
+// A particle born 0.02 s into its step is already past a 0.015 s delay: it emits in its first step.
+TEST_F(ParticleSubEmitterTest, BirthOffsetPastTheDelayEmitsInTheFirstStep)
+{
+    ParticleSystem& parent = MakePlain("Parent");
+    ParticleSystem& target = MakePlain("Birth");
+    target.GetReadOnlyState().startDelay = 0.015f;
+    target.GetEmissionModule().rate.SetScalar(1000.0f);
+    parent.GetSubModule().enabled = true;
+    parent.GetSubModule().subEmitterBirth = &target;
+    ASSERT_EQ(parent.InitSubEmitters(), 1);
+    ParticleSystemParticles& ps = parent.GetParticles();
+    ps.SetNumEmitAccumulators(1);
+    // Three continuous particles over a 0.03 s step: ages 0, 0.01 and 0.02 s.
+    parent.GetState().emissionState.spacing = 1.0f / 3.0f;
+    parent.GetState().emissionState.fraction = 0.0f;
+    const float step = 0.03f;
+    parent.EmitParticles(ps, 0.0f, step, 3, 3, 0.0f);
+    ASSERT_EQ(ps.GetParticleCount(), 3u);
+    EXPECT_EQ(target.GetIncomingParticles().GetParticleCount(), 0u); // no one emits at birth
+
+    parent.SimulateStep(ps, 0, step);
+    // Only the oldest starts, over [0.005, 0.035) of its sub-system's time: 30 particles at 1000/s.
+    const size_t emitted = target.GetIncomingParticles().GetParticleCount();
+    EXPECT_NEAR(float(emitted) + ps.emitAccumulator[0][2], 30.0f, 1e-3f);
+    EXPECT_GE(emitted, 29u);
+    EXPECT_EQ(ps.emitAccumulator[0][0], 0.0f);
+    EXPECT_EQ(ps.emitAccumulator[0][1], 0.0f);
+}
+
+// The threaded hand-off through whole frames: the jobs queue, the frame's finish emits.
+class ParticleThreadedSubEmitterTest : public ParticleSubEmitterTest
+{
+protected:
+    struct Scene
+    {
+        ParticleSystem* parent;
+        ParticleSystem* birth;
+        ParticleSystem* death;
+    };
+
+    // A parent emitting 300/s particles of 0.05 s, with a looping birth target (200/s) and a death target
+    // (a burst of 2); the targets' own particles live 10 s.
+    Scene MakeScene()
+    {
+        particletest::SystemSettings settings;
+        settings.rate = 300.0f;
+        settings.startLifetime = 0.05f;
+        settings.startSpeed = 2.0f;
+        ParticleSystem& parent = MakeParticleSystem("Parent");
+        Configure(parent, settings);
+
+        settings.startLifetime = 10.0f;
+        settings.randomSeed = 77;
+        settings.rate = 200.0f;
+        ParticleSystem& birth = MakeParticleSystem("Birth");
+        Configure(birth, settings);
+        settings.rate = 0.0f;
+        ParticleSystem& death = MakeParticleSystem("Death");
+        Configure(death, settings);
+        death.GetEmissionModule().m_BurstCount = 1;
+        death.GetEmissionModule().time[0] = 0.0f;
+        death.GetEmissionModule().cnt[0] = 2;
+
+        SubModule& sub = parent.GetSubModule();
+        sub.enabled = true;
+        sub.subEmitterBirth = &birth;
+        sub.subEmitterDeath = &death;
+        return {&parent, &birth, &death};
+    }
+
+    static std::vector<float> Positions(const ParticleSystem& system)
+    {
+        const ParticleSystemParticles& ps = system.GetParticles();
+        std::vector<float> out;
+        for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+            out.insert(out.end(), {ps.position[i].x, ps.position[i].y, ps.position[i].z});
+        return out;
+    }
+};
+
+TEST_F(ParticleThreadedSubEmitterTest, JobWorkersDoNotChangeTheSubEmittedParticles)
+{
+    std::vector<float> birth[2];
+    std::vector<float> death[2];
+    const SInt32 workers[] = {0, 3};
+    for (int run = 0; run < 2; ++run)
+    {
+        particletest::ScopedJobScheduler scheduler(workers[run]);
+        const Scene scene = MakeScene();
+        Step(1.0f / 60.0f, 20);
+        birth[run] = Positions(*scene.birth);
+        death[run] = Positions(*scene.death);
+        EXPECT_TRUE(scene.death->GetIncomingParticles().GetParticleCount() == 0) << workers[run];
+        for (ParticleSystem* system : {scene.parent, scene.birth, scene.death})
+            DestroyObjectChecked(system->GetGameObjectOrNull());
+    }
+    EXPECT_GT(birth[0].size(), 0u);
+    EXPECT_GT(death[0].size(), 0u);
+    EXPECT_EQ(death[0].size() % 6, 0u); // two particles of three floats per dying parent particle
+    EXPECT_EQ(birth[0], birth[1]);
+    EXPECT_EQ(death[0], death[1]);
+}
+
+// Destroyed between the frame's start and its end, while the parent's records are queued.
+TEST_F(ParticleThreadedSubEmitterTest, DestroyingATargetOrTheParentMidFrameIsSafe)
+{
+    enum Victim
+    {
+        kTargetObject,
+        kTargetComponent,
+        kParentObject,
+        kParentComponent
+    };
+    for (SInt32 workers : {0, 3})
+        for (Victim victim : {kTargetObject, kTargetComponent, kParentObject, kParentComponent})
+        {
+            SCOPED_TRACE(testing::Message() << "workers " << workers << " victim " << victim);
+            particletest::ScopedJobScheduler scheduler(workers);
+            const Scene scene = MakeScene();
+            Step(1.0f / 60.0f, 10);
+            const size_t before = scene.death->GetParticleCount();
+            ASSERT_GT(before, 0u);
+            const bool parentGoes = victim == kParentObject || victim == kParentComponent;
+            ParticleSystem& gone = parentGoes ? *scene.parent : *scene.death;
+            GameObject* goneObject = gone.GetGameObjectOrNull();
+            const bool wholeObject = victim == kTargetObject || victim == kParentObject;
+
+            BeginFrame(1.0f / 60.0f);
+            DestroyObjectChecked(wholeObject ? static_cast<Object*>(goneObject) : &gone);
+            EndFrame();
+            Step(1.0f / 60.0f, 5);
+
+            if (parentGoes)
+            {
+                // Its queued deaths of that frame still landed; nothing came after.
+                EXPECT_GT(scene.death->GetParticleCount(), before);
+                const size_t after = scene.death->GetParticleCount();
+                Step(1.0f / 60.0f, 2);
+                EXPECT_EQ(scene.death->GetParticleCount(), after);
+            }
+            else
+            {
+                EXPECT_EQ(scene.parent->GetSubModule().GetSubEmitterCount(kSubEmitterDeath), 0);
+                EXPECT_TRUE(IsListed(*scene.parent));
+                EXPECT_GT(scene.parent->GetParticleCount(), 0u);
+                EXPECT_GT(scene.birth->GetParticleCount(), 0u);
+            }
+            for (ParticleSystem* system : {scene.parent, scene.birth, scene.death})
+            {
+                if (system != &gone)
+                    DestroyObjectChecked(system->GetGameObjectOrNull());
+                else if (!wholeObject)
+                    DestroyObjectChecked(goneObject);
+            }
+        }
 }
 
 TEST(ParticleSimulationSpace, ModuleVectorsConvertOnlyWhenTheSpacesDiffer)
