@@ -5,8 +5,13 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Particles/Modules/ClampVelocityModule.h"
+#include "Runtime/Particles/Modules/ColorModule.h"
+#include "Runtime/Particles/Modules/ForceModule.h"
 #include "Runtime/Particles/Modules/RotationBySpeedModule.h"
 #include "Runtime/Particles/Modules/RotationModule.h"
+#include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Modules/UVModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/Tests/SeededParticles.h"
@@ -394,4 +399,62 @@ TEST(VelocityModule, BoundsSpanTheIntegratedCurvesOverTheLongestLife)
     module.CalculateBounds(bounds, localToWorld, 3.0f);
     ExpectVectorNear(bounds.m_Min, Vector3f(-0.75f, -3.0f, 0.0f), 1e-4f, 1);
     ExpectVectorNear(bounds.m_Max, Vector3f(0.0f, 0.0f, 6.0f), 1e-4f, 1);
+}
+
+// Particle 0 is born with no lifetime (a stored lifetime of -1 reads as 0), particle 1 of the
+// same seed is exactly at the end of a 2 s life: every over-lifetime module treats them alike.
+TEST(OverLifetimeModules, AParticleBornWithoutLifetimeReadsEveryCurveAtItsEnd)
+{
+    const AnimationCurve ramp = LinearCurve({{0.0f, 0.5f}, {0.5f, -1.0f}, {1.0f, 2.0f}});
+    const AnimationCurve general = LinearCurve({{0.0f, 0.1f}, {0.25f, 0.9f}, {0.5f, 0.2f}, {1.0f, 0.7f}});
+    ParticleSystemReadOnlyState roState;
+    ParticleSystemState state;
+    ParticleSystemParticles ps;
+    ps.SetUsesAngularVelocity();
+    AddParticle(ps, 0.0f, 2.0f, 31);
+    AddParticle(ps, 1.0f, 2.0f, 31);
+    ps.startLifetime[0] = 0.0f;
+    ps.lifetime[0] = 0.0f;
+
+    VelocityModule velocity;
+    velocity.x = MakeCurve(kMinMaxCurveCurve, 1.0f, ramp);
+    velocity.y = MakeCurve(kMinMaxCurveRandomBetweenCurves, 2.0f, general, ramp);
+    velocity.Update(roState, state, ps, 0, 2);
+    RotationModule rotation;
+    rotation.curve = MakeCurve(kMinMaxCurveRandomBetweenCurves, 1.0f, ramp, general);
+    rotation.Update(roState, state, ps, 0, 2);
+    ForceModule force;
+    force.x = MakeCurve(kMinMaxCurveCurve, 1.0f, general);
+    force.Update(roState, state, ps, 0, 2, 0.1f);
+    ClampVelocityModule clamp;
+    clamp.magnitude = MakeCurve(kMinMaxCurveCurve, 1.0f, general);
+    clamp.Update(roState, state, ps, 0, 2);
+
+    float sizes[2] = {1.0f, 1.0f};
+    SizeModule size;
+    size.curve = MakeCurve(kMinMaxCurveCurve, 1.0f, general);
+    size.Update(ps, sizes, 0, 2);
+    ColorRGBA32 colors[2] = {ps.color[0], ps.color[1]};
+    ColorModule color;
+    color.gradient.minMaxState = kMinMaxGradientGradient;
+    GradientColorKey colorKeys[2] = {{ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 0.5f, 1), 1.0f}};
+    GradientAlphaKey alphaKeys[2] = {{1.0f, 0.0f}, {0.5f, 1.0f}};
+    color.gradient.maxGradient.SetKeys(colorKeys, 2, alphaKeys, 2);
+    color.Update(ps, colors, 0, 2);
+    float frames[2] = {-1.0f, -1.0f};
+    UVModule sheet;
+    sheet.tilesX = 3;
+    sheet.tilesY = 3;
+    sheet.animationType = kUVAnimationSingleRow;
+    sheet.frameOverTime = MakeCurve(kMinMaxCurveCurve, 1.0f, general);
+    sheet.Update(ps, frames, 0, 2);
+
+    EXPECT_TRUE(std::isfinite(ps.velocity[0].x) && std::isfinite(ps.animatedVelocity[0].y));
+    EXPECT_EQ(ps.velocity[0], ps.velocity[1]);
+    EXPECT_EQ(ps.animatedVelocity[0], ps.animatedVelocity[1]);
+    EXPECT_EQ(ps.angularVelocity[0], ps.angularVelocity[1]);
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_EQ(colors[0], colors[1]);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_TRUE(std::isfinite(frames[0]));
 }
