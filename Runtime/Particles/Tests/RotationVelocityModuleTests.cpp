@@ -45,6 +45,8 @@ std::vector<CurveCase> CurveCases()
         {"general curve", MakeCurve(kMinMaxCurveCurve, 0.5f, general)},
         {"general random curves", MakeCurve(kMinMaxCurveRandomBetweenCurves, 1.0f, general, falling)},
         {"curve off 0..1", MakeCurve(kMinMaxCurveCurve, 1.0f, LinearCurve({{0.2f, 1.0f}, {0.8f, 3.0f}}))},
+        // Mode 3 reads the first keys only, however the stored curves run.
+        {"random constants over curves that are not flat", MakeCurve(kMinMaxCurveRandomBetweenConstants, 1.5f, rising, falling)},
     };
 }
 
@@ -85,13 +87,12 @@ TEST(RotationBySpeedModule, EveryFormEqualsTheGeneralEvaluationOnSeededParticles
         module.curve = c.curve;
         module.range = Vector2f(0.5f, 2.0f);
         module.Update(roState, state, ps, 0, ps.GetParticleCount());
+        const float scale = 1.0f / (2.0f - 0.5f), offset = -0.5f * scale;
         for (size_t i = 0; i < ps.GetParticleCount(); ++i)
         {
-            float t = (Magnitude(ps.velocity[i] + ps.animatedVelocity[i]) - 0.5f) / 1.5f;
-            t = std::clamp(t, 0.0f, 1.0f);
+            const float t = std::clamp(Magnitude(ps.velocity[i] + ps.animatedVelocity[i]) * scale + offset, 0.0f, 1.0f);
             const float r = ParticleRandom01(ps.randomSeed[i], kRotationBySpeedOffset);
-            // The speed mapping is computed as speed x scale + offset, a rounding apart from the division.
-            EXPECT_NEAR(ps.angularVelocity[i], c.curve.Evaluate(t, r), 1e-4f * std::max(1.0f, std::fabs(c.curve.Evaluate(t, r)))) << i;
+            ExpectCloseRelative(ps.angularVelocity[i], c.curve.Evaluate(t, r), c.name, i);
         }
     }
 }
@@ -310,7 +311,13 @@ TEST(VelocityModule, RandomAndGeneralFormsEqualTheirFormulaOnSeededParticles)
     const Case cases[] = {
         {"all random, polynomial", MakeCurve(2, 1.0f, high, low), MakeCurve(3, 1.5f, LinearCurve({{0, 2}, {1, 2}}), LinearCurve({{0, -1}, {1, -1}})),
          MakeCurve(2, 0.5f, low, high), false},
+        // The polynomial blend follows the stored curves even in mode 3.
+        {"all random, polynomial, mode 3 not flat", MakeCurve(3, 1.0f, high, low), MakeCurve(2, 1.5f, low, high),
+         MakeCurve(3, 0.5f, low, high), false},
         {"general", MakeCurve(2, 1.0f, general, low), MakeCurve(1, 2.0f, high), ConstantCurve(0.75f), true},
+    };
+    auto blend = [](const MinMaxCurve& curve, float t, float r) {
+        return (1.0f - r) * curve.polyCurves.min.Evaluate(t) + r * curve.polyCurves.max.Evaluate(t);
     };
     for (const Case& c : cases)
     {
@@ -330,8 +337,11 @@ TEST(VelocityModule, RandomAndGeneralFormsEqualTheirFormulaOnSeededParticles)
             RandomGenerator generator(f.ps.randomSeed[i] + kParticleRandomOffsetVelocity);
             const float rx = generator.GetFloat(), ry = generator.GetFloat(), rz = generator.GetFloat();
             const Vector3f local = c.general ? Vector3f(GeneralAxis(c.x, t, rx), GeneralAxis(c.y, t, ry), GeneralAxis(c.z, t, rz))
-                                             : Vector3f(c.x.Evaluate(t, rx), c.y.Evaluate(t, ry), c.z.Evaluate(t, rz));
-            ExpectVectorNear(f.ps.animatedVelocity[i], before[i] + f.state.localToWorld.MultiplyVector3(local), 1e-5f, i);
+                                             : Vector3f(blend(c.x, t, rx), blend(c.y, t, ry), blend(c.z, t, rz));
+            const Vector3f expected = before[i] + f.state.localToWorld.MultiplyVector3(local);
+            ExpectCloseRelative(f.ps.animatedVelocity[i].x, expected.x, "x", i);
+            ExpectCloseRelative(f.ps.animatedVelocity[i].y, expected.y, "y", i);
+            ExpectCloseRelative(f.ps.animatedVelocity[i].z, expected.z, "z", i);
         }
     }
 }
