@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Modules/ClampVelocityModule.h"
 #include <algorithm>
 #include <cmath>
+#include "Runtime/Particles/Modules/ModuleEvaluation.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -8,15 +9,6 @@
 
 namespace clampvelocity
 {
-// The limit's per-particle random choice: seed + this offset (one draw, or three per axis).
-constexpr UInt32 kClampVelocityRandomOffset = 0x13371337u;
-
-inline float NormalizedAge(const ParticleSystemParticles& ps, size_t i)
-{
-    const float start = ps.startLifetime[i];
-    return start > 0.0f ? (start - ps.lifetime[i]) / start : 1.0f;
-}
-
 // |v| above the limit loses the dampen share of the excess; the sign stays (0 counts as positive).
 inline float DampAxis(float v, float limit, float dampen)
 {
@@ -40,8 +32,8 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& roState, con
             float l = Magnitude(v);
             const Vector3f n = l > 0.00001f ? v / l : Vector3f();
             const float limit = constant ? magnitude.scalar
-                                         : magnitude.Evaluate(clampvelocity::NormalizedAge(ps, i),
-                                                              ParticleRandom01(ps.randomSeed[i], clampvelocity::kClampVelocityRandomOffset));
+                                         : magnitude.Evaluate(NormalizedAge(ps, i),
+                                                              ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetClampVelocity));
             if (l > limit)
                 l = (1.0f - dampen) * l + dampen * limit;
             ps.velocity[i] = n * l - ps.animatedVelocity[i];
@@ -57,11 +49,11 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& roState, con
         Vector3f v = ps.velocity[i] + ps.animatedVelocity[i];
         if (transform)
             v = toModule.MultiplyVector3(v);
-        RandomGenerator random(ps.randomSeed[i] + clampvelocity::kClampVelocityRandomOffset);
+        RandomGenerator random(ps.randomSeed[i] + kParticleRandomOffsetClampVelocity);
         const float rx = random.GetFloat();
         const float ry = random.GetFloat();
         const float rz = random.GetFloat();
-        const float t = clampvelocity::NormalizedAge(ps, i);
+        const float t = NormalizedAge(ps, i);
         v.x = clampvelocity::DampAxis(v.x, x.Evaluate(t, rx), dampen);
         v.y = clampvelocity::DampAxis(v.y, y.Evaluate(t, ry), dampen);
         v.z = clampvelocity::DampAxis(v.z, z.Evaluate(t, rz), dampen);
@@ -77,8 +69,8 @@ void ClampVelocityModule::CheckConsistency()
     if (!std::isfinite(dampen))
         dampen = 1.0f;
     dampen = dampen < 0.0f ? 0.0f : std::min(dampen, 1.0f);
-    x.BuildCurves();
-    y.BuildCurves();
-    z.BuildCurves();
-    magnitude.BuildCurves();
+    x.CheckConsistency();
+    y.CheckConsistency();
+    z.CheckConsistency();
+    magnitude.CheckConsistency();
 }

@@ -16,7 +16,7 @@ public:
 
     void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                 ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex) const;
-    // dampen into [0, 1], then the four curves rebuilt.
+    // dampen into [0, 1], then the four curves' bad data read as the default and the curves rebuilt.
     void CheckConsistency();
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer)

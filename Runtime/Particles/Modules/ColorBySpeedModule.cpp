@@ -3,15 +3,10 @@
 #include "Runtime/Particles/Modules/ModuleEvaluation.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
-namespace
-{
-constexpr UInt32 kColorBySpeedRandomOffset = 0x40EB95E4u;
-}
-
 void ColorBySpeedModule::Update(const ParticleSystemParticles& ps, ColorRGBA32* colors, size_t fromIndex,
                                 size_t toIndex) const
 {
-    MultiplyColorsByGradient(gradient, kColorBySpeedRandomOffset, ps, colors, fromIndex, toIndex,
+    MultiplyColorsByGradient(gradient, kParticleRandomOffsetColorBySpeed, ps, colors, fromIndex, toIndex,
                              SpeedToTime(range));
 }
 

@@ -96,3 +96,9 @@ void ExternalForcesModule::Update(const ParticleSystemReadOnlyState& roState, co
         }
     }
 }
+
+void ExternalForcesModule::CheckConsistency()
+{
+    if (!std::isfinite(multiplier))
+        multiplier = 1.0f;
+}

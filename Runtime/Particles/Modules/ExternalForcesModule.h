@@ -30,11 +30,14 @@ public:
     static void FreeWindZones(ParticleSystemState& state);
     void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                 ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex, float dt) const;
+    // A non-finite multiplier reads as 1; runs after every transfer.
+    void CheckConsistency();
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
         transfer.Transfer(multiplier, "multiplier");
+        CheckConsistency();
     }
 
     float multiplier = 1.0f;

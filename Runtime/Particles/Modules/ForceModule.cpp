@@ -1,22 +1,41 @@
 #include "Runtime/Particles/Modules/ForceModule.h"
 #include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Particles/Modules/ModuleEvaluation.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/ParticleSystemUtils.h"
 
 namespace forcemodule
 {
-// The force's per-particle random choice: seed + this offset, three draws (x, y, z).
-constexpr UInt32 kForceRandomOffset = 0x12460F3Bu;
+inline bool IsConstant(const MinMaxCurve& curve) { return curve.minMaxState == kMinMaxCurveConstant; }
 
-// A particle born with no lifetime counts as at the end of it, rather than 0 / 0.
-inline float NormalizedAge(const ParticleSystemParticles& ps, size_t i)
+// Modes 0 and 3 read constants whatever keys are stored, so their integrable pair is
+// flat at those constants: the analytic result then equals the stepped one.
+inline bool ReadsConstants(const MinMaxCurve& curve)
 {
-    const float start = ps.startLifetime[i];
-    return start > 0.0f ? (start - ps.lifetime[i]) / start : 1.0f;
+    return curve.minMaxState == kMinMaxCurveConstant || curve.minMaxState == kMinMaxCurveRandomBetweenConstants;
 }
 
-inline bool IsConstant(const MinMaxCurve& curve) { return curve.minMaxState == kMinMaxCurveConstant; }
+inline void SetFlat(OptimizedPolynomialCurve& curve, float value)
+{
+    curve = OptimizedPolynomialCurve();
+    curve.segments[0][3] = value;
+    curve.segments[1][3] = value;
+}
+
+inline void SetFlat(PolynomialCurve& curve, float value)
+{
+    curve = PolynomialCurve();
+    curve.segments[0][3] = value;
+    curve.segmentEndTimes[0] = 1.01f;
+}
+
+template<class Pair>
+void SetFlatPair(Pair& pair, const MinMaxCurve& curve)
+{
+    SetFlat(pair.min, curve.Evaluate(0.0f, 0.0f));
+    SetFlat(pair.max, curve.Evaluate(0.0f, 1.0f));
+}
 
 // One axis' integrated and double-integrated pair, blended by the particle's random.
 template<class Pair>
@@ -56,7 +75,7 @@ void ApplyIntegrated(const Pair pairs[3], const ParticleSystemReadOnlyState& roS
     {
         const float life = ps.startLifetime[i];
         const float t = NormalizedAge(ps, i);
-        RandomGenerator random(ps.randomSeed[i] + kForceRandomOffset);
+        RandomGenerator random(ps.randomSeed[i] + kParticleRandomOffsetForce);
         const float rx = random.GetFloat();
         const float ry = random.GetFloat();
         const float rz = random.GetFloat();
@@ -72,6 +91,16 @@ void ApplyIntegrated(const Pair pairs[3], const ParticleSystemReadOnlyState& roS
         ps.position[i] += dp;
         ps.velocity[i] += dv;
     }
+}
+// The range the bounds hold: the same flat pair as the analytic update for constants.
+inline std::pair<float, float> DoubleIntegratedRange(const MinMaxCurve& curve)
+{
+    if (!ReadsConstants(curve))
+        return curve.FindMinMaxDoubleIntegrated();
+    MinMaxOptimizedPolyCurves pair;
+    SetFlatPair(pair, curve);
+    pair.DoubleIntegrate();
+    return pair.FindMinMaxDoubleIntegrated();
 }
 } // namespace forcemodule
 
@@ -104,12 +133,12 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& roState, const Parti
         }
         else
         {
-            RandomGenerator particleRandom(ps.randomSeed[i] + forcemodule::kForceRandomOffset);
+            RandomGenerator particleRandom(ps.randomSeed[i] + kParticleRandomOffsetForce);
             rx = particleRandom.GetFloat();
             ry = particleRandom.GetFloat();
             rz = particleRandom.GetFloat();
         }
-        const float t = forcemodule::NormalizedAge(ps, i);
+        const float t = NormalizedAge(ps, i);
         Vector3f f(x.Evaluate(t, rx), y.Evaluate(t, ry), z.Evaluate(t, rz));
         if (transform)
             f = matrix.MultiplyVector3(f);
@@ -120,24 +149,40 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& roState, const Parti
 void ForceModule::UpdateProcedural(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                                    ParticleSystemParticles& ps) const
 {
-    if (x.isOptimizedCurve && y.isOptimizedCurve && z.isOptimizedCurve)
+    using forcemodule::ReadsConstants;
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    bool allOptimized = true;
+    for (const MinMaxCurve* curve : curves)
+        allOptimized = allOptimized && (curve->isOptimizedCurve || ReadsConstants(*curve));
+    if (allOptimized)
     {
-        const MinMaxOptimizedPolyCurves pairs[3] = {x.polyCurves, y.polyCurves, z.polyCurves};
+        MinMaxOptimizedPolyCurves pairs[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            if (ReadsConstants(*curves[a]))
+                forcemodule::SetFlatPair(pairs[a], *curves[a]);
+            else
+                pairs[a] = curves[a]->polyCurves;
+        }
         forcemodule::ApplyIntegrated(pairs, roState, state, inWorldSpace, ps);
         return;
     }
     MinMaxPolyCurves pairs[3];
-    pairs[0].BuildCurves(x);
-    pairs[1].BuildCurves(y);
-    pairs[2].BuildCurves(z);
+    for (int a = 0; a < 3; ++a)
+    {
+        if (ReadsConstants(*curves[a]))
+            forcemodule::SetFlatPair(pairs[a], *curves[a]);
+        else
+            pairs[a].BuildCurves(*curves[a]);
+    }
     forcemodule::ApplyIntegrated(pairs, roState, state, inWorldSpace, ps);
 }
 
 void ForceModule::CalculateProceduralBounds(MinMaxAABB& bounds, const Matrix4x4f& matrix, float T) const
 {
-    const std::pair<float, float> rx = x.FindMinMaxDoubleIntegrated();
-    const std::pair<float, float> ry = y.FindMinMaxDoubleIntegrated();
-    const std::pair<float, float> rz = z.FindMinMaxDoubleIntegrated();
+    const std::pair<float, float> rx = forcemodule::DoubleIntegratedRange(x);
+    const std::pair<float, float> ry = forcemodule::DoubleIntegratedRange(y);
+    const std::pair<float, float> rz = forcemodule::DoubleIntegratedRange(z);
     const float t2 = T * T;
     bounds = MinMaxAABB(Vector3f(rx.first, ry.first, rz.first) * t2, Vector3f(rx.second, ry.second, rz.second) * t2);
     if (!inWorldSpace)
@@ -149,4 +194,11 @@ void ForceModule::CalculateProceduralBounds(MinMaxAABB& bounds, const Matrix4x4f
     AABB local;
     TransformBoundsByCorners(bounds.ToAABB(), worldToLocal, local);
     bounds = MinMaxAABB(local);
+}
+
+void ForceModule::CheckConsistency()
+{
+    x.CheckConsistency();
+    y.CheckConsistency();
+    z.CheckConsistency();
 }

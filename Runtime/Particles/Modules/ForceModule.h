@@ -25,6 +25,9 @@ public:
     // The box of displacements the force can cause within T seconds.
     void CalculateProceduralBounds(MinMaxAABB& bounds, const Matrix4x4f& matrix, float T) const;
 
+    // Bad stored curves and scalars read as the default; runs after every transfer.
+    void CheckConsistency();
+
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
@@ -34,6 +37,7 @@ public:
         transfer.Transfer(inWorldSpace, "inWorldSpace");
         transfer.Transfer(randomizePerFrame, "randomizePerFrame");
         transfer.Align();
+        CheckConsistency();
     }
 
     MinMaxCurve x;

@@ -13,9 +13,11 @@
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
+// A particle born with no lifetime counts as at the end of it, rather than 0 / 0.
 inline float NormalizedAge(const ParticleSystemParticles& ps, size_t i)
 {
-    return (ps.startLifetime[i] - ps.lifetime[i]) / ps.startLifetime[i];
+    const float start = ps.startLifetime[i];
+    return start > 0.0f ? (start - ps.lifetime[i]) / start : 1.0f;
 }
 
 // Speed range.x..range.y onto 0..1, the factors taken once per call.

@@ -3,15 +3,10 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
-namespace
-{
-constexpr UInt32 kRotationBySpeedRandomOffset = 0xDEC4AEA1u;
-}
-
 void RotationBySpeedModule::Update(const ParticleSystemReadOnlyState&, const ParticleSystemState&,
                                    ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex) const
 {
-    AddCurveToAngularVelocity(curve, kRotationBySpeedRandomOffset, ps, fromIndex, toIndex, SpeedToTime(range));
+    AddCurveToAngularVelocity(curve, kParticleRandomOffsetRotationBySpeed, ps, fromIndex, toIndex, SpeedToTime(range));
 }
 
 void RotationBySpeedModule::CheckConsistency()

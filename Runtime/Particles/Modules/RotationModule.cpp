@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr UInt32 kRotationRandomOffset = 0x6AED452Eu;
-
 // rotation += L x ((1 - r) min integral (t) + r max integral (t)): the turn since birth.
 template<class Pair>
 void AddIntegratedRotation(Pair pair, ParticleSystemParticles& ps)
@@ -16,7 +14,7 @@ void AddIntegratedRotation(Pair pair, ParticleSystemParticles& ps)
     for (size_t i = 0; i < count; ++i)
     {
         const float t = NormalizedAge(ps, i);
-        const float r = ParticleRandom01(ps.randomSeed[i], kRotationRandomOffset);
+        const float r = ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetRotation);
         ps.rotation[i] += ps.startLifetime[i] *
                           ((1.0f - r) * pair.min.EvaluateIntegrated(t) + r * pair.max.EvaluateIntegrated(t));
     }
@@ -26,7 +24,7 @@ void AddIntegratedRotation(Pair pair, ParticleSystemParticles& ps)
 void RotationModule::Update(const ParticleSystemReadOnlyState&, const ParticleSystemState&,
                             ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex) const
 {
-    AddCurveToAngularVelocity(curve, kRotationRandomOffset, ps, fromIndex, toIndex, NormalizedAge);
+    AddCurveToAngularVelocity(curve, kParticleRandomOffsetRotation, ps, fromIndex, toIndex, NormalizedAge);
 }
 
 void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleSystemParticles& ps) const

@@ -6,6 +6,14 @@
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
+namespace
+{
+// Sheet positions stay below 1 (a tile index of floor(position x tiles) stays on the
+// sheet): the fraction of a tiny negative value and the last row's end both round to 1.
+constexpr float kLastPositionBelowOne = 0x1.fffffep-1f;
+inline float BelowOne(float position) { return std::min(position, kLastPositionBelowOne); }
+} // namespace
+
 void UVModule::Update(const ParticleSystemParticles& ps, float* frames, size_t fromIndex, size_t toIndex) const
 {
     if (animationType != kUVAnimationWholeSheet && animationType != kUVAnimationSingleRow)
@@ -17,7 +25,7 @@ void UVModule::Update(const ParticleSystemParticles& ps, float* frames, size_t f
         {
             const float r = ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetSheetFrame);
             const float x = cyclesPerLife * frameOverTime.Evaluate(NormalizedAge(ps, i), r);
-            frames[i] = x - std::floor(x);
+            frames[i] = BelowOne(x - std::floor(x));
         }
         return;
     }
@@ -39,7 +47,7 @@ void UVModule::Update(const ParticleSystemParticles& ps, float* frames, size_t f
                 std::min(std::floor(float(rows) * ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetSheetRow)),
                          lastRow);
             const float start = rowHeight * row;
-            frames[i] = (1.0f - f) * start + f * (rowHeight + start);
+            frames[i] = BelowOne((1.0f - f) * start + f * (rowHeight + start));
         }
         return;
     }
@@ -49,7 +57,7 @@ void UVModule::Update(const ParticleSystemParticles& ps, float* frames, size_t f
         const float r = ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetSheetFrame);
         const float x = cyclesPerLife * frameOverTime.Evaluate(NormalizedAge(ps, i), r);
         const float f = x - std::floor(x);
-        frames[i] = (rowHeight + start) * f + start * (1.0f - f);
+        frames[i] = BelowOne((rowHeight + start) * f + start * (1.0f - f));
     }
 }
 

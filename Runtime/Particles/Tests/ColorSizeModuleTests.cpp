@@ -67,11 +67,11 @@ ColorRGBA32 ExpectedColor(const MinMaxGradient& gradient, float t, UInt8 s)
     gradient.InitializeOptimized(optimized);
     const int mode = gradient.minMaxState;
     if (mode == kMinMaxGradientGradient)
-        return EvaluateOptimizedGradient(optimized.max, t);
+        return ReferenceOptimizedGradient(optimized.max, t);
     if (mode == kMinMaxGradientColor || mode == kMinMaxGradientRandomBetweenColors)
         return gradient.Evaluate(t, s);
     // Mode 3 and unknown modes: the two fast forms, a + floor((b - a) s / 256) per channel.
-    const ColorRGBA32 a = EvaluateOptimizedGradient(optimized.min, t), b = EvaluateOptimizedGradient(optimized.max, t);
+    const ColorRGBA32 a = ReferenceOptimizedGradient(optimized.min, t), b = ReferenceOptimizedGradient(optimized.max, t);
     auto lerp = [s](int x, int y) { return UInt8(x + int(std::floor(double(y - x) * s / 256.0))); };
     return ColorRGBA32(lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a));
 }
@@ -127,8 +127,12 @@ TEST(ColorModule, TouchesOnlyTheGivenRange)
     std::vector<ColorRGBA32> colors(20, ColorRGBA32(200, 200, 200, 200));
     module.Update(ps, colors.data(), 5, 9);
     for (size_t i = 0; i < colors.size(); ++i)
+    {
         if (i < 5 || i >= 9)
+        {
             EXPECT_EQ(colors[i], ColorRGBA32(200, 200, 200, 200)) << i;
+        }
+    }
 }
 
 TEST(ColorModule, WhiteConstantLeavesColoursUnchanged)
@@ -274,7 +278,31 @@ std::vector<SizeCurveCase> SizeCurveCases()
                                        LinearCurve({{0, 0.25f}, {1, 0.25f}}))},
         {"general curve", MakeCurve(kMinMaxCurveCurve, 1.5f, general)},
         {"general random curves", MakeCurve(kMinMaxCurveRandomBetweenCurves, 0.8f, general, generalMin)},
+        // Mode 3 over stored curves that are not flat: blended polynomials, or the max curve alone.
+        {"random constants, polynomial, not flat", MakeCurve(kMinMaxCurveRandomBetweenConstants, 1.5f, rising, falling)},
+        {"random constants, general, not flat", MakeCurve(kMinMaxCurveRandomBetweenConstants, 1.2f, general, falling)},
     };
+}
+
+// The size factor written out: the scalar, the polynomial forms (blended in both random modes),
+// or the keyframe curves (blended only in mode 2).
+float ExpectedSizeFactor(const MinMaxCurve& curve, float t, float r)
+{
+    const int mode = curve.minMaxState;
+    float factor;
+    if (mode == kMinMaxCurveConstant)
+        factor = curve.scalar;
+    else if (curve.isOptimizedCurve)
+        factor = mode == kMinMaxCurveRandomBetweenCurves || mode == kMinMaxCurveRandomBetweenConstants
+                     ? curve.polyCurves.max.Evaluate(t) * r + (1.0f - r) * curve.polyCurves.min.Evaluate(t)
+                     : curve.polyCurves.max.Evaluate(t);
+    else
+    {
+        factor = curve.maxCurve.Evaluate(t) * curve.scalar;
+        if (mode == kMinMaxCurveRandomBetweenCurves)
+            factor = factor * r + (1.0f - r) * curve.minCurve.Evaluate(t) * curve.scalar;
+    }
+    return std::max(factor, 0.0f);
 }
 } // namespace
 
@@ -292,7 +320,7 @@ TEST(SizeModule, EveryFormEqualsTheGeneralEvaluationOnSeededParticles)
         for (size_t i = 0; i < sizes.size(); ++i)
         {
             const float r = ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetSize);
-            const float factor = std::max(c.curve.Evaluate(NormalizedAgeOf(ps, i), r), 0.0f);
+            const float factor = ExpectedSizeFactor(c.curve, NormalizedAgeOf(ps, i), r);
             ExpectCloseRelative(sizes[i], ps.size[i] * factor, c.name, i);
         }
     }
@@ -313,7 +341,7 @@ TEST(SizeBySpeedModule, EveryFormEqualsTheGeneralEvaluationOnSeededParticles)
         for (size_t i = 0; i < sizes.size(); ++i)
         {
             const float r = ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetSizeBySpeed);
-            const float factor = std::max(c.curve.Evaluate(SpeedTime(ps, i, module.range), r), 0.0f);
+            const float factor = ExpectedSizeFactor(c.curve, SpeedTime(ps, i, module.range), r);
             ExpectCloseRelative(sizes[i], ps.size[i] * factor, c.name, i);
         }
     }

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <vector>
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Core/Tests/TransferTestSupport.h"
 #include "Runtime/Particles/Modules/ClampVelocityModule.h"
 #include "Runtime/Particles/Modules/ExternalForcesModule.h"
 #include "Runtime/Particles/Modules/ForceModule.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Particles/Tests/SeededParticles.h"
 #include "Runtime/Scene/WindManager.h"
 
 namespace forcemoduletests
@@ -461,6 +463,250 @@ TEST(ClampVelocityModule, DampenReadsBackWithinZeroAndOne)
         clamp.dampen = c.stored;
         clamp.CheckConsistency();
         EXPECT_EQ(c.read, clamp.dampen) << c.stored;
+    }
+}
+
+// --- curves over age, analytic catch-up, bad data
+
+struct AgeCurves
+{
+    const char* name;
+    MinMaxCurve x, y, z;
+};
+
+// Ramps over the normalised age: a curve, random curves (fast and general forms), and both constant
+// modes with stored keys that are not flat (those modes read their constants only).
+std::vector<AgeCurves> AgeCurveCases()
+{
+    using namespace particletest;
+    const AnimationCurve rising = LinearCurve({{0.0f, -2.0f}, {0.4f, 3.0f}, {1.0f, 1.0f}});
+    const AnimationCurve falling = LinearCurve({{0.0f, 4.0f}, {1.0f, -1.0f}});
+    const AnimationCurve general = LinearCurve({{0.0f, 1.0f}, {0.25f, -2.0f}, {0.5f, 3.0f}, {1.0f, 0.0f}});
+    return {
+        {"curves", MakeCurve(kMinMaxCurveCurve, 1.5f, rising), MakeCurve(kMinMaxCurveCurve, 1.0f, falling),
+         MakeCurve(kMinMaxCurveCurve, 2.0f, general)},
+        {"random curves", MakeCurve(kMinMaxCurveRandomBetweenCurves, 1.0f, rising, falling),
+         MakeCurve(kMinMaxCurveRandomBetweenCurves, 2.0f, falling, rising),
+         MakeCurve(kMinMaxCurveRandomBetweenCurves, 0.5f, general, falling)},
+        {"constant modes over keys that are not flat", MakeCurve(kMinMaxCurveConstant, 3.0f, rising),
+         MakeCurve(kMinMaxCurveRandomBetweenConstants, 1.5f, rising, falling),
+         MakeCurve(kMinMaxCurveRandomBetweenConstants, 1.0f, general, falling)},
+    };
+}
+
+TEST(ForceModule, CurvesOverAgeEqualTheGeneralEvaluationOnSeededParticles)
+{
+    const Matrix4x4f pose = TurnAboutZ(kHalfPi, Vector3f(3.0f, 4.0f, 5.0f));
+    for (const AgeCurves& c : AgeCurveCases())
+        for (bool converted : {false, true})
+            for (bool perFrame : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << c.name << (converted ? ", converted" : "") << (perFrame ? ", per frame" : ""));
+                ForceModule force;
+                force.x = c.x;
+                force.y = c.y;
+                force.z = c.z;
+                force.randomizePerFrame = perFrame;
+                ParticleSystemReadOnlyState ro;
+                ro.moveWithTransform = !converted; // world simulation, local force: turned by the pose
+                ParticleSystemState state;
+                SetPose(state, pose);
+                ParticleSystemParticles ps;
+                particletest::FillSeededParticles(ps, 200, 51);
+                const std::vector<Vector3f> before(ps.velocity.begin(), ps.velocity.end());
+                force.Update(ro, state, ps, 0, ps.GetParticleCount(), kDt);
+                RandomGenerator own;
+                for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+                {
+                    RandomGenerator fixed(ps.randomSeed[i] + kParticleRandomOffsetForce);
+                    RandomGenerator& draw = perFrame ? own : fixed;
+                    const float rx = draw.GetFloat(), ry = draw.GetFloat(), rz = draw.GetFloat();
+                    const float t = particletest::NormalizedAgeOf(ps, i);
+                    Vector3f f(c.x.Evaluate(t, rx), c.y.Evaluate(t, ry), c.z.Evaluate(t, rz));
+                    if (converted)
+                        f = pose.MultiplyVector3(f);
+                    const Vector3f expected = before[i] + f * kDt;
+                    particletest::ExpectCloseRelative(ps.velocity[i].x, expected.x, "x", i);
+                    particletest::ExpectCloseRelative(ps.velocity[i].y, expected.y, "y", i);
+                    particletest::ExpectCloseRelative(ps.velocity[i].z, expected.z, "z", i);
+                }
+            }
+}
+
+// A particle stepped from birth (force at each step's middle age, positions by the trapezoid rule)
+// ends where the analytic update puts a particle of that age, and inside the analytic bounds.
+TEST(ForceModule, ProceduralUpdateEqualsSteppingTheForceOverTheSameAge)
+{
+    const float life = 2.0f, age = 1.5f, dt = 1.0f / 512.0f;
+    std::vector<AgeCurves> cases = AgeCurveCases();
+    AgeCurves world = cases[1];
+    world.name = "random curves, world force";
+    cases.push_back(world);
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const AgeCurves& c = cases[k];
+        SCOPED_TRACE(c.name);
+        const bool inWorld = k + 1 == cases.size();
+        ForceModule force;
+        force.x = c.x;
+        force.y = c.y;
+        force.z = c.z;
+        force.inWorldSpace = inWorld;
+        ParticleSystemReadOnlyState ro;
+        ro.moveWithTransform = true;
+        ParticleSystemState state;
+        SetPose(state, TurnAboutZ(kHalfPi));
+
+        ParticleSystemParticles stepped;
+        MakeParticles(stepped, {Vector3f(), Vector3f()});
+        for (size_t i = 0; i < 2; ++i)
+            stepped.randomSeed[i] = 1000u + 77u * static_cast<UInt32>(i);
+        for (int k = 0; k * dt < age; ++k)
+        {
+            for (size_t i = 0; i < 2; ++i)
+                stepped.lifetime[i] = life - (k + 0.5f) * dt;
+            const std::vector<Vector3f> v0(stepped.velocity.begin(), stepped.velocity.end());
+            force.Update(ro, state, stepped, 0, 2, dt);
+            for (size_t i = 0; i < 2; ++i)
+                stepped.position[i] += (v0[i] + stepped.velocity[i]) * (0.5f * dt);
+        }
+
+        ParticleSystemParticles analytic;
+        MakeParticles(analytic, {Vector3f(), Vector3f()});
+        for (size_t i = 0; i < 2; ++i)
+        {
+            analytic.randomSeed[i] = stepped.randomSeed[i];
+            analytic.startLifetime[i] = life;
+            analytic.lifetime[i] = life - age;
+        }
+        force.UpdateProcedural(ro, state, analytic);
+        MinMaxAABB bounds;
+        force.CalculateProceduralBounds(bounds, state.localToWorld, life);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            ExpectNear(stepped.velocity[i], analytic.velocity[i], 1e-3f, "velocity");
+            ExpectNear(stepped.position[i], analytic.position[i], 1e-3f, "position");
+            for (int a = 0; a < 3; ++a)
+            {
+                EXPECT_GE(analytic.position[i][a], bounds.m_Min[a] - 1e-4f) << a;
+                EXPECT_LE(analytic.position[i][a], bounds.m_Max[a] + 1e-4f) << a;
+            }
+        }
+    }
+}
+
+TEST(ClampVelocityModule, LimitCurvesOverAgeEqualTheGeneralEvaluationOnSeededParticles)
+{
+    using namespace particletest;
+    const AnimationCurve low = LinearCurve({{0.0f, 2.5f}, {1.0f, 0.5f}});
+    const AnimationCurve high = LinearCurve({{0.0f, 1.0f}, {0.5f, 3.0f}, {1.0f, 1.5f}});
+    const AnimationCurve general = LinearCurve({{0.0f, 2.0f}, {0.25f, 0.5f}, {0.5f, 2.5f}, {1.0f, 1.0f}});
+    const MinMaxCurve limits[] = {
+        MakeCurve(kMinMaxCurveCurve, 1.0f, high),
+        MakeCurve(kMinMaxCurveRandomBetweenCurves, 1.0f, high, low),
+        MakeCurve(kMinMaxCurveRandomBetweenCurves, 1.0f, general, low),
+    };
+    const Matrix4x4f pose = TurnAboutZ(kHalfPi, Vector3f(7.0f, 0.0f, 0.0f));
+    Matrix4x4f worldToLocal;
+    InvertMatrix3x4(pose, worldToLocal);
+    for (const MinMaxCurve& limit : limits)
+        for (int kind = 0; kind < 3; ++kind) // speed, local axes, world axes
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << limit.minMaxState << ", kind " << kind);
+            ClampVelocityModule clamp;
+            clamp.dampen = 0.5f;
+            clamp.magnitude = limit;
+            clamp.x = limit;
+            clamp.y = limits[(&limit - limits + 1) % 3];
+            clamp.z = limits[(&limit - limits + 2) % 3];
+            clamp.separateAxis = kind > 0;
+            clamp.inWorldSpace = kind == 2;
+            ParticleSystemReadOnlyState ro;
+            ro.moveWithTransform = true;
+            ParticleSystemState state;
+            SetPose(state, pose);
+            ParticleSystemParticles ps;
+            FillSeededParticles(ps, 200, 61);
+            const std::vector<Vector3f> before(ps.velocity.begin(), ps.velocity.end());
+            clamp.Update(ro, state, ps, 0, ps.GetParticleCount());
+            for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+            {
+                const float t = NormalizedAgeOf(ps, i);
+                const Vector3f total = before[i] + ps.animatedVelocity[i];
+                Vector3f expected;
+                if (kind == 0)
+                {
+                    float l = Magnitude(total);
+                    const float m = clamp.magnitude.Evaluate(t, ParticleRandom01(ps.randomSeed[i], 0x13371337u));
+                    if (l > m)
+                        l = 0.5f * l + 0.5f * m;
+                    expected = total / Magnitude(total) * l;
+                }
+                else
+                {
+                    RandomGenerator draw(ps.randomSeed[i] + 0x13371337u);
+                    const float r[3] = {draw.GetFloat(), draw.GetFloat(), draw.GetFloat()};
+                    const MinMaxCurve* axes[3] = {&clamp.x, &clamp.y, &clamp.z};
+                    Vector3f v = kind == 2 ? pose.MultiplyVector3(total) : total;
+                    for (int a = 0; a < 3; ++a)
+                    {
+                        const float m = axes[a]->Evaluate(t, r[a]);
+                        if (std::fabs(v[a]) > m)
+                            v[a] = std::copysign(0.5f * std::fabs(v[a]) + 0.5f * m, v[a]);
+                    }
+                    expected = kind == 2 ? worldToLocal.MultiplyVector3(v) : v;
+                }
+                const Vector3f actual = ps.velocity[i] + ps.animatedVelocity[i];
+                ExpectCloseRelative(actual.x, expected.x, "x", i);
+                ExpectCloseRelative(actual.y, expected.y, "y", i);
+                ExpectCloseRelative(actual.z, expected.z, "z", i);
+            }
+        }
+}
+
+// Force and wind read their stored data back through their own transfer; the velocity limit as the
+// system runs it, after the transfer.
+TEST(ForceModules, NonFiniteStoredScalarsReadAsTheirDefaults)
+{
+    for (float bad : {NAN, INFINITY, -INFINITY})
+    {
+        SCOPED_TRACE(bad);
+        ForceModule storedForce;
+        storedForce.x = particletest::MakeCurve(kMinMaxCurveCurve, bad, particletest::LinearCurve({{0, 1}, {1, 1}}));
+        storedForce.y.scalar = bad;
+        storedForce.z = particletest::MakeCurve(kMinMaxCurveRandomBetweenConstants, bad, particletest::LinearCurve({{0, 1}, {1, 1}}),
+                                                particletest::LinearCurve({{0, 1}, {1, 1}}));
+        ForceModule force;
+        ReadFromBytes(WriteToBytes(storedForce), force);
+
+        ExternalForcesModule storedWind;
+        storedWind.multiplier = bad;
+        ExternalForcesModule wind;
+        ReadFromBytes(WriteToBytes(storedWind), wind);
+        EXPECT_EQ(1.0f, wind.multiplier);
+
+        ClampVelocityModule storedClamp;
+        storedClamp.magnitude.scalar = bad;
+        storedClamp.x.scalar = bad;
+        ClampVelocityModule clamp;
+        ReadFromBytes(WriteToBytes(storedClamp), clamp);
+        clamp.CheckConsistency();
+
+        // Every default is 1: force (1, 1, 1), a speed limit of 1.
+        ParticleSystemReadOnlyState ro;
+        ParticleSystemState state;
+        ParticleSystemParticles ps;
+        MakeParticles(ps, {Vector3f()});
+        ps.velocity[0] = Vector3f(3.0f, 0.0f, 0.0f);
+        force.Update(ro, state, ps, 0, 1, 1.0f);
+        EXPECT_EQ(Vector3f(4.0f, 1.0f, 1.0f), ps.velocity[0]);
+        ps.velocity[0] = Vector3f(3.0f, 0.0f, 0.0f);
+        clamp.Update(ro, state, ps, 0, 1);
+        EXPECT_EQ(Vector3f(1.0f, 0.0f, 0.0f), ps.velocity[0]);
+        clamp.separateAxis = true;
+        ps.velocity[0] = Vector3f(3.0f, 0.0f, 0.0f);
+        clamp.Update(ro, state, ps, 0, 1);
+        EXPECT_EQ(Vector3f(1.0f, 0.0f, 0.0f), ps.velocity[0]);
     }
 }
 } // namespace forcemoduletests

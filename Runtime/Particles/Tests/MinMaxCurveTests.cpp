@@ -8,6 +8,7 @@
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/MinMaxGradient.h"
 #include "Runtime/Particles/ParticleRandom.h"
+#include "Runtime/Particles/Tests/SeededParticles.h"
 
 namespace minmaxcurvetests
 {
@@ -695,6 +696,26 @@ TEST(MinMaxGradient, OptimizedEvaluationFollowsTheGeneralOne)
         // Independent alpha times split colour segments at colours that are
         // already rounded, so the two roundings can add up to 2.
         EXPECT_LE(LargestOptimizedDifference(RandomGradient(random)), 2) << "trial " << trial;
+    }
+}
+
+TEST(MinMaxGradient, OptimizedEvaluationIsTheFixedPointLookupBitForBit)
+{
+    RandomGenerator random(22);
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        MinMaxGradient minMax;
+        minMax.maxGradient = RandomGradient(random);
+        MinMaxOptimizedGradients optimized;
+        minMax.InitializeOptimized(optimized);
+        for (UInt32 t16 = 0; t16 <= 65535; ++t16)
+        {
+            const float t = float(t16 / 65535.0);
+            ASSERT_TRUE(SameColor(EvaluateOptimizedGradient(optimized.max, t), particletest::ReferenceOptimizedGradient(optimized.max, t)))
+                << "trial " << trial << ", t16 " << t16;
+        }
+        for (float t : {-0.5f, 1.5f, kNaN})
+            EXPECT_TRUE(SameColor(EvaluateOptimizedGradient(optimized.max, t), particletest::ReferenceOptimizedGradient(optimized.max, t)));
     }
 }
 

@@ -5,8 +5,13 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "Runtime/Core/Math/Quaternionf.h"
+#include "Runtime/Particles/Modules/ClampVelocityModule.h"
+#include "Runtime/Particles/Modules/ColorModule.h"
+#include "Runtime/Particles/Modules/ForceModule.h"
 #include "Runtime/Particles/Modules/RotationBySpeedModule.h"
 #include "Runtime/Particles/Modules/RotationModule.h"
+#include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Modules/UVModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/Tests/SeededParticles.h"
@@ -40,6 +45,8 @@ std::vector<CurveCase> CurveCases()
         {"general curve", MakeCurve(kMinMaxCurveCurve, 0.5f, general)},
         {"general random curves", MakeCurve(kMinMaxCurveRandomBetweenCurves, 1.0f, general, falling)},
         {"curve off 0..1", MakeCurve(kMinMaxCurveCurve, 1.0f, LinearCurve({{0.2f, 1.0f}, {0.8f, 3.0f}}))},
+        // Mode 3 reads the first keys only, however the stored curves run.
+        {"random constants over curves that are not flat", MakeCurve(kMinMaxCurveRandomBetweenConstants, 1.5f, rising, falling)},
     };
 }
 
@@ -80,13 +87,12 @@ TEST(RotationBySpeedModule, EveryFormEqualsTheGeneralEvaluationOnSeededParticles
         module.curve = c.curve;
         module.range = Vector2f(0.5f, 2.0f);
         module.Update(roState, state, ps, 0, ps.GetParticleCount());
+        const float scale = 1.0f / (2.0f - 0.5f), offset = -0.5f * scale;
         for (size_t i = 0; i < ps.GetParticleCount(); ++i)
         {
-            float t = (Magnitude(ps.velocity[i] + ps.animatedVelocity[i]) - 0.5f) / 1.5f;
-            t = std::clamp(t, 0.0f, 1.0f);
+            const float t = std::clamp(Magnitude(ps.velocity[i] + ps.animatedVelocity[i]) * scale + offset, 0.0f, 1.0f);
             const float r = ParticleRandom01(ps.randomSeed[i], kRotationBySpeedOffset);
-            // The speed mapping is computed as speed x scale + offset, a rounding apart from the division.
-            EXPECT_NEAR(ps.angularVelocity[i], c.curve.Evaluate(t, r), 1e-4f * std::max(1.0f, std::fabs(c.curve.Evaluate(t, r)))) << i;
+            ExpectCloseRelative(ps.angularVelocity[i], c.curve.Evaluate(t, r), c.name, i);
         }
     }
 }
@@ -305,7 +311,13 @@ TEST(VelocityModule, RandomAndGeneralFormsEqualTheirFormulaOnSeededParticles)
     const Case cases[] = {
         {"all random, polynomial", MakeCurve(2, 1.0f, high, low), MakeCurve(3, 1.5f, LinearCurve({{0, 2}, {1, 2}}), LinearCurve({{0, -1}, {1, -1}})),
          MakeCurve(2, 0.5f, low, high), false},
+        // The polynomial blend follows the stored curves even in mode 3.
+        {"all random, polynomial, mode 3 not flat", MakeCurve(3, 1.0f, high, low), MakeCurve(2, 1.5f, low, high),
+         MakeCurve(3, 0.5f, low, high), false},
         {"general", MakeCurve(2, 1.0f, general, low), MakeCurve(1, 2.0f, high), ConstantCurve(0.75f), true},
+    };
+    auto blend = [](const MinMaxCurve& curve, float t, float r) {
+        return (1.0f - r) * curve.polyCurves.min.Evaluate(t) + r * curve.polyCurves.max.Evaluate(t);
     };
     for (const Case& c : cases)
     {
@@ -325,8 +337,11 @@ TEST(VelocityModule, RandomAndGeneralFormsEqualTheirFormulaOnSeededParticles)
             RandomGenerator generator(f.ps.randomSeed[i] + kParticleRandomOffsetVelocity);
             const float rx = generator.GetFloat(), ry = generator.GetFloat(), rz = generator.GetFloat();
             const Vector3f local = c.general ? Vector3f(GeneralAxis(c.x, t, rx), GeneralAxis(c.y, t, ry), GeneralAxis(c.z, t, rz))
-                                             : Vector3f(c.x.Evaluate(t, rx), c.y.Evaluate(t, ry), c.z.Evaluate(t, rz));
-            ExpectVectorNear(f.ps.animatedVelocity[i], before[i] + f.state.localToWorld.MultiplyVector3(local), 1e-5f, i);
+                                             : Vector3f(blend(c.x, t, rx), blend(c.y, t, ry), blend(c.z, t, rz));
+            const Vector3f expected = before[i] + f.state.localToWorld.MultiplyVector3(local);
+            ExpectCloseRelative(f.ps.animatedVelocity[i].x, expected.x, "x", i);
+            ExpectCloseRelative(f.ps.animatedVelocity[i].y, expected.y, "y", i);
+            ExpectCloseRelative(f.ps.animatedVelocity[i].z, expected.z, "z", i);
         }
     }
 }
@@ -394,4 +409,62 @@ TEST(VelocityModule, BoundsSpanTheIntegratedCurvesOverTheLongestLife)
     module.CalculateBounds(bounds, localToWorld, 3.0f);
     ExpectVectorNear(bounds.m_Min, Vector3f(-0.75f, -3.0f, 0.0f), 1e-4f, 1);
     ExpectVectorNear(bounds.m_Max, Vector3f(0.0f, 0.0f, 6.0f), 1e-4f, 1);
+}
+
+// Particle 0 is born with no lifetime (a stored lifetime of -1 reads as 0), particle 1 of the
+// same seed is exactly at the end of a 2 s life: every over-lifetime module treats them alike.
+TEST(OverLifetimeModules, AParticleBornWithoutLifetimeReadsEveryCurveAtItsEnd)
+{
+    const AnimationCurve ramp = LinearCurve({{0.0f, 0.5f}, {0.5f, -1.0f}, {1.0f, 2.0f}});
+    const AnimationCurve general = LinearCurve({{0.0f, 0.1f}, {0.25f, 0.9f}, {0.5f, 0.2f}, {1.0f, 0.7f}});
+    ParticleSystemReadOnlyState roState;
+    ParticleSystemState state;
+    ParticleSystemParticles ps;
+    ps.SetUsesAngularVelocity();
+    AddParticle(ps, 0.0f, 2.0f, 31);
+    AddParticle(ps, 1.0f, 2.0f, 31);
+    ps.startLifetime[0] = 0.0f;
+    ps.lifetime[0] = 0.0f;
+
+    VelocityModule velocity;
+    velocity.x = MakeCurve(kMinMaxCurveCurve, 1.0f, ramp);
+    velocity.y = MakeCurve(kMinMaxCurveRandomBetweenCurves, 2.0f, general, ramp);
+    velocity.Update(roState, state, ps, 0, 2);
+    RotationModule rotation;
+    rotation.curve = MakeCurve(kMinMaxCurveRandomBetweenCurves, 1.0f, ramp, general);
+    rotation.Update(roState, state, ps, 0, 2);
+    ForceModule force;
+    force.x = MakeCurve(kMinMaxCurveCurve, 1.0f, general);
+    force.Update(roState, state, ps, 0, 2, 0.1f);
+    ClampVelocityModule clamp;
+    clamp.magnitude = MakeCurve(kMinMaxCurveCurve, 1.0f, general);
+    clamp.Update(roState, state, ps, 0, 2);
+
+    float sizes[2] = {1.0f, 1.0f};
+    SizeModule size;
+    size.curve = MakeCurve(kMinMaxCurveCurve, 1.0f, general);
+    size.Update(ps, sizes, 0, 2);
+    ColorRGBA32 colors[2] = {ps.color[0], ps.color[1]};
+    ColorModule color;
+    color.gradient.minMaxState = kMinMaxGradientGradient;
+    GradientColorKey colorKeys[2] = {{ColorRGBAf(1, 0, 0), 0.0f}, {ColorRGBAf(0, 0.5f, 1), 1.0f}};
+    GradientAlphaKey alphaKeys[2] = {{1.0f, 0.0f}, {0.5f, 1.0f}};
+    color.gradient.maxGradient.SetKeys(colorKeys, 2, alphaKeys, 2);
+    color.Update(ps, colors, 0, 2);
+    float frames[2] = {-1.0f, -1.0f};
+    UVModule sheet;
+    sheet.tilesX = 3;
+    sheet.tilesY = 3;
+    sheet.animationType = kUVAnimationSingleRow;
+    sheet.frameOverTime = MakeCurve(kMinMaxCurveCurve, 1.0f, general);
+    sheet.Update(ps, frames, 0, 2);
+
+    EXPECT_TRUE(std::isfinite(ps.velocity[0].x) && std::isfinite(ps.animatedVelocity[0].y));
+    EXPECT_EQ(ps.velocity[0], ps.velocity[1]);
+    EXPECT_EQ(ps.animatedVelocity[0], ps.animatedVelocity[1]);
+    EXPECT_EQ(ps.angularVelocity[0], ps.angularVelocity[1]);
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_EQ(colors[0], colors[1]);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_TRUE(std::isfinite(frames[0]));
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Particles and curves for the module tests: buffers filled from a seed (ages
-// over the whole life, speeds 0..3), particles at a chosen age and speed, and
-// curves built from keys.
+// over the whole life, speeds 0..3), particles at a chosen age and speed,
+// curves built from keys, and the fast gradient lookup written out.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <gtest/gtest.h>
 #include "Runtime/Core/Math/AnimationCurve.h"
+#include "Runtime/Core/Math/ColorRGBA32.h"
+#include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
@@ -89,6 +91,25 @@ inline MinMaxCurve MakeCurve(int mode, float scalar, const AnimationCurve& maxCu
 }
 
 inline MinMaxCurve ConstantCurve(float value) { return MakeCurve(kMinMaxCurveConstant, value, LinearCurve({{0.0f, 1.0f}, {1.0f, 1.0f}})); }
+
+// The fast gradient lookup step by step: t to 16 bits (NaN as 0), clamped to the key times, the first
+// key at or after it, the 16-bit weight, then a + floor((b - a) w / 256) per channel.
+inline ColorRGBA32 ReferenceOptimizedGradient(const OptimizedGradient& gradient, float t)
+{
+    const UInt32 count = gradient.keyCount;
+    if (count < 2)
+        return ColorRGBA32(255, 255, 255, 255);
+    const float clamped = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
+    UInt32 x = UInt32(clamped * 65535.0f + 0.5f);
+    x = std::clamp(x, gradient.times[0], gradient.times[count - 1]);
+    UInt32 k = 1;
+    while (gradient.times[k] < x)
+        ++k;
+    const int w = int(((x - gradient.times[k - 1]) * gradient.reciprocals[k]) >> 16);
+    const ColorRGBA32 a = gradient.colors[k - 1], b = gradient.colors[k];
+    auto lerp = [w](int from, int to) { return UInt8(from + int(std::floor((to - from) * w / 256.0))); };
+    return ColorRGBA32(lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b), lerp(a.a, b.a));
+}
 
 // Floats of the fast loops against the general formula: within 1e-6 relative.
 inline void ExpectCloseRelative(float actual, float expected, const char* what, size_t index)

@@ -71,7 +71,7 @@ TEST(UVModule, WholeSheetEqualsTheFractionOfTheGeneralEvaluation)
     {
         const float r = ParticleRandom01(ps.randomSeed[i], kParticleRandomOffsetSheetFrame);
         const float x = 3.0f * module.frameOverTime.Evaluate(NormalizedAgeOf(ps, i), r);
-        EXPECT_EQ(frames[i], x - std::floor(x)) << i;
+        EXPECT_EQ(frames[i], std::min(x - std::floor(x), 0x1.fffffep-1f)) << i;
     }
 }
 
@@ -162,7 +162,7 @@ TEST(UVModule, TilesAtTheIntLimitStayInsideTheSheet)
         {
             EXPECT_TRUE(std::isfinite(frames[i])) << i;
             EXPECT_GE(frames[i], 0.0f) << i;
-            EXPECT_LE(frames[i], 1.0f) << i;
+            EXPECT_LT(frames[i], 1.0f) << i;
         }
     }
 }
@@ -185,4 +185,27 @@ TEST(UVModule, RowDrawOfExactlyOneStaysOnTheLastRow)
     const float frame = FrameAt(module, 0.5f, seed);
     EXPECT_EQ(TileOf(frame, 4), 3);
     EXPECT_LT(frame, 1.0f);
+}
+
+// The last row's end (rowHeight + start) rounds above 1 for some row counts, and the fraction of a
+// tiny negative value rounds to 1: positions still stay below 1, so every tile index is on the sheet.
+TEST(UVModule, PositionsNearTheEndOfTheSheetStayBelowOne)
+{
+    for (int rows : {3, 6, 7, 10, 12})
+        for (bool randomRow : {true, false})
+        {
+            UVModule module = MakeSheet(1, rows, 1.0f, kUVAnimationSingleRow);
+            module.randomRow = randomRow;
+            module.rowIndex = rows - 1;
+            for (UInt32 seed = 1; seed <= 16; ++seed)
+                for (int k = 1; k <= 8; ++k)
+                {
+                    const float frame = FrameAt(module, 1.0f - float(k) * 6e-8f, seed);
+                    EXPECT_LT(frame, 1.0f) << rows << " rows, k " << k;
+                    EXPECT_LT(TileOf(frame, rows), rows) << rows << " rows, k " << k;
+                }
+        }
+    UVModule whole = MakeSheet(4, 4, 1.0f);
+    whole.frameOverTime = MakeCurve(kMinMaxCurveCurve, 1.0f, LinearCurve({{0.0f, -1e-9f}, {1.0f, -1e-9f}}));
+    EXPECT_LT(FrameAt(whole, 0.5f), 1.0f);
 }
