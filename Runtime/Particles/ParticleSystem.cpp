@@ -9,8 +9,10 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
 #include "Runtime/Particles/ParticleSettings.h"
+#include "Runtime/Particles/ParticleSystemUtils.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Scene/ComponentRules.h"
+#include "Runtime/Scene/PhysicsInterface.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 
@@ -39,13 +41,16 @@ float FrameDeltaTime()
     return time != nullptr ? time->GetDeltaTime() : 0.0f;
 }
 
+// Both notices rebuild or drop the shape cache a job may be reading.
 void OnDidModifyMeshMessage(Object& receiver, int, MessageData&)
 {
+    ParticleSystem::SyncJobs();
     static_cast<ParticleSystem&>(receiver).GetShapeModule().BuildMeshData();
 }
 
 void OnDidModifyMeshDeleteMessage(Object& receiver, int, MessageData&)
 {
+    ParticleSystem::SyncJobs();
     static_cast<ParticleSystem&>(receiver).GetShapeModule().OnMeshDeleted();
 }
 
@@ -103,8 +108,13 @@ ParticleSystemRenderer* ParticleSystem::GetRenderer() const
 
 void ParticleSystem::PostLoad(int mode)
 {
+    // It may run mid-frame (activation, animated properties): the shape cache, the
+    // seeds and the sub-emitter targets a prewarm writes must not be in a job's hands.
+    SyncJobs();
     Super::PostLoad(mode);
-    m_InitialModule.ResetSeed(m_ReadOnlyState);
+    m_AutomaticSeed = m_ReadOnlyState.randomSeed != 0 ? 0 : NextAutomaticRandomSeed();
+    m_InitialModule.ResetSeed(m_ReadOnlyState, m_AutomaticSeed);
+    // Its own re-seed takes this system's automatic seed.
     m_ShapeModule.PostLoad(*this, m_ReadOnlyState);
 
     GameObject* go = GetGameObject();
@@ -120,6 +130,14 @@ void ParticleSystem::PostLoad(int mode)
         Play(true);
     if (GetParticleCount() != 0 || m_State.playing)
         AddToUpdateList();
+}
+
+void ParticleSystem::ResetSeeds()
+{
+    // One automatic seed per system: two unseeded systems get consecutive seeds.
+    m_AutomaticSeed = m_ReadOnlyState.randomSeed != 0 ? 0 : NextAutomaticRandomSeed();
+    m_InitialModule.ResetSeed(m_ReadOnlyState, m_AutomaticSeed);
+    m_ShapeModule.ResetSeed(m_ReadOnlyState);
 }
 
 void ParticleSystem::ContextualReset()
@@ -276,7 +294,7 @@ void ParticleSystem::BeginUpdateAll()
 
     SInt32 countA = 0;
     for (ParticleSystem* system : list)
-        countA += system->m_RayBudget > 0 ? 1 : 0;
+        countA += system->m_RayCaster ? 1 : 0;
     const SInt32 countB = SInt32(list.size()) - countA;
     JobScheduler* scheduler = GetJobScheduler();
     cycle.groupA = scheduler != nullptr && countA > 0 ? scheduler->BeginGroup(countA) : -1;
@@ -284,7 +302,7 @@ void ParticleSystem::BeginUpdateAll()
     for (ParticleSystem* system : list)
     {
         system->m_JobDeltaTime = dt;
-        const SInt32 group = system->m_RayBudget >= 1 ? cycle.groupA : cycle.groupB;
+        const SInt32 group = system->m_RayCaster ? cycle.groupA : cycle.groupB;
         // Without a scheduler or a free group the update runs here.
         if (group < 0 || !scheduler->SubmitJob(group, &ParticleSystem::UpdateJob, system, nullptr))
             UpdateJob(system);
@@ -315,6 +333,11 @@ void ParticleSystem::SyncJobs()
     const size_t count = cycle.list.size();
     for (size_t i = 0; i < count && i < cycle.list.size(); ++i)
         cycle.list[i]->FinishUpdate();
+}
+
+bool ParticleSystem::AreJobsInFlight()
+{
+    return Cycle().jobsInFlight;
 }
 
 void ParticleSystem::EndUpdateAll()
@@ -368,13 +391,17 @@ void ParticleSystem::DistributeRaycastBudget()
         }
         system->m_RayBudget = 0;
         system->m_SharesRayBudget = false;
+        system->m_RayCaster = false;
         const bool worldNow = system->HasActiveGameObject() && collision.enabled &&
                               collision.type == kCollisionWorld && system->m_RayCastCountdown == 0;
         if (!worldNow)
             continue;
-        if (collision.quality == 0)
+        // Below 0 reads as 0, as in the module: a ray per particle, budget or none, so a
+        // ray-caster even while it has no particles yet (its job emits, then casts).
+        if (collision.quality <= 0)
         {
             system->m_RayBudget = CountAsInt(system->GetParticleCount());
+            system->m_RayCaster = true;
         }
         else
         {
@@ -401,6 +428,7 @@ void ParticleSystem::DistributeRaycastBudget()
             const int extra = std::min(CountAsInt(system->GetParticleCount()) - system->m_RayBudget, budget);
             budget -= extra;
             system->m_RayBudget += extra;
+            system->m_RayCaster = system->m_RayBudget > 0;
         }
     }
 
@@ -465,6 +493,10 @@ void ParticleSystem::PrepareUpdate(float dt, bool fixedStep)
 
     MergeIncomingParticles();
     CacheRendererSettings();
+    // Taken once: the job reads no global, and every sub-step sees the same value.
+    IPhysics* physics = GetIPhysics();
+    state.worldGravity = physics != nullptr ? physics->GetGravity() : Vector3f();
+    state.hasWorldGravity = true;
 
     ParticleSystemRenderer* renderer = GetRenderer();
     if (renderer != nullptr && renderer->m_RenderMode == kParticleRenderMesh)
@@ -501,6 +533,7 @@ void ParticleSystem::FinishUpdate()
     if (!m_State.pendingSubEmissions.empty())
         ProcessPendingSubEmissions();
     m_State.FreePerUpdateData();
+    m_State.hasWorldGravity = false;
     CollisionModule::FreePlanes(m_State);
     ExternalForcesModule::FreeWindZones(m_State);
     MergeIncomingParticles();

@@ -43,7 +43,8 @@ public:
     static void InitializeClass();
 
     // The read-only state's eight fields, then one node per module; each
-    // part's consistency check runs right after it, in every direction.
+    // part's consistency check runs right after it, in every direction
+    // (after the jobs are waited for: a write rebuilds curve caches a job reads).
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void PostLoad(int mode) override;
@@ -64,6 +65,8 @@ public:
     static void EndUpdateAll();
     // Waits for outstanding update jobs; before any main-thread access to a system.
     static void SyncJobs();
+    // Between BeginUpdateAll and the next SyncJobs.
+    static bool AreJobsInFlight();
     // The ray budget of the frame's world-collision systems.
     static void DistributeRaycastBudget();
     // The update list (capacity reserved at start-up).
@@ -75,6 +78,14 @@ public:
     // This frame's ray budget and the frames left until the next world-collision frame.
     int GetRayBudget() const { return m_RayBudget; }
     int GetRayCastCountdown() const { return m_RayCastCountdown; }
+    // This frame's update may cast rays, so it runs in group A (also at quality 0 with no particles yet).
+    bool IsRayCaster() const { return m_RayCaster; }
+
+    // Seeds the initial and shape modules' generators from randomSeed, or from one
+    // automatic seed drawn for both.
+    void ResetSeeds();
+    // The automatic seed of the last reset; 0 when randomSeed was set or before any reset.
+    UInt32 GetAutomaticSeed() const { return m_AutomaticSeed; }
 
     // ---- One system's update ----
     void PrepareUpdate(float dt, bool fixedStep);
@@ -181,7 +192,6 @@ private:
     static SInt32 UpdateJob(void* system);
     bool HasActiveGameObject() const;
     ParticleSystemRenderer* GetRenderer() const;
-    float ChainLifetime(float base, dynamic_array<const ParticleSystem*>& visited) const;
     // The renderer's settings the bounds read, copied on the main thread for the update job.
     void CacheRendererSettings();
 
@@ -220,12 +230,15 @@ private:
     int m_RayBudget = 0;
     int m_UpdateListIndex = -1;
     bool m_SharesRayBudget = false;
+    bool m_RayCaster = false;
+    UInt32 m_AutomaticSeed = 0;
     RendererBoundsSettings m_RendererBounds;
 };
 
 template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
+    SyncJobs();
     Super::Transfer(transfer);
     m_ReadOnlyState.Transfer(transfer);
     m_ReadOnlyState.CheckConsistency();

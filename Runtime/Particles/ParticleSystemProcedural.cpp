@@ -29,6 +29,36 @@ double CurrentTime()
     TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetCurTime() : 0.0;
 }
+
+// One system of a sub-emitter chain walk.
+struct ChainNode
+{
+    const ParticleSystem* system = nullptr;
+    ParticleSystem* slots[SubModule::kMaxSubEmitters] = {};
+    int targets[SubModule::kMaxSubEmitters] = {-1, -1, -1, -1, -1, -1}; // -1: empty or the system itself
+    bool back[SubModule::kMaxSubEmitters] = {}; // to a system on the path: counted, not followed
+    int count = 0;
+    float lifetime = 0.0f;
+    float best = 0.0f; // the largest arrival value
+    bool reached = false;
+    bool onPath = false;
+};
+
+struct ChainVisit
+{
+    int node;
+    int slot;
+};
+
+int FindChainNode(const dynamic_array<ChainNode>& nodes, const ParticleSystem* system)
+{
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        if (nodes[i].system == system)
+            return int(i);
+    }
+    return -1;
+}
 } // namespace particleprocedural
 using namespace particleprocedural;
 
@@ -204,8 +234,7 @@ void ParticleSystem::Simulate(float time, bool restart)
     }
 
     // The same random sequence replays from the start.
-    m_InitialModule.ResetSeed(m_ReadOnlyState);
-    m_ShapeModule.ResetSeed(m_ReadOnlyState);
+    ResetSeeds();
     state.stopped = true;
     state.stopEmitting = true;
     Clear(true);
@@ -297,33 +326,77 @@ bool ParticleSystem::ComputePrewarmStart(float& outStart, float time)
     return true;
 }
 
-float ParticleSystem::ChainLifetime(float base, dynamic_array<const ParticleSystem*>& visited) const
-{
-    ParticleSystem* slots[SubModule::kMaxSubEmitters] = {};
-    const int count = m_SubModule.GetSubEmitterPtrs(slots);
-    float result = 0.0f;
-    for (int i = 0; i < count; ++i)
-    {
-        const ParticleSystem* sub = slots[i];
-        if (sub == nullptr || sub == this)
-            continue;
-        const float v = base + MaxOf(sub->m_InitialModule.startLifetime);
-        result = std::max(result, v);
-        // A system already on the path closes a cycle: its lifetime counts, its slots were walked.
-        if (std::find(visited.begin(), visited.end(), sub) != visited.end())
-            continue;
-        visited.push_back(sub);
-        result = std::max(result, sub->ChainLifetime(v, visited));
-        visited.pop_back();
-    }
-    return result;
-}
-
 float ParticleSystem::GetSubEmitterChainLifetime(float base) const
 {
-    dynamic_array<const ParticleSystem*> visited(kMemTempAlloc);
-    visited.push_back(this);
-    return ChainLifetime(base, visited);
+    // Walking every path would take 6^depth steps on a chain naming the next system in
+    // all slots. Each system is reached once instead, in depth-first order with its
+    // best arrival value: a float sum only grows with its first term, so the largest
+    // arrival gives the largest of everything below. A slot back to a system on the
+    // current path (a cycle) counts that system's lifetime and is not followed.
+    dynamic_array<ChainNode> nodes(kMemTempAlloc);
+    dynamic_array<ChainVisit> stack(kMemTempAlloc);
+    dynamic_array<int> order(kMemTempAlloc); // finishing order
+    auto add = [&nodes](const ParticleSystem* system) {
+        ChainNode node;
+        node.system = system;
+        node.count = system->GetSubModule().GetSubEmitterPtrs(node.slots);
+        node.lifetime = MaxOf(system->GetInitialModule().startLifetime);
+        nodes.push_back(node);
+        return int(nodes.size()) - 1;
+    };
+    stack.push_back({add(this), 0});
+    nodes[0].onPath = true;
+    while (!stack.empty())
+    {
+        // Indices only: adding a node or a visit moves the arrays.
+        const int at = stack.back().node;
+        const int slot = stack.back().slot++;
+        if (slot == nodes[at].count)
+        {
+            nodes[at].onPath = false;
+            order.push_back(at);
+            stack.pop_back();
+            continue;
+        }
+        const ParticleSystem* sub = nodes[at].slots[slot];
+        if (sub == nullptr || sub == nodes[at].system)
+            continue;
+        int target = FindChainNode(nodes, sub);
+        if (target < 0)
+        {
+            target = add(sub);
+            nodes[target].onPath = true;
+            stack.push_back({target, 0});
+        }
+        else
+        {
+            nodes[at].back[slot] = nodes[target].onPath;
+        }
+        nodes[at].targets[slot] = target;
+    }
+
+    float result = 0.0f;
+    nodes[0].best = base;
+    nodes[0].reached = true;
+    for (size_t k = order.size(); k-- > 0;)
+    {
+        const ChainNode& node = nodes[order[k]];
+        if (!node.reached)
+            continue;
+        for (int i = 0; i < node.count; ++i)
+        {
+            if (node.targets[i] < 0)
+                continue;
+            ChainNode& sub = nodes[node.targets[i]];
+            const float v = node.best + sub.lifetime;
+            result = std::max(result, v);
+            if (node.back[i])
+                continue;
+            sub.best = sub.reached ? std::max(sub.best, v) : v;
+            sub.reached = true;
+        }
+    }
+    return result;
 }
 
 void ParticleSystem::QueueProceduralEmission(float cycleTime, float step, unsigned int continuousCount,

@@ -139,6 +139,8 @@ public:
     int numWindZones = 0;
     Vector4f* collisionPlanes = nullptr; // (normal, distance) each
     int numCollisionPlanes = 0;
+    Vector3f worldGravity; // the physics gravity when the update was prepared
+    bool hasWorldGravity = false;
     // Filled only during a job update; its capacity is fixed when the update starts.
     dynamic_array<PendingSubEmission> pendingSubEmissions;
 

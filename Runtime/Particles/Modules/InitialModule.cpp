@@ -69,9 +69,11 @@ float FiniteOr(float value, float fallback) { return std::isfinite(value) ? valu
 
 InitialModule::InitialModule() : ParticleSystemModule(true) {}
 
-void InitialModule::ResetSeed(const ParticleSystemReadOnlyState& roState)
+void InitialModule::ResetSeed(const ParticleSystemReadOnlyState& roState, UInt32 automaticSeed)
 {
-    random.SetSeed(roState.randomSeed != 0 ? roState.randomSeed : NextAutomaticRandomSeed());
+    if (roState.randomSeed == 0 && automaticSeed == 0)
+        automaticSeed = NextAutomaticRandomSeed();
+    random.SetSeed(roState.randomSeed != 0 ? roState.randomSeed : automaticSeed);
 }
 
 void InitialModule::Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState&,
@@ -127,10 +129,14 @@ void InitialModule::Update(const ParticleSystemReadOnlyState& roState, const Par
 
 Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const
 {
-    IPhysics* physics = GetIPhysics();
-    if (physics == nullptr)
+    Vector3f world;
+    if (state.hasWorldGravity)
+        world = state.worldGravity;
+    else if (IPhysics* physics = GetIPhysics())
+        world = physics->GetGravity();
+    else
         return Vector3f();
-    Vector3f g = physics->GetGravity() * gravityModifier;
+    Vector3f g = world * gravityModifier;
     if (roState.moveWithTransform)
     {
         Matrix4x4f worldToLocal;

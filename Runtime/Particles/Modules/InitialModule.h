@@ -23,8 +23,9 @@ public:
 
     InitialModule();
 
-    // Seeds the generator with the system's randomSeed, or an automatic seed for 0.
-    void ResetSeed(const ParticleSystemReadOnlyState& roState);
+    // Seeds the generator with the system's randomSeed, or for 0 with automaticSeed
+    // (drawn here when that is 0 too).
+    void ResetSeed(const ParticleSystemReadOnlyState& roState, UInt32 automaticSeed = 0);
     // Start values for [fromIndex, particle count); time is the step's cycle time.
     void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                ParticleSystemParticles& ps, const Matrix4x4f& emitMatrix, size_t fromIndex, float time);
@@ -33,7 +34,8 @@ public:
                    ParticleSystemParticles& ps, const ProceduralEmission& batch);
     void Update(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                 ParticleSystemParticles& ps, size_t fromIndex, size_t toIndex, float dt) const;
-    // In simulation space; zero without physics.
+    // In simulation space; zero without physics. During an update, from the gravity
+    // PrepareUpdate took.
     Vector3f GetGravity(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state) const;
     void CheckConsistency();
 

@@ -237,7 +237,11 @@ void ShapeModule::PostLoad(ParticleSystem& owner, const ParticleSystemReadOnlySt
 
 void ShapeModule::ResetSeed(const ParticleSystemReadOnlyState& roState)
 {
-    random.SetSeed(roState.randomSeed != 0 ? roState.randomSeed : NextAutomaticRandomSeed());
+    // A system's modules share its one automatic seed per reset.
+    const UInt32 owners = system != nullptr ? system->GetAutomaticSeed() : 0;
+    random.SetSeed(roState.randomSeed != 0 ? roState.randomSeed
+                   : owners != 0           ? owners
+                                           : NextAutomaticRandomSeed());
 }
 
 void ShapeModule::BuildMeshData()

@@ -67,6 +67,7 @@ public:
     void PlaceNewParticles(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
                            ParticleSystemParticles& ps, const Matrix4x4f& emissionMatrix, size_t fromIndex);
     void PostLoad(ParticleSystem& system, const ParticleSystemReadOnlyState& roState);
+    // randomSeed, else the owning system's automatic seed of its last reset, else a new one.
     void ResetSeed(const ParticleSystemReadOnlyState& roState);
     void BuildMeshData();
     void OnMeshDeleted();

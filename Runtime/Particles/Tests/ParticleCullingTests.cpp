@@ -173,6 +173,19 @@ TEST_F(ParticleCullingTest, CatchUpAfterCullingMatchesTheSteppedRun)
     EXPECT_NEAR(double(culled.GetParticleCount()), double(stepped.GetParticleCount()), 1.0);
 }
 
+TEST_F(ParticleCullingTest, CatchUpEmissionKeepsTheParticleBudgetOfAFieldSetDirectly)
+{
+    ParticleSystem& system = MakeParticleSystem();
+    Configure(system, SystemSettings());
+    system.GetInitialModule().maxNumParticles = 250000; // not through a transfer: no clamp ran
+    system.QueueProceduralEmission(0.0f, 0.02f, 0, 150000);
+    system.QueueProceduralEmission(0.1f, 0.02f, 0, 150000);
+    long long total = 0;
+    for (const ProceduralEmission& record : system.GetState().proceduralEmissions)
+        total += record.count;
+    EXPECT_EQ(total, InitialModule::kMaxParticleCap);
+}
+
 TEST_F(ParticleCullingTest, UncullOfAStoppedSystemLeavesItEmptyUntilTheNextPlay)
 {
     ParticleSystem& system = MakeParticleSystem();

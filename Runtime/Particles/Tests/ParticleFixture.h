@@ -175,8 +175,7 @@ protected:
     {
         ParticleSystemState& state = system.GetState();
         state.supportsProcedural = system.CheckSupportsProcedural();
-        system.GetInitialModule().ResetSeed(system.GetReadOnlyState());
-        system.GetShapeModule().ResetSeed(system.GetReadOnlyState());
+        system.ResetSeeds();
         system.Stop();
         system.Clear(false);
         system.Play();

@@ -1,13 +1,22 @@
 // The component's play control, registration and frame cycle: the update
 // list, the jobs, the ray budget, collision messages, Simulate and prewarm.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Tests/LogCapture.h"
+#include "Runtime/Core/Transfer/BinaryStreamWriter.h"
+#include "Runtime/Core/Transfer/MemoryCacheWriter.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Core/Transfer/TransferFlags.h"
+#include "Runtime/Mesh/Mesh.h"
+#include "Runtime/Particles/ParticleSystemUtils.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 #include "Runtime/Particles/Tests/ParticleFixture.h"
 
@@ -196,7 +205,8 @@ TEST_F(ParticleSystemCycleTest, AZeroDeltaTimeUpdatesNothing)
 
 TEST_F(ParticleSystemCycleTest, JobWorkersDoNotChangeTheParticles)
 {
-    // Four seeded systems, run once on the main thread and once on three workers.
+    // Four seeded systems, the last a world-collision ray-caster (group A), run once on
+    // the main thread and once on three workers.
     auto run = [this](SInt32 workers) {
         particletest::ScopedJobScheduler scheduler(workers);
         std::vector<ParticleSystem*> systems;
@@ -210,7 +220,19 @@ TEST_F(ParticleSystemCycleTest, JobWorkersDoNotChangeTheParticles)
             Configure(system, settings);
             systems.push_back(&system);
         }
-        Step(1.0f / 60.0f, 40);
+        CollisionModule& collision = systems.back()->GetCollisionModule();
+        collision.enabled = true;
+        collision.type = kCollisionWorld;
+        collision.quality = 0;
+
+        // Its first frame starts with no particles, yet it is a ray-caster: done when BeginUpdateAll returns.
+        BeginFrame(1.0f / 60.0f);
+        EXPECT_TRUE(systems.back()->IsRayCaster());
+        EXPECT_TRUE(ParticleSystem::AreJobsInFlight());
+        EXPECT_GT(systems.back()->GetState().t, 0.0f);
+        EXPECT_GT(systems.back()->GetParticleCount(), 0u);
+        EndFrame();
+        Step(1.0f / 60.0f, 39);
         std::vector<float> values;
         for (ParticleSystem* system : systems)
         {
@@ -266,17 +288,38 @@ TEST_F(ParticleSystemCycleTest, RayBudgetIsSharedInTwoPasses)
     EXPECT_EQ(c.GetRayBudget(), 40);
 }
 
-TEST_F(ParticleSystemCycleTest, QualityZeroCastsForEveryParticleOutsideTheBudget)
+TEST_F(ParticleSystemCycleTest, QualityZeroOrBelowCastsForEveryParticleOutsideTheBudget)
 {
+    struct Row
+    {
+        const char* name;
+        int quality;
+        size_t count;
+        bool planes;
+        int budget;
+        bool rayCaster;
+    };
+    // Three share 5: 1 each, then the first takes the 3 left.
+    const Row rows[] = {
+        {"Exact", 0, 30, false, 30, true},         {"ExactEmpty", 0, 0, false, 0, true},
+        {"Negative", -1, 30, false, 30, true},     {"Shared", 1, 30, false, 4, true},
+        {"AboveTwo", 3, 30, false, 1, true},       {"SharedEmpty", 1, 0, false, 0, false},
+        {"Planes", 0, 30, true, 0, false},
+    };
     SetParticleSettings({.particleRaycastBudget = 5});
-    ParticleSystem& exact = MakeWorldCollider("Exact", 0, 30);
-    ParticleSystem& shared = MakeWorldCollider("Shared", 1, 30);
-    ParticleSystem& planes = MakeWorldCollider("Planes", 0, 30);
-    planes.GetCollisionModule().type = kCollisionPlanes;
+    std::vector<ParticleSystem*> systems;
+    for (const Row& row : rows)
+    {
+        systems.push_back(&MakeWorldCollider(row.name, row.quality, row.count));
+        if (row.planes)
+            systems.back()->GetCollisionModule().type = kCollisionPlanes;
+    }
     ParticleSystem::DistributeRaycastBudget();
-    EXPECT_EQ(exact.GetRayBudget(), 30);
-    EXPECT_EQ(shared.GetRayBudget(), 5);
-    EXPECT_EQ(planes.GetRayBudget(), 0);
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        EXPECT_EQ(systems[i]->GetRayBudget(), rows[i].budget) << rows[i].name;
+        EXPECT_EQ(systems[i]->IsRayCaster(), rows[i].rayCaster) << rows[i].name;
+    }
 }
 
 TEST_F(ParticleSystemCycleTest, QualityTwoCastsOnEveryFifthFrame)
@@ -389,6 +432,74 @@ TEST_F(ParticleSystemCycleTest, SubEmitterChainLifetimeStopsAtCycles)
     EXPECT_FLOAT_EQ(a.GetSubEmitterChainLifetime(1.0f), 1.0f + 2.0f + 1.0f);
     EXPECT_FLOAT_EQ(b.GetSubEmitterChainLifetime(0.0f), 1.0f + 2.0f);
 }
+
+TEST_F(ParticleSystemCycleTest, ADeepChainNamingTheNextSystemInEverySlotEnds)
+{
+    // 6^20 paths if each were walked; with two systems per level also every diamond.
+    constexpr int kDepth = 20;
+    std::vector<ParticleSystem*> levels[kDepth];
+    for (int d = 0; d < kDepth; ++d)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            ParticleSystem& system = MakeParticleSystem("Level");
+            particletest::SetConstant(system.GetInitialModule().startLifetime, k == 0 ? 1.0f : 0.5f);
+            levels[d].push_back(&system);
+        }
+    }
+    for (int d = 0; d + 1 < kDepth; ++d)
+    {
+        for (ParticleSystem* system : levels[d])
+        {
+            SubModule& sub = system->GetSubModule();
+            ParticleSystem* a = levels[d + 1][0];
+            ParticleSystem* b = levels[d + 1][1];
+            sub.subEmitterBirth = a;
+            sub.subEmitterBirth1 = b;
+            sub.subEmitterCollision = a;
+            sub.subEmitterCollision1 = b;
+            sub.subEmitterDeath = a;
+            sub.subEmitterDeath1 = a;
+        }
+    }
+    // The longest path takes the 1-second system on every level below the first.
+    EXPECT_FLOAT_EQ(levels[0][0]->GetSubEmitterChainLifetime(1.0f), 1.0f + float(kDepth - 1));
+    // A slot from the deepest level back to the top closes a cycle: counted once, not followed.
+    levels[kDepth - 1][0]->GetSubModule().subEmitterBirth = levels[0][0];
+    EXPECT_FLOAT_EQ(levels[0][0]->GetSubEmitterChainLifetime(1.0f), 1.0f + float(kDepth - 1) + 1.0f);
+}
+
+// Reads the counter in a process of its own, before anything else took a seed.
+TEST_F(ParticleSystemCycleTest, TwoUnseededSystemsInAFreshProcessGetSeeds4920And4921)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // As loaded: constructed, then post-loaded once (attaching); one automatic seed
+            // serves both of its generators.
+            auto load = [this](const char* name) -> ParticleSystem& {
+                void* memory = AllocateObjectMemory(sizeof(ParticleSystem), alignof(ParticleSystem), kMemBaseObject);
+                ParticleSystem* system = new (memory) ParticleSystem(kMemBaseObject, kCreateObjectDefault);
+                Object::AllocateAndAssignInstanceID(system);
+                system->Reset();
+                MakeGameObject(name).AttachComponent(*system);
+                return *system;
+            };
+            ParticleSystem& first = load("First");
+            ParticleSystem& second = load("Second");
+            auto seededWith = [](ParticleSystem& system, UInt32 seed) {
+                RandomGenerator initial(seed);
+                RandomGenerator shape(seed);
+                return system.GetInitialModule().random.Get() == initial.Get() &&
+                       system.GetShapeModule().random.Get() == shape.Get();
+            };
+            const bool seeded = seededWith(first, 4920) && seededWith(second, 4921);
+            const UInt32 next = NextAutomaticRandomSeed();
+            std::fprintf(stderr, "seeded %d next %u\n", int(seeded), next);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "seeded 1 next 4922");
+}
 TEST_F(ParticleSystemCycleTest, TheModuleRegistersItsClassesAndPlayerHooks)
 {
     struct Row
@@ -437,6 +548,90 @@ TEST_F(ParticleSystemCycleTest, MeshNoticesReachTheShapeModule)
     EXPECT_TRUE(shape.vertices.empty()); // rebuilt from the (empty) mesh
     SendMessageToObject(system, kOnDidModifyMeshDelete, none);
     EXPECT_EQ(shape.mesh, nullptr);
+}
+
+TEST_F(ParticleSystemCycleTest, MainThreadEntriesWaitForTheJobsFirst)
+{
+    // A mesh-shape system busy on a worker while "late-update scripts" reach it.
+    particletest::ScopedJobScheduler scheduler(3);
+    Mesh* mesh = CreateObjectFromCode<Mesh>();
+    const std::vector<Vector3f> triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetVertices(triangle.data(), int(triangle.size()));
+    const UInt32 indices[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, 0));
+    ParticleSystem& system = MakeParticleSystem("MeshShape");
+    SystemSettings settings;
+    settings.rate = 3000.0f;
+    settings.shape = true;
+    Configure(system, settings);
+    ShapeModule& shape = system.GetShapeModule();
+    shape.type = kShapeMesh;
+    shape.m_Mesh = mesh;
+    shape.PostLoad(system, system.GetReadOnlyState());
+
+    struct Entry
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Vector3f> quad = {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {4, 2, 0}};
+    const Entry entries[] = {
+        {"mesh edited", [&] { mesh->SetVertices(quad.data(), int(quad.size())); }},
+        {"written for a clone",
+         [&] {
+             BlockMemoryCacheWriter blocks(kMemTempAlloc);
+             BinaryStreamWriter writer(kTransferCloningOption, blocks);
+             system.TransferWrite(writer);
+             writer.Finish();
+         }},
+        {"post-loaded", [&] { system.PostLoad(0); }},
+        {"mesh destroyed", [&] { DestroyObjectChecked(mesh); }},
+    };
+    for (const Entry& entry : entries)
+    {
+        Step(1.0f / 60.0f, 2);
+        BeginFrame(1.0f / 60.0f);
+        ASSERT_TRUE(ParticleSystem::AreJobsInFlight()) << entry.what;
+        entry.run();
+        EXPECT_FALSE(ParticleSystem::AreJobsInFlight()) << entry.what;
+        EndFrame();
+    }
+    EXPECT_EQ(shape.mesh, nullptr);
+}
+
+TEST_F(ParticleSystemCycleTest, GravityIsTakenWhenTheUpdateIsPrepared)
+{
+    PhysicsManager* physics = GetPhysicsManagerPtr();
+    ASSERT_NE(physics, nullptr);
+    const Vector3f saved = physics->GetGravity();
+    physics->SetGravity(Vector3f(0.0f, -10.0f, 0.0f));
+    ParticleSystem& system = MakeParticleSystem();
+    SystemSettings settings;
+    settings.startSpeed = 0.0f;
+    settings.rate = 600.0f;
+    Configure(system, settings);
+    system.GetInitialModule().gravityModifier = 1.0f;
+    const ParticleSystemReadOnlyState& ro = system.GetReadOnlyState();
+
+    system.PrepareUpdate(0.1f, false);
+    // A late-update script turns gravity round while the job runs.
+    physics->SetGravity(Vector3f(0.0f, 50.0f, 0.0f));
+    EXPECT_EQ(system.GetInitialModule().GetGravity(ro, system.GetState()), Vector3f(0.0f, -10.0f, 0.0f));
+    system.UpdateSystem(system.GetParticles(), 0.1f, false, false, 0);
+    system.FinishUpdate();
+    const ParticleSystemParticles& ps = system.GetParticles();
+    ASSERT_GT(ps.GetParticleCount(), 0u);
+    // Those born in the last step have not fallen yet.
+    float lowest = 0.0f;
+    for (size_t i = 0; i < ps.GetParticleCount(); ++i)
+    {
+        EXPECT_LE(ps.velocity[i].y, 0.0f) << i;
+        lowest = std::min(lowest, ps.velocity[i].y);
+    }
+    EXPECT_LT(lowest, 0.0f);
+    // Outside an update, the live value.
+    EXPECT_EQ(system.GetInitialModule().GetGravity(ro, system.GetState()), Vector3f(0.0f, 50.0f, 0.0f));
+    physics->SetGravity(saved);
 }
 
 TEST_F(ParticleSystemCycleTest, ContextualResetAddsARendererWithoutMaterial)
