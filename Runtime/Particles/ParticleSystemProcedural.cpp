@@ -6,6 +6,7 @@
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticleSystemUtils.h"
 #include "Runtime/Scene/TimeManager.h"
 
 // Set while an update job runs on this thread (ParticleSystem.cpp).
@@ -16,12 +17,6 @@ namespace particleprocedural
 float MaxOf(const MinMaxCurve& curve)
 {
     return curve.FindMinMax().second;
-}
-
-float FixedTimestep()
-{
-    TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
 }
 
 double CurrentTime()
@@ -272,7 +267,7 @@ bool ParticleSystem::ComputePrewarmStart(float& outStart, float time)
 {
     const ParticleSystemReadOnlyState& ro = m_ReadOnlyState;
     ParticleSystemState& state = m_State;
-    const float fixed = FixedTimestep();
+    const float fixed = ParticleFixedDeltaTime();
     const float lifeMax = MaxOf(m_InitialModule.startLifetime);
     const float length = ro.lengthInSec;
     outStart = 0.0f;
