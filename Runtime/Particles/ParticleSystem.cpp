@@ -91,6 +91,16 @@ void ParticleSystem::InitializeClass()
     RegisterMessageHandler(kClassID, kOnDidModifyMesh, &OnDidModifyMeshMessage, kMessageParameterNone);
 }
 
+void ParticleSystem::CleanupClass()
+{
+    SyncJobs();
+    UpdateCycle& cycle = Cycle();
+    for (ParticleSystem* system : cycle.list)
+        system->m_UpdateListIndex = -1;
+    dynamic_array<ParticleSystem*> empty(kMemParticles);
+    cycle.list.swap(empty);
+}
+
 bool ParticleSystem::HasActiveGameObject() const
 {
     GameObject* go = GetGameObject();

@@ -41,6 +41,8 @@ public:
 
     // The mesh notices for the shape module and the update list's capacity.
     static void InitializeClass();
+    // Frees the update list (the process keeps no particle memory past the engine).
+    static void CleanupClass();
 
     // The read-only state's eight fields, then one node per module; each
     // part's consistency check runs right after it, in every direction
