@@ -1,6 +1,8 @@
 #include "Runtime/Particles/ParticleSystemUtils.h"
 #include <algorithm>
 #include <atomic>
+#include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Geometry/MinMaxAABB.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -9,6 +11,16 @@
 // Read and advanced on the main thread only; atomic costs nothing here and
 // keeps a stray worker call from tearing it.
 static std::atomic<UInt32> s_AutomaticRandomSeed{4919};
+
+void RotateDisplacementBoundsIntoLocal(MinMaxAABB& bounds, const Matrix4x4f& localToWorld)
+{
+    Matrix4x4f worldToLocal;
+    InvertMatrix3x4(localToWorld, worldToLocal);
+    worldToLocal.m_Data[12] = worldToLocal.m_Data[13] = worldToLocal.m_Data[14] = 0.0f;
+    AABB local;
+    TransformBoundsByCorners(bounds.ToAABB(), worldToLocal, local);
+    bounds = MinMaxAABB(local);
+}
 
 float ParticleFixedDeltaTime()
 {

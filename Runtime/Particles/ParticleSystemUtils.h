@@ -8,11 +8,16 @@
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
+class MinMaxAABB;
 class ParticleSystemParticles;
 class ParticleSystemReadOnlyState;
 class ParticleSystemState;
 struct ParticleEmissionState;
 struct SubEmitterEmissionData;
+
+// A box of world-space displacements seen from the emitter's axes: only the
+// inverse rotation applies, displacements do not move with the emitter.
+void RotateDisplacementBoundsIntoLocal(MinMaxAABB& bounds, const Matrix4x4f& localToWorld);
 
 // The time manager's fixed timestep; 0.02 without a time manager (tools and fuzzers run without one).
 float ParticleFixedDeltaTime();

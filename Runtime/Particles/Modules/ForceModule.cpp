@@ -1,5 +1,4 @@
 #include "Runtime/Particles/Modules/ForceModule.h"
-#include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Particles/Modules/ModuleEvaluation.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -187,13 +186,7 @@ void ForceModule::CalculateProceduralBounds(MinMaxAABB& bounds, const Matrix4x4f
     bounds = MinMaxAABB(Vector3f(rx.first, ry.first, rz.first) * t2, Vector3f(rx.second, ry.second, rz.second) * t2);
     if (!inWorldSpace)
         return;
-    // The box holds displacements, not points: only the inverse rotation applies.
-    Matrix4x4f worldToLocal;
-    InvertMatrix3x4(matrix, worldToLocal);
-    worldToLocal.m_Data[12] = worldToLocal.m_Data[13] = worldToLocal.m_Data[14] = 0.0f;
-    AABB local;
-    TransformBoundsByCorners(bounds.ToAABB(), worldToLocal, local);
-    bounds = MinMaxAABB(local);
+    RotateDisplacementBoundsIntoLocal(bounds, matrix);
 }
 
 void ForceModule::CheckConsistency()

@@ -1,5 +1,4 @@
 #include "Runtime/Particles/Modules/VelocityModule.h"
-#include "Runtime/Core/Geometry/Intersection.h"
 #include "Runtime/Particles/Modules/ModuleEvaluation.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
@@ -154,15 +153,7 @@ void VelocityModule::CalculateBounds(MinMaxAABB& bounds, const Matrix4x4f& local
         bounds.m_Max[axis] = range.second * maxLifetime;
     }
     if (inWorldSpace)
-    {
-        // The box holds displacements, not points: only the inverse rotation applies.
-        Matrix4x4f worldToLocal;
-        InvertMatrix3x4(localToWorld, worldToLocal);
-        worldToLocal.m_Data[12] = worldToLocal.m_Data[13] = worldToLocal.m_Data[14] = 0.0f;
-        AABB transformed;
-        TransformBoundsByCorners(bounds.ToAABB(), worldToLocal, transformed);
-        bounds = MinMaxAABB(transformed);
-    }
+        RotateDisplacementBoundsIntoLocal(bounds, localToWorld);
 }
 
 void VelocityModule::CheckConsistency()
