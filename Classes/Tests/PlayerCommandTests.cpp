@@ -534,6 +534,30 @@ struct ScreenBox
     }
 };
 
+// The pixels `picked` accepts, counted inside box (within margin) and outside it; the first outside is named.
+struct BoxPixelCount
+{
+    int inside = 0, outside = 0;
+    std::string firstOutside;
+};
+
+template<class Picked>
+BoxPixelCount CountPixelsAgainstBox(const PNGPixels& image, const ScreenBox& box, double margin, Picked picked)
+{
+    BoxPixelCount count;
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+        {
+            if (!picked(image.At(x, y)))
+                continue;
+            if (box.Contains(x + 0.5, y + 0.5, margin))
+                ++count.inside;
+            else if (count.outside++ == 0)
+                count.firstOutside = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    return count;
+}
+
 // The sum of the advances of text (rounded to pixels, as the font engine
 // does) at size; 0 when the face does not open.
 double AdvanceSum(const char* fontFile, int size, const char* text)
@@ -1260,22 +1284,12 @@ TEST(PlayerCommand, TheAnimatorLevelBlendsIdleIntoMoveAndBackAsItsSpeedSays)
         ASSERT_EQ(image.width, 640u);
         ASSERT_EQ(image.height, 960u);
         const ScreenBox box = ProjectBoneCube(ExpectedAnimatorFrame(dump.frame).bone, image.width, image.height);
-        int inside = 0, outside = 0;
-        std::string firstOutside;
-        for (unsigned y = 0; y < image.height; ++y)
-            for (unsigned x = 0; x < image.width; ++x)
-            {
-                const std::vector<int> pixel = image.At(x, y);
-                if (pixel[0] < pixel[1] + 40 || pixel[0] < pixel[2] + 80)
-                    continue;
-                if (box.Contains(x + 0.5, y + 0.5, 1.5))
-                    ++inside;
-                else if (outside++ == 0)
-                    firstOutside = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-            }
-        EXPECT_EQ(outside, 0) << "orange outside Bone's rectangle, the first at " << firstOutside;
+        const BoxPixelCount orange = CountPixelsAgainstBox(image, box, 1.5, [](const std::vector<int>& pixel) {
+            return pixel[0] >= pixel[1] + 40 && pixel[0] >= pixel[2] + 80;
+        });
+        EXPECT_EQ(orange.outside, 0) << "orange outside Bone's rectangle, the first at " << orange.firstOutside;
         const double area = (box.right - box.left) * (box.bottom - box.top);
-        EXPECT_GT(inside, int(area * 0.6)) << inside << " orange pixels of " << area;
+        EXPECT_GT(orange.inside, int(area * 0.6)) << orange.inside << " orange pixels of " << area;
     }
     std::system(("rm -rf " + folder).c_str());
 }
@@ -1364,22 +1378,12 @@ TEST(PlayerCommand, TheAnimatorLevelsHumanWavesItsRightArmOnItsIKLayer)
     PNGPixels image;
     ASSERT_TRUE(ReadPNGPixels(folder + "/animator-human.png", image)) << out;
     const ScreenBox box = ProjectHandCube(expected[90].hand, image.width, image.height);
-    int inside = 0, outside = 0;
-    std::string firstOutside;
-    for (unsigned y = 0; y < image.height; ++y)
-        for (unsigned x = 0; x < image.width; ++x)
-        {
-            const std::vector<int> pixel = image.At(x, y);
-            if (pixel[1] < pixel[0] + 60 || pixel[1] < pixel[2] + 60)
-                continue;
-            if (box.Contains(x + 0.5, y + 0.5, 1.5))
-                ++inside;
-            else if (outside++ == 0)
-                firstOutside = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-        }
-    EXPECT_EQ(outside, 0) << "green outside the right-hand cube's rectangle, the first at " << firstOutside;
+    const BoxPixelCount green = CountPixelsAgainstBox(image, box, 1.5, [](const std::vector<int>& pixel) {
+        return pixel[1] >= pixel[0] + 60 && pixel[1] >= pixel[2] + 60;
+    });
+    EXPECT_EQ(green.outside, 0) << "green outside the right-hand cube's rectangle, the first at " << green.firstOutside;
     const double area = (box.right - box.left) * (box.bottom - box.top);
-    EXPECT_GT(inside, int(area * 0.5)) << inside << " green pixels of " << area;
+    EXPECT_GT(green.inside, int(area * 0.5)) << green.inside << " green pixels of " << area;
     std::system(("rm -rf " + folder).c_str());
 }
 
