@@ -1,12 +1,30 @@
 #pragma once
-// What the Animator benchmarks share: their assets built from a content description into a folder of their
-// own, which the run removes when it ends.
+// What the Animator benchmarks share: the engine started as the content builder starts it, on the bench's own
+// clock, and their assets built from a content description into a folder of their own, which the run removes when
+// it ends.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "Runtime/Core/BaseClasses/GameManager.h"
+#include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/Scene/ManagerContextLoading.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+
+// The engine with its global managers, its time taken from clock and stepped once.
+inline void StartAnimatorBenchEngine(TimeSinceStartupFunction clock)
+{
+    StartContentBuilderEngine();
+    GetManagerContext().InitializeClassIDs();
+    InitPersistentManager();
+    CreateMissingGlobalManagersFromCode();
+    SetTimeSinceStartupOverride(clock);
+    GetTimeManager().ResetTime();
+    GetTimeManager().Update();
+}
 
 // Builds description as fileName in a fresh folder under /tmp (folder receives it, for RemoveBenchAssetFolder).
 // The file's path, or "" after a message when the folder or the file cannot be made.

@@ -356,14 +356,8 @@ void Report(const RatioReporter& reporter)
 const bool s_Registered = bench::Register({
     .setUp =
         [] {
-            StartContentBuilderEngine();
-            GetManagerContext().InitializeClassIDs();
-            InitPersistentManager();
-            CreateMissingGlobalManagersFromCode();
+            StartAnimatorBenchEngine(&BenchClock);
             UseWorkers(false);
-            SetTimeSinceStartupOverride(&BenchClock);
-            GetTimeManager().ResetTime();
-            GetTimeManager().Update();
             return BuildScene();
         },
     .report = Report,

@@ -371,16 +371,10 @@ void Report(const RatioReporter& reporter)
 const bool s_Registered = bench::Register({
     .setUp =
         [] {
-            StartContentBuilderEngine();
-            GetManagerContext().InitializeClassIDs();
-            InitPersistentManager();
-            CreateMissingGlobalManagersFromCode();
+            StartAnimatorBenchEngine(&BenchClock);
             if (GetJobScheduler() != nullptr)
                 DestroyJobScheduler();
             CreateJobScheduler(0);
-            SetTimeSinceStartupOverride(&BenchClock);
-            GetTimeManager().ResetTime();
-            GetTimeManager().Update();
             return BuildScene();
         },
     .report = Report,
