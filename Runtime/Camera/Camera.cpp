@@ -359,7 +359,11 @@ void Camera::GetView(CameraView& view) const
     view.normalizedViewport = m_NormalizedViewPortRect;
     view.worldToCamera = GetWorldToCameraMatrix();
     view.projection = GetProjectionMatrix();
+    view.cameraToWorld = GetCameraToWorldMatrix();
     view.orthographic = m_Orthographic;
+    view.nearClip = m_NearClip;
+    view.nearPlaneViewportWidth = GetNearPlaneViewportWidth();
+    view.velocity = m_Velocity;
     view.hdr = m_HDR && RenderTexture::IsUsable() && cameraimpl::IsHDRFormatSupported();
     view.target = GetTargetTexture();
     view.depthTexture = m_DepthTexture;

@@ -281,6 +281,8 @@ public:
     Vector3f WorldToViewportPoint(const Vector3f& point) const;
     Vector3f ScreenToViewportPoint(const Vector3f& point) const;
     Vector3f ViewportToWorldPoint(const Vector3f& point) const;
+    // World-space distance between the viewport's left and right edges (same height) at the near plane.
+    float GetNearPlaneViewportWidth() const;
     Ray ScreenPointToRay(const Vector2f& point) const;
     Vector3f ViewportToCameraPoint(const Vector3f& point) const;
     float GetFarPlaneWorldWidth() const;

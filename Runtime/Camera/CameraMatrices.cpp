@@ -419,6 +419,13 @@ Vector3f Camera::ViewportToWorldPoint(const Vector3f& p) const
     return ScreenToWorldPoint(Vector3f(r.width * p.x + r.x, r.height * p.y + r.y, p.z));
 }
 
+float Camera::GetNearPlaneViewportWidth() const
+{
+    const Vector3f left = ViewportToWorldPoint(Vector3f(0.0f, 0.5f, m_NearClip));
+    const Vector3f right = ViewportToWorldPoint(Vector3f(1.0f, 0.5f, m_NearClip));
+    return Magnitude(right - left);
+}
+
 Ray Camera::ScreenPointToRay(const Vector2f& point) const
 {
     const RectInt viewport = RoundRectToInt(GetPixelRect(true));

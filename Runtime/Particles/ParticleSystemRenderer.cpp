@@ -62,13 +62,10 @@ ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label, int mode)
     SetVisible(false);
 }
 
-ParticleSystemRenderer::~ParticleSystemRenderer() {}
-
-void ParticleSystemRenderer::InitializeClass() {}
-
 void ParticleSystemRenderer::PostLoad(int mode)
 {
     Super::PostLoad(mode);
+    UpdateCachedMeshes();
 }
 
 void ParticleSystemRenderer::CheckConsistency()
@@ -141,6 +138,21 @@ void ParticleSystemRenderer::RenderMultiple(const BatchInstanceData* entries, si
 {
 }
 
+void ParticleSystemRenderer::DrawParticles(ParticleSystem& system, ParticleSystemRenderer& renderer,
+                                           const ChannelAssigns& channels, ParticleQuadVertex* target, size_t n)
+{
+}
+
+void ParticleSystemRenderer::DrawBatch(const BatchInstanceData* entries, size_t count, size_t total,
+                                       const ChannelAssigns& channels)
+{
+}
+
+void ParticleSystemRenderer::SortParticles(const Matrix4x4f& view, ParticleSystemParticles& ps, int sortMode,
+                                           ParticleRenderArrays* arrays)
+{
+}
+
 void ParticleSystemRenderer::SetLocalAABB(const AABB& box)
 {
     localAABB = box;
@@ -173,10 +185,6 @@ void ParticleSystemRenderer::CombineBounds(ParticleSystem& system, AABB& outBox,
     particlerenderer::WalkDrawnSystems(system, top, visit);
     outBox = merged.IsEmpty() ? AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)) : merged.ToAABB();
 }
-
-void ParticleSystemRenderer::UpdateCachedMeshes() {}
-
-void ParticleSystemRenderer::OnDidModifyMeshDelete(Mesh* mesh) {}
 
 size_t ParticleSystemRenderer::CountParticles(ParticleSystem& system, bool top)
 {

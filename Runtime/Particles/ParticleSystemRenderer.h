@@ -1,10 +1,11 @@
 #pragma once
-// ParticleSystemRenderer (class 199, base Renderer, renderer type 8): the
-// record of the renderer that will draw the particle system on its game
-// object (and the renderer-less systems below it). The system hands it its
-// bounds after each update; becoming invisible lets the system cull itself.
-// Drawing is not here yet: Render and RenderMultiple draw nothing, and the
-// mesh cache and its "OnDidModifyMeshDelete" handler come with drawing.
+// ParticleSystemRenderer (class 199, base Renderer, renderer type 8): draws the
+// particle system on its game object together with every system below it that
+// has no renderer of its own: a camera-facing quad per particle in the
+// billboard modes (ParticleQuadGeneration.h) or a small mesh per particle.
+// The system hands it its bounds after each update; becoming invisible lets
+// the system cull itself. Consecutive particle renderers with one material are
+// drawn in one chunk of the device's streaming buffer (RenderMultiple).
 #include <cstddef>
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -12,6 +13,10 @@
 #include "Runtime/Mesh/Mesh.h"
 #include "Runtime/Mesh/Renderer.h"
 #include "Runtime/Scene/ObjectUserList.h"
+
+class ParticleSystemParticles;
+struct ParticleQuadVertex;
+struct ParticleRenderArrays;
 
 class ParticleSystem;
 
@@ -37,11 +42,13 @@ class ParticleSystemRenderer : public Renderer
     DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer, kParticleSystemRendererClassID)
 public:
     static constexpr int kMaxMeshes = 4;
+    // One streaming chunk holds at most this many quads (4 vertices each).
+    static constexpr size_t kMaxParticlesPerChunk = 5333;
 
     ParticleSystemRenderer(MemLabelId label, int mode);
     ~ParticleSystemRenderer() override;
 
-    // Nothing to install until drawing brings the mesh-delete handler.
+    // The "OnDidModifyMeshDelete" handler.
     static void InitializeClass();
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -60,9 +67,21 @@ public:
     void UpdateTransformInfo() override;
     void UpdateSceneNode() override;
 
-    // ---- Drawing (nothing drawn yet) ----
+    // ---- Drawing ----
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     void RenderMultiple(const BatchInstanceData* entries, size_t count, const ChannelAssigns& channels) override;
+    // n particles of system and the renderer-less systems below it, drawn with renderer's settings: written as
+    // quads into target (a batch's chunk, 4n vertices) when given, else drawn in chunks of their own.
+    static void DrawParticles(ParticleSystem& system, ParticleSystemRenderer& renderer, const ChannelAssigns& channels,
+                              ParticleQuadVertex* target, size_t n);
+    // One chunk for count entries holding total particles (a single entry beyond a chunk draws itself).
+    static void DrawBatch(const BatchInstanceData* entries, size_t count, size_t total, const ChannelAssigns& channels);
+    // Sorts ps in place by sortMode under the view transform, arrays (may be null) swapped in step.
+    static void SortParticles(const Matrix4x4f& view, ParticleSystemParticles& ps, int sortMode,
+                              ParticleRenderArrays* arrays);
+    // Mode 4: every particle of ps as one of the cached meshes; view is V, system the system matrix S.
+    void DrawMeshParticles(const ParticleSystemParticles& ps, const ParticleRenderArrays& arrays,
+                           const Matrix4x4f& view, const Matrix4x4f& system, const ChannelAssigns& channels);
     int GetParticleRenderMode() const override { return m_RenderMode; }
     float GetSortingFudge() const override { return m_SortingFudge; }
 
@@ -76,8 +95,9 @@ public:
     static void CombineBounds(ParticleSystem& system, AABB& outBox, bool top);
 
     // ---- Meshes and the systems drawn ----
-    // Both empty until drawing: cachedMeshes stays empty.
+    // The usable meshes of m_Mesh..m_Mesh3 (exactly one sub-mesh), packed to the front, as triangle lists.
     void UpdateCachedMeshes();
+    // Every cache slot holding mesh is cleared until the next UpdateCachedMeshes.
     void OnDidModifyMeshDelete(Mesh* mesh);
     // The particles drawn for system: its own, then the renderer-less systems below it.
     static size_t CountParticles(ParticleSystem& system, bool top);

@@ -3,6 +3,7 @@
 #include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/TrailRenderer.h"
 #include "Runtime/Scene/ParticleModuleHooks.h"
 
 namespace particlehooks
@@ -32,5 +33,6 @@ void DeclareParticlesClasses()
     DeclareClass<ParticleEmitter>();
     DeclareClass<ParticleSystem>();
     DeclareClass<ParticleSystemRenderer>();
+    DeclareClass<TrailRenderer>();
     SetParticleModuleHooks(&s_ParticleModuleHooks);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4f.h"
 #include "Runtime/Core/Math/Rectf.h"
+#include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/BaseTypes.h"
 
 class RenderTexture;
@@ -36,7 +37,14 @@ struct CameraView
     // World to camera (view) and projection, column-major.
     Matrix4x4f worldToCamera;
     Matrix4x4f projection;
+    // The general inverse of worldToCamera.
+    Matrix4x4f cameraToWorld;
     bool orthographic = false;
+    float nearClip = 0.0f;
+    // World-space distance between the viewport's left and right edges at the near plane.
+    float nearPlaneViewportWidth = 0.0f;
+    // World-space change of position per second, measured as the camera starts rendering.
+    Vector3f velocity = Vector3f(0.0f, 0.0f, 0.0f);
     // HDR requested, render textures available and the HDR format supported.
     bool hdr = false;
     RenderTexture* target = nullptr; // null: the screen
