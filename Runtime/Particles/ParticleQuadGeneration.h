@@ -63,24 +63,27 @@ struct ParticleStretchSettings
 };
 
 // The mode-dependent inputs (axes, normal bending) from the view matrix V, its
-// inverse and the renderer's normal direction (0..1).
+// inverse and the renderer's normal direction (0..1). Every normal term is
+// world space, the horizontal and vertical modes' facing normal too.
 void SetParticleModeInputs(ParticleGeometryInputs& inputs, int renderMode, const Matrix4x4f& view,
                            const Matrix4x4f& inverseView, float normalDirection);
 
-// Each writes 4 * (end - begin) vertices to dest, particle begin first.
+// Each writes 4 vertices per particle of [begin, end) to dest, particle begin
+// first, and returns the vertices written. The range is cut to the particles
+// and to the arrays' capacity; without colours or sizes nothing is written.
 // viewSystem is V times the system matrix; only inverseView's 3x3 part is used.
 // Modes 2 and 3 share one generator (only the axes differ).
-void GenerateBillboardQuads(const ParticleGeometryInputs& inputs, const Matrix4x4f& viewSystem,
-                            const Matrix4x4f& inverseView, const ParticleSystemParticles& ps,
-                            const ParticleRenderArrays& arrays, ParticleQuadVertex* dest, size_t begin, size_t end);
-void GenerateFlatQuads(const ParticleGeometryInputs& inputs, const Matrix4x4f& viewSystem,
-                       const Matrix4x4f& inverseView, const ParticleSystemParticles& ps,
-                       const ParticleRenderArrays& arrays, ParticleQuadVertex* dest, size_t begin, size_t end);
-void GenerateStretchedQuads(const ParticleGeometryInputs& inputs, const ParticleStretchSettings& stretch,
-                            const Matrix4x4f& viewSystem, const Matrix4x4f& inverseView,
-                            const ParticleSystemParticles& ps, const ParticleRenderArrays& arrays,
-                            ParticleQuadVertex* dest, size_t begin, size_t end);
-// The generator of renderMode (0..3); other modes write nothing. Returns the vertices written.
+size_t GenerateBillboardQuads(const ParticleGeometryInputs& inputs, const Matrix4x4f& viewSystem,
+                              const Matrix4x4f& inverseView, const ParticleSystemParticles& ps,
+                              const ParticleRenderArrays& arrays, ParticleQuadVertex* dest, size_t begin, size_t end);
+size_t GenerateFlatQuads(const ParticleGeometryInputs& inputs, const Matrix4x4f& viewSystem,
+                         const Matrix4x4f& inverseView, const ParticleSystemParticles& ps,
+                         const ParticleRenderArrays& arrays, ParticleQuadVertex* dest, size_t begin, size_t end);
+size_t GenerateStretchedQuads(const ParticleGeometryInputs& inputs, const ParticleStretchSettings& stretch,
+                              const Matrix4x4f& viewSystem, const Matrix4x4f& inverseView,
+                              const ParticleSystemParticles& ps, const ParticleRenderArrays& arrays,
+                              ParticleQuadVertex* dest, size_t begin, size_t end);
+// The generator of renderMode (0..3); other modes write nothing.
 size_t GenerateParticleQuads(int renderMode, const ParticleGeometryInputs& inputs,
                              const ParticleStretchSettings& stretch, const Matrix4x4f& viewSystem,
                              const Matrix4x4f& inverseView, const ParticleSystemParticles& ps,
