@@ -177,7 +177,8 @@ struct DrawMemory
         arrays.sizes = static_cast<float*>(VELMO_MALLOC(kMemTempAlloc, n * sizeof(float)));
         if (withSheetFrames)
             arrays.sheetFrames = static_cast<float*>(VELMO_MALLOC(kMemTempAlloc, n * sizeof(float)));
-        return arrays.colors != nullptr && arrays.sizes != nullptr && (!withSheetFrames || arrays.sheetFrames != nullptr);
+        return arrays.colors != nullptr && arrays.sizes != nullptr &&
+               (!withSheetFrames || arrays.sheetFrames != nullptr);
     }
 };
 
@@ -287,7 +288,8 @@ void ParticleSystemRenderer::RenderMultiple(const BatchInstanceData* entries, si
     size_t i = 0;
     while (i < count)
     {
-        ParticleSystem* system = particlerenderer::SystemOn(particlerenderer::EntryRenderer(entries[i]).GetGameObject());
+        ParticleSystemRenderer& renderer = particlerenderer::EntryRenderer(entries[i]);
+        ParticleSystem* system = particlerenderer::SystemOn(renderer.GetGameObject());
         if (system == nullptr)
         {
             ++i;
@@ -442,7 +444,10 @@ void ParticleSystemRenderer::DrawParticles(ParticleSystem& system, ParticleSyste
     const Matrix4x4f viewSystem = view * systemMatrix;
     if (target != nullptr)
     {
-        GenerateParticleQuads(mode, inputs, stretch, viewSystem, inverseView, *ps, memory.arrays, target, 0, n);
+        const size_t written =
+            GenerateParticleQuads(mode, inputs, stretch, viewSystem, inverseView, *ps, memory.arrays, target, 0, n);
+        if (written < 4 * n)
+            std::memset(static_cast<void*>(target + written), 0, (4 * n - written) * sizeof(ParticleQuadVertex));
         return;
     }
     DynamicVBO& vbo = device.GetDynamicVBO();
@@ -455,9 +460,10 @@ void ParticleSystemRenderer::DrawParticles(ParticleSystem& system, ParticleSyste
         // A refused chunk ends this renderer's drawing for the frame.
         if (!vbo.GetChunk(kParticleQuadChannelMask, vertexCount, 0, kDrawQuads, &vertices, &indices))
             return;
-        GenerateParticleQuads(mode, inputs, stretch, viewSystem, inverseView, *ps, memory.arrays,
-                              static_cast<ParticleQuadVertex*>(vertices), begin, end);
-        vbo.ReleaseChunk(vertexCount, 0);
+        const size_t written = GenerateParticleQuads(mode, inputs, stretch, viewSystem, inverseView, *ps,
+                                                     memory.arrays, static_cast<ParticleQuadVertex*>(vertices),
+                                                     begin, end);
+        vbo.ReleaseChunk(UInt32(written), 0);
         // The vertices are in view space.
         device.SetViewMatrix(Matrix4x4f().GetPtr());
         vbo.DrawChunk(channels);
