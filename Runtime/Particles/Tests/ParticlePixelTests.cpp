@@ -13,6 +13,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CameraModuleHooksInstall.h"
 #include "Runtime/Camera/CameraSettings.h"
+#include "Runtime/Camera/CameraViewsInstall.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Tests/GLTestSupport.h"
 #include "Runtime/Core/Files/File.h"
@@ -27,10 +28,12 @@
 #include "Runtime/Particles/TrailRenderer.h"
 #include "Runtime/Particles/Tests/ParticleFixture.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Scene/ComponentRules.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -55,6 +58,9 @@ protected:
         m_Height = GetGfxTestDisplay()->GetHeight();
         SetCameraSettings(CameraSettings{.renderingPath = 1, .shadows = 0, .shadowDistance = 50.0f, .pixelLightCount = 1});
         InstallCameraModuleHooks();
+        // Tests below the camera module answer the current camera with their own views.
+        m_SavedViews = &GetCameraViews();
+        InstallCameraViews();
         m_SavedWindow = GetCameraManager().GetWindowRect();
         GetCameraModuleHooks().SetCameraWindowRect(0, 0, m_Width, m_Height);
         // The particle tests' clock: 100 s, time manager restarted.
@@ -77,6 +83,7 @@ protected:
         RenderTexture::SetActive(nullptr);
         GetCameraManager().SetWindowRect(m_SavedWindow);
         SetCameraSettings(CameraSettings());
+        SetCameraViews(m_SavedViews);
         if (m_OwnPool)
         {
             GetTempRenderTexturePool()->ReleaseAll();
@@ -94,12 +101,20 @@ protected:
         m_Objects.push_back(object.GetInstanceID());
         return object;
     }
-    GameObject& MakeObject(const char* name, const Vector3f& position, const Quaternionf& rotation, const char* first,
-                           const char* second = nullptr)
+    GameObject& MakeObject(const char* name, const Vector3f& position, const Quaternionf& rotation,
+                           const char* component = nullptr)
     {
-        GameObject& go = Track(*CreateGameObject(EngineString(name), "Transform", first, second, nullptr));
+        GameObject& go = Track(*CreateGameObject(EngineString(name), "Transform", component, nullptr));
         TransformOf(go).SetPositionAndRotation(position, rotation);
         return go;
+    }
+    // Added once the object stands where it is drawn, as a loaded one would: a system added first and
+    // moved after would emit as if its emitter had travelled there.
+    template<class T> static T& Add(GameObject& go, const char* name)
+    {
+        Component* component = AddComponentByName(go, name, nullptr);
+        EXPECT_NE(component, nullptr) << name;
+        return *static_cast<T*>(component);
     }
     static Transform& TransformOf(GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
 
@@ -213,6 +228,7 @@ protected:
     std::vector<SInt32> m_Objects;
     GraphicsCaps m_Caps;
     Rectf m_SavedWindow;
+    CameraViews* m_SavedViews = nullptr;
     bool m_OwnPool = false, m_OwnSheet = false;
     int m_Width = 0, m_Height = 0;
 };
@@ -223,9 +239,8 @@ TEST_F(ParticlePixelTest, APrewarmedLoopingSystemMatchesTheFrame)
 {
     Camera& camera = MakeCamera();
     Material& material = MakeAlphaBlendedMaterial();
-    GameObject& go = MakeObject("Fountain", Vector3f(0, -3, 0), EulerToQuaternion(Vector3f(-kPI * 0.5f, 0, 0)),
-                                "ParticleSystem");
-    ParticleSystem& system = *static_cast<ParticleSystem*>(go.QueryComponent(kParticleSystemClassID));
+    GameObject& go = MakeObject("Fountain", Vector3f(0, -3, 0), EulerToQuaternion(Vector3f(-kPI * 0.5f, 0, 0)));
+    ParticleSystem& system = Add<ParticleSystem>(go, "ParticleSystem");
     ParticleSystemRenderer& renderer =
         *static_cast<ParticleSystemRenderer*>(go.QueryComponent(kParticleSystemRendererClassID));
     renderer.SetMaterial(PPtr<Material>(&material), 0);
