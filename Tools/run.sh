@@ -149,12 +149,15 @@ if [ "$#" -eq 0 ]; then
   fi
   echo "run.sh: the Animator level's frames are in $animator ($animator_frames), its log in $animator_log"
   # The Particles level, started directly (Content/Scripts/particles.txt): its probe plays, pauses and stops the
-  # systems and logs their states and counts and Bouncer's lowest particle; Splash's particles hit the Box.
-  # Particles are not drawn yet: no frame is dumped.
+  # systems and logs their states and counts and Bouncer's lowest particle; Splash's particles hit the Box. Three
+  # frames are dumped: the burst mid-flight and the fountain rising (30), the fountain's colour and size over
+  # lifetime and Bouncer above the ground (90), the stopped fountain's last particles (150), each with the
+  # tracer's trail.
   particles="$VELMO_ROOT/build/particles"
   particles_log="$particles/particles.log"
-  play_level "the Particles level" "$particles" "$particles_log" "" --level Particles \
-    --script "$VELMO_ROOT/Content/Scripts/particles.txt"
+  particles_frames="particles-30.png particles-90.png particles-150.png"
+  play_level "the Particles level" "$particles" "$particles_log" "$particles_frames" --level Particles \
+    --screen 320x480@1 --script "$VELMO_ROOT/Content/Scripts/particles.txt"
   if ! grep -q "^particles 75 Fountain alive 1 playing 0 paused 1" "$particles_log" ||
     ! grep -q "^particles [0-9]* OnParticleCollision Box" "$particles_log"; then
     echo "run.sh: the Particles level's fountain did not pause or Splash did not hit the Box" >&2
@@ -165,5 +168,5 @@ if [ "$#" -eq 0 ]; then
     echo "run.sh: the Particles level's probe did not read Bouncer's particles" >&2
     exit 1
   fi
-  echo "run.sh: the Particles level's log is in $particles_log"
+  echo "run.sh: the Particles level's frames are in $particles ($particles_frames), its log in $particles_log"
 fi

@@ -1435,6 +1435,30 @@ TEST(PlayerCommand, DumpsMakeTheirFolderAndAFrameNotWrittenFailsTheRun)
     std::system(("rm -rf " + folder).c_str());
 }
 
+namespace particlesrun
+{
+// The Particles level with its script (Content/Scripts/particles.txt, beside the Animator's) on a 320 x 480
+// screen, its home and its dumped frames in the folder.
+CommandRun RunParticlesLevel(const std::string& folder)
+{
+    const std::string animatorScript = VELMO_ANIMATOR_SCRIPT;
+    const std::string script = animatorScript.substr(0, animatorScript.rfind('/')) + "/particles.txt";
+    return RunCommand("--home " + folder + "/home --level Particles --screen 320x480@1 --script " + script +
+                      " --dump " + folder);
+}
+
+// The probe's lines ("particles ...", "bouncer ..."), in order.
+std::string ProbeLines(const std::string& out)
+{
+    std::string probe;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("particles ", 0) == 0 || line.rfind("bouncer ", 0) == 0)
+            probe += line + "\n";
+    return probe;
+}
+} // namespace particlesrun
+
 // The Particles level (Content/Data/particles.json, Content/Scripts/particles.txt): its probe's lines give each
 // system's flags at fixed frames as the play control makes them (Burst waits, plays at 10 and ends with its
 // one-second cycle and its one-second particles; Fountain pauses at 60, resumes at 90 and, stopped at 120, lives on
@@ -1444,9 +1468,7 @@ TEST(PlayerCommand, TheParticlesLevelPlaysPausesAndStopsItsSystemsAndSplashHitsT
 {
     const std::string folder = MakeCommandFolder();
     ASSERT_FALSE(folder.empty());
-    const std::string animatorScript = VELMO_ANIMATOR_SCRIPT;
-    const std::string script = animatorScript.substr(0, animatorScript.rfind('/')) + "/particles.txt";
-    const CommandRun run = RunCommand("--home " + folder + "/home --level Particles --script " + script);
+    const CommandRun run = particlesrun::RunParticlesLevel(folder);
     EXPECT_EQ(run.code, 0) << run.out;
     const std::string& out = run.out;
     EXPECT_NE(Find(out, "level 6 (Particles); ended by a script's quit"), std::string::npos) << out;
@@ -1513,5 +1535,67 @@ TEST(PlayerCommand, TheParticlesLevelPlaysPausesAndStopsItsSystemsAndSplashHitsT
     // A particle every third frame, each hitting once or twice: many frames, not all.
     EXPECT_GE(frames, 20) << out;
     EXPECT_LE(frames, 200 - first + 1) << out;
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// The Particles level's frames (Content/Scripts/particles.txt): the probe's frames 30 (Burst mid-flight, the
+// fountain rising, the tracer's trail over the top of its circle), 90 (the fountain's particles fading to blue and
+// growing, Bouncer's above the ground, Splash on the Box) and 150 (the stopped fountain's last particles, the trail
+// half a turn on) are the committed ones in Fixtures/particles/, every channel within 1. Fixed seeds and the
+// link's fixed clock: a second run logs the same probe lines and draws the same pixels.
+TEST(PlayerCommand, TheParticlesLevelsFramesMatchTheirFixturesAndASecondRunDrawsTheSame)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string runFolders[2] = {folder + "/first", folder + "/second"};
+    CommandRun runs[2];
+    for (int r = 0; r < 2; ++r)
+    {
+        runs[r] = particlesrun::RunParticlesLevel(runFolders[r]);
+        ASSERT_EQ(runs[r].code, 0) << runs[r].out;
+    }
+    EXPECT_FALSE(particlesrun::ProbeLines(runs[0].out).empty()) << runs[0].out;
+    EXPECT_EQ(particlesrun::ProbeLines(runs[0].out), particlesrun::ProbeLines(runs[1].out));
+
+    auto near = [](const PNGPixels& image, const PNGPixels& fixture, unsigned x, unsigned y) {
+        const size_t at = (size_t(y) * image.width + x) * 4;
+        for (size_t i = at; i < at + 4; ++i)
+            if (std::abs(int(static_cast<unsigned char>(image.rgba[i])) -
+                         int(static_cast<unsigned char>(fixture.rgba[i]))) > 1)
+                return false;
+        return true;
+    };
+    const struct
+    {
+        const char* name;
+        int frame;
+    } dumps[] = {{"particles-30", 30}, {"particles-90", 90}, {"particles-150", 150}};
+    for (const auto& dump : dumps)
+    {
+        SCOPED_TRACE(dump.name);
+        PNGPixels images[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            // The player counts the frames before the one it writes.
+            const std::string path = runFolders[r] + "/" + dump.name + ".png";
+            const std::string dumped = "Dumped frame " + std::to_string(dump.frame - 1) + " to " + path + "\n";
+            EXPECT_NE(Find(runs[r].out, dumped.c_str()), std::string::npos) << dumped << runs[r].out;
+            ASSERT_TRUE(ReadPNGPixels(path, images[r])) << runs[r].out;
+            ASSERT_EQ(images[r].width, 320u);
+            ASSERT_EQ(images[r].height, 480u);
+        }
+        EXPECT_TRUE(images[0].rgba == images[1].rgba) << "the second run drew other pixels";
+
+        PNGPixels fixture;
+        ASSERT_TRUE(ReadPNGPixels(std::string(VELMO_TEST_FIXTURES) + "/particles/" + dump.name + ".png", fixture));
+        ASSERT_EQ(fixture.width, 320u);
+        ASSERT_EQ(fixture.height, 480u);
+        int differing = 0;
+        for (unsigned y = 0; y < fixture.height; ++y)
+            for (unsigned x = 0; x < fixture.width; ++x)
+                if (!near(images[0], fixture, x, y) && ++differing <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is not the fixture's";
+        EXPECT_EQ(differing, 0);
+    }
     std::system(("rm -rf " + folder).c_str());
 }

@@ -703,6 +703,7 @@ void RegisterDemoScriptsImage()
         DeclareGuiWindowDemo(managed::Image::Register(kDemoScriptsImageName));
         DeclareAnimatorShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareParticleProbe(managed::Image::Register(kDemoScriptsImageName));
+        DeclareCircleMover(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

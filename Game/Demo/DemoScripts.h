@@ -39,6 +39,8 @@ void DeclareGuiWindowDemo(managed::Image& image);
 void DeclareAnimatorShow(managed::Image& image);
 // The Particles level's probe (ParticleProbe.cpp).
 void DeclareParticleProbe(managed::Image& image);
+// The Particles level's tracer on its circle (CircleMover.cpp).
+void DeclareCircleMover(managed::Image& image);
 // "(x, y, z)" with two decimals, as the animation shows log positions (AnimationShow.cpp).
 std::string ShowPositionText(const VelmoEngine::Vector3& value);
 

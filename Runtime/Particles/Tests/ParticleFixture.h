@@ -15,6 +15,7 @@
 //         Step(1.0f / 60.0f, 30);
 //     }
 #include <gtest/gtest.h>
+#include "Runtime/Camera/CameraRegistration.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Math/Quaternionf.h"
@@ -41,6 +42,8 @@ inline void DeclareParticleTestModules()
     DeclareParticlesClasses();
     // World collision is tested over the real physics layer (one class start per program).
     DeclarePhysicsClasses();
+    // The pixel tests draw with real cameras.
+    DeclareCameraClasses();
 }
 
 // Once per process.

@@ -1,11 +1,5 @@
-#include <gtest/gtest.h>
-#include "Runtime/Core/Misc/RuntimeStartup.h"
+#include "Runtime/GfxDevice/Testing/GfxTestMain.h"
 
-// Tests run as the engine does: the main thread recorded, the memory manager
-// fully initialised and the runtime initialise pass done.
-int main(int argc, char** argv)
-{
-    RuntimeInitialize();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+// Tests run as the engine does (the runtime initialise pass done); the pixel
+// tests draw on the process's display and skip without one.
+int main(int argc, char** argv) { return RunGfxTestMain(argc, argv); }

@@ -1,0 +1,294 @@
+// Particle and trail frames on the process's real device, drawn by a real
+// camera with the content folder's alpha-blended particle shader on the soft
+// texture, every channel within 1 of the committed frames (Fixtures/*.png).
+// VELMO_UPDATE_GOLDEN=1 rewrites the fixtures from the frames drawn: look at
+// them before committing.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CameraModuleHooksInstall.h"
+#include "Runtime/Camera/CameraSettings.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Tests/GLTestSupport.h"
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image/Image.h"
+#include "Runtime/GfxDevice/Image/ImageCodecs.h"
+#include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
+#include "Runtime/Particles/TrailRenderer.h"
+#include "Runtime/Particles/Tests/ParticleFixture.h"
+#include "Runtime/Scene/CameraModuleHooks.h"
+#include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace particlepixeltest
+{
+class ParticlePixelTest : public GfxDeviceGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        particletest::EnsureParticleRuntime();
+        GfxDeviceGLESTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_Caps = gGraphicsCaps;
+        m_OwnPool = GetTempRenderTexturePool() == nullptr;
+        CreateTempRenderTexturePool();
+        m_OwnSheet = ShaderKit::g_GlobalProperties == nullptr;
+        ShaderKit::CreateGlobalProperties();
+        m_Width = GetGfxTestDisplay()->GetWidth();
+        m_Height = GetGfxTestDisplay()->GetHeight();
+        SetCameraSettings(CameraSettings{.renderingPath = 1, .shadows = 0, .shadowDistance = 50.0f, .pixelLightCount = 1});
+        InstallCameraModuleHooks();
+        m_SavedWindow = GetCameraManager().GetWindowRect();
+        GetCameraModuleHooks().SetCameraWindowRect(0, 0, m_Width, m_Height);
+        // The particle tests' clock: 100 s, time manager restarted.
+        scenetest::s_FrameClock = 100.0;
+        SetTimeSinceStartupOverride(&scenetest::FrameClock);
+        GetTimeManager().SetFixedDeltaTime(0.02f);
+        GetTimeManager().ResetTime();
+        GetTimeManager().Update();
+        GetTimeManager().Update();
+        SetParticleSettings(ParticleSettings());
+    }
+    void TearDown() override
+    {
+        if (GetGfxTestLevel() == 0)
+            return;
+        ParticleSystem::SyncJobs();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* object = Object::IDToPointer(*it))
+                DestroyObjectChecked(object);
+        RenderTexture::SetActive(nullptr);
+        GetCameraManager().SetWindowRect(m_SavedWindow);
+        SetCameraSettings(CameraSettings());
+        if (m_OwnPool)
+        {
+            GetTempRenderTexturePool()->ReleaseAll();
+            DestroyTempRenderTexturePool();
+        }
+        if (m_OwnSheet)
+            ShaderKit::DestroyGlobalProperties();
+        SetTimeSinceStartupOverride(nullptr);
+        gGraphicsCaps = m_Caps;
+        GfxDeviceGLESTest::TearDown();
+    }
+
+    template<class T> T& Track(T& object)
+    {
+        m_Objects.push_back(object.GetInstanceID());
+        return object;
+    }
+    GameObject& MakeObject(const char* name, const Vector3f& position, const Quaternionf& rotation, const char* first,
+                           const char* second = nullptr)
+    {
+        GameObject& go = Track(*CreateGameObject(EngineString(name), "Transform", first, second, nullptr));
+        TransformOf(go).SetPositionAndRotation(position, rotation);
+        return go;
+    }
+    static Transform& TransformOf(GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
+
+    // A perspective camera at (0, 0, -10) looking along +z over a dark blue background.
+    Camera& MakeCamera()
+    {
+        GameObject& go = MakeObject("Camera", Vector3f(0, 0, -10), Quaternionf::identity(), "Camera");
+        Camera& camera = *static_cast<Camera*>(go.QueryComponentExactClassID(kCameraClassID));
+        camera.SetClearFlags(2);
+        camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.2f, 1.0f));
+        camera.SetRenderingPathSetting(kRenderPathForward);
+        return camera;
+    }
+    // The content's "Particles/Alpha Blended" shader on the content's soft texture (32 x 32, clamped, no mipmaps).
+    Material& MakeAlphaBlendedMaterial()
+    {
+        Shader& shader = Track(*static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0)));
+        shader.SetScript(EngineString(cameratest::ContentShader("Particle-AlphaBlended.shader").c_str()));
+        EXPECT_TRUE(shader.IsSupported()) << "Content/Shaders/Particle-AlphaBlended.shader";
+        Material& material = Track(*Material::CreateForShader(&shader, 0));
+        // Built as the content builder builds it: RGBA32 from the PNG's ARGB rows.
+        EngineString bytes;
+        Image image;
+        const std::string path = std::string(VELMO_CONTENT_SHADERS) + "/../Textures/soft.png";
+        EXPECT_TRUE(ReadStringFromFile(&bytes, EngineString(path.c_str())) &&
+                    DecodePNGToImage(bytes.c_str(), bytes.size(), image) && image.GetFormat() == kTexFormatARGB32)
+            << path;
+        Texture2D& soft = Track(*CreateObjectFromCode<Texture2D>());
+        soft.InitTexture(image.GetWidth(), image.GetHeight(), kTexFormatRGBA32, 0, 1, 0);
+        UInt8* texels = soft.GetRawImageData();
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                for (int c = 0; c < 4; ++c)
+                    texels[(size_t(y) * image.GetWidth() + x) * 4 + c] =
+                        image.GetData()[size_t(y) * image.GetRowBytes() + x * 4 + (c + 1) % 4];
+        soft.SetWrapMode(kTexWrapClamp);
+        soft.UpdateImageDataKeepMipmaps();
+        material.SetTexture(FastPropertyName("_MainTex").index, &soft);
+        return material;
+    }
+    // frames frames of dt seconds: the clock, the time manager, the particle jobs.
+    static void Step(float dt, int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            scenetest::s_FrameClock += dt;
+            GetTimeManager().Update();
+            ParticleSystem::BeginUpdateAll();
+            ParticleSystem::EndUpdateAll();
+        }
+    }
+    // One camera frame, as the camera manager runs it (the cull brings pending renderers into the scene).
+    static void Render(Camera& camera)
+    {
+        CameraCullingResults results;
+        camera.Cull(results);
+        camera.Render(results, kRenderFlagSetRenderTarget);
+    }
+
+    // The display against Fixtures/name, within 1 per channel; a missing or failing frame is written to the
+    // temporary folder to look at.
+    void ExpectFrame(const char* name)
+    {
+        const std::vector<UInt8> pixels = ReadDisplay();
+        const std::string fixture = std::string(VELMO_TEST_FIXTURES) + "/" + name;
+        const char* update = std::getenv("VELMO_UPDATE_GOLDEN");
+        if (update != nullptr && update[0] == '1')
+        {
+            ASSERT_TRUE(GetGfxTestDisplay()->WritePNG(fixture.c_str())) << fixture;
+            return;
+        }
+        EngineString bytes;
+        Image expected;
+        const bool loaded = ReadStringFromFile(&bytes, EngineString(fixture.c_str())) &&
+                            DecodePNGToImage(bytes.c_str(), bytes.size(), expected);
+        const std::string written = testing::TempDir() + name;
+        if (!loaded || expected.GetWidth() != m_Width || expected.GetHeight() != m_Height ||
+            expected.GetFormat() != kTexFormatARGB32)
+        {
+            GetGfxTestDisplay()->WritePNG(written.c_str());
+            FAIL() << "no fixture of " << m_Width << " x " << m_Height << " at " << fixture << "; the frame is in "
+                   << written;
+        }
+        int worst = 0, wrong = 0;
+        for (int y = 0; y < m_Height; ++y)
+            for (int x = 0; x < m_Width; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    // The decoder gives ARGB, bottom row first.
+                    const int want =
+                        expected.GetData()[(m_Height - 1 - y) * expected.GetRowBytes() + x * 4 + (c + 1) % 4];
+                    const int got = pixels[(size_t(y) * m_Width + x) * 4 + c];
+                    worst = std::max(worst, std::abs(want - got));
+                    wrong += std::abs(want - got) > 1 ? 1 : 0;
+                }
+        if (wrong != 0)
+            GetGfxTestDisplay()->WritePNG(written.c_str());
+        EXPECT_EQ(wrong, 0) << "largest difference " << worst << "; the frame is in " << written;
+    }
+
+    std::vector<SInt32> m_Objects;
+    GraphicsCaps m_Caps;
+    Rectf m_SavedWindow;
+    bool m_OwnPool = false, m_OwnSheet = false;
+    int m_Width = 0, m_Height = 0;
+};
+
+// A fountain: a cone pointing up from below the view's centre, seeded and prewarmed by one cycle, yellow
+// turning to a transparent red over each particle's life.
+TEST_F(ParticlePixelTest, APrewarmedLoopingSystemMatchesTheFrame)
+{
+    Camera& camera = MakeCamera();
+    Material& material = MakeAlphaBlendedMaterial();
+    GameObject& go = MakeObject("Fountain", Vector3f(0, -3, 0), EulerToQuaternion(Vector3f(-kPI * 0.5f, 0, 0)),
+                                "ParticleSystem");
+    ParticleSystem& system = *static_cast<ParticleSystem*>(go.QueryComponent(kParticleSystemClassID));
+    ParticleSystemRenderer& renderer =
+        *static_cast<ParticleSystemRenderer*>(go.QueryComponent(kParticleSystemRendererClassID));
+    renderer.SetMaterial(PPtr<Material>(&material), 0);
+
+    ParticleSystemReadOnlyState& ro = system.GetReadOnlyState();
+    ro.lengthInSec = 2.0f;
+    ro.looping = true;
+    ro.prewarm = true;
+    ro.randomSeed = 4242;
+    ro.moveWithTransform = false;
+    InitialModule& initial = system.GetInitialModule();
+    particletest::SetConstant(initial.startLifetime, 2.0f);
+    particletest::SetConstant(initial.startSpeed, 3.0f);
+    particletest::SetConstant(initial.startSize, 1.2f);
+    EmissionModule& emission = system.GetEmissionModule();
+    emission.enabled = true;
+    emission.m_Type = kEmissionTypeTime;
+    particletest::SetConstant(emission.rate, 12.0f);
+    ShapeModule& shape = system.GetShapeModule();
+    shape.enabled = true;
+    shape.radius = 0.5f;
+    shape.angle = 20.0f;
+    ColorModule& color = system.GetColorModule();
+    color.enabled = true;
+    const GradientColorKey colors[2] = {{ColorRGBAf(1.0f, 0.9f, 0.2f), 0.0f}, {ColorRGBAf(1.0f, 0.1f, 0.1f), 1.0f}};
+    const GradientAlphaKey alphas[3] = {{1.0f, 0.0f}, {0.9f, 0.5f}, {0.0f, 1.0f}};
+    color.gradient.minMaxState = kMinMaxGradientGradient;
+    color.gradient.maxGradient.SetKeys(colors, 2, alphas, 3);
+    ParticleSystemState& state = system.GetState();
+    state.supportsProcedural = system.CheckSupportsProcedural();
+    system.ResetSeeds();
+    system.Stop();
+    system.Clear(false);
+    system.Play();
+
+    // One frame after the prewarm: its bounds reach the renderer, which joins the scene at the cull.
+    Step(1.0f / 30.0f);
+    ASSERT_GT(system.GetParticleCount(), 15u) << "prewarmed by a cycle";
+    Render(camera);
+    ExpectFrame("particles-fountain.png");
+}
+// A tracer swept along a wave across the view, over half a second more than its trail lasts: the ribbon
+// narrows from the object to the tail and fades from white through yellow and orange to a transparent red.
+TEST_F(ParticlePixelTest, ATrailBehindAMovingObjectMatchesTheFrame)
+{
+    Camera& camera = MakeCamera();
+    Material& material = MakeAlphaBlendedMaterial();
+    GameObject& go = MakeObject("Tracer", Vector3f(-4, 0, 0), Quaternionf::identity(), "TrailRenderer");
+    TrailRenderer& trail = *static_cast<TrailRenderer*>(go.QueryComponent(kTrailRendererClassID));
+    trail.SetMaterial(PPtr<Material>(&material), 0);
+    trail.m_Time = 1.0f;
+    trail.m_StartWidth = 0.8f;
+    trail.m_EndWidth = 0.1f;
+    trail.m_MinVertexDistance = 0.1f;
+    const ColorRGBA32 keys[kTrailColorCount] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 240, 80, 230),
+                                               ColorRGBA32(255, 150, 40, 170), ColorRGBA32(230, 60, 30, 90),
+                                               ColorRGBA32(200, 20, 20, 0)};
+    std::copy(keys, keys + kTrailColorCount, trail.m_Colors);
+
+    // 30 frames of 1/20 s: the points older than a second have dropped out.
+    const float dt = 0.05f;
+    for (int k = 1; k <= 30; ++k)
+    {
+        scenetest::s_FrameClock += dt;
+        GetTimeManager().Update();
+        const float x = -4.0f + 0.25f * float(k);
+        TransformOf(go).SetPosition(Vector3f(x, 1.5f * std::sin(x * 1.3f), 0.0f));
+        if (k < 30)
+            FlushRendererUpdates();
+    }
+    Render(camera);
+    EXPECT_GE(trail.GetPointCount(), 19u);
+    EXPECT_LE(trail.GetPointCount(), 21u);
+    ExpectFrame("trail-wave.png");
+}
+} // namespace particlepixeltest
