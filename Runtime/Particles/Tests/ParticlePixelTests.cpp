@@ -113,13 +113,23 @@ protected:
         camera.SetRenderingPathSetting(kRenderPathForward);
         return camera;
     }
-    // The content's "Particles/Alpha Blended" shader on the content's soft texture (32 x 32, clamped, no mipmaps).
-    Material& MakeAlphaBlendedMaterial()
+    // The content's "Particles/Alpha Blended" shader on the content's soft texture (32 x 32, clamped, no
+    // mipmaps), or on a white one.
+    Material& MakeAlphaBlendedMaterial(bool soft = true)
     {
         Shader& shader = Track(*static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0)));
         shader.SetScript(EngineString(cameratest::ContentShader("Particle-AlphaBlended.shader").c_str()));
         EXPECT_TRUE(shader.IsSupported()) << "Content/Shaders/Particle-AlphaBlended.shader";
         Material& material = Track(*Material::CreateForShader(&shader, 0));
+        if (!soft)
+        {
+            Texture2D& white = Track(*CreateObjectFromCode<Texture2D>());
+            white.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0);
+            std::fill(white.GetRawImageData(), white.GetRawImageData() + 4 * 4 * 4, UInt8(255));
+            white.UpdateImageDataKeepMipmaps();
+            material.SetTexture(FastPropertyName("_MainTex").index, &white);
+            return material;
+        }
         // Built as the content builder builds it: RGBA32 from the PNG's ARGB rows.
         EngineString bytes;
         Image image;
@@ -127,17 +137,17 @@ protected:
         EXPECT_TRUE(ReadStringFromFile(&bytes, EngineString(path.c_str())) &&
                     DecodePNGToImage(bytes.c_str(), bytes.size(), image) && image.GetFormat() == kTexFormatARGB32)
             << path;
-        Texture2D& soft = Track(*CreateObjectFromCode<Texture2D>());
-        soft.InitTexture(image.GetWidth(), image.GetHeight(), kTexFormatRGBA32, 0, 1, 0);
-        UInt8* texels = soft.GetRawImageData();
+        Texture2D& texture = Track(*CreateObjectFromCode<Texture2D>());
+        texture.InitTexture(image.GetWidth(), image.GetHeight(), kTexFormatRGBA32, 0, 1, 0);
+        UInt8* texels = texture.GetRawImageData();
         for (int y = 0; y < image.GetHeight(); ++y)
             for (int x = 0; x < image.GetWidth(); ++x)
                 for (int c = 0; c < 4; ++c)
                     texels[(size_t(y) * image.GetWidth() + x) * 4 + c] =
                         image.GetData()[size_t(y) * image.GetRowBytes() + x * 4 + (c + 1) % 4];
-        soft.SetWrapMode(kTexWrapClamp);
-        soft.UpdateImageDataKeepMipmaps();
-        material.SetTexture(FastPropertyName("_MainTex").index, &soft);
+        texture.SetWrapMode(kTexWrapClamp);
+        texture.UpdateImageDataKeepMipmaps();
+        material.SetTexture(FastPropertyName("_MainTex").index, &texture);
         return material;
     }
     // frames frames of dt seconds: the clock, the time manager, the particle jobs.
@@ -259,10 +269,11 @@ TEST_F(ParticlePixelTest, APrewarmedLoopingSystemMatchesTheFrame)
 }
 // A tracer swept along a wave across the view, over half a second more than its trail lasts: the ribbon
 // narrows from the object to the tail and fades from white through yellow and orange to a transparent red.
+// A white texture: the soft one, running along the strip, would hide both ends.
 TEST_F(ParticlePixelTest, ATrailBehindAMovingObjectMatchesTheFrame)
 {
     Camera& camera = MakeCamera();
-    Material& material = MakeAlphaBlendedMaterial();
+    Material& material = MakeAlphaBlendedMaterial(false);
     GameObject& go = MakeObject("Tracer", Vector3f(-4, 0, 0), Quaternionf::identity(), "TrailRenderer");
     TrailRenderer& trail = *static_cast<TrailRenderer*>(go.QueryComponent(kTrailRendererClassID));
     trail.SetMaterial(PPtr<Material>(&material), 0);
@@ -273,7 +284,7 @@ TEST_F(ParticlePixelTest, ATrailBehindAMovingObjectMatchesTheFrame)
     const ColorRGBA32 keys[kTrailColorCount] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 240, 80, 230),
                                                ColorRGBA32(255, 150, 40, 170), ColorRGBA32(230, 60, 30, 90),
                                                ColorRGBA32(200, 20, 20, 0)};
-    std::copy(keys, keys + kTrailColorCount, trail.m_Colors);
+    std::copy(keys, keys + kTrailColorCount, trail.m_Colors.keys);
 
     // 30 frames of 1/20 s: the points older than a second have dropped out.
     const float dt = 0.05f;
