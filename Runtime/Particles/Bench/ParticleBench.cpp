@@ -12,23 +12,31 @@
 // UpdateRenderModules (colours and sizes) and the billboard quads, written in the renderer's chunks of 5 333
 // particles into one chunk's memory. Against a plain loop over structure-of-arrays doing the same integration and
 // bounds, the same gradient and size curve evaluation and the same 52-byte quads. Prints the ratio (goal <= 2).
+// As information: four renderers of 2 500 of those particles drawn by ParticleSystemRenderer::RenderMultiple on the
+// recording device (render modules, quads, chunks, draws; no update), its time per particle.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 #include "Bench/BenchMain.h"
 #include "Bench/ModuleBenchSupport.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Particles/ParticleQuadGeneration.h"
 #include "Runtime/Particles/ParticleRenderArrays.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesRegistration.h"
 #include "Runtime/Scene/PhysicsInterface.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
 namespace
@@ -301,13 +309,11 @@ void PlainRenderFrame(FrameScene& f, const Vector3f& gravityStep, float marginSi
     }
 }
 
-bool BuildFrameScene()
+// A world-space billboard system of count resting particles (gravity, colour and size over lifetime, ages spread
+// over the whole life, none ending while the bench runs), ready for UpdateSystem.
+ParticleSystem& MakeFrameSystem(GameObject& go, size_t count)
 {
-    s_Frame = new FrameScene;
-    FrameScene& f = *s_Frame;
-    GameObject& go = s_Scene->objects.Make(Vector3f(0.0f, 0.0f, 0.0f));
     ParticleSystem& system = bench::Add<ParticleSystem>(go);
-    f.system = &system;
     system.GetReadOnlyState().moveWithTransform = false;
     system.GetReadOnlyState().looping = true;
     system.GetEmissionModule().enabled = false;
@@ -315,7 +321,7 @@ bool BuildFrameScene()
     InitialModule& initial = system.GetInitialModule();
     initial.gravityModifier = 1.0f;
     initial.startLifetime.SetScalar(kLifetime);
-    initial.maxNumParticles = int(kParticleCount);
+    initial.maxNumParticles = int(count);
     MinMaxGradient& gradient = system.GetColorModule().gradient;
     GradientColorKey colorKeys[kGradientKeys];
     GradientAlphaKey alphaKeys[2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
@@ -338,12 +344,9 @@ bool BuildFrameScene()
     system.PrepareUpdate(kFrameTime, false);
 
     ParticleSystemParticles& ps = system.GetParticles();
-    ps.Resize(kParticleCount);
-    PlainFrameParticles& plain = f.plain;
-    for (size_t i = 0; i < kParticleCount; ++i)
+    ps.Resize(count);
+    for (size_t i = 0; i < count; ++i)
     {
-        // Ages spread over the whole life (none ends while the bench runs).
-        const float lifetime = kLifetime * (1.0f - 0.99f * float(i) / float(kParticleCount));
         ps.position[i] = Spread(i, 0.01f);
         ps.velocity[i] = Spread(i, 0.001f);
         ps.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
@@ -351,14 +354,28 @@ bool BuildFrameScene()
         ps.size[i] = 0.2f;
         ps.color[i] = ColorRGBA32(255, 255, 255, 255);
         ps.randomSeed[i] = UInt32(i * 2654435761u);
-        ps.lifetime[i] = lifetime;
+        ps.lifetime[i] = kLifetime * (1.0f - 0.99f * float(i) / float(count));
         ps.startLifetime[i] = kLifetime;
+    }
+    return system;
+}
+
+bool BuildFrameScene()
+{
+    s_Frame = new FrameScene;
+    FrameScene& f = *s_Frame;
+    f.system = &MakeFrameSystem(s_Scene->objects.Make(Vector3f(0.0f, 0.0f, 0.0f)), kParticleCount);
+    ParticleSystem& system = *f.system;
+    const ParticleSystemParticles& ps = system.GetParticles();
+    PlainFrameParticles& plain = f.plain;
+    for (size_t i = 0; i < kParticleCount; ++i)
+    {
         plain.sim.position.push_back(ps.position[i]);
         plain.sim.velocity.push_back(ps.velocity[i]);
         plain.sim.animatedVelocity.push_back(ps.animatedVelocity[i]);
-        plain.sim.lifetime.push_back(lifetime);
+        plain.sim.lifetime.push_back(ps.lifetime[i]);
         plain.sim.size.push_back(ps.size[i]);
-        plain.startLifetime.push_back(kLifetime);
+        plain.startLifetime.push_back(ps.startLifetime[i]);
         plain.rotation.push_back(ps.rotation[i]);
     }
     plain.colors.resize(kParticleCount);
@@ -416,6 +433,84 @@ void BM_ParticleSystemFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleSystemFrame)->Unit(benchmark::kMicrosecond);
 
+// The batch: four renderers of a quarter of the particles each, drawn together as a camera's batch renderer would.
+constexpr size_t kBatchRenderers = 4;
+
+// The current camera: the frame's view, perspective, near plane 0.3 wide at 0.3.
+class BenchCamera : public CameraViews
+{
+public:
+    bool GetCurrentView(CameraView& out) override
+    {
+        out = view;
+        return true;
+    }
+    CameraView view;
+};
+
+struct BatchScene
+{
+    std::unique_ptr<ScopedRecordingGfxDevice> device;
+    BenchCamera camera;
+    std::vector<BatchInstanceData> entries;
+    ChannelAssigns channels;
+};
+BatchScene* s_Batch = nullptr;
+
+bool BuildBatchScene()
+{
+    s_Batch = new BatchScene;
+    BatchScene& b = *s_Batch;
+    b.device = std::make_unique<ScopedRecordingGfxDevice>();
+    b.camera.view.cameraID = 1;
+    b.camera.view.worldToCamera = s_Frame->view;
+    b.camera.view.cameraToWorld = s_Frame->inverseView;
+    b.camera.view.nearClip = 0.3f;
+    b.camera.view.nearPlaneViewportWidth = 0.3f;
+    SetCameraViews(&b.camera);
+    (*b.device)->SetViewMatrix(s_Frame->view.GetPtr());
+    for (size_t k = 0; k < kBatchRenderers; ++k)
+    {
+        GameObject& go = s_Scene->objects.Make(Vector3f(0.0f, 0.0f, 0.0f));
+        MakeFrameSystem(go, kParticleCount / kBatchRenderers);
+        ParticleSystemRenderer& renderer = bench::Add<ParticleSystemRenderer>(go);
+        b.entries.push_back(BatchInstanceData{Matrix4x4f(), &renderer, 0, TransformType()});
+    }
+    return true;
+}
+
+void BM_FourRenderersBatch(benchmark::State& state)
+{
+    BatchScene& b = *s_Batch;
+    RecordingGfxDevice& device = **b.device;
+    ParticleSystemRenderer& first = static_cast<ParticleSystemRenderer&>(*b.entries[0].renderer);
+    for (auto _ : state)
+    {
+        first.RenderMultiple(b.entries.data(), b.entries.size(), b.channels);
+        device.ClearCalls();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticleCount);
+}
+BENCHMARK(BM_FourRenderersBatch)->Unit(benchmark::kMicrosecond);
+
+void ReportBatch(const RatioReporter& reporter)
+{
+    // The draws of one batch, counted again outside the timing.
+    RecordingGfxDevice& device = **s_Batch->device;
+    device.ClearCalls();
+    static_cast<ParticleSystemRenderer&>(*s_Batch->entries[0].renderer)
+        .RenderMultiple(s_Batch->entries.data(), s_Batch->entries.size(), s_Batch->channels);
+    std::printf("batch of %zu renderers of %zu particles: %zu draws, %zu vertices in the last chunk\n",
+                kBatchRenderers, kParticleCount / kBatchRenderers, size_t(device.CountCalls("DynamicVBO.DrawChunk")),
+                size_t(device.GetRecordingDynamicVBO().releasedVertices));
+    const double batch = reporter.Time("BM_FourRenderersBatch");
+    if (batch > 0.0)
+        std::printf("  batch's draw, ns per particle (information): %.2f\n", batch * 1000.0 / kParticleCount);
+    bench::PrintRatio(reporter, "batch's draw / plain SoA frame (information)", "BM_FourRenderersBatch",
+                      "BM_PlainParticleFrame");
+}
+
 void ReportFrame(const RatioReporter& reporter)
 {
     const FrameScene& f = *s_Frame;
@@ -446,13 +541,14 @@ void Report(const RatioReporter& reporter)
                 reporter.Time("BM_ParticleSystemUpdate") * 1000.0 / kParticleCount,
                 reporter.Time("BM_PlainParticleLoop") * 1000.0 / kParticleCount);
     ReportFrame(reporter);
+    ReportBatch(reporter);
 }
 
 const bool s_Registered = bench::Register({
     .setUp =
         [] {
             StartEngineClasses(&bench::DeclareModuleClasses<&DeclareParticleBenchClasses>);
-            return BuildScene() && BuildFrameScene();
+            return BuildScene() && BuildFrameScene() && BuildBatchScene();
         },
     .report = Report,
     .tearDown =
@@ -460,6 +556,8 @@ const bool s_Registered = bench::Register({
             s_Scene->system->FinishUpdate();
             s_Frame->system->FinishUpdate();
             s_Scene->objects.DestroyAll();
+            SetCameraViews(nullptr);
+            s_Batch->device.reset();
             SetIPhysics(nullptr);
         },
 });

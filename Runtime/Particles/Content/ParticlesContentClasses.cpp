@@ -1,19 +1,22 @@
-// Particle systems by their field list; particle renderers by the Renderer fields a description can set (enabled,
-// materials, through the setters, as the mesh renderer's) and their own fields: the Renderer field list is compiled
-// only for the engine's own streams.
+// Particle systems by their field list; particle and trail renderers by the Renderer fields a description can set
+// (enabled, materials, through the setters, as the mesh renderer's) and their own fields: the Renderer field list is
+// compiled only for the engine's own streams.
 #include "Runtime/Particles/Content/ParticlesContentClasses.h"
 #include <vector>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/TrailRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 
 namespace
 {
-void ReadParticleSystemRenderer(Object& object, JsonTransferReader& reader)
+// The Renderer fields a description sets, then the class's own.
+template<class RendererClass>
+void ReadRenderer(Object& object, JsonTransferReader& reader)
 {
-    ParticleSystemRenderer& renderer = static_cast<ParticleSystemRenderer&>(object);
+    RendererClass& renderer = static_cast<RendererClass&>(object);
     bool enabled = renderer.GetEnabled();
     reader.Transfer(enabled, "m_Enabled");
     std::vector<PPtr<Material>> materials(renderer.GetMaterialArray().begin(), renderer.GetMaterialArray().end());
@@ -27,9 +30,10 @@ void ReadParticleSystemRenderer(Object& object, JsonTransferReader& reader)
     renderer.Component::Transfer(reader); // last: the setters look for the game object's components
 }
 
-void WriteParticleSystemRenderer(Object& object, JsonTransferWriter& writer)
+template<class RendererClass>
+void WriteRenderer(Object& object, JsonTransferWriter& writer)
 {
-    ParticleSystemRenderer& renderer = static_cast<ParticleSystemRenderer&>(object);
+    RendererClass& renderer = static_cast<RendererClass&>(object);
     renderer.Component::Transfer(writer);
     bool enabled = renderer.GetEnabled();
     writer.Transfer(enabled, "m_Enabled");
@@ -42,6 +46,7 @@ void WriteParticleSystemRenderer(Object& object, JsonTransferWriter& writer)
 void RegisterParticlesContentClasses()
 {
     RegisterContentClass<ParticleSystem>();
-    RegisterContentClassFunctions(ParticleSystemRenderer::kClassID, &ReadParticleSystemRenderer,
-                                  &WriteParticleSystemRenderer);
+    RegisterContentClassFunctions(ParticleSystemRenderer::kClassID, &ReadRenderer<ParticleSystemRenderer>,
+                                  &WriteRenderer<ParticleSystemRenderer>);
+    RegisterContentClassFunctions(TrailRenderer::kClassID, &ReadRenderer<TrailRenderer>, &WriteRenderer<TrailRenderer>);
 }

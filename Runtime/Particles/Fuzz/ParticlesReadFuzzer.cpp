@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int kParticleFuzzClasses[] = {kParticleSystemClassID, kParticleSystemRendererClassID};
+constexpr int kParticleFuzzClasses[] = {kParticleSystemClassID, kParticleSystemRendererClassID, kTrailRendererClassID};
 
 void DeclareParticleFuzzClasses()
 {

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleRenderArrays.h"
 #include "Runtime/Particles/Tests/ParticleFixture.h"
+#include "Runtime/Textures/CameraView.h"
 
 namespace particlemeshtests
 {
@@ -48,10 +51,14 @@ protected:
     void SetUp() override
     {
         ParticleTest::SetUp();
-        renderer = RendererOf(MakeParticleSystem("Meshes", true));
+        m_Caps = gGraphicsCaps;
+        gGraphicsCaps.hasHalfFloatVertices = false;
+        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+        meshSystem = &MakeParticleSystem("Meshes", true);
+        renderer = RendererOf(*meshSystem);
         renderer->m_RenderMode = kParticleRenderMesh;
-        RecordingDynamicVBO& vbo = m_Device->GetRecordingDynamicVBO();
-        m_Device->onRecord = [this, &vbo](const RecordedCall& call) {
+        RecordingDynamicVBO& vbo = Device().GetRecordingDynamicVBO();
+        Device().onRecord = [this, &vbo](const RecordedCall& call) {
             if (call.name != "DynamicVBO.DrawChunk")
                 return;
             DrawnChunk chunk;
@@ -65,9 +72,13 @@ protected:
 
     void TearDown() override
     {
-        m_Device->onRecord = nullptr;
+        SetCameraViews(nullptr);
+        m_Device.reset();
+        gGraphicsCaps = m_Caps;
         ParticleTest::TearDown();
     }
+
+    RecordingGfxDevice& Device() { return **m_Device; }
 
     Mesh& MakeMesh(const std::vector<Vector3f>& positions, const std::vector<UInt32>& indices,
                    int topology = kMeshTopologyTriangles)
@@ -137,7 +148,9 @@ protected:
         Draw(particles);
     }
 
-    ScopedRecordingGfxDevice m_Device;
+    GraphicsCaps m_Caps;
+    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
+    ParticleSystem* meshSystem = nullptr;
     ParticleSystemRenderer* renderer = nullptr;
     std::vector<DrawnChunk> drawn;
     std::vector<ColorRGBA32> colors;
@@ -202,13 +215,13 @@ TEST_F(ParticleMeshModeTest, UnusableFirstEntryDrawsNothing)
     for (const auto& t : cases)
     {
         SCOPED_TRACE(t.name);
-        m_Device->ClearCalls();
+        Device().ClearCalls();
         if (t.first == &two)
             SetMeshes(&two);
         else
             SetMeshes(t.first, &good); // the drawing stops at the first entry without indices
         DrawSome(4);
-        EXPECT_EQ(m_Device->CountCalls("DynamicVBO.GetChunk"), 0u);
+        EXPECT_EQ(Device().CountCalls("DynamicVBO.GetChunk"), 0u);
         EXPECT_TRUE(drawn.empty());
     }
 }
@@ -284,7 +297,7 @@ TEST_F(ParticleMeshModeTest, VerticesAreTurnedScaledAndMovedPerParticle)
     view.SetTranslate(Vector3f(0, 0, -10));
     system.SetTranslate(Vector3f(5, 0, 0));
 
-    m_Device->ClearCalls();
+    Device().ClearCalls();
     const float pi = 3.14159265358979f;
     // A quarter turn about +z (the axis normalised), size 2; half a turn about the fallback +y, size 0.5.
     Draw({{Vector3f(1, 2, 3), Vector3f(0, 0, 2), pi / 2, 2.0f, ColorRGBA32(255, 128, 0, 64), 0},
@@ -330,9 +343,9 @@ TEST_F(ParticleMeshModeTest, VerticesAreTurnedScaledAndMovedPerParticle)
     }
     EXPECT_EQ(drawn[0].indices, (std::vector<UInt16>{0, 1, 2, 3, 4, 5}));
     // Drawn under the camera's view and the system's matrix.
-    EXPECT_EQ(std::memcmp(m_Device->GetViewMatrix(), view.GetPtr(), 64), 0);
-    EXPECT_EQ(std::memcmp(m_Device->GetWorldMatrix(), system.GetPtr(), 64), 0);
-    EXPECT_EQ(m_Device->GetCallNames(),
+    EXPECT_EQ(std::memcmp(Device().GetViewMatrix(), view.GetPtr(), 64), 0);
+    EXPECT_EQ(std::memcmp(Device().GetWorldMatrix(), system.GetPtr(), 64), 0);
+    EXPECT_EQ(Device().GetCallNames(),
               "DynamicVBO.GetChunk|DynamicVBO.ReleaseChunk|SetViewMatrix|SetWorldMatrix|BeforeDrawCall|DynamicVBO.DrawChunk");
 }
 
@@ -432,10 +445,73 @@ TEST_F(ParticleMeshModeTest, RefusedChunkDrawsNothingMoreThisFrame)
 {
     Mesh& mesh = MakeSizedMesh(40000, 3);
     SetMeshes(&mesh);
-    m_Device->GetRecordingDynamicVBO().failChunks = true;
-    m_Device->ClearCalls();
+    Device().GetRecordingDynamicVBO().failChunks = true;
+    Device().ClearCalls();
     DrawSome(3); // would take three chunks
-    EXPECT_EQ(m_Device->GetCallNames(), "DynamicVBO.GetChunk");
+    EXPECT_EQ(Device().GetCallNames(), "DynamicVBO.GetChunk");
     EXPECT_TRUE(drawn.empty());
+}
+// The current camera as the renderer asks for it.
+class TestCamera : public CameraViews
+{
+public:
+    bool GetCurrentView(CameraView& out) override
+    {
+        out = CameraView();
+        return present;
+    }
+    bool present = true;
+};
+
+TEST_F(ParticleMeshModeTest, RenderDrawsALocalSpaceSystemsMeshesUnderItsTransform)
+{
+    Mesh& triangle = MakeMesh({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 1, 2});
+    SetMeshes(nullptr, &triangle);
+    ParticleSystem& own = *meshSystem;
+    TransformOf(*renderer->GetGameObject()).SetPosition(Vector3f(5, 0, 0));
+    own.GetReadOnlyState().moveWithTransform = true;
+    ParticleSystemParticles& ps = own.GetParticles();
+    ps.Resize(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        ps.position[i] = Vector3f(float(i), 0, 0);
+        ps.velocity[i] = ps.animatedVelocity[i] = Vector3f(0, 0, 0);
+        ps.rotation[i] = 0.0f;
+        ps.size[i] = 2.0f;
+        ps.color[i] = ColorRGBA32(255, 0, 0, 255);
+        ps.randomSeed[i] = UInt32(i);
+        ps.startLifetime[i] = ps.lifetime[i] = 5.0f;
+    }
+    TestCamera camera;
+    view.SetTranslate(Vector3f(0, 0, -10));
+    Device().SetViewMatrix(view.GetPtr());
+
+    // No current camera: nothing.
+    camera.present = false;
+    SetCameraViews(&camera);
+    renderer->Render(0, PassReading({kShaderChannelVertex}));
+    EXPECT_TRUE(drawn.empty());
+
+    camera.present = true;
+    renderer->Render(0, PassReading({kShaderChannelVertex}));
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].indices, (std::vector<UInt16>{0, 1, 2, 3, 4, 5}));
+    // The axis array is made for mesh mode: its default (0, 1, 0) turns nothing at rotation 0.
+    EXPECT_EQ(ps.axisOfRotation.size(), 2u);
+    const Vector3f want[] = {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {3, 0, 0}, {1, 2, 0}, {1, 0, 2}};
+    for (size_t v = 0; v < 6; ++v)
+    {
+        Vector3f got;
+        std::memcpy(&got, drawn[0].vertices.data() + v * 24, sizeof(got));
+        EXPECT_EQ(got, want[v]) << v;
+        ColorRGBA32 color;
+        std::memcpy(&color, drawn[0].vertices.data() + v * 24 + 12, sizeof(color));
+        EXPECT_EQ(color, ColorRGBA32(255, 0, 0, 255)) << v;
+    }
+    // Particles stay in the system's space: the world matrix is its position (no scale), under the camera's view.
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(5, 0, 0));
+    EXPECT_EQ(std::memcmp(Device().GetViewMatrix(), view.GetPtr(), 64), 0);
+    EXPECT_EQ(std::memcmp(Device().GetWorldMatrix(), world.GetPtr(), 64), 0);
 }
 } // namespace particlemeshtests

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Transfer/TypeTree.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/TrailRenderer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/ContentBuilder/ContentClass.h"
 #include "Tools/ContentBuilder/Tests/ContentRoundTrip.h"
@@ -105,6 +106,61 @@ TEST_F(ParticlesContent, ASystemAndItsRendererBuildFromModulesByNameAndDumpBackT
                                "ClampVelocityModule", "SizeBySpeedModule", "RotationBySpeedModule",
                                "ColorBySpeedModule", "CollisionModule", "SubModule"})
         EXPECT_TRUE(fields.HasMember(module)) << module;
+}
+
+std::vector<UInt8> FloatBytesOf(float value)
+{
+    ContentStreamBytes bytes;
+    bytes.Float(value);
+    return bytes.Get();
+}
+
+// A tracer's trail as a level describes it: the fields it names, the defaults of the others, the colours as a
+// gradient of five keys, and a non-finite time read back as the default.
+const char* const kTracer = R"({"externals": ["Library/velmo default resources"], "objects": [
+  {"class": "GameObject", "id": 1, "fields": {"m_Name": "Tracer", "m_IsActive": true,
+    "m_Component": [[4, 2], [96, 3]]}},
+  {"class": "Transform", "id": 2, "fields": {"m_GameObject": 1}},
+  {"class": "TrailRenderer", "id": 3, "fields": {"m_GameObject": 1, "m_Enabled": true,
+    "m_Materials": [{"file": 1, "id": 10772}], "m_Time": 1, "m_StartWidth": 0.5, "m_EndWidth": 0,
+    "m_Colors": {"m_Color[1]": {"rgba": 4278190335}}}}]})";
+
+TEST_F(ParticlesContent, ATrailBuildsFromALevelsFieldsAndDumpsBackToTheSameBytes)
+{
+    ASSERT_TRUE(BuildAndDump(kTracer));
+    ContentReadFile file(m_Bytes);
+    TrailRenderer* trail = file.Read<TrailRenderer>(3);
+    ASSERT_NE(trail, nullptr);
+    EXPECT_EQ(trail->m_Time, 1.0f);
+    EXPECT_EQ(trail->m_StartWidth, 0.5f);
+    EXPECT_EQ(trail->m_EndWidth, 0.0f);
+    EXPECT_EQ(trail->m_MinVertexDistance, 0.1f); // not named: the default
+    EXPECT_FALSE(trail->m_Autodestruct);
+    ASSERT_EQ(trail->GetMaterialCount(), 1);
+    EXPECT_EQ(trail->m_Colors.keys[0], ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(trail->m_Colors.keys[1], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(trail->m_Colors.keys[4], ColorRGBA32(255, 255, 255, 0));
+    const rapidjson::Value& fields = (*Dumped(3))["fields"];
+    for (const char* name : {"m_Time", "m_StartWidth", "m_EndWidth", "m_Colors", "m_MinVertexDistance", "m_Autodestruct"})
+        EXPECT_TRUE(fields.HasMember(name)) << name;
+    EXPECT_TRUE(fields["m_Colors"].HasMember("m_Color[4]"));
+    EXPECT_TRUE(fields["m_Materials"].IsArray() && fields["m_Materials"].Size() == 1);
+
+    // A file whose time is not finite reads the default time (a marker time overwritten by NaN).
+    std::string marked = kTracer;
+    marked.replace(marked.find("\"m_Time\": 1"), 11, "\"m_Time\": 0.8125");
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(BuildSerializedFileInMemory(marked.c_str(), bytes, nullptr));
+    const std::vector<UInt8> marker = FloatBytesOf(0.8125f), nan = FloatBytesOf(std::numeric_limits<float>::quiet_NaN());
+    auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+    ASSERT_NE(at, bytes.end());
+    EXPECT_EQ(std::search(at + 1, bytes.end(), marker.begin(), marker.end()), bytes.end());
+    std::copy(nan.begin(), nan.end(), at);
+    ContentReadFile bad(bytes);
+    TrailRenderer* repaired = bad.Read<TrailRenderer>(3);
+    ASSERT_NE(repaired, nullptr);
+    EXPECT_EQ(repaired->m_Time, 5.0f);
+    EXPECT_EQ(repaired->m_StartWidth, 0.5f);
 }
 
 // A stored MinMaxCurve of two flat keys: scalar, max curve, min curve, mode, aligned.
