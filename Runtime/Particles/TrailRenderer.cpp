@@ -1,6 +1,7 @@
 #include "Runtime/Particles/TrailRenderer.h"
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cmath>
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
@@ -36,7 +37,7 @@ TrailPointCopy::TrailPointCopy(const std::list<Vector3f>& points) : m_Size(point
         m_Size = 0;
         return;
     }
-    std::copy(points.begin(), points.end(), m_Points);
+    std::uninitialized_copy(points.begin(), points.end(), m_Points);
 }
 
 TrailPointCopy::~TrailPointCopy()

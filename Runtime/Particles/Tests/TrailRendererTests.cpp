@@ -2,6 +2,7 @@
 // into the recording device's streaming buffer for the current camera, its
 // bounds, the autodestruction, its life while inactive, the draw's point copy
 // and its serialized fields.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
