@@ -13,7 +13,6 @@
 #include "Runtime/Particles/Tests/ParticleFixture.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Scene/RaycastInterface.h"
 
 namespace collisionmoduletests
@@ -57,9 +56,6 @@ class CollisionModuleTest : public particletest::ParticleTest
 protected:
     void SetUp() override
     {
-        // The kit first: the particle fixture then starts the clock the frames run on.
-        particletest::EnsureParticleRuntime();
-        physicstest::ResetPhysicsForTest();
         ParticleTest::SetUp();
         m_ReadOnly.moveWithTransform = false;
         m_Module.enabled = true;
@@ -68,7 +64,6 @@ protected:
     {
         CollisionModule::FreePlanes(m_State);
         ParticleTest::TearDown();
-        CleanupPhysics();
     }
 
     Transform& MakePlane(const Vector3f& position, const Quaternionf& rotation = Quaternionf::identity())

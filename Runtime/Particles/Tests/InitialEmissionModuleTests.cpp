@@ -351,15 +351,26 @@ public:
     Vector3f gravity = Vector3f(0.0f, -10.0f, 0.0f);
 };
 
-class InstalledPhysics
+// The physics interface (null: no physics module) for one scope; the previous one afterwards.
+class ScopedPhysics
 {
 public:
-    InstalledPhysics() : m_Previous(GetIPhysics()) { SetIPhysics(&physics); }
-    ~InstalledPhysics() { SetIPhysics(m_Previous); }
-    GravityPhysics physics;
+    explicit ScopedPhysics(IPhysics* physics) : m_Previous(GetIPhysics()) { SetIPhysics(physics); }
+    ~ScopedPhysics() { SetIPhysics(m_Previous); }
+    ScopedPhysics(const ScopedPhysics&) = delete;
+    ScopedPhysics& operator=(const ScopedPhysics&) = delete;
 
 private:
     IPhysics* m_Previous;
+};
+
+class InstalledPhysics
+{
+public:
+    GravityPhysics physics;
+
+private:
+    ScopedPhysics m_Scope{&physics};
 };
 
 TEST_F(InitialModuleTest, UpdateAddsGravityAndClearsTheRebuiltChannels)
@@ -405,9 +416,12 @@ TEST_F(InitialModuleTest, NegligibleOrMissingGravityLeavesVelocity)
     StartParticles(1);
     ps.velocity[0] = Vector3f(1.0f, 2.0f, 3.0f);
     initial.gravityModifier = 1.0f;
-    initial.Update(ro, state, ps, 0, 1, 0.1f); // no physics module: zero gravity
-    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), ps.velocity[0]);
-    EXPECT_EQ(Vector3f(), initial.GetGravity(ro, state));
+    {
+        ScopedPhysics none(nullptr); // no physics module: zero gravity
+        initial.Update(ro, state, ps, 0, 1, 0.1f);
+        EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), ps.velocity[0]);
+        EXPECT_EQ(Vector3f(), initial.GetGravity(ro, state));
+    }
 
     InstalledPhysics physics;
     physics.physics.gravity = Vector3f(0.0f, -9.99e-4f, 0.0f); // a step of 9.99e-5: squared just below 1e-8

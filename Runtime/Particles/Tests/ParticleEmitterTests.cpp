@@ -109,9 +109,15 @@ inline scenetest::SceneTestClass<CollisionProbe> s_CollisionProbe;
 class ParticleEmitterTest : public particletest::ParticleTest
 {
 protected:
+    // Tests may put a ray caster of their own in; the kit's comes back afterwards.
+    void SetUp() override
+    {
+        ParticleTest::SetUp();
+        m_SavedRaycast = GetRaycastInterface();
+    }
     void TearDown() override
     {
-        SetRaycastInterface(nullptr);
+        SetRaycastInterface(m_SavedRaycast);
         ParticleTest::TearDown();
     }
 
@@ -123,6 +129,8 @@ protected:
         emitter.m_MinEnergy = emitter.m_MaxEnergy = 1.0f;
         return emitter;
     }
+
+    IRaycast* m_SavedRaycast = nullptr;
 };
 
 TEST_F(ParticleEmitterTest, TheListHoldsEmittersOfActiveGameObjects)

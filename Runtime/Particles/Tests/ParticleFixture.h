@@ -1,7 +1,9 @@
 #pragma once
 // The particle module's test fixture: the engine's classes with the modules
 // below this one and the particle classes (once per process), a frame clock,
-// and game objects carrying a Transform and a ParticleSystem (optionally a
+// the physics kit up with the manager's defaults (down again after the test),
+// the legacy emitters' generator re-seeded as a level load does, and game
+// objects carrying a Transform and a ParticleSystem (optionally a
 // ParticleSystemRenderer), destroyed in TearDown. A frame moves the clock,
 // updates the time manager and runs the particle steps of the player loop.
 //
@@ -20,12 +22,15 @@
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
+#include "Runtime/Core/Misc/TimeSinceStartup.h"
 #include "Runtime/Mesh/MeshRegistration.h"
+#include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSettings.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesRegistration.h"
 #include "Runtime/Physics/PhysicsRegistration.h"
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
@@ -101,6 +106,9 @@ protected:
     void SetUp() override
     {
         EnsureParticleRuntime();
+        // The kit first (its manager's settings reset), then the clock the frames run on.
+        physicstest::ResetPhysicsForTest();
+        ParticleEmitter::ReseedLegacyRandom();
         StartFrameClock(0.02f);
         GetTimeManager().ResetTime();
         GetTimeManager().Update();
@@ -113,6 +121,8 @@ protected:
         ParticleSystem::SyncJobs();
         DestroyObjects();
         SetParticleSettings(ParticleSettings());
+        SetTimeSinceStartupOverride(nullptr);
+        CleanupPhysics();
     }
 
     void RunFrame() override { Step(static_cast<float>(kFrameTime)); }
