@@ -271,8 +271,12 @@ void ParticleSystemRenderer::Render(int subsetIndex, const ChannelAssigns& chann
     if (system == nullptr || !GetCameraViews().GetCurrentView(camera))
         return;
     const size_t n = CountParticles(*system, true);
-    if (n > 0)
-        DrawParticles(*system, *this, channels, nullptr, n);
+    if (n == 0)
+        return;
+    // Drawn alone (mesh mode, a batch of one) the renderer's block applies as it does in a batch.
+    if (const MaterialPropertyBlock* properties = GetCustomProperties())
+        GetGfxDevice().SetMaterialProperties(*properties);
+    DrawParticles(*system, *this, channels, nullptr, n);
 }
 
 void ParticleSystemRenderer::RenderMultiple(const BatchInstanceData* entries, size_t count,
@@ -292,6 +296,9 @@ void ParticleSystemRenderer::RenderMultiple(const BatchInstanceData* entries, si
         ParticleSystem* system = particlerenderer::SystemOn(renderer.GetGameObject());
         if (system == nullptr)
         {
+            // Passed over: an empty group starts after it.
+            if (!grouped)
+                start = i + 1;
             ++i;
             continue;
         }
@@ -324,10 +331,19 @@ void ParticleSystemRenderer::RenderMultiple(const BatchInstanceData* entries, si
 void ParticleSystemRenderer::DrawBatch(const BatchInstanceData* entries, size_t count, size_t total,
                                        const ChannelAssigns& channels)
 {
-    if (count == 0 || total == 0)
+    // Entries without a particle system are no members: neither the first entry nor counted.
+    const BatchInstanceData* first = nullptr;
+    int members = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (particlerenderer::SystemOn(particlerenderer::EntryRenderer(entries[i]).GetGameObject()) != nullptr)
+        {
+            first = first != nullptr ? first : &entries[i];
+            ++members;
+        }
+    if (first == nullptr || total == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    if (const MaterialPropertyBlock* properties = particlerenderer::EntryRenderer(entries[0]).GetCustomProperties())
+    if (const MaterialPropertyBlock* properties = particlerenderer::EntryRenderer(*first).GetCustomProperties())
         device.SetMaterialProperties(*properties);
     if (total > kMaxParticlesPerChunk)
     {
@@ -365,8 +381,8 @@ void ParticleSystemRenderer::DrawBatch(const BatchInstanceData* entries, size_t 
     const Matrix4x4f view = particlerenderer::DeviceViewMatrix(device);
     device.SetViewMatrix(Matrix4x4f().GetPtr());
     vbo.DrawChunk(channels);
-    if (count > 1)
-        device.AddBatchingStats(int(2 * written), int(4 * written), int(count));
+    if (members > 1)
+        device.AddBatchingStats(int(2 * written), int(4 * written), members);
     device.SetViewMatrix(view.GetPtr());
 }
 

@@ -74,7 +74,8 @@ public:
     // quads into target (a batch's chunk, 4n vertices) when given, else drawn in chunks of their own.
     static void DrawParticles(ParticleSystem& system, ParticleSystemRenderer& renderer, const ChannelAssigns& channels,
                               ParticleQuadVertex* target, size_t n);
-    // One chunk for count entries holding total particles (a single entry beyond a chunk draws itself).
+    // One chunk for the entries with a particle system among count, holding total particles (a single entry
+    // beyond a chunk draws itself).
     static void DrawBatch(const BatchInstanceData* entries, size_t count, size_t total, const ChannelAssigns& channels);
     // Sorts ps in place by sortMode under the view transform, arrays (may be null) swapped in step.
     static void SortParticles(const Matrix4x4f& view, ParticleSystemParticles& ps, int sortMode,

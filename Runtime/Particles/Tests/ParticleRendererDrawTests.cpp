@@ -203,19 +203,21 @@ TEST_F(ParticleDrawTest, ConsecutiveRenderersShareAChunkWhileTheyFitInOne)
 {
     struct Case
     {
-        size_t each;
+        size_t a, b;
         std::vector<std::string> chunks;
         UInt32 batches, batchedCalls, batchedVertices, batchedPrimitives;
     };
     const Case cases[] = {
-        {3000, {"47, 12000, 0, 2", "47, 12000, 0, 2"}, 0, 0, 0, 0},
-        {2000, {"47, 16000, 0, 2"}, 1, 2, 16000, 8000},
+        {3000, 3000, {"47, 12000, 0, 2", "47, 12000, 0, 2"}, 0, 0, 0, 0},
+        {2000, 2000, {"47, 16000, 0, 2"}, 1, 2, 16000, 8000},
+        {5000, 333, {"47, 21332, 0, 2"}, 1, 2, 21332, 10666},
+        {5000, 334, {"47, 20000, 0, 2", "47, 1336, 0, 2"}, 0, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.each);
-        ParticleSystem& a = MakeSystem(c.each, true, Vector3f(-5, 0, 10));
-        ParticleSystem& b = MakeSystem(c.each, true, Vector3f(5, 0, 10));
+        SCOPED_TRACE(testing::Message() << c.a << " + " << c.b);
+        ParticleSystem& a = MakeSystem(c.a, true, Vector3f(-5, 0, 10));
+        ParticleSystem& b = MakeSystem(c.b, true, Vector3f(5, 0, 10));
         RendererOn(a).GetOrCreatePropertyBlock().AddPropertyFloat(1234, 3.5f);
         Device().GetFrameStats().ResetCounters();
         Device().ClearCalls();
@@ -234,6 +236,51 @@ TEST_F(ParticleDrawTest, ConsecutiveRenderersShareAChunkWhileTheyFitInOne)
         const std::vector<Quad> quads = LastQuads();
         ExpectNear(quads.back().Center(), Vector3f(5, 0, -10));
         ExpectNear(quads.front().Center(), Vector3f(c.chunks.size() == 1 ? -5.0f : 5.0f, 0, -10));
+        DestroyObjects();
+    }
+}
+
+TEST_F(ParticleDrawTest, BatchEntriesWithoutAParticleSystemArePassedOver)
+{
+    struct Case
+    {
+        const char* entries; // '-' a renderer without a system, 'a' and 'b' 10 particles each
+        std::vector<std::string> chunks;
+        UInt32 batches, batchedCalls;
+    };
+    const Case cases[] = {
+        {"-ab", {"47, 80, 0, 2"}, 1, 2},
+        {"a-b", {"47, 80, 0, 2"}, 1, 2},
+        {"-a", {"47, 40, 0, 2"}, 0, 0},
+        {"a-", {"47, 40, 0, 2"}, 0, 0},
+        {"-", {}, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entries);
+        ParticleSystem& a = MakeSystem(10, true, Vector3f(-5, 0, 10));
+        ParticleSystem& b = MakeSystem(10, true, Vector3f(5, 0, 10));
+        ParticleSystemRenderer& bare = AddComponent<ParticleSystemRenderer>(MakeGameObject("Bare"));
+        RendererOn(a).GetOrCreatePropertyBlock().AddPropertyFloat(1234, 3.5f);
+        MaterialPropertyBlock& bareBlock = bare.GetOrCreatePropertyBlock();
+        bareBlock.AddPropertyFloat(1, 1.0f);
+        bareBlock.AddPropertyFloat(2, 2.0f);
+        std::vector<BatchInstanceData> entries;
+        for (const char* e = c.entries; *e != 0; ++e)
+        {
+            BaseRenderer* renderer = *e == '-' ? &bare : *e == 'a' ? &RendererOn(a) : &RendererOn(b);
+            entries.push_back(BatchInstanceData{Matrix4x4f(), renderer, 0, TransformType()});
+        }
+        Device().SetMaterialProperties(MaterialPropertyBlock());
+        Device().GetFrameStats().ResetCounters();
+        Device().ClearCalls();
+        bare.RenderMultiple(entries.data(), entries.size(), m_Channels);
+        EXPECT_EQ(CallArguments("DynamicVBO.GetChunk"), c.chunks);
+        const UInt32* counters = Device().GetFrameStats().counters;
+        EXPECT_EQ(counters[GfxDeviceStats::kBatches], c.batches);
+        EXPECT_EQ(counters[GfxDeviceStats::kBatchedDrawCalls], c.batchedCalls);
+        // The group's first member is a: its block, never the system-less renderer's.
+        EXPECT_EQ(Device().GetPendingProperties().properties.size(), c.chunks.empty() ? 0u : 1u);
         DestroyObjects();
     }
 }
@@ -260,6 +307,8 @@ TEST_F(ParticleDrawTest, ChildSystemsWithoutRendererAreDrawnInTheirParentsDrawIn
     ParticleSystem& child = MakeSystem(2, false, Vector3f(0, 2, 10), TransformOfSystem(parent), true,
                                        Quaternionf(0, 0, s, s));
     child.GetParticles().position[1] = Vector3f(1, 0, 0);
+    // Its scale plays no part in the conversion.
+    TransformOfSystem(child)->SetLocalScale(Vector3f(2, 2, 2));
     // A grandchild with a renderer of its own, and its renderer-less child: drawn by that renderer only.
     ParticleSystem& owner = MakeSystem(4, true, Vector3f(0, -3, 10), TransformOfSystem(child));
     MakeSystem(5, false, Vector3f(0, -6, 10), TransformOfSystem(owner));
@@ -285,9 +334,62 @@ TEST_F(ParticleDrawTest, ChildSystemsWithoutRendererAreDrawnInTheirParentsDrawIn
     EXPECT_EQ(Device().CountCalls("DynamicVBO.DrawChunk"), 1u);
 }
 
-TEST_F(ParticleDrawTest, ALocalSpaceSystemAloneIsDrawnThroughItsTransform)
+TEST_F(ParticleDrawTest, ALocalChildsVelocitiesAndAxesComeIntoWorldSpace)
+{
+    // The child is turned 90 degrees about z: local x is world y, local y is world -x.
+    const float s = std::sqrt(0.5f);
+    struct Case
+    {
+        int mode;
+        size_t parentParticles;
+    };
+    for (const Case& c : {Case{kParticleRenderStretched, 1}, Case{kParticleRenderMesh, 0}})
+    {
+        SCOPED_TRACE(c.mode);
+        ParticleSystem& parent = MakeSystem(c.parentParticles);
+        ParticleSystem& child = MakeSystem(1, false, Vector3f(0, 2, 10), TransformOfSystem(parent), true,
+                                           Quaternionf(0, 0, s, s));
+        ParticleSystemParticles& ps = child.GetParticles();
+        ps.velocity[0] = Vector3f(1, 0, 0);
+        ps.animatedVelocity[0] = Vector3f(0, 1, 0);
+        ParticleSystemRenderer& renderer = RendererOn(parent);
+        renderer.m_RenderMode = c.mode;
+        if (c.mode == kParticleRenderMesh)
+        {
+            Mesh& mesh = MakeObject<Mesh>();
+            const Vector3f corners[] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
+            const UInt32 indices[] = {0, 1, 2};
+            mesh.SetVertices(corners, 3);
+            ASSERT_TRUE(mesh.SetIndices(indices, 3, 0, kMeshTopologyTriangles, 0));
+            renderer.m_Mesh = &mesh;
+            renderer.UpdateCachedMeshes();
+            // Turned a quarter about local x, world y: the corner on that axis stays where it is.
+            child.SetUsesAxisOfRotation();
+            ps.axisOfRotation[0] = Vector3f(1, 0, 0);
+            ps.rotation[0] = 1.5707964f;
+        }
+        Render(parent);
+        if (c.mode == kParticleRenderStretched)
+        {
+            // World velocity (0, 1, 0) + (-1, 0, 0): the tail lies 2 x size against it.
+            const Quad quad = LastQuads().back();
+            ExpectNear(quad.v[1].position - quad.v[0].position, Vector3f(std::sqrt(2.0f), -std::sqrt(2.0f), 0));
+        }
+        else
+        {
+            ASSERT_EQ(Chunk().releasedVertices, 3u);
+            Vector3f corner;
+            std::memcpy(&corner, Chunk().vertices.data(), sizeof(corner));
+            ExpectNear(corner, Vector3f(0, 3, 10));
+        }
+        DestroyObjects();
+    }
+}
+
+TEST_F(ParticleDrawTest, ALocalSpaceSystemAloneIsDrawnThroughItsTransformWithoutItsScale)
 {
     ParticleSystem& system = MakeSystem(1, true, Vector3f(2, 1, 10), nullptr, true);
+    TransformOfSystem(system)->SetLocalScale(Vector3f(2, 2, 2));
     system.GetParticles().position[0] = Vector3f(0, 0, 1);
     Render(system);
     ExpectNear(LastQuads()[0].Center(), Vector3f(2, 1, -11));
@@ -308,19 +410,29 @@ TEST_F(ParticleDrawTest, SortingReordersTheDrawnAndTheLiveParticles)
     };
     const float depths[4] = {12, 30, 11, 20};
     const float ages[4] = {0.002f, 0.001f, 0.003f, 0.0f};
-    for (bool combined : {false, true})
+    enum Layout
     {
+        kAlone,
+        kLocalAlone, // turned half about y at z 20: local z 20 - depth, far in local z is near in the view
+        kCombined,
+    };
+    for (Layout layout : {kAlone, kLocalAlone, kCombined})
+    {
+        const bool combined = layout == kCombined;
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << "mode " << c.mode << (combined ? " combined" : ""));
-            ParticleSystem& system = MakeSystem(combined ? 2 : 4);
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " layout " << layout);
+            ParticleSystem& system = layout == kLocalAlone
+                                         ? MakeSystem(4, true, Vector3f(0, 0, 20), nullptr, true, Quaternionf(0, 1, 0, 0))
+                                         : MakeSystem(combined ? 2 : 4);
             ParticleSystem* child = combined ? &MakeSystem(2, false, Vector3f(0, 0, 10), TransformOfSystem(system))
                                              : nullptr;
+            auto storedZ = [&](size_t i) { return layout == kLocalAlone ? 20.0f - depths[i] : depths[i]; };
             for (size_t i = 0; i < 4; ++i)
             {
                 ParticleSystemParticles& ps = i < 2 || !combined ? system.GetParticles() : child->GetParticles();
                 const size_t at = combined ? i % 2 : i;
-                ps.position[at] = Vector3f(0, 0, depths[i]);
+                ps.position[at] = Vector3f(0, 0, storedZ(i));
                 ps.lifetime[at] = 10.0f - ages[i];
                 ps.color[at] = ColorOf(i);
                 ps.size[at] = 1.0f + float(i);
@@ -341,7 +453,7 @@ TEST_F(ParticleDrawTest, SortingReordersTheDrawnAndTheLiveParticles)
                     // The live buffer is left sorted, every array of a particle with it.
                     const ParticleSystemParticles& ps = system.GetParticles();
                     EXPECT_EQ(ps.color[k], ColorOf(i)) << k;
-                    EXPECT_EQ(ps.position[k].z, depths[i]) << k;
+                    EXPECT_EQ(ps.position[k].z, storedZ(i)) << k;
                     EXPECT_EQ(ps.size[k], 1.0f + float(i)) << k;
                     EXPECT_EQ(ps.lifetime[k], 10.0f - ages[i]) << k;
                 }
@@ -353,7 +465,6 @@ TEST_F(ParticleDrawTest, SortingReordersTheDrawnAndTheLiveParticles)
 
 TEST_F(ParticleDrawTest, SortingFollowsLongPermutationCyclesOnStackAndHeap)
 {
-    // 248 pairs fill the 1 984 stack bytes; one more goes to the heap.
     for (size_t n : {248u, 249u, 3000u})
     {
         SCOPED_TRACE(n);
@@ -363,6 +474,7 @@ TEST_F(ParticleDrawTest, SortingFollowsLongPermutationCyclesOnStackAndHeap)
         ps.Resize(n);
         std::vector<ColorRGBA32> colors(n);
         std::vector<float> sizes(n);
+        std::vector<float> frames(n);
         for (size_t i = 0; i < n; ++i)
         {
             // A scrambled permutation of ages: one long cycle and short ones.
@@ -373,10 +485,12 @@ TEST_F(ParticleDrawTest, SortingFollowsLongPermutationCyclesOnStackAndHeap)
             ps.emitAccumulator[0][i] = float(rank);
             colors[i] = ColorOf(rank);
             sizes[i] = float(rank);
+            frames[i] = float(rank);
         }
         ParticleRenderArrays arrays;
         arrays.colors = colors.data();
         arrays.sizes = sizes.data();
+        arrays.sheetFrames = frames.data();
         arrays.count = arrays.capacity = n;
         ParticleSystemRenderer::SortParticles(Matrix4x4f(), ps, kParticleSortYoungestFirst, &arrays);
         for (size_t k = 0; k < n; ++k)
@@ -385,8 +499,47 @@ TEST_F(ParticleDrawTest, SortingFollowsLongPermutationCyclesOnStackAndHeap)
             ASSERT_EQ(ps.emitAccumulator[0][k], float(k)) << k;
             ASSERT_EQ(colors[k], ColorOf(k)) << k;
             ASSERT_EQ(sizes[k], float(k)) << k;
+            ASSERT_EQ(frames[k], float(k)) << k;
         }
     }
+}
+
+TEST_F(ParticleDrawTest, SheetFramesComeFromEachDrawnSystemsUVModule)
+{
+    // Alone: a 2 x 2 sheet at frame 0.5 draws frame 2 (column 0, lower row), the next one frame 3, blend 0.
+    ParticleSystem& system = MakeSystem(1);
+    UVModule& uv = system.GetUVModule();
+    uv.enabled = true;
+    uv.tilesX = uv.tilesY = 2;
+    particletest::SetConstant(uv.frameOverTime, 0.5f);
+    Render(system);
+    const Quad quad = LastQuads()[0];
+    const Vector4f want[4] = {Vector4f(0, 0.5f, 0.5f, 0.5f), Vector4f(0.5f, 0.5f, 1, 0.5f), Vector4f(0.5f, 0, 1, 0),
+                              Vector4f(0, 0, 0.5f, 0)}; // uv, then the next frame's uv
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_NEAR(quad.v[k].uv.x, want[k].x, 1e-6f) << k;
+        EXPECT_NEAR(quad.v[k].uv.y, want[k].y, 1e-6f) << k;
+        EXPECT_NEAR(quad.v[k].tangent.x, want[k].z, 1e-6f) << k;
+        EXPECT_NEAR(quad.v[k].tangent.y, want[k].w, 1e-6f) << k;
+        EXPECT_EQ(quad.v[k].tangent.z, 0.0f) << k;
+    }
+    DestroyObjects();
+
+    // Combined: only the child animates (frames 0.25 on the top's single tile, so the blend shows the frame);
+    // sorted far to near, the frames travel with their particles.
+    ParticleSystem& top = MakeSystem(1, true, Vector3f(0, 0, 5));
+    ParticleSystem& child = MakeSystem(2, false, Vector3f(0, 0, 20), TransformOfSystem(top));
+    child.GetUVModule().enabled = true;
+    particletest::SetConstant(child.GetUVModule().frameOverTime, 0.25f);
+    RendererOn(top).m_SortMode = kParticleSortByDistance;
+    Render(top);
+    const std::vector<Quad> quads = LastQuads();
+    ASSERT_EQ(quads.size(), 3u);
+    const float blends[3] = {0.25f, 0.25f, 0.0f};
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(quads[k].v[0].tangent.z, blends[k]) << k;
+    EXPECT_NEAR(quads[2].Center().z, -5.0f, 1e-4f);
 }
 
 TEST_F(ParticleDrawTest, SortKeysBeyondTheIntegerRangeSaturate)
@@ -455,6 +608,22 @@ TEST_F(ParticleDrawTest, NothingIsDrawnWithoutACameraOrAParticleSystem)
     EXPECT_EQ(Device().GetCallNames(), "");
 }
 
+TEST_F(ParticleDrawTest, ARendererDrawnAloneAppliesItsOwnPropertyBlock)
+{
+    ParticleSystem& system = MakeSystem(10);
+    MaterialPropertyBlock& block = RendererOn(system).GetOrCreatePropertyBlock();
+    block.AddPropertyFloat(1234, 3.5f);
+    camera.present = false;
+    Render(system);
+    EXPECT_TRUE(Device().GetPendingProperties().properties.empty());
+    camera.present = true;
+    Render(system);
+    EXPECT_EQ(Device().GetPendingProperties().properties.size(), 1u);
+    ASSERT_EQ(Device().GetPendingProperties().values.size(), 1u);
+    EXPECT_EQ(Device().GetPendingProperties().values[0], 3.5f);
+    EXPECT_EQ(Device().CountCalls("DynamicVBO.DrawChunk"), 1u);
+}
+
 TEST_F(ParticleDrawTest, ClampedSettingsShowInTheDrawnQuads)
 {
     struct Case
@@ -518,16 +687,27 @@ TEST_F(ParticleDrawTest, TheSizeLimitIsAShareOfTheViewportWidthAtTheParticlesDis
 
 TEST_F(ParticleDrawTest, StretchedQuadsSubtractTheCamerasVelocityInViewSpace)
 {
-    // A resting particle seen by a camera moving along world +x stretches along view +x (away from the motion).
-    ParticleSystem& system = MakeSystem(1);
+    // The camera looks along world +x (view x is world z) and moves along world +z, view +x: a resting
+    // particle moves along view -x relative to it and its tail trails along view +x. The inverse turn would
+    // put the tail on view -x, world space along view z.
+    Matrix4x4f view;
+    view.Get(0, 0) = 0.0f;
+    view.Get(0, 2) = 1.0f;
+    view.Get(2, 0) = -1.0f;
+    view.Get(2, 2) = 0.0f;
+    camera.view.worldToCamera = view;
+    InvertMatrix4x4Full(view, camera.view.cameraToWorld);
+    Device().SetViewMatrix(view.GetPtr());
+    ParticleSystem& system = MakeSystem(1, true, Vector3f(10, 0, 0));
     ParticleSystemRenderer& renderer = RendererOn(system);
     renderer.m_RenderMode = kParticleRenderStretched;
     renderer.m_CameraVelocityScale = 1.0f;
     renderer.m_LengthScale = 2.0f;
-    camera.view.velocity = Vector3f(3, 0, 0);
+    camera.view.velocity = Vector3f(0, 0, 3);
     Render(system);
     const Quad quad = LastQuads()[0];
     // Head at the particle (corners 0, 3), tail 2 x size behind (corners 1, 2).
-    EXPECT_NEAR(quad.v[1].position.x - quad.v[0].position.x, 2.0f, 1e-4f);
+    ExpectNear(quad.v[1].position - quad.v[0].position, Vector3f(2, 0, 0));
     EXPECT_NEAR(quad.v[0].position.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(quad.v[0].position.z, -10.0f, 1e-4f);
 }
