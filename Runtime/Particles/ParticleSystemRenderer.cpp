@@ -296,9 +296,7 @@ void ParticleSystemRenderer::RenderMultiple(const BatchInstanceData* entries, si
         ParticleSystem* system = particlerenderer::SystemOn(renderer.GetGameObject());
         if (system == nullptr)
         {
-            // Passed over: an empty group starts after it.
-            if (!grouped)
-                start = i + 1;
+            // Passed over (DrawBatch counts only the entries with a system).
             ++i;
             continue;
         }

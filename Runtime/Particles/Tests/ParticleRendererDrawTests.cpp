@@ -356,6 +356,7 @@ TEST_F(ParticleDrawTest, ALocalChildsVelocitiesAndAxesComeIntoWorldSpace)
         renderer.m_RenderMode = c.mode;
         if (c.mode == kParticleRenderMesh)
         {
+            // The parent has no particles here: the chunk starts with the child's mesh.
             Mesh& mesh = MakeObject<Mesh>();
             const Vector3f corners[] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
             const UInt32 indices[] = {0, 1, 2};
@@ -422,8 +423,9 @@ TEST_F(ParticleDrawTest, SortingReordersTheDrawnAndTheLiveParticles)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << " layout " << layout);
+            const Quaternionf halfTurn(0, 1, 0, 0);
             ParticleSystem& system = layout == kLocalAlone
-                                         ? MakeSystem(4, true, Vector3f(0, 0, 20), nullptr, true, Quaternionf(0, 1, 0, 0))
+                                         ? MakeSystem(4, true, Vector3f(0, 0, 20), nullptr, true, halfTurn)
                                          : MakeSystem(combined ? 2 : 4);
             ParticleSystem* child = combined ? &MakeSystem(2, false, Vector3f(0, 0, 10), TransformOfSystem(system))
                                              : nullptr;
@@ -463,7 +465,7 @@ TEST_F(ParticleDrawTest, SortingReordersTheDrawnAndTheLiveParticles)
     }
 }
 
-TEST_F(ParticleDrawTest, SortingFollowsLongPermutationCyclesOnStackAndHeap)
+TEST_F(ParticleDrawTest, SortingFollowsLongPermutationCyclesWithEveryArrayInStep)
 {
     for (size_t n : {248u, 249u, 3000u})
     {
@@ -688,8 +690,8 @@ TEST_F(ParticleDrawTest, TheSizeLimitIsAShareOfTheViewportWidthAtTheParticlesDis
 TEST_F(ParticleDrawTest, StretchedQuadsSubtractTheCamerasVelocityInViewSpace)
 {
     // The camera looks along world +x (view x is world z) and moves along world +z, view +x: a resting
-    // particle moves along view -x relative to it and its tail trails along view +x. The inverse turn would
-    // put the tail on view -x, world space along view z.
+    // particle moves along view -x relative to it and its tail trails along view +x (the inverse turn would
+    // put it on view -x, the unturned velocity along view z).
     Matrix4x4f view;
     view.Get(0, 0) = 0.0f;
     view.Get(0, 2) = 1.0f;
