@@ -30,6 +30,14 @@ void OnDidModifyMeshDeleteMessage(Object& receiver, int, MessageData& data)
     static_cast<ParticleSystemRenderer&>(receiver).OnDidModifyMeshDelete(data.GetPointer<Mesh>());
 }
 
+// The change notice does not say which mesh changed: every cached mesh leaves the cache.
+void OnDidModifyMeshMessage(Object& receiver, int, MessageData&)
+{
+    ParticleSystemRenderer& renderer = static_cast<ParticleSystemRenderer&>(receiver);
+    for (int j = 0; j < ParticleSystemRenderer::kMaxMeshes; ++j)
+        renderer.OnDidModifyMeshDelete(renderer.GetCachedMesh(j));
+}
+
 // One channel of a mesh: start and stride, null when the mesh lacks it or stores it in another
 // format than the one read (packed normals, half-float coordinates read as their constant).
 struct Channel
@@ -69,7 +77,7 @@ int GatherRecords(Mesh* const* meshes, const dynamic_array<UInt16>* indices, Mes
         r.position = ReadChannel(*mesh, kMeshChannelVertex, kChannelFormatFloat, 3);
         if (r.position.data == nullptr)
             break;
-        // A mesh changed since it was cached may have fewer vertices than its cached indices name.
+        // A mesh changed without a notice may have fewer vertices than its cached indices name.
         const UInt16 highest = *std::max_element(indices[j].begin(), indices[j].end());
         if (highest >= r.vertexCount)
             break;
@@ -130,6 +138,8 @@ void ParticleSystemRenderer::InitializeClass()
 {
     RegisterMessageHandler(kClassID, kOnDidModifyMeshDelete, &particlemesh::OnDidModifyMeshDeleteMessage,
                            kMeshClassID);
+    RegisterMessageHandler(kClassID, kOnDidModifyMesh, &particlemesh::OnDidModifyMeshMessage,
+                           kMessageParameterNone);
 }
 
 void ParticleSystemRenderer::UpdateCachedMeshes()
@@ -244,10 +254,9 @@ void ParticleSystemRenderer::DrawMeshParticles(const ParticleSystemParticles& ps
             const Quaternionf q(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
             Matrix4x4f rotation;
             rotation.SetTR(ps.position[i], q);
-            Matrix4x4f scaled = rotation;
             const float size = arrays.sizes[i];
-            for (int e = 0; e < 12; ++e)
-                scaled[e] *= size;
+            Matrix4x4f scaled;
+            scaled.SetTRS(ps.position[i], q, Vector3f(size, size, size));
             const ColorRGBA32 tint = arrays.colors[i];
 
             for (UInt32 v = 0; v < r.vertexCount; ++v)

@@ -6,8 +6,10 @@
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
 #include "Runtime/Core/Geometry/Intersection.h"
+#include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Transfer/TransferBackends.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -23,6 +25,8 @@ void OnTransformChangedMessage(Object& receiver, int, MessageData&)
 }
 
 float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+
+bool IsFinite(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Due at once: the delayed destroy's "now".
 constexpr float kAutodestructDelay = -100.0f;
@@ -161,6 +165,19 @@ void TrailRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
         return;
     // The strip starts exactly at the object, wherever the newest point was recorded.
     copy.Data()[0] = GetRenderTransform().GetPosition();
+    // Checked here rather than left to the strip builder, which would log every frame for every camera.
+    const Vector3f* begin = copy.Data();
+    if (!std::isfinite(m_StartWidth) || !std::isfinite(m_EndWidth) ||
+        !std::all_of(begin, begin + n, [](const Vector3f& p) { return trailrenderer::IsFinite(p); }))
+    {
+        if (!reportedNotFinite)
+        {
+            reportedNotFinite = true;
+            ErrorStringObject(FormatString("Trail on '%s' not drawn: its position, a point or a width is not finite "
+                                           "(reported once).", GetName()).c_str(), this);
+        }
+        return;
+    }
 
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
@@ -172,7 +189,7 @@ void TrailRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
                                         m_Colors.keys, view.worldToCamera, m_StartWidth, m_EndWidth);
     vbo.ReleaseChunk(UInt32(written), 0);
     if (written == 0)
-        return; // refused (a point not finite): the builder said why
+        return; // refused (the camera matrix not finite): the builder said why
 
     const float reach = GetHalfWidthReach();
     const Vector3f grow(reach, reach, reach);

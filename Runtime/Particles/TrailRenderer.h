@@ -72,7 +72,8 @@ public:
     // Once per frame while the game object is active: ages out old points, records the object's position
     // when it moved far enough, schedules the autodestruction, and queues itself again.
     void UpdateSceneNode() override;
-    // The strip of the points for the current camera; nothing with fewer than two points, no camera or no chunk.
+    // The strip of the points for the current camera; nothing with fewer than two points, no camera or no chunk,
+    // nor when the object, a point or a width is not finite (said once per trail).
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
 
     // The transform changed: transform dirty, and a point may be recorded.
@@ -104,6 +105,7 @@ private:
     std::list<float> pointTimes;
     bool moved = false;
     bool hadTrail = false;
+    bool reportedNotFinite = false; // a trail that cannot be drawn says so once, not every frame
     Vector3f boundsMin = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
 };

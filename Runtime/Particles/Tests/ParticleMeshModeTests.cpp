@@ -184,7 +184,9 @@ TEST_F(ParticleMeshModeTest, CacheKeepsMeshesWithOneSubMeshPackedToTheFront)
             EXPECT_EQ(renderer->GetCachedMesh(j), t.want[j]) << j;
             EXPECT_EQ(renderer->meshUserLinks[j].IsLinked(), t.want[j] != nullptr) << j;
             if (t.want[j] != nullptr)
+            {
                 EXPECT_EQ(renderer->meshUserLinks[j].GetList(), &t.want[j]->GetObjectUsers()) << j;
+            }
         }
     }
     // Re-caching leaves no stale user entries behind.
@@ -226,22 +228,86 @@ TEST_F(ParticleMeshModeTest, UnusableFirstEntryDrawsNothing)
     }
 }
 
-TEST_F(ParticleMeshModeTest, StripMeshIsCachedOnceAsATriangleList)
+TEST_F(ParticleMeshModeTest, StripMeshIsConvertedOnceWhenCached)
 {
     // Triangles (0 1 2), (2 1 3) flipped, two degenerate ones dropped, then (3 4 5) at an even position.
     Mesh& strip = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}},
                            {0, 1, 2, 3, 3, 4, 5}, kMeshTopologyTriangleStrip);
     SetMeshes(&strip);
     const std::vector<UInt16> want = {0, 1, 2, 2, 1, 3, 3, 4, 5};
-    const dynamic_array<UInt16>& cached = renderer->GetCachedMeshIndices(0);
-    EXPECT_EQ(std::vector<UInt16>(cached.begin(), cached.end()), want);
-    const UInt16* storage = cached.data();
     DrawSome(1);
+    // Rewritten in place, which sends no notice: the draws keep the list made when the mesh was cached.
+    const UInt16 reversed[] = {5, 4, 3, 3, 2, 1, 0};
+    Mesh::IndexContainer& bytes = strip.GetIndexBufferForWrite();
+    ASSERT_EQ(bytes.size(), sizeof(reversed));
+    std::memcpy(bytes.data(), reversed, sizeof(reversed));
     DrawSome(1);
-    ASSERT_EQ(drawn.size(), 2u);
+    renderer->PostLoad(0);
+    DrawSome(1);
+    ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].indices, want);
     EXPECT_EQ(drawn[1].indices, want);
-    EXPECT_EQ(renderer->GetCachedMeshIndices(0).data(), storage);
+    EXPECT_EQ(drawn[2].indices, (std::vector<UInt16>{5, 4, 3, 2, 3, 1, 2, 1, 0}));
+}
+
+// The change notice names no mesh, so a change to any cached mesh empties the whole cache.
+TEST_F(ParticleMeshModeTest, ChangedMeshEmptiesTheCacheUntilTheNextPostLoad)
+{
+    const struct
+    {
+        const char* name;
+        void (*change)(Mesh& first, Mesh& second);
+        bool firstCachedFirst; // after the next load; else the second mesh is
+        std::vector<UInt16> indices;
+    } cases[] = {
+        {"new indices",
+         [](Mesh& first, Mesh&) {
+             const UInt32 indices[] = {1, 3, 2};
+             EXPECT_TRUE(first.SetIndices(indices, 3, 0, kMeshTopologyTriangles, 0));
+         },
+         true, {1, 3, 2}},
+        {"a second sub-mesh",
+         [](Mesh& first, Mesh&) {
+             first.SetSubMeshCount(2);
+             const UInt32 indices[] = {1, 3, 2};
+             EXPECT_TRUE(first.SetIndices(indices, 3, 1, kMeshTopologyTriangles, 0));
+         },
+         false, {0, 1, 2}},
+        {"the second mesh's vertices",
+         [](Mesh&, Mesh& second) {
+             const Vector3f positions[] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+             second.SetVertices(positions, 3);
+         },
+         true, {0, 1, 2}},
+    };
+    // The first seed that chooses the first of two meshes.
+    UInt32 seed = 0;
+    while (ParticleRandom01(seed, kParticleRandomOffsetRendererMesh) > 0.5f)
+        ++seed;
+    for (const auto& t : cases)
+    {
+        SCOPED_TRACE(t.name);
+        Mesh& first = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2});
+        Mesh& second = MakeSizedMesh(3, 3);
+        SetMeshes(&first, &second);
+        t.change(first, second);
+        for (int j = 0; j < 4; ++j)
+        {
+            EXPECT_EQ(renderer->GetCachedMesh(j), nullptr) << j;
+            EXPECT_FALSE(renderer->meshUserLinks[j].IsLinked()) << j;
+        }
+        drawn.clear();
+        DrawSome(4);
+        EXPECT_TRUE(drawn.empty());
+
+        renderer->PostLoad(0);
+        EXPECT_EQ(renderer->GetCachedMesh(0), t.firstCachedFirst ? &first : &second);
+        std::vector<Particle> particles(1);
+        particles[0].seed = seed;
+        Draw(particles);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].indices, t.indices);
+    }
 }
 
 TEST_F(ParticleMeshModeTest, DeletedMeshIsDroppedUntilTheNextPostLoad)

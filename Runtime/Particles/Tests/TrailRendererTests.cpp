@@ -292,10 +292,64 @@ TEST_F(TrailRendererTest, NothingIsDrawnWithoutTwoPointsACameraOrAChunk)
         EXPECT_EQ(log.Count(), 0u);
         EXPECT_EQ(trail.GetPointCount(), c.secondPoint ? 2u : 1u);
         if (c.chunk == false || !c.camera)
+        {
             EXPECT_EQ(trail.GetBoundsMin(), boundsMin);
+        }
     }
     m_Camera.rendering = true;
     m_Device->GetRecordingDynamicVBO().failChunks = false;
+}
+
+TEST_F(TrailRendererTest, ATrailThatIsNotFiniteDrawsNothingAndSaysSoOnce)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        void (*spoil)(TrailRenderer&, float nan, float inf);
+        void (*mend)(TrailRenderer&); // null: the bad point stays until it ages out
+    };
+    const Case cases[] = {
+        {"the head",
+         [](TrailRenderer& t, float nan, float) { TransformOfTrail(t).SetPositionSilently(Vector3f(nan, 0, 0)); },
+         [](TrailRenderer& t) { TransformOfTrail(t).SetPositionSilently(Vector3f(1, 0, 0)); }},
+        {"the start width", [](TrailRenderer& t, float nan, float) { t.m_StartWidth = nan; },
+         [](TrailRenderer& t) { t.m_StartWidth = 1.0f; }},
+        {"the end width", [](TrailRenderer& t, float, float inf) { t.m_EndWidth = -inf; },
+         [](TrailRenderer& t) { t.m_EndWidth = 1.0f; }},
+        {"a point recorded at infinity",
+         [](TrailRenderer& t, float, float inf) {
+             MoveTo(t, Vector3f(inf, 0, 0));
+             MoveTo(t, Vector3f(2, 0, 0));
+             EXPECT_EQ(t.GetPointCount(), 4u);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TrailRenderer& trail = MakeTrail();
+        Frame();
+        MoveTo(trail, Vector3f(1, 0, 0));
+        c.spoil(trail, nan, inf);
+        const size_t pointCount = trail.GetPointCount();
+        m_Device->ClearCalls();
+        LogCapture log;
+        for (int frame = 0; frame < 3; ++frame)
+            trail.Render(0, m_Channels);
+        EXPECT_EQ(m_Device->GetCallNames(), "");
+        EXPECT_EQ(log.Count(), 1u);
+        EXPECT_TRUE(log.Contains("not finite"));
+        EXPECT_EQ(trail.GetPointCount(), pointCount);
+        if (c.mend != nullptr)
+        {
+            c.mend(trail);
+            trail.Render(0, m_Channels);
+            EXPECT_EQ(m_Device->CountCalls("DynamicVBO.DrawChunk"), 1u);
+            EXPECT_EQ(log.Count(), 1u);
+        }
+    }
 }
 
 TEST_F(TrailRendererTest, AutodestructionWaitsForATrailThatHadTwoPoints)
