@@ -48,7 +48,7 @@ public:
     ParticleSystemRenderer(MemLabelId label, int mode);
     ~ParticleSystemRenderer() override;
 
-    // The "OnDidModifyMeshDelete" handler.
+    // The "OnDidModifyMeshDelete" and "OnDidModifyMesh" handlers.
     static void InitializeClass();
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
