@@ -3,9 +3,9 @@
 // comes from the time since the mover started, never from summed steps, so a run's frames are the same every time.
 #include "Game/Demo/DemoScripts.h"
 
-#include <cmath>
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Prelude.h"
 
 namespace Game {
@@ -26,9 +26,9 @@ class CircleMover : public MonoBehaviour
 
     void Place(float seconds)
     {
-        const double radians = double(m_AngularSpeed) * double(seconds) * (3.14159265358979323846 / 180.0);
-        const float x = m_Centre.x + m_Radius * float(std::cos(radians));
-        const float y = m_Centre.y + m_Radius * float(std::sin(radians));
+        const float radians = m_AngularSpeed * seconds * VelmoEngine::Mathf::Deg2Rad;
+        const float x = m_Centre.x + m_Radius * VelmoEngine::Mathf::Cos(radians);
+        const float y = m_Centre.y + m_Radius * VelmoEngine::Mathf::Sin(radians);
         get_transform()->set_position(VelmoEngine::Vector3(x, y, m_Centre.z));
     }
 

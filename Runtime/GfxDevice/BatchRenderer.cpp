@@ -51,7 +51,11 @@ void BatchRenderer::Add(BatchRenderable* renderer, int subsetIndex, const Channe
         m_Instances.push_back(BatchInstanceData{world, renderer, subsetIndex, transformType});
     }
     else
+    {
+        // After the draws queued ahead of it: the camera sorted the queue (back to front when transparent).
+        Flush();
         RenderOne(*renderer, subsetIndex, *channels, world, transformType);
+    }
 }
 
 void BatchRenderer::Add(const BatchInstanceData* instances, size_t count, const ChannelAssigns* channels)
@@ -93,7 +97,13 @@ void BatchRenderer::Add(const BatchInstanceData* instances, size_t count, const 
             m_Instances.push_back(one);
         }
         else
+        {
+            // As one by one: what the run collected so far is drawn first, then this one, and collecting goes on.
+            Flush();
+            m_Channels = channels;
+            m_RendererType = type;
             RenderOne(*one.renderer, one.subsetIndex, *channels, one.world, one.transformType);
+        }
     }
 }
 

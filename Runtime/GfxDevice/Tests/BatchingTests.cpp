@@ -83,6 +83,9 @@ TEST(BatchRendererTest, WhatIsBatchedAndWhatIsDrawnAlone)
         {"channels without a position draw at once", {{&mesh1, &noPosition}, {&mesh2, &noPosition}}, "Render(m1 0); Render(m2 0)"},
         {"skinned meshes draw at once", {{&skinned, &channels}, {&skinned, &channels}}, "Render(k 0); Render(k 0)"},
         {"particle render mode 4 draws at once", {{&particles, &channels}, {&particles, &channels}}, "Render(p 0); Render(p 0)"},
+        {"particle mode 4 draws after the collected ones, in the queue's order",
+         {{&particles1, &channels}, {&particles2, &channels}, {&particles, &channels}, {&particles1, &channels}, {&particles2, &channels}},
+         "RenderMultiple(p1 p2); Render(p 0); RenderMultiple(p1 p2)"},
         {"other particle modes batch", {{&particles1, &channels}, {&particles2, &channels}}, "RenderMultiple(p1 p2)"},
         {"a draw at once between batchable ones keeps the collection",
          {{&mesh1, &channels}, {&mesh2, &noPosition}, {&mesh3, &noPosition}}, "Render(m1 0); Render(m2 0); Render(m3 0)"},
@@ -147,7 +150,10 @@ TEST(BatchRendererTest, ARunIsBatchedAsItsDrawsOneByOne)
         {"a run with other channels flushes", {{{&s1, &s2}, &channels}, {{&s3, &s1}, &other}},
          "RenderMultiple(s1 s2); RenderMultiple(s3 s1)"},
         {"a kind that does not batch draws at once", {{{&skinned, &skinned}, &channels}}, "Render(k 0); Render(k 0)"},
-        {"particle mode 4 draws at once", {{{&p1, &p4, &p2}, &channels}}, "Render(p4 0); RenderMultiple(p1 p2)"},
+        {"particle mode 4 in a run draws in the run's order", {{{&p1, &p2, &p4, &p1, &p2}, &channels}},
+         "RenderMultiple(p1 p2); Render(p4 0); RenderMultiple(p1 p2)"},
+        {"particle mode 4 in a run draws after the collected ones", {{{&p1}, &channels}, {{&p4, &p2}, &channels}},
+         "Render(p1 0); Render(p4 0); Render(p2 0)"},
     };
     Matrix4x4f world;
     for (const Case& c : cases)

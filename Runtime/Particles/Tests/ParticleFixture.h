@@ -54,6 +54,19 @@ inline void DeclareParticleTestModules()
 // Once per process.
 inline void EnsureParticleRuntime() { scenetest::EnsureModuleRuntime<&DeclareParticleTestModules>(); }
 
+// frames frames of dt seconds each: the clock moves by dt (the time manager clamps it to 1/3 s), then the
+// particle steps of the player loop run.
+inline void StepFrames(float dt, int frames = 1)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        scenetest::s_FrameClock += dt;
+        GetTimeManager().Update();
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::EndUpdateAll();
+    }
+}
+
 inline void SetConstant(MinMaxCurve& curve, float value)
 {
     curve.minMaxState = kMinMaxCurveConstant;
@@ -136,15 +149,7 @@ protected:
     }
     // Late-update scripts, audio and legacy emitters would run in between.
     static void EndFrame() { ParticleSystem::EndUpdateAll(); }
-    // frames frames of dt seconds each.
-    static void Step(float dt, int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i)
-        {
-            BeginFrame(dt);
-            EndFrame();
-        }
-    }
+    static void Step(float dt, int frames = 1) { StepFrames(dt, frames); }
 
     // An active game object with a Transform at the pose and a ParticleSystem (and a renderer when asked).
     // Attaching it plays it at once (play on awake), with an automatic seed: Configure restarts it seeded.

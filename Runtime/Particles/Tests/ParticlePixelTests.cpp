@@ -1,6 +1,7 @@
 // Particle and trail frames on the process's real device, drawn by a real
-// camera with the content folder's alpha-blended particle shader on the soft
-// texture, every channel within 1 of the committed frames (Fixtures/*.png).
+// camera with the content folder's alpha-blended particle shader, every
+// channel within 1 of the committed frames (Fixtures/*.png). The textures
+// differ along u and v, so the frames show how the texture coordinates land.
 // VELMO_UPDATE_GOLDEN=1 rewrites the fixtures from the frames drawn: look at
 // them before committing.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image/Image.h"
 #include "Runtime/GfxDevice/Image/ImageCodecs.h"
+#include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
@@ -128,53 +130,68 @@ protected:
         camera.SetRenderingPathSetting(kRenderPathForward);
         return camera;
     }
-    // The content's "Particles/Alpha Blended" shader on the content's soft texture (32 x 32, clamped, no
-    // mipmaps), or on a white one.
-    Material& MakeAlphaBlendedMaterial(bool soft = true)
+    // The content's "Particles/Alpha Blended" shader on the texture.
+    Material& MakeAlphaBlendedMaterial(Texture2D& texture)
     {
         Shader& shader = Track(*static_cast<Shader*>(ProduceObject(kShaderClassID, 0, kMemShader, 0)));
         shader.SetScript(EngineString(cameratest::ContentShader("Particle-AlphaBlended.shader").c_str()));
         EXPECT_TRUE(shader.IsSupported()) << "Content/Shaders/Particle-AlphaBlended.shader";
         Material& material = Track(*Material::CreateForShader(&shader, 0));
-        if (!soft)
-        {
-            Texture2D& white = Track(*CreateObjectFromCode<Texture2D>());
-            white.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0);
-            std::fill(white.GetRawImageData(), white.GetRawImageData() + 4 * 4 * 4, UInt8(255));
-            white.UpdateImageDataKeepMipmaps();
-            material.SetTexture(FastPropertyName("_MainTex").index, &white);
-            return material;
-        }
-        // Built as the content builder builds it: RGBA32 from the PNG's ARGB rows.
+        material.SetTexture(FastPropertyName("_MainTex").index, &texture);
+        return material;
+    }
+    // A 2 x 2 sheet: the content's soft texture (32 x 32, clamped, no mipmaps, converted from the PNG as the
+    // content builder converts it) with each tile tinted its own colour. Each tile holds a quarter of the soft
+    // dot, brightest at the sheet's centre, so a tile drawn mirrored, swapped or turned the other way shows.
+    Texture2D& MakeSheetTexture()
+    {
         EngineString bytes;
         Image image;
         const std::string path = std::string(VELMO_CONTENT_SHADERS) + "/../Textures/soft.png";
         EXPECT_TRUE(ReadStringFromFile(&bytes, EngineString(path.c_str())) &&
-                    DecodePNGToImage(bytes.c_str(), bytes.size(), image) && image.GetFormat() == kTexFormatARGB32)
+                    DecodePNGToImage(bytes.c_str(), bytes.size(), image))
             << path;
         Texture2D& texture = Track(*CreateObjectFromCode<Texture2D>());
         texture.InitTexture(image.GetWidth(), image.GetHeight(), kTexFormatRGBA32, 0, 1, 0);
-        UInt8* texels = texture.GetRawImageData();
-        for (int y = 0; y < image.GetHeight(); ++y)
-            for (int x = 0; x < image.GetWidth(); ++x)
-                for (int c = 0; c < 4; ++c)
-                    texels[(size_t(y) * image.GetWidth() + x) * 4 + c] =
-                        image.GetData()[size_t(y) * image.GetRowBytes() + x * 4 + (c + 1) % 4];
+        ImageView texels;
+        EXPECT_TRUE(texture.GetImageView(texels));
+        texels.CopyConverted(image, 0);
+        // Frames 0..3 run along the top row, then the bottom one; image rows start at the bottom.
+        const ColorRGBA32 tints[4] = {ColorRGBA32(60, 120, 255, 255), ColorRGBA32(255, 60, 60, 255),
+                                      ColorRGBA32(60, 255, 90, 255), ColorRGBA32(255, 230, 80, 255)};
+        const int width = texels.GetWidth(), height = texels.GetHeight();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const ColorRGBA32& tint = tints[(y < height / 2 ? 2 : 0) + (x < width / 2 ? 0 : 1)];
+                UInt8* texel = texels.GetData() + size_t(y) * texels.GetRowBytes() + size_t(x) * 4;
+                texel[0] = UInt8(texel[0] * tint.r / 255);
+                texel[1] = UInt8(texel[1] * tint.g / 255);
+                texel[2] = UInt8(texel[2] * tint.b / 255);
+            }
         texture.SetWrapMode(kTexWrapClamp);
         texture.UpdateImageDataKeepMipmaps();
-        material.SetTexture(FastPropertyName("_MainTex").index, &texture);
-        return material;
+        return texture;
     }
-    // frames frames of dt seconds: the clock, the time manager, the particle jobs.
-    static void Step(float dt, int frames = 1)
+    // 4 x 2, clamped: dimming along u, red at v = 0 and blue at v = 1.
+    Texture2D& MakeRampTexture()
     {
-        for (int i = 0; i < frames; ++i)
-        {
-            scenetest::s_FrameClock += dt;
-            GetTimeManager().Update();
-            ParticleSystem::BeginUpdateAll();
-            ParticleSystem::EndUpdateAll();
-        }
+        Texture2D& texture = Track(*CreateObjectFromCode<Texture2D>());
+        texture.InitTexture(4, 2, kTexFormatRGBA32, 0, 1, 0);
+        const UInt8 ramp[4] = {255, 200, 150, 100};
+        const ColorRGBA32 rows[2] = {ColorRGBA32(255, 100, 100, 255), ColorRGBA32(100, 160, 255, 255)};
+        UInt8* texel = texture.GetRawImageData();
+        for (const ColorRGBA32& row : rows)
+            for (UInt8 dim : ramp)
+            {
+                *texel++ = UInt8(row.r * dim / 255);
+                *texel++ = UInt8(row.g * dim / 255);
+                *texel++ = UInt8(row.b * dim / 255);
+                *texel++ = 255;
+            }
+        texture.SetWrapMode(kTexWrapClamp);
+        texture.UpdateImageDataKeepMipmaps();
+        return texture;
     }
     // One camera frame, as the camera manager runs it (the cull brings pending renderers into the scene).
     static void Render(Camera& camera)
@@ -233,12 +250,13 @@ protected:
     int m_Width = 0, m_Height = 0;
 };
 
-// A fountain: a cone pointing up from below the view's centre, seeded and prewarmed by one cycle, yellow
-// turning to a transparent red over each particle's life.
+// A fountain: a cone pointing up from below the view's centre, seeded and prewarmed by one cycle, turned by a
+// start rotation, its quads showing the sheet's yellow bottom-right tile (frame 3) that turns orange and
+// transparent over each particle's life.
 TEST_F(ParticlePixelTest, APrewarmedLoopingSystemMatchesTheFrame)
 {
     Camera& camera = MakeCamera();
-    Material& material = MakeAlphaBlendedMaterial();
+    Material& material = MakeAlphaBlendedMaterial(MakeSheetTexture());
     GameObject& go = MakeObject("Fountain", Vector3f(0, -3, 0), EulerToQuaternion(Vector3f(-kPI * 0.5f, 0, 0)));
     ParticleSystem& system = Add<ParticleSystem>(go, "ParticleSystem");
     ParticleSystemRenderer& renderer =
@@ -255,6 +273,7 @@ TEST_F(ParticlePixelTest, APrewarmedLoopingSystemMatchesTheFrame)
     particletest::SetConstant(initial.startLifetime, 2.0f);
     particletest::SetConstant(initial.startSpeed, 3.0f);
     particletest::SetConstant(initial.startSize, 1.2f);
+    particletest::SetConstant(initial.startRotation, 0.5f);
     EmissionModule& emission = system.GetEmissionModule();
     emission.enabled = true;
     emission.m_Type = kEmissionTypeTime;
@@ -265,10 +284,15 @@ TEST_F(ParticlePixelTest, APrewarmedLoopingSystemMatchesTheFrame)
     shape.angle = 20.0f;
     ColorModule& color = system.GetColorModule();
     color.enabled = true;
-    const GradientColorKey colors[2] = {{ColorRGBAf(1.0f, 0.9f, 0.2f), 0.0f}, {ColorRGBAf(1.0f, 0.1f, 0.1f), 1.0f}};
+    const GradientColorKey colors[2] = {{ColorRGBAf(1.0f, 1.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 0.45f, 0.3f), 1.0f}};
     const GradientAlphaKey alphas[3] = {{1.0f, 0.0f}, {0.9f, 0.5f}, {0.0f, 1.0f}};
     color.gradient.minMaxState = kMinMaxGradientGradient;
     color.gradient.maxGradient.SetKeys(colors, 2, alphas, 3);
+    UVModule& sheet = system.GetUVModule();
+    sheet.enabled = true;
+    sheet.tilesX = 2;
+    sheet.tilesY = 2;
+    particletest::SetConstant(sheet.frameOverTime, 0.75f);
     ParticleSystemState& state = system.GetState();
     state.supportsProcedural = system.CheckSupportsProcedural();
     system.ResetSeeds();
@@ -277,18 +301,18 @@ TEST_F(ParticlePixelTest, APrewarmedLoopingSystemMatchesTheFrame)
     system.Play();
 
     // One frame after the prewarm: its bounds reach the renderer, which joins the scene at the cull.
-    Step(1.0f / 30.0f);
+    particletest::StepFrames(1.0f / 30.0f);
     ASSERT_GT(system.GetParticleCount(), 15u) << "prewarmed by a cycle";
     Render(camera);
     ExpectFrame("particles-fountain.png");
 }
 // A tracer swept along a wave across the view, over half a second more than its trail lasts: the ribbon
-// narrows from the object to the tail and fades from white through yellow and orange to a transparent red.
-// A white texture: the soft one, running along the strip, would hide both ends.
+// narrows from the object to the tail and fades from white through yellow and orange to a transparent red,
+// on the ramp texture: dimmer towards the tail, its v = 0 edge red and its v = 1 edge blue.
 TEST_F(ParticlePixelTest, ATrailBehindAMovingObjectMatchesTheFrame)
 {
     Camera& camera = MakeCamera();
-    Material& material = MakeAlphaBlendedMaterial(false);
+    Material& material = MakeAlphaBlendedMaterial(MakeRampTexture());
     GameObject& go = MakeObject("Tracer", Vector3f(-4, 0, 0), Quaternionf::identity(), "TrailRenderer");
     TrailRenderer& trail = *static_cast<TrailRenderer*>(go.QueryComponent(kTrailRendererClassID));
     trail.SetMaterial(PPtr<Material>(&material), 0);
@@ -309,12 +333,16 @@ TEST_F(ParticlePixelTest, ATrailBehindAMovingObjectMatchesTheFrame)
         GetTimeManager().Update();
         const float x = -4.0f + 0.25f * float(k);
         TransformOf(go).SetPosition(Vector3f(x, 1.5f * std::sin(x * 1.3f), 0.0f));
-        if (k < 30)
-            FlushRendererUpdates();
+        FlushRendererUpdates();
     }
-    Render(camera);
     EXPECT_GE(trail.GetPointCount(), 19u);
     EXPECT_LE(trail.GetPointCount(), 21u);
+    // In the same frame, a last move of about 0.08, under m_MinVertexDistance: no point is recorded, and the
+    // strip's head is drawn at the object, past the newest point.
+    const size_t points = trail.GetPointCount();
+    TransformOf(go).SetPosition(Vector3f(3.58f, 1.5f * std::sin(3.58f * 1.3f), 0.0f));
+    Render(camera);
+    EXPECT_EQ(points, trail.GetPointCount());
     ExpectFrame("trail-wave.png");
 }
 } // namespace particlepixeltest
