@@ -18,6 +18,15 @@ const Vector2f kPlainUV[4] = {Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0), Ve
 const Vector4f kPlainTangent[4] = {Vector4f(0, 1, 0, 0), Vector4f(1, 1, 0, 0), Vector4f(1, 0, 0, 0),
                                    Vector4f(0, 0, 0, 0)};
 
+// The determinant of the upper 3x3, in double.
+double Determinant3x3(const Matrix4x4f& m)
+{
+    const double a = m.Get(0, 0), b = m.Get(0, 1), c = m.Get(0, 2);
+    const double d = m.Get(1, 0), e = m.Get(1, 1), f = m.Get(1, 2);
+    const double g = m.Get(2, 0), h = m.Get(2, 1), k = m.Get(2, 2);
+    return a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+}
+
 // One frame's rectangle; rows count down from the top of the texture.
 struct FrameRect
 {
@@ -144,8 +153,11 @@ void SetParticleModeInputs(ParticleGeometryInputs& inputs, int renderMode, const
     inputs.cornerNormalWeight = (renderMode == 0 ? kBillboardCornerScale : 1.0f) * std::cos(a);
     if (renderMode == 2 || renderMode == 3)
     {
-        // The quad's plane normal, taken to world space like every other normal term.
-        const Vector3f c = NormalizeSafe(Cross(inputs.axisX, inputs.axisY));
+        // The quad's plane normal, taken to world space like every other normal term. A camera's view
+        // mirrors z, which reverses the cross product of the axes; the sign undoes it, so mode 2 faces
+        // up and mode 3 towards the camera, as modes 0 and 1 do.
+        const float mirror = Determinant3x3(view) < 0.0 ? -1.0f : 1.0f;
+        const Vector3f c = NormalizeSafe(Cross(inputs.axisX, inputs.axisY)) * mirror;
         inputs.facingNormal = sinA * inverseView.MultiplyVector3(c);
     }
     else
