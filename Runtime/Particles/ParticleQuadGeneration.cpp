@@ -18,19 +18,13 @@ const Vector2f kPlainUV[4] = {Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0), Ve
 const Vector4f kPlainTangent[4] = {Vector4f(0, 1, 0, 0), Vector4f(1, 1, 0, 0), Vector4f(1, 0, 0, 0),
                                    Vector4f(0, 0, 0, 0)};
 
-// Matrix4x4f's MultiplyPoint3 / MultiplyVector3 (same sums in the same order), inlined into the per-vertex loops.
-inline Vector3f TransformPoint(const Matrix4x4f& matrix, const Vector3f& p)
+// The determinant of the upper 3x3, in double.
+double Determinant3x3(const Matrix4x4f& m)
 {
-    const float* m = matrix.GetPtr();
-    return Vector3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                    m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
-}
-
-inline Vector3f TransformVector(const Matrix4x4f& matrix, const Vector3f& v)
-{
-    const float* m = matrix.GetPtr();
-    return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
-                    m[2] * v.x + m[6] * v.y + m[10] * v.z);
+    const double a = m.Get(0, 0), b = m.Get(0, 1), c = m.Get(0, 2);
+    const double d = m.Get(1, 0), e = m.Get(1, 1), f = m.Get(1, 2);
+    const double g = m.Get(2, 0), h = m.Get(2, 1), k = m.Get(2, 2);
+    return a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
 }
 
 // One frame's rectangle; rows count down from the top of the texture.
@@ -78,7 +72,7 @@ size_t GenerateQuads(const ParticleGeometryInputs& in, const Matrix4x4f& viewSys
     ParticleQuadVertex* out = dest;
     for (size_t i = begin; i < end; ++i, out += 4)
     {
-        const Vector3f p = TransformPoint(viewSystem, ps.position[i]);
+        const Vector3f p = viewSystem.MultiplyPoint3(ps.position[i]);
         const float s0 = arrays.sizes[i];
         const float limit = in.maxSizeSlope * p.z + in.maxSizeOffset;
         const float s = s0 <= limit ? s0 : limit;
@@ -120,7 +114,7 @@ struct NormalBend
     float weight;
 
     // The world-space corner term of direction d (view space).
-    Vector3f Term(const Vector3f& d) const { return TransformVector(inverseView, d * weight); }
+    Vector3f Term(const Vector3f& d) const { return inverseView.MultiplyVector3(d * weight); }
 };
 
 inline void SymmetricCorners(const NormalBend& bend, const Vector3f& p, float h, const Vector3f& d0, const Vector3f& d1,
@@ -159,8 +153,11 @@ void SetParticleModeInputs(ParticleGeometryInputs& inputs, int renderMode, const
     inputs.cornerNormalWeight = (renderMode == 0 ? kBillboardCornerScale : 1.0f) * std::cos(a);
     if (renderMode == 2 || renderMode == 3)
     {
-        // The quad's plane normal, taken to world space like every other normal term.
-        const Vector3f c = NormalizeSafe(Cross(inputs.axisX, inputs.axisY));
+        // The quad's plane normal, taken to world space like every other normal term. A camera's view
+        // mirrors z, which reverses the cross product of the axes; the sign undoes it, so mode 2 faces
+        // up and mode 3 towards the camera, as modes 0 and 1 do.
+        const float mirror = Determinant3x3(view) < 0.0 ? -1.0f : 1.0f;
+        const Vector3f c = NormalizeSafe(Cross(inputs.axisX, inputs.axisY)) * mirror;
         inputs.facingNormal = sinA * inverseView.MultiplyVector3(c);
     }
     else
@@ -206,7 +203,7 @@ size_t GenerateStretchedQuads(const ParticleGeometryInputs& inputs, const Partic
     const NormalBend bend{inverseView, inputs.facingNormal, inputs.cornerNormalWeight};
     const Vector3f cameraTerm = stretch.cameraVelocityScale * inputs.cameraVelocity;
     auto corners = [&](size_t i, const Vector3f& p, float s0, float h, Vector3f* pos, Vector3f* normal) {
-        const Vector3f u = TransformVector(viewSystem, ps.velocity[i] + ps.animatedVelocity[i]) - cameraTerm;
+        const Vector3f u = viewSystem.MultiplyVector3(ps.velocity[i] + ps.animatedVelocity[i]) - cameraTerm;
         const float speedSq = SqrMagnitude(u);
         Vector3f tail = p;
         float sideX = 1.0f, sideY = 0.0f;

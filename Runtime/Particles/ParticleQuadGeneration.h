@@ -64,7 +64,8 @@ struct ParticleStretchSettings
 
 // The mode-dependent inputs (axes, normal bending) from the view matrix V, its
 // inverse and the renderer's normal direction (0..1). Every normal term is
-// world space, the horizontal and vertical modes' facing normal too.
+// world space, the horizontal and vertical modes' facing normal too: the world's
+// up axis in mode 2 (whether V mirrors z or not), towards the camera in mode 3.
 void SetParticleModeInputs(ParticleGeometryInputs& inputs, int renderMode, const Matrix4x4f& view,
                            const Matrix4x4f& inverseView, float normalDirection);
 

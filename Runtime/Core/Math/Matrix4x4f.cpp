@@ -216,20 +216,6 @@ double Matrix4x4f::GetDeterminant() const
     return m[0][0] * c0 - m[0][1] * c1 + m[0][2] * c2 - m[0][3] * c3;
 }
 
-Vector3f Matrix4x4f::MultiplyPoint3(const Vector3f& p) const
-{
-    return Vector3f(m_Data[0] * p.x + m_Data[4] * p.y + m_Data[8] * p.z + m_Data[12],
-                    m_Data[1] * p.x + m_Data[5] * p.y + m_Data[9] * p.z + m_Data[13],
-                    m_Data[2] * p.x + m_Data[6] * p.y + m_Data[10] * p.z + m_Data[14]);
-}
-
-Vector3f Matrix4x4f::MultiplyVector3(const Vector3f& v) const
-{
-    return Vector3f(m_Data[0] * v.x + m_Data[4] * v.y + m_Data[8] * v.z,
-                    m_Data[1] * v.x + m_Data[5] * v.y + m_Data[9] * v.z,
-                    m_Data[2] * v.x + m_Data[6] * v.y + m_Data[10] * v.z);
-}
-
 namespace
 {
 #if defined(__SSE2__)

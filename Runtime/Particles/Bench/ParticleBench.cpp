@@ -13,7 +13,8 @@
 // particles into one chunk's memory. Against a plain loop over structure-of-arrays doing the same integration and
 // bounds, the same gradient and size curve evaluation and the same 52-byte quads. Prints the ratio (goal <= 2).
 // As information: four renderers of 2 500 of those particles drawn by ParticleSystemRenderer::RenderMultiple on the
-// recording device (render modules, quads, chunks, draws; no update), its time per particle.
+// recording device (render modules, quads, chunks, draws; no update), its time per particle. No ratio: it skips
+// the update and pays for the recording device clearing each chunk it hands out, so neither frame is its anchor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -506,9 +507,9 @@ void ReportBatch(const RatioReporter& reporter)
                 size_t(device.GetRecordingDynamicVBO().releasedVertices));
     const double batch = reporter.Time("BM_FourRenderersBatch");
     if (batch > 0.0)
-        std::printf("  batch's draw, ns per particle (information): %.2f\n", batch * 1000.0 / kParticleCount);
-    bench::PrintRatio(reporter, "batch's draw / plain SoA frame (information)", "BM_FourRenderersBatch",
-                      "BM_PlainParticleFrame");
+        std::printf("  batch's draw without the update, on the recording device (it clears each chunk), ns per "
+                    "particle (information): %.2f\n",
+                    batch * 1000.0 / kParticleCount);
 }
 
 void ReportFrame(const RatioReporter& reporter)
@@ -559,6 +560,12 @@ const bool s_Registered = bench::Register({
             SetCameraViews(nullptr);
             s_Batch->device.reset();
             SetIPhysics(nullptr);
+            delete s_Batch;
+            delete s_Frame;
+            delete s_Scene;
+            s_Batch = nullptr;
+            s_Frame = nullptr;
+            s_Scene = nullptr;
         },
 });
 } // namespace

@@ -24,6 +24,8 @@ struct Quads
     ParticleGeometryInputs inputs;
     ParticleStretchSettings stretch;
     Matrix4x4f view, inverseView;
+    Matrix4x4f system; // the particles' space to the world
+    Quaternionf cameraRotation = Quaternionf::identity();
     std::vector<ParticleQuadVertex> out;
 
     explicit Quads(size_t n = 1)
@@ -40,12 +42,22 @@ struct Quads
         inputs.maxSizeOffset = 1000.0f; // no limit unless a test sets one
     }
 
-    // The camera at the given world position and Euler rotation.
-    void SetCamera(const Vector3f& position, const Vector3f& euler = Vector3f())
+    // The view of a camera at the given world position and Euler rotation, looking along its local +z: mirrored
+    // in z as a camera builds it, unless a plain rigid inverse is asked for.
+    void SetCamera(const Vector3f& position, const Vector3f& euler = Vector3f(), bool mirrored = true)
     {
-        view.SetTRInverse(position, EulerToQuaternion(euler));
+        cameraRotation = EulerToQuaternion(euler);
+        Matrix4x4f worldToLocal, flipZ;
+        worldToLocal.SetTRInverse(position, cameraRotation);
+        flipZ.SetScale(Vector3f(1.0f, 1.0f, mirrored ? -1.0f : 1.0f));
+        MultiplyMatrices4x4(flipZ, worldToLocal, view);
         InvertMatrix4x4Full(view, inverseView);
     }
+
+    // World space, from the particles towards the camera.
+    Vector3f TowardsCamera() const { return RotateVectorByQuat(cameraRotation, Vector3f(0, 0, -1)); }
+
+    Matrix4x4f ViewSystem() const { return view * system; }
 
     size_t Run(int mode, float normalDirection = 1.0f, size_t begin = 0, size_t end = size_t(-1))
     {
@@ -57,7 +69,8 @@ struct Quads
         out.assign(4 * ps.GetParticleCount(), ParticleQuadVertex{});
         if (end == size_t(-1))
             end = ps.GetParticleCount();
-        return GenerateParticleQuads(mode, inputs, stretch, view, inverseView, ps, arrays, out.data(), begin, end);
+        return GenerateParticleQuads(mode, inputs, stretch, ViewSystem(), inverseView, ps, arrays, out.data(), begin,
+                                     end);
     }
 };
 
@@ -74,12 +87,6 @@ float Distance(const Vector3f& a, const Vector3f& b)
                                          << expected.x << ", " << expected.y << ", " << expected.z << ")";
 }
 
-// Twice the area of the quad's two triangles (0, 1, 2) and (0, 2, 3).
-float QuadArea(const ParticleQuadVertex* v)
-{
-    return Magnitude(Cross(v[1].position - v[0].position, v[2].position - v[0].position)) +
-           Magnitude(Cross(v[2].position - v[0].position, v[3].position - v[0].position));
-}
 } // namespace particlequadtests
 using namespace particlequadtests;
 
@@ -94,7 +101,7 @@ TEST(ParticleQuads, VerticesAreFiftyTwoBytesOfTheDevicesStreamingLayoutInCornerO
 
     // One billboard through the device's streaming buffer, read back as bytes.
     Quads q(2);
-    q.SetCamera(Vector3f(0, 0, 10));
+    q.SetCamera(Vector3f(0, 0, -10));
     q.sizes[1] = 2.0f;
     q.colors[1] = ColorRGBA32(10, 20, 30, 40);
     SetParticleModeInputs(q.inputs, 0, q.view, q.inverseView, 1.0f);
@@ -113,7 +120,7 @@ TEST(ParticleQuads, VerticesAreFiftyTwoBytesOfTheDevicesStreamingLayoutInCornerO
     ASSERT_EQ(chunk.releasedVertices, 4u);
     ASSERT_GE(chunk.vertices.size(), 4u * 52u);
 
-    // Position, normal (facing the camera), colour, uv, then the next frame's uv, blend and 0.
+    // Position, normal (world space, towards the camera), colour, uv, then the next frame's uv, blend and 0.
     const float positions[4][3] = {{-1, 1, -10}, {1, 1, -10}, {1, -1, -10}, {-1, -1, -10}};
     const float uvs[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (int v = 0; v < 4; ++v)
@@ -126,7 +133,7 @@ TEST(ParticleQuads, VerticesAreFiftyTwoBytesOfTheDevicesStreamingLayoutInCornerO
             EXPECT_NEAR(f[k], positions[v][k], kTolerance) << "vertex " << v;
         EXPECT_NEAR(f[3], 0.0f, kTolerance);
         EXPECT_NEAR(f[4], 0.0f, kTolerance);
-        EXPECT_NEAR(f[5], 1.0f, kTolerance);
+        EXPECT_NEAR(f[5], -1.0f, kTolerance);
         EXPECT_EQ(std::memcmp(bytes + 24, &q.colors[1], 4), 0) << "vertex " << v;
         const float tail[6] = {uvs[v][0], uvs[v][1], uvs[v][0], uvs[v][1], 0.0f, 0.0f};
         EXPECT_EQ(std::memcmp(f + 7, tail, 24), 0) << "vertex " << v;
@@ -150,7 +157,7 @@ TEST(ParticleQuads, BillboardIsASquareOfTheSizeTurnedClockwiseByTheRotation)
     for (const Case& c : cases)
     {
         Quads q;
-        q.SetCamera(Vector3f(0, 0, 10)); // the particle at world 0 is at view (0, 0, -10)
+        q.SetCamera(Vector3f(0, 0, -10)); // the particle at world 0 is at view (0, 0, -10)
         q.sizes[0] = 2.0f;
         q.ps.rotation[0] = c.rotation;
         ASSERT_EQ(q.Run(0), 4u);
@@ -160,33 +167,51 @@ TEST(ParticleQuads, BillboardIsASquareOfTheSizeTurnedClockwiseByTheRotation)
     }
 }
 
-TEST(ParticleQuads, FlatModesPutEveryCornerAtHalfTheSizeFromTheParticle)
+TEST(ParticleQuads, FlatModesCornersLieInTheirWorldPlaneTurnedByTheRotation)
 {
-    for (int mode : {2, 3})
-        for (float rotation : {0.0f, 0.3f, -2.0f})
+    // World offsets of the corners from the particle, size 2, for a camera turned 0.3 down and 0.5 to the side.
+    // Mode 2 lies in the world's X-Z plane whatever the camera. Mode 3 stands on the world's up axis and the
+    // horizontal axis (-0.86809, 0, 0.49641) this camera gives it.
+    struct Case
+    {
+        int mode;
+        float rotation;
+        float offsets[4][3];
+    };
+    const Case cases[] = {
+        {2, 0.0f,
+         {{-0.70711f, 0, 0.70711f}, {0.70711f, 0, 0.70711f}, {0.70711f, 0, -0.70711f}, {-0.70711f, 0, -0.70711f}}},
+        {2, 0.3f,
+         {{-0.46656f, 0, 0.88449f}, {0.88449f, 0, 0.46656f}, {0.46656f, 0, -0.88449f}, {-0.88449f, 0, -0.46656f}}},
+        {3, 0.0f,
+         {{-0.61383f, 0.70711f, 0.35101f},
+          {0.61383f, 0.70711f, -0.35101f},
+          {0.61383f, -0.70711f, -0.35101f},
+          {-0.61383f, -0.70711f, 0.35101f}}},
+        {3, 0.3f,
+         {{-0.40502f, 0.88449f, 0.23161f},
+          {0.76781f, 0.46656f, -0.43907f},
+          {0.40502f, -0.88449f, -0.23161f},
+          {-0.76781f, -0.46656f, 0.43907f}}},
+    };
+    for (const Case& c : cases)
+    {
+        Quads q;
+        q.SetCamera(Vector3f(1, 2, -8), Vector3f(0.3f, 0.5f, 0.0f));
+        q.ps.position[0] = Vector3f(2, -1, 3);
+        q.sizes[0] = 2.0f;
+        q.ps.rotation[0] = c.rotation;
+        ASSERT_EQ(q.Run(c.mode), 4u);
+        for (int v = 0; v < 4; ++v)
         {
-            Quads q;
-            q.SetCamera(Vector3f(1, 5, 8), Vector3f(0.4f, 0.7f, 0.1f));
-            q.ps.position[0] = Vector3f(2, -1, 3);
-            q.sizes[0] = 2.0f;
-            q.ps.rotation[0] = rotation;
-            ASSERT_EQ(q.Run(mode), 4u);
-            const Vector3f p = q.view.MultiplyPoint3(q.ps.position[0]);
-            for (int v = 0; v < 4; ++v)
-            {
-                EXPECT_NEAR(Distance(q.out[v].position, p), 1.0f, kTolerance) << mode << " " << v;
-                EXPECT_NEAR(Distance(q.out[v].position, q.out[(v + 1) % 4].position), std::sqrt(2.0f), kTolerance)
-                    << mode << " " << v;
-            }
-            // Mode 2 lies in the world's X-Z plane; mode 3 stands on the world's up axis.
-            const Vector3f worldEdge = q.inverseView.MultiplyVector3(q.out[1].position - q.out[0].position);
-            const Vector3f worldDiagonal = q.inverseView.MultiplyVector3(q.out[2].position - q.out[0].position);
-            const Vector3f planeNormal = NormalizeSafe(Cross(worldEdge, worldDiagonal));
-            if (mode == 2)
-                EXPECT_NEAR(std::fabs(planeNormal.y), 1.0f, kTolerance) << rotation;
-            else
-                EXPECT_NEAR(planeNormal.y, 0.0f, kTolerance) << rotation;
+            const Vector3f world = q.inverseView.MultiplyPoint3(q.out[v].position);
+            const Vector3f expected(c.offsets[v][0], c.offsets[v][1], c.offsets[v][2]);
+            EXPECT_TRUE(Near(world - q.ps.position[0], expected, 1e-4f))
+                << "mode " << c.mode << ", rotation " << c.rotation << ", corner " << v;
+            // The size is the diagonal: the corners lie 1 from the particle, the sides are 1.414.
+            EXPECT_NEAR(Distance(q.out[v].position, q.out[(v + 1) % 4].position), std::sqrt(2.0f), kTolerance);
         }
+    }
 }
 
 TEST(ParticleQuads, StretchedQuadReachesBackAlongTheMotionSeenFromTheCamera)
@@ -197,27 +222,33 @@ TEST(ParticleQuads, StretchedQuadReachesBackAlongTheMotionSeenFromTheCamera)
         Vector3f velocity, cameraVelocity;
         float cameraVelocityScale, velocityScale, lengthScale, size;
         Vector3f tail; // view space, the particle at (0, 0, -10)
+        Vector3f side; // the unit direction of corner 0 from the head: the x and y of tail x head
     };
+    const Vector3f kRight(1, 0, 0), kLeft(-1, 0, 0), kDown(0, -1, 0);
     const Case cases[] = {
-        {"at rest", Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.0f, 0.0f, 2.0f, 1.0f, Vector3f(0, 0, -10)},
+        // Without motion the side stays (1, 0) and the quad collapses to a line across the head.
+        {"at rest", Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.0f, 0.0f, 2.0f, 1.0f, Vector3f(0, 0, -10), kRight},
         {"length 2 x size, slow", Vector3f(0.01f, 0, 0), Vector3f(0, 0, 0), 0.0f, 0.0f, 2.0f, 1.0f,
-         Vector3f(-2, 0, -10)},
+         Vector3f(-2, 0, -10), kDown},
         {"length 2 x size, fast", Vector3f(300, 0, 0), Vector3f(0, 0, 0), 0.0f, 0.0f, 2.0f, 0.5f,
-         Vector3f(-1, 0, -10)},
-        {"length per speed", Vector3f(0, 4, 0), Vector3f(0, 0, 0), 0.0f, 0.5f, 0.0f, 1.0f, Vector3f(0, -2, -10)},
-        {"both lengths add", Vector3f(0, 4, 0), Vector3f(0, 0, 0), 0.0f, 0.5f, 2.0f, 1.0f, Vector3f(0, -4, -10)},
+         Vector3f(-1, 0, -10), kDown},
+        {"length per speed", Vector3f(0, 4, 0), Vector3f(0, 0, 0), 0.0f, 0.5f, 0.0f, 1.0f, Vector3f(0, -2, -10),
+         kRight},
+        {"both lengths add", Vector3f(0, 4, 0), Vector3f(0, 0, 0), 0.0f, 0.5f, 2.0f, 1.0f, Vector3f(0, -4, -10),
+         kRight},
         {"camera moving with the particle", Vector3f(3, 0, 0), Vector3f(3, 0, 0), 1.0f, 0.0f, 2.0f, 1.0f,
-         Vector3f(0, 0, -10)},
-        {"camera moving up", Vector3f(0, 0, 0), Vector3f(0, 2, 0), 1.0f, 0.0f, 2.0f, 1.0f, Vector3f(0, 2, -10)},
+         Vector3f(0, 0, -10), kRight},
+        {"camera moving up", Vector3f(0, 0, 0), Vector3f(0, 2, 0), 1.0f, 0.0f, 2.0f, 1.0f, Vector3f(0, 2, -10),
+         kLeft},
         {"half the camera's velocity", Vector3f(0, 0, 0), Vector3f(0, 8, 0), 0.5f, 0.25f, 0.0f, 1.0f,
-         Vector3f(0, 1, -10)},
+         Vector3f(0, 1, -10), kLeft},
         {"speed at the threshold", Vector3f(0.003f, 0, 0), Vector3f(0, 0, 0), 0.0f, 0.0f, 2.0f, 1.0f,
-         Vector3f(0, 0, -10)},
+         Vector3f(0, 0, -10), kRight},
     };
     for (const Case& c : cases)
     {
         Quads q;
-        q.SetCamera(Vector3f(0, 0, 10));
+        q.SetCamera(Vector3f(0, 0, -10));
         q.ps.velocity[0] = c.velocity;
         q.inputs.cameraVelocity = c.cameraVelocity;
         q.stretch = ParticleStretchSettings{c.cameraVelocityScale, c.velocityScale, c.lengthScale};
@@ -225,16 +256,41 @@ TEST(ParticleQuads, StretchedQuadReachesBackAlongTheMotionSeenFromTheCamera)
         ASSERT_EQ(q.Run(1), 4u) << c.name;
         const ParticleQuadVertex* v = q.out.data();
         const Vector3f head(0, 0, -10);
-        // The head at corners 0 and 3, the tail at 1 and 2, the size across.
-        EXPECT_TRUE(Near((v[0].position + v[3].position) * 0.5f, head)) << c.name;
-        EXPECT_TRUE(Near((v[1].position + v[2].position) * 0.5f, c.tail, 1e-4f)) << c.name;
-        EXPECT_NEAR(Distance(v[0].position, v[3].position), c.size, kTolerance) << c.name;
-        EXPECT_NEAR(Distance(v[1].position, v[2].position), c.size, kTolerance) << c.name;
-        if (c.tail == head)
-        {
-            EXPECT_NEAR(QuadArea(v), 0.0f, kTolerance) << c.name;
-        }
+        const Vector3f w = c.side * (c.size * 0.5f);
+        // The head at corners 0 and 3, the tail at 1 and 2, the side's sign fixing which is which.
+        EXPECT_TRUE(Near(v[0].position, head + w)) << c.name;
+        EXPECT_TRUE(Near(v[1].position, c.tail + w, 1e-4f)) << c.name;
+        EXPECT_TRUE(Near(v[2].position, c.tail - w, 1e-4f)) << c.name;
+        EXPECT_TRUE(Near(v[3].position, head - w)) << c.name;
     }
+}
+
+TEST(ParticleQuads, StretchedQuadTakesBothVelocitiesThroughTheSystemAndTheView)
+{
+    // A turned camera, a turned and moved system, both velocities and the camera's: the tail is
+    // p - k u with u the view-space motion less the camera's part and k = velocityScale + lengthScale s / |u|.
+    Quads q;
+    q.SetCamera(Vector3f(1, 2, -8), Vector3f(0.3f, 0.5f, 0.1f));
+    q.system.SetTR(Vector3f(0, 1, 0), EulerToQuaternion(Vector3f(0, 0, 0.4f)));
+    q.ps.position[0] = Vector3f(0.5f, 0.2f, 1.0f);
+    q.ps.velocity[0] = Vector3f(1, 2, 0.5f);
+    q.ps.animatedVelocity[0] = Vector3f(0, -0.5f, 1.5f);
+    q.inputs.cameraVelocity = Vector3f(0.2f, 0, 0);
+    q.stretch = ParticleStretchSettings{0.5f, 0.1f, 2.0f};
+    q.sizes[0] = 0.5f;
+    ASSERT_EQ(q.Run(1), 4u);
+
+    const Matrix4x4f viewSystem = q.ViewSystem();
+    const Vector3f p = viewSystem.MultiplyPoint3(q.ps.position[0]);
+    const Vector3f u = viewSystem.MultiplyVector3(Vector3f(1, 1.5f, 2)) - Vector3f(0.1f, 0, 0);
+    const Vector3f tail = p - u * (0.1f + 2.0f * 0.5f / Magnitude(u));
+    const Vector3f across = Cross(tail, p);
+    const Vector3f w = NormalizeSafe(Vector3f(across.x, across.y, 0)) * 0.25f;
+    const ParticleQuadVertex* v = q.out.data();
+    EXPECT_TRUE(Near(v[0].position, p + w, 1e-4f));
+    EXPECT_TRUE(Near(v[1].position, tail + w, 1e-4f));
+    EXPECT_TRUE(Near(v[2].position, tail - w, 1e-4f));
+    EXPECT_TRUE(Near(v[3].position, p - w, 1e-4f));
 }
 
 TEST(ParticleQuads, SheetFramesPickTheTileAndTheNextOneWithTheBlend)
@@ -255,6 +311,8 @@ TEST(ParticleQuads, SheetFramesPickTheTileAndTheNextOneWithTheBlend)
         // The last frame's next one is not wrapped: it lies below the sheet.
         {0.8f, 2, 2, {0.5f, 1, 0, 0.5f}, {0, 0.5f, -0.5f, 0}, 0.2f},
         {0.5f, 4, 1, {0.5f, 0.75f, 0, 1}, {0.75f, 1, 0, 1}, 0.0f},
+        // Below 0 the frame is cut toward zero: frame 0 (not -1), next 1, the blend negative.
+        {-0.1f, 2, 2, {0, 0.5f, 0.5f, 1}, {0.5f, 1, 0.5f, 1}, -0.4f},
     };
     for (const Case& c : cases)
     {
@@ -318,7 +376,7 @@ TEST(ParticleQuads, SizeLimitClampsTheWidthButNotTheStretchedLength)
         for (int mode = 0; mode < 4; ++mode)
         {
             Quads q(2);
-            q.SetCamera(Vector3f(0, 0, 10));
+            q.SetCamera(Vector3f(0, 0, -10));
             q.inputs.maxSizeSlope = c.slope;
             q.inputs.maxSizeOffset = c.offset;
             q.sizes[0] = 4.0f; // above the limit
@@ -346,7 +404,7 @@ TEST(ParticleQuads, SizeLimitClampsTheWidthButNotTheStretchedLength)
 
 TEST(ParticleQuads, NormalsBendFromTheCornersToTheFacingDirection)
 {
-    // A tilted camera: every normal comes out in world space.
+    // A turned camera: every normal comes out in world space.
     struct Case
     {
         float normalDirection;
@@ -358,19 +416,26 @@ TEST(ParticleQuads, NormalsBendFromTheCornersToTheFacingDirection)
         for (int mode = 0; mode < 4; ++mode)
         {
             Quads q;
-            q.SetCamera(Vector3f(3, 4, 10), Vector3f(0.3f, -0.5f, 0.2f));
+            q.SetCamera(Vector3f(3, 4, -10), Vector3f(0.3f, -0.5f, 0.2f));
             q.ps.position[0] = Vector3f(1, 2, -3);
             q.ps.velocity[0] = Vector3f(1, 1, 0);
             q.ps.rotation[0] = 0.4f;
             ASSERT_EQ(q.Run(mode, c.normalDirection), 4u);
             const Vector3f p = q.view.MultiplyPoint3(q.ps.position[0]);
-            // Towards the camera in modes 0 and 1; the world's up axis in mode 2; horizontal in mode 3.
-            Vector3f facing = q.inverseView.MultiplyVector3(Vector3f(0, 0, 1));
+            // Towards the camera in modes 0 and 1; the world's up axis in mode 2; in mode 3 the quad's
+            // horizontal plane normal on the camera's side.
+            Vector3f facing = q.TowardsCamera();
             if (mode == 2)
                 facing = Vector3f(0, 1, 0);
             else if (mode == 3)
+            {
                 facing = NormalizeSafe(q.inverseView.MultiplyVector3(
                     Cross(q.out[1].position - q.out[0].position, q.out[2].position - q.out[0].position)));
+                if (Dot(facing, q.TowardsCamera()) < 0.0f)
+                    facing = -facing;
+                EXPECT_NEAR(facing.y, 0.0f, kTolerance);
+                EXPECT_GT(Dot(facing, q.TowardsCamera()), 0.5f);
+            }
             for (int k = 0; k < 4; ++k)
             {
                 const Vector3f& n = q.out[k].normal;
@@ -380,22 +445,44 @@ TEST(ParticleQuads, NormalsBendFromTheCornersToTheFacingDirection)
                 EXPECT_TRUE(Near(n, facing * c.facing + corner * c.corner, 1e-4f))
                     << "direction " << c.normalDirection << " mode " << mode << " corner " << k;
             }
-            if (mode == 3)
-            {
-                EXPECT_NEAR(facing.y, 0.0f, kTolerance);
-            }
         }
 }
 
-TEST(ParticleQuads, FlatModesFacingNormalIsTheWorldSpacePlaneNormal)
+TEST(ParticleQuads, FlatModesFaceTheWorldsUpAxisAndTheCamera)
 {
-    // Turning the camera turns the view-space plane normal, but not the world-space one of mode 2.
+    struct Case
+    {
+        Vector3f euler;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {Vector3f(0.9f, 0.2f, 0.0f), true},
+        {Vector3f(-0.4f, 2.5f, 0.3f), true},
+        // A rigid inverse without the camera's mirror: the same world normal for mode 2 (mode 3's horizontal
+        // axis is made for a mirrored view).
+        {Vector3f(0.9f, 0.2f, 0.0f), false},
+    };
+    for (const Case& c : cases)
+    {
+        Quads q;
+        q.SetCamera(Vector3f(0, 3, 0), c.euler, c.mirrored);
+        SetParticleModeInputs(q.inputs, 2, q.view, q.inverseView, 1.0f);
+        EXPECT_TRUE(Near(q.inputs.facingNormal, Vector3f(0, 1, 0))) << c.euler.y << (c.mirrored ? " mirrored" : "");
+        EXPECT_NEAR(q.inputs.cornerNormalWeight, 0.0f, kTolerance);
+        if (!c.mirrored)
+            continue;
+        // Mode 3: the horizontal axis V (V[10], 0, -V[8]) normalised, the up axis, and a normal on the camera's side.
+        SetParticleModeInputs(q.inputs, 3, q.view, q.inverseView, 1.0f);
+        const Vector3f n = NormalizeSafe(Vector3f(q.view[10], 0, -q.view[8]));
+        EXPECT_TRUE(Near(q.inputs.axisX, q.view.MultiplyVector3(n))) << c.euler.y;
+        EXPECT_TRUE(Near(q.inputs.axisY, q.view.MultiplyVector3(Vector3f(0, 1, 0)))) << c.euler.y;
+        EXPECT_NEAR(q.inputs.facingNormal.y, 0.0f, kTolerance);
+        EXPECT_NEAR(Magnitude(q.inputs.facingNormal), 1.0f, kTolerance);
+        EXPECT_GT(Dot(q.inputs.facingNormal, q.TowardsCamera()), 0.5f) << c.euler.y;
+    }
+
     Quads q;
     q.SetCamera(Vector3f(0, 3, 0), Vector3f(0.9f, 0.2f, 0.0f));
-    SetParticleModeInputs(q.inputs, 2, q.view, q.inverseView, 1.0f);
-    EXPECT_TRUE(Near(q.inputs.facingNormal, Vector3f(0, 1, 0)));
-    EXPECT_NEAR(q.inputs.cornerNormalWeight, 0.0f, kTolerance);
-
     SetParticleModeInputs(q.inputs, 0, q.view, q.inverseView, 0.0f);
     EXPECT_TRUE(Near(q.inputs.facingNormal, Vector3f(0, 0, 0)));
     EXPECT_NEAR(q.inputs.cornerNormalWeight, 0.70710677f, kTolerance);
