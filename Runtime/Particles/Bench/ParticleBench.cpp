@@ -118,23 +118,21 @@ void PlainFrame(PlainParticles& p, const Vector3f& gravityStep, float marginSize
     p.boundsMax = hi + margin;
 }
 
-bool BuildScene()
+// A world-space system (bounds from the particles) of at most count particles, no emission: gravity, colour and
+// size (0.5 -> 1.5) over lifetime, playing and prepared for UpdateSystem.
+ParticleSystem& MakePlayingSystem(GameObject& go, size_t count)
 {
-    s_Scene = new Scene;
-    SetIPhysics(&s_Scene->physics);
-    GameObject& go = s_Scene->objects.Make(Vector3f(0.0f, 0.0f, 0.0f));
     ParticleSystem& system = bench::Add<ParticleSystem>(go);
-    s_Scene->system = &system;
-    system.GetReadOnlyState().moveWithTransform = false; // world space: bounds from the particles
+    system.GetReadOnlyState().moveWithTransform = false;
     system.GetReadOnlyState().looping = true;
     system.GetEmissionModule().enabled = false;
     system.GetShapeModule().enabled = false;
     InitialModule& initial = system.GetInitialModule();
     initial.gravityModifier = 1.0f;
     initial.startLifetime.SetScalar(kLifetime);
-    initial.maxNumParticles = int(kParticleCount);
+    initial.maxNumParticles = int(count);
     system.GetColorModule().enabled = true;
-    system.GetColorModule().gradient.minMaxState = 1;
+    system.GetColorModule().gradient.minMaxState = kMinMaxGradientGradient;
     MinMaxCurve& size = system.GetSizeModule().curve;
     size.minMaxState = 1;
     size.maxCurve = AnimationCurve();
@@ -145,6 +143,18 @@ bool BuildScene()
     system.GetState().supportsProcedural = system.CheckSupportsProcedural();
     system.Play();
     system.PrepareUpdate(kFrameTime, false);
+    return system;
+}
+
+bool BuildScene()
+{
+    s_Scene = new Scene;
+    SetIPhysics(&s_Scene->physics);
+    GameObject& go = s_Scene->objects.Make(Vector3f(0.0f, 0.0f, 0.0f));
+    ParticleSystem& system = MakePlayingSystem(go, kParticleCount);
+    s_Scene->system = &system;
+    const InitialModule& initial = system.GetInitialModule();
+    const MinMaxCurve& size = system.GetSizeModule().curve;
 
     ParticleSystemParticles& ps = system.GetParticles();
     ps.Resize(kParticleCount);
@@ -314,15 +324,7 @@ void PlainRenderFrame(FrameScene& f, const Vector3f& gravityStep, float marginSi
 // over the whole life, none ending while the bench runs), ready for UpdateSystem.
 ParticleSystem& MakeFrameSystem(GameObject& go, size_t count)
 {
-    ParticleSystem& system = bench::Add<ParticleSystem>(go);
-    system.GetReadOnlyState().moveWithTransform = false;
-    system.GetReadOnlyState().looping = true;
-    system.GetEmissionModule().enabled = false;
-    system.GetShapeModule().enabled = false;
-    InitialModule& initial = system.GetInitialModule();
-    initial.gravityModifier = 1.0f;
-    initial.startLifetime.SetScalar(kLifetime);
-    initial.maxNumParticles = int(count);
+    ParticleSystem& system = MakePlayingSystem(go, count);
     MinMaxGradient& gradient = system.GetColorModule().gradient;
     GradientColorKey colorKeys[kGradientKeys];
     GradientAlphaKey alphaKeys[2] = {{1.0f, 0.0f}, {0.0f, 1.0f}};
@@ -331,18 +333,6 @@ ParticleSystem& MakeFrameSystem(GameObject& go, size_t count)
                                    kGradientColors[k].b / 255.0f),
                         kGradientTimes[k]};
     gradient.maxGradient.SetKeys(colorKeys, kGradientKeys, alphaKeys, 2);
-    gradient.minMaxState = kMinMaxGradientGradient;
-    system.GetColorModule().enabled = true;
-    MinMaxCurve& size = system.GetSizeModule().curve;
-    size.minMaxState = 1;
-    size.maxCurve = AnimationCurve();
-    size.maxCurve.AddKey(KeyframeTpl<float>(0.0f, 0.5f));
-    size.maxCurve.AddKey(KeyframeTpl<float>(1.0f, 1.5f));
-    size.isOptimizedCurve = size.BuildCurves();
-    system.GetSizeModule().enabled = true;
-    system.GetState().supportsProcedural = system.CheckSupportsProcedural();
-    system.Play();
-    system.PrepareUpdate(kFrameTime, false);
 
     ParticleSystemParticles& ps = system.GetParticles();
     ps.Resize(count);
