@@ -6,6 +6,8 @@
 // objects carrying a Transform and a ParticleSystem (optionally a
 // ParticleSystemRenderer), destroyed in TearDown. A frame moves the clock,
 // updates the time manager and runs the particle steps of the player loop.
+// RecordingDeviceTest adds the recording device, current for the test, with the
+// caps pinned.
 //
 //     class MyTest : public particletest::ParticleTest {};
 //     TEST_F(MyTest, Plays)
@@ -17,12 +19,15 @@
 //         Step(1.0f / 60.0f, 30);
 //     }
 #include <gtest/gtest.h>
+#include <memory>
 #include "Runtime/Camera/CameraRegistration.h"
 #include "Runtime/Core/BaseClasses/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Math/Quaternionf.h"
 #include "Runtime/Core/Math/Vector3f.h"
 #include "Runtime/Core/Misc/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Mesh/MeshRegistration.h"
 #include "Runtime/Particles/ParticleEmitter.h"
 #include "Runtime/Particles/ParticleSettings.h"
@@ -34,6 +39,7 @@
 #include "Runtime/Scene/Tests/ModuleTestSupport.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Shaders/ShadersRegistration.h"
+#include "Runtime/Textures/CameraView.h"
 #include "Runtime/Textures/TexturesRegistration.h"
 
 namespace particletest
@@ -71,6 +77,18 @@ inline void SetConstant(MinMaxCurve& curve, float value)
 {
     curve.minMaxState = kMinMaxCurveConstant;
     curve.SetScalar(value);
+}
+
+// After changing settings by hand: the procedural flag as a load would set it, fresh seeds,
+// an empty buffer and a fresh Play.
+inline void Restart(ParticleSystem& system)
+{
+    ParticleSystemState& state = system.GetState();
+    state.supportsProcedural = system.CheckSupportsProcedural();
+    system.ResetSeeds();
+    system.Stop();
+    system.Clear(false);
+    system.Play();
 }
 
 // The few settings most tests choose; the rest keep the modules' defaults.
@@ -187,17 +205,7 @@ protected:
         Restart(system);
     }
 
-    // After changing settings by hand: the procedural flag as a load would set it, fresh seeds,
-    // an empty buffer and a fresh Play.
-    static void Restart(ParticleSystem& system)
-    {
-        ParticleSystemState& state = system.GetState();
-        state.supportsProcedural = system.CheckSupportsProcedural();
-        system.ResetSeeds();
-        system.Stop();
-        system.Clear(false);
-        system.Play();
-    }
+    static void Restart(ParticleSystem& system) { particletest::Restart(system); }
 
     // The renderer on the system's game object, or null.
     static ParticleSystemRenderer* RendererOf(ParticleSystem& system)
@@ -208,5 +216,32 @@ protected:
     }
 
     static bool IsListed(const ParticleSystem& system) { return system.GetUpdateListIndex() >= 0; }
+};
+
+// Draws on a recording device, current for the test, with no half-float vertices so that the
+// vertex layouts do not depend on the caps the process started with; no current camera afterwards.
+class RecordingDeviceTest : public ParticleTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleTest::SetUp();
+        m_Caps = gGraphicsCaps;
+        gGraphicsCaps.hasHalfFloatVertices = false;
+        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+    }
+    void TearDown() override
+    {
+        SetCameraViews(nullptr);
+        m_Device.reset();
+        gGraphicsCaps = m_Caps;
+        ParticleTest::TearDown();
+    }
+
+    RecordingGfxDevice& Device() { return **m_Device; }
+
+private:
+    GraphicsCaps m_Caps;
+    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
 };
 } // namespace particletest

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 #include "Runtime/Core/BaseClasses/MessageHandler.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderProperties/ChannelAssigns.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Particles/ParticleRandom.h"
@@ -45,15 +43,12 @@ struct Particle
     UInt32 seed = 0;
 };
 
-class ParticleMeshModeTest : public particletest::ParticleTest
+class ParticleMeshModeTest : public particletest::RecordingDeviceTest
 {
 protected:
     void SetUp() override
     {
-        ParticleTest::SetUp();
-        m_Caps = gGraphicsCaps;
-        gGraphicsCaps.hasHalfFloatVertices = false;
-        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+        RecordingDeviceTest::SetUp();
         meshSystem = &MakeParticleSystem("Meshes", true);
         renderer = RendererOf(*meshSystem);
         renderer->m_RenderMode = kParticleRenderMesh;
@@ -69,16 +64,6 @@ protected:
             drawn.push_back(chunk);
         };
     }
-
-    void TearDown() override
-    {
-        SetCameraViews(nullptr);
-        m_Device.reset();
-        gGraphicsCaps = m_Caps;
-        ParticleTest::TearDown();
-    }
-
-    RecordingGfxDevice& Device() { return **m_Device; }
 
     Mesh& MakeMesh(const std::vector<Vector3f>& positions, const std::vector<UInt32>& indices,
                    int topology = kMeshTopologyTriangles)
@@ -148,8 +133,6 @@ protected:
         Draw(particles);
     }
 
-    GraphicsCaps m_Caps;
-    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
     ParticleSystem* meshSystem = nullptr;
     ParticleSystemRenderer* renderer = nullptr;
     std::vector<DrawnChunk> drawn;

@@ -293,12 +293,7 @@ TEST_F(ParticlePixelTest, APrewarmedLoopingSystemMatchesTheFrame)
     sheet.tilesX = 2;
     sheet.tilesY = 2;
     particletest::SetConstant(sheet.frameOverTime, 0.75f);
-    ParticleSystemState& state = system.GetState();
-    state.supportsProcedural = system.CheckSupportsProcedural();
-    system.ResetSeeds();
-    system.Stop();
-    system.Clear(false);
-    system.Play();
+    particletest::Restart(system);
 
     // One frame after the prewarm: its bounds reach the renderer, which joins the scene at the cull.
     particletest::StepFrames(1.0f / 30.0f);

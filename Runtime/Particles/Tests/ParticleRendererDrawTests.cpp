@@ -6,12 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/Testing/RecordingGfxDevice.h"
 #include "Runtime/Particles/ParticleQuadGeneration.h"
@@ -50,15 +48,12 @@ struct Quad
     float Width() const { return std::fabs(v[1].position.x - v[0].position.x); }
 };
 
-class ParticleDrawTest : public particletest::ParticleTest
+class ParticleDrawTest : public particletest::RecordingDeviceTest
 {
 protected:
     void SetUp() override
     {
-        ParticleTest::SetUp();
-        m_Caps = gGraphicsCaps;
-        gGraphicsCaps.hasHalfFloatVertices = false;
-        m_Device = std::make_unique<ScopedRecordingGfxDevice>();
+        RecordingDeviceTest::SetUp();
         camera.view.nearClip = 0.3f;
         camera.view.nearPlaneViewportWidth = 0.4f;
         camera.view.worldToCamera = LookAlongZ();
@@ -67,15 +62,6 @@ protected:
         Device().SetViewMatrix(LookAlongZ().GetPtr());
         Device().ClearCalls();
     }
-    void TearDown() override
-    {
-        SetCameraViews(nullptr);
-        m_Device.reset();
-        gGraphicsCaps = m_Caps;
-        ParticleTest::TearDown();
-    }
-
-    RecordingGfxDevice& Device() { return **m_Device; }
     RecordingDynamicVBO& Chunk() { return Device().GetRecordingDynamicVBO(); }
 
     // n resting particles at the origin of their system, size 1, colour ColorOf(i), age i / 1000.
@@ -137,10 +123,6 @@ protected:
 
     TestCamera camera;
     ChannelAssigns m_Channels;
-
-private:
-    GraphicsCaps m_Caps;
-    std::unique_ptr<ScopedRecordingGfxDevice> m_Device;
 };
 
 void ExpectNear(const Vector3f& got, const Vector3f& want, float tolerance = 1e-4f)

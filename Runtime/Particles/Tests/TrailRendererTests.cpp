@@ -43,21 +43,15 @@ public:
     bool rendering = true;
 };
 
-class TrailRendererTest : public particletest::ParticleTest
+class TrailRendererTest : public particletest::RecordingDeviceTest
 {
 protected:
     void SetUp() override
     {
-        ParticleTest::SetUp();
-        m_SavedCaps = gGraphicsCaps;
+        RecordingDeviceTest::SetUp();
+        // The defaults, whatever the process started with.
         gGraphicsCaps = GraphicsCaps();
         SetCameraViews(&m_Camera);
-    }
-    void TearDown() override
-    {
-        SetCameraViews(nullptr);
-        gGraphicsCaps = m_SavedCaps;
-        ParticleTest::TearDown();
     }
 
     TrailRenderer& MakeTrail(const Vector3f& position = Vector3f(0, 0, 0), float time = 5.0f)
@@ -65,6 +59,15 @@ protected:
         GameObject& go = MakeGameObject("Trail", position);
         TrailRenderer& trail = AddComponent<TrailRenderer>(go);
         trail.m_Time = time;
+        return trail;
+    }
+    // At the origin with the widths (recording reads them), its first point recorded.
+    TrailRenderer& StartTrail(float startWidth, float endWidth)
+    {
+        TrailRenderer& trail = MakeTrail(Vector3f(0, 0, 0));
+        trail.m_StartWidth = startWidth;
+        trail.m_EndWidth = endWidth;
+        Frame();
         return trail;
     }
     static Transform& TransformOfTrail(TrailRenderer& trail) { return TransformOf(*trail.GetGameObject()); }
@@ -92,12 +95,10 @@ protected:
 
     const TrailStripVertex* Vertices()
     {
-        return reinterpret_cast<const TrailStripVertex*>(m_Device->GetRecordingDynamicVBO().vertices.data());
+        return reinterpret_cast<const TrailStripVertex*>(Device().GetRecordingDynamicVBO().vertices.data());
     }
 
-    ScopedRecordingGfxDevice m_Device;
     TrailCamera m_Camera;
-    GraphicsCaps m_SavedCaps;
     ChannelAssigns m_Channels;
 };
 
@@ -109,9 +110,9 @@ TEST_F(TrailRendererTest, AStillObjectRecordsOnePointAndDrawsNothing)
     ASSERT_EQ(trail.GetPointCount(), 1u);
     EXPECT_EQ(trail.GetPoints().front(), Vector3f(1, 2, 3));
     EXPECT_TRUE(trail.IsInPendingList()); // back on the list every frame
-    m_Device->ClearCalls();
+    Device().ClearCalls();
     trail.Render(0, m_Channels);
-    EXPECT_EQ(m_Device->GetCalls().size(), 0u);
+    EXPECT_EQ(Device().GetCalls().size(), 0u);
 }
 
 TEST_F(TrailRendererTest, APointIsRecordedOnlyFartherThanTheMinimumDistance)
@@ -182,25 +183,22 @@ TEST_F(TrailRendererTest, TheOldestPointsGoFirstAndTimesFollowThePoints)
 
 TEST_F(TrailRendererTest, TwoPointsDrawFourVerticesFromTheObjectToTheOldestPoint)
 {
-    TrailRenderer& trail = MakeTrail(Vector3f(0, 0, 0));
-    trail.m_StartWidth = 2.0f;
-    trail.m_EndWidth = 0.0f;
-    Frame();
+    TrailRenderer& trail = StartTrail(2.0f, 0.0f);
     MoveTo(trail, Vector3f(2, 0, 0));
     ASSERT_EQ(trail.GetPointCount(), 2u);
     // Moved without a frame: the strip still starts at the object.
     TransformOfTrail(trail).SetPositionSilently(Vector3f(3, 0, 0));
 
-    m_Device->ClearCalls();
+    Device().ClearCalls();
     trail.Render(0, m_Channels);
-    EXPECT_EQ(m_Device->GetCallNames(),
+    EXPECT_EQ(Device().GetCallNames(),
               "DynamicVBO.GetChunk|DynamicVBO.ReleaseChunk|SetWorldMatrix|BeforeDrawCall|DynamicVBO.DrawChunk");
-    EXPECT_EQ(m_Device->GetCalls().front().arguments, "13, 4, 0, 1");
-    const RecordingDynamicVBO& vbo = m_Device->GetRecordingDynamicVBO();
+    EXPECT_EQ(Device().GetCalls().front().arguments, "13, 4, 0, 1");
+    const RecordingDynamicVBO& vbo = Device().GetRecordingDynamicVBO();
     EXPECT_EQ(vbo.releasedVertices, 4u);
     EXPECT_EQ(vbo.mode, kDrawTriangleStrip);
     // The world matrix is the camera-to-world matrix: the vertices are in camera space.
-    EXPECT_EQ(std::memcmp(m_Device->GetWorldMatrix(), m_Camera.view.cameraToWorld.GetPtr(), 16 * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(Device().GetWorldMatrix(), m_Camera.view.cameraToWorld.GetPtr(), 16 * sizeof(float)), 0);
 
     const TrailStripVertex* v = Vertices();
     struct Expected
@@ -228,10 +226,7 @@ TEST_F(TrailRendererTest, TwoPointsDrawFourVerticesFromTheObjectToTheOldestPoint
 
 TEST_F(TrailRendererTest, TheDrawnBoundsCoverThePointsWidenedByHalfTheLargerWidth)
 {
-    TrailRenderer& trail = MakeTrail(Vector3f(0, 0, 0));
-    trail.m_StartWidth = 1.0f;
-    trail.m_EndWidth = 3.0f;
-    Frame();
+    TrailRenderer& trail = StartTrail(1.0f, 3.0f);
     MoveTo(trail, Vector3f(4, 2, 0));
     MoveTo(trail, Vector3f(6, -1, 1));
     // Recording grows the bounds by each new point +- 1.5 (from the origin they started at).
@@ -284,11 +279,11 @@ TEST_F(TrailRendererTest, NothingIsDrawnWithoutTwoPointsACameraOrAChunk)
             MoveTo(trail, Vector3f(1, 0, 0));
         const Vector3f boundsMin = trail.GetBoundsMin();
         m_Camera.rendering = c.camera;
-        m_Device->GetRecordingDynamicVBO().failChunks = !c.chunk;
-        m_Device->ClearCalls();
+        Device().GetRecordingDynamicVBO().failChunks = !c.chunk;
+        Device().ClearCalls();
         LogCapture log;
         trail.Render(0, m_Channels);
-        EXPECT_EQ(m_Device->GetCallNames(), c.calls);
+        EXPECT_EQ(Device().GetCallNames(), c.calls);
         EXPECT_EQ(log.Count(), 0u);
         EXPECT_EQ(trail.GetPointCount(), c.secondPoint ? 2u : 1u);
         if (c.chunk == false || !c.camera)
@@ -297,7 +292,7 @@ TEST_F(TrailRendererTest, NothingIsDrawnWithoutTwoPointsACameraOrAChunk)
         }
     }
     m_Camera.rendering = true;
-    m_Device->GetRecordingDynamicVBO().failChunks = false;
+    Device().GetRecordingDynamicVBO().failChunks = false;
 }
 
 TEST_F(TrailRendererTest, ATrailThatIsNotFiniteDrawsNothingAndSaysSoOnce)
@@ -334,11 +329,11 @@ TEST_F(TrailRendererTest, ATrailThatIsNotFiniteDrawsNothingAndSaysSoOnce)
         MoveTo(trail, Vector3f(1, 0, 0));
         c.spoil(trail, nan, inf);
         const size_t pointCount = trail.GetPointCount();
-        m_Device->ClearCalls();
+        Device().ClearCalls();
         LogCapture log;
         for (int frame = 0; frame < 3; ++frame)
             trail.Render(0, m_Channels);
-        EXPECT_EQ(m_Device->GetCallNames(), "");
+        EXPECT_EQ(Device().GetCallNames(), "");
         EXPECT_EQ(log.Count(), 1u);
         EXPECT_TRUE(log.Contains("not finite"));
         EXPECT_EQ(trail.GetPointCount(), pointCount);
@@ -346,7 +341,7 @@ TEST_F(TrailRendererTest, ATrailThatIsNotFiniteDrawsNothingAndSaysSoOnce)
         {
             c.mend(trail);
             trail.Render(0, m_Channels);
-            EXPECT_EQ(m_Device->CountCalls("DynamicVBO.DrawChunk"), 1u);
+            EXPECT_EQ(Device().CountCalls("DynamicVBO.DrawChunk"), 1u);
             EXPECT_EQ(log.Count(), 1u);
         }
     }
@@ -456,7 +451,7 @@ TEST_F(TrailRendererTest, TheDrawCopiesUpTo165PointsOnTheStackAndMoreOnTheHeap)
         ASSERT_EQ(trail.GetPointCount(), count);
         TransformOfTrail(trail).SetPositionSilently(Vector3f(float(count), 0, 0));
         trail.Render(0, m_Channels);
-        ASSERT_EQ(m_Device->GetRecordingDynamicVBO().releasedVertices, 2 * count);
+        ASSERT_EQ(Device().GetRecordingDynamicVBO().releasedVertices, 2 * count);
         const TrailStripVertex* v = Vertices();
         EXPECT_EQ(v[0].position.x, float(count));
         EXPECT_EQ(v[2].position.x, float(count - 2));
