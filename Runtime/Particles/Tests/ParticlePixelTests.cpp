@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/Image/ImageView.h"
 #include "Runtime/GfxDevice/ShaderProperties/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderProperties/PropertySheet.h"
+#include "Runtime/GfxDevice/Tests/DisplayFixtureSupport.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/Particles/TrailRenderer.h"
 #include "Runtime/Particles/Tests/ParticleFixture.h"
@@ -201,45 +202,10 @@ protected:
         camera.Render(results, kRenderFlagSetRenderTarget);
     }
 
-    // The display against Fixtures/name, within 1 per channel; a missing or failing frame is written to the
-    // temporary folder to look at.
+    // The display against Fixtures/name, within 1 per channel.
     void ExpectFrame(const char* name)
     {
-        const std::vector<UInt8> pixels = ReadDisplay();
-        const std::string fixture = std::string(VELMO_TEST_FIXTURES) + "/" + name;
-        const char* update = std::getenv("VELMO_UPDATE_GOLDEN");
-        if (update != nullptr && update[0] == '1')
-        {
-            ASSERT_TRUE(GetGfxTestDisplay()->WritePNG(fixture.c_str())) << fixture;
-            return;
-        }
-        EngineString bytes;
-        Image expected;
-        const bool loaded = ReadStringFromFile(&bytes, EngineString(fixture.c_str())) &&
-                            DecodePNGToImage(bytes.c_str(), bytes.size(), expected);
-        const std::string written = testing::TempDir() + name;
-        if (!loaded || expected.GetWidth() != m_Width || expected.GetHeight() != m_Height ||
-            expected.GetFormat() != kTexFormatARGB32)
-        {
-            GetGfxTestDisplay()->WritePNG(written.c_str());
-            FAIL() << "no fixture of " << m_Width << " x " << m_Height << " at " << fixture << "; the frame is in "
-                   << written;
-        }
-        int worst = 0, wrong = 0;
-        for (int y = 0; y < m_Height; ++y)
-            for (int x = 0; x < m_Width; ++x)
-                for (int c = 0; c < 4; ++c)
-                {
-                    // The decoder gives ARGB, bottom row first.
-                    const int want =
-                        expected.GetData()[(m_Height - 1 - y) * expected.GetRowBytes() + x * 4 + (c + 1) % 4];
-                    const int got = pixels[(size_t(y) * m_Width + x) * 4 + c];
-                    worst = std::max(worst, std::abs(want - got));
-                    wrong += std::abs(want - got) > 1 ? 1 : 0;
-                }
-        if (wrong != 0)
-            GetGfxTestDisplay()->WritePNG(written.c_str());
-        EXPECT_EQ(wrong, 0) << "largest difference " << worst << "; the frame is in " << written;
+        ExpectDisplayMatchesFixture(ReadDisplay(), std::string(VELMO_TEST_FIXTURES) + "/" + name, name);
     }
 
     std::vector<SInt32> m_Objects;

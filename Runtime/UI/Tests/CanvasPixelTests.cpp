@@ -2,7 +2,6 @@
 // camera and an overlay canvas over it, both with the content folder's UI
 // shader, every channel within 1 of the committed frame (Fixtures/canvas-frame.png).
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,9 +13,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/GLTestSupport.h"
-#include "Runtime/Core/Files/File.h"
-#include "Runtime/GfxDevice/Image/Image.h"
-#include "Runtime/GfxDevice/Image/ImageCodecs.h"
+#include "Runtime/GfxDevice/Tests/DisplayFixtureSupport.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceGLESTest.h"
 #include "Runtime/Scene/CameraModuleHooks.h"
 #include "Runtime/Scene/FixedSizeScreen.h"
@@ -165,33 +162,7 @@ TEST_F(CanvasPixelTest, AWorldSpaceAndAnOverlayCanvasMatchTheFrame)
     const float unused[4] = {0, 0, 0, 0};
     Device().Clear(kClearDepth, unused, 0.0f, 0);
     UI::RenderOverlayCanvases();
-    const std::vector<UInt8> pixels = ReadDisplay();
-
-    const std::string fixture = std::string(VELMO_TEST_FIXTURES) + "/canvas-frame.png";
-    EngineString bytes;
-    Image expected;
-    const bool loaded = ReadStringFromFile(&bytes, EngineString(fixture.c_str())) &&
-                        DecodePNGToImage(bytes.c_str(), bytes.size(), expected);
-    const std::string written = testing::TempDir() + "canvas-frame.png";
-    if (!loaded || expected.GetWidth() != m_Width || expected.GetHeight() != m_Height ||
-        expected.GetFormat() != kTexFormatARGB32)
-    {
-        GetGfxTestDisplay()->WritePNG(written.c_str());
-        FAIL() << "no fixture of " << m_Width << " x " << m_Height << " at " << fixture << "; the frame is in " << written;
-    }
-    int worst = 0, wrong = 0;
-    for (int y = 0; y < m_Height; ++y)
-        for (int x = 0; x < m_Width; ++x)
-            for (int c = 0; c < 4; ++c)
-            {
-                // The decoder gives ARGB, bottom row first.
-                const int want = expected.GetData()[(m_Height - 1 - y) * expected.GetRowBytes() + x * 4 + (c + 1) % 4];
-                const int got = pixels[(size_t(y) * m_Width + x) * 4 + c];
-                worst = std::max(worst, std::abs(want - got));
-                wrong += std::abs(want - got) > 1 ? 1 : 0;
-            }
-    if (wrong != 0)
-        GetGfxTestDisplay()->WritePNG(written.c_str());
-    EXPECT_EQ(wrong, 0) << "largest difference " << worst << "; the frame is in " << written;
+    ExpectDisplayMatchesFixture(ReadDisplay(), std::string(VELMO_TEST_FIXTURES) + "/canvas-frame.png",
+                                "canvas-frame.png");
 }
 } // namespace canvaspixeltest
