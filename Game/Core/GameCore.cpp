@@ -1,10 +1,15 @@
 #include "Game/Core/GameCore.h"
 
+#include "Game/Core/ColliderToggle.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/Language.h"
 #include "Game/Core/MathUtil.h"
+#include "Game/Core/Pool.h"
 #include "Game/Core/Quality.h"
+#include "Game/Core/RandomIndexBag.h"
+#include "Game/Core/Singleton.h"
 #include "Game/Core/SoundManager.h"
+#include "Game/Core/VectorUtil.h"
 
 #include "ScriptApi/Prelude.h"
 
@@ -24,6 +29,16 @@ void DeclareGameCore(managed::Image& image)
     managed::ClassBuilder<Quality>(image, kGameCoreNamespace, "Quality", managed::kClassSealed).Members();
 
     managed::ClassBuilder<MathUtil>(image, kGameCoreNamespace, "MathUtil", managed::kClassSealed).Members();
+    managed::ClassBuilder<VectorUtil>(image, kGameCoreNamespace, "VectorUtil", managed::kClassSealed).Members();
+    managed::ClassBuilder<ColliderToggle>(image, kGameCoreNamespace, "ColliderToggle", managed::kClassSealed).Members();
+    managed::ClassBuilder<Pool>(image, kGameCoreNamespace, "Pool", managed::kClassSealed).Members();
+    managed::ClassBuilder<RandomIndexBag>(image, kGameCoreNamespace, "RandomIndexBag", managed::kClassSealed)
+        .Members();
+
+    // The names every Singleton<T> refuses to make; Singleton<T> itself is declared with its first manager.
+    SingletonSupport::GetNoAutoCreateList();
+    managed::ClassBuilder<SingletonSupport>(image, kGameCoreNamespace, "SingletonSupport", managed::kClassSealed)
+        .Members();
 
     SoundManager::GetPlayedClips();
     managed::ClassBuilder<SoundManager>(image, kGameCoreNamespace, "SoundManager", managed::kClassSealed).Members();

@@ -12,7 +12,8 @@ namespace Game {
 // The managed namespace of the game core's classes.
 inline constexpr const char* kGameCoreNamespace = "Game";
 
-// Declares CountdownTimer, Quality, MathUtil, SoundManager and Language into image (after the engine API image).
+// Declares CountdownTimer, Quality, MathUtil, VectorUtil, ColliderToggle, Pool, RandomIndexBag, SingletonSupport,
+// SoundManager and Language into image (after the engine API image).
 void DeclareGameCore(managed::Image& image);
 
 } // namespace Game
