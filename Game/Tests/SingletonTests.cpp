@@ -85,6 +85,20 @@ TEST_F(SingletonTest, TwoInstanceReadsMakeOneLookup)
     EXPECT_TRUE(ScoreKeeper::get_IsAvailable());
 }
 
+TEST_F(SingletonTest, AHolderTheEngineDestroyedSendsTheNextReadBackToTheLookup)
+{
+    SceneNode& node = scene->Add("ScoreKeeper");
+    scene->AddComponent<ScoreKeeper>(node);
+    ASSERT_TRUE(ScoreKeeper::get_Instance());
+    VelmoEngine::Object::Destroy(node.gameObject);
+    SceneNode& next = scene->Add("ScoreKeeper");
+    const Ref<ScoreKeeper> nextKeeper = scene->AddComponent<ScoreKeeper>(next);
+    EXPECT_EQ(ScoreKeeper::get_Instance(), nextKeeper);
+    EXPECT_EQ(scene->finds, 2);
+    // The flag is the messages' business: the engine's destruction alone leaves it.
+    EXPECT_TRUE(ScoreKeeper::get_IsAvailable());
+}
+
 TEST_F(SingletonTest, WithoutItsObjectTheFirstReadMakesOneCarryingANewComponent)
 {
     const Ref<ScoreKeeper> made = ScoreKeeper::get_Instance();
