@@ -146,6 +146,52 @@ TEST_F(FSMTest, TheSpritesImageDeclaresTheMachineClasses)
     EXPECT_NE(managed::ClassOf<FSMTransition>()->FindMethod("Trigger", 0), nullptr);
 }
 
+// What managed code calls by name: the operations, the handler events' accessors (a delegate of another type is
+// refused by the call and changes nothing), and a handler's exception coming out of the call.
+TEST_F(FSMTest, ManagedCallersReachTheMachineAndItsEventsByName)
+{
+    Rig rig;
+    rig.State("A");
+    rig.State("B");
+    const managed::Class* fsmClass = managed::ClassOf<FSM>();
+    const auto call = [&](const char* method, std::vector<managed::Value> args, managed::Value* result = nullptr,
+                          Ref<managed::Exception>* thrown = nullptr) {
+        const managed::Method* found = fsmClass->FindMethod(method, static_cast<int>(args.size()));
+        EXPECT_NE(found, nullptr) << method;
+        return found && found->Invoke(rig.fsm.Get(), args, result, thrown);
+    };
+    const auto text = [](const char* name) { return managed::Value::FromObject(Ref<managed::Object>(S(name))); };
+    EXPECT_TRUE(call("AddTransition", {text("A"), text("B"), managed::Value::FromObject(nullptr)}));
+    EXPECT_TRUE(call("SetInitialState", {text("A")}));
+
+    const Ref<FSMState> b = rig.fsm->GetStates()->Get(S("B"));
+    const managed::Method* addEnter = managed::ClassOf<FSMState>()->FindMethod("add_OnEnter", 1);
+    ASSERT_NE(addEnter, nullptr);
+    const Ref<FSMStateHandler> later = rig.Handler("enter B later");
+    const managed::Value laterArg[] = {managed::Value::FromObject(Ref<managed::Object>(later))};
+    EXPECT_TRUE(addEnter->Invoke(b.Get(), laterArg));
+    using OtherHandler = managed::Func<void(int32_t)>;
+    const Ref<OtherHandler> other = OtherHandler::FromCallable([&](int32_t) { rig.Note("other"); });
+    const managed::Value otherArg[] = {managed::Value::FromObject(Ref<managed::Object>(other))};
+    EXPECT_FALSE(addEnter->Invoke(b.Get(), otherArg));
+
+    managed::Value result;
+    EXPECT_TRUE(call("ChangeState", {text("B")}));
+    EXPECT_TRUE(call("IsInState", {text("B")}, &result));
+    EXPECT_EQ(result.kind, managed::ValueKind::Boolean);
+    EXPECT_TRUE(result.boolean);
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"enter A", "exit A", "enter B", "enter B later"}));
+
+    rig.hook = [](const std::string& at) {
+        if (at == "update B")
+            managed::Throw(managed::New<managed::Exception>("handler failed"));
+    };
+    Ref<managed::Exception> thrown;
+    EXPECT_FALSE(call("Update", {}, nullptr, &thrown));
+    ASSERT_NE(thrown.Get(), nullptr);
+    EXPECT_EQ(thrown->GetMessageUtf8(), "handler failed");
+}
+
 // States that lead to each other (and to themselves) form cycles: dropped, the machine is collected whole.
 TEST_F(FSMTest, ADroppedMachineOfCyclicStatesIsCollected)
 {
