@@ -2,6 +2,7 @@
 
 #include "Game/Core/ColliderToggle.h"
 #include "Game/Core/CountdownTimer.h"
+#include "Game/Core/FSM.h"
 #include "Game/Core/Language.h"
 #include "Game/Core/MathUtil.h"
 #include "Game/Core/Pool.h"
@@ -23,6 +24,11 @@ using namespace VelmoEngine::prelude;
 void DeclareGameCore(managed::Image& image)
 {
     managed::DeclareScriptClasses<CountdownTimer>(image);
+
+    // The state machine's plain classes before the behaviour whose fields hold them.
+    managed::ClassBuilder<FSMTransition>(image, kGameCoreNamespace, "FSMTransition", managed::kClassSealed).Members();
+    managed::ClassBuilder<FSMState>(image, kGameCoreNamespace, "FSMState", managed::kClassSealed).Members();
+    managed::DeclareScriptClasses<FSM>(image);
 
     // The class-wide initialisation of each static class: its suffix, record or table.
     Quality::assetSuffix = Str(Quality::kAssetSuffix);

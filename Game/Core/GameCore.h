@@ -1,7 +1,7 @@
 #pragma once
-// The game core's pieces the sprite kit uses: the countdown behaviour, the device-class test, decimal rounding, and
-// the stand-ins of the sound manager and the localisation table (replaced by the real managers under the same
-// names). Declared into the sprite kit's image.
+// The game core's pieces: the countdown behaviour, the state machine base, the device-class test, decimal
+// rounding, and the stand-ins of the sound manager and the localisation table (replaced by the real managers under
+// the same names). Declared into the sprite kit's image.
 
 namespace managed {
 class Image;
@@ -12,8 +12,8 @@ namespace Game {
 // The managed namespace of the game core's classes.
 inline constexpr const char* kGameCoreNamespace = "Game";
 
-// Declares CountdownTimer, Quality, MathUtil, VectorUtil, ColliderToggle, Pool, RandomIndexBag, SingletonSupport,
-// SoundManager and Language into image (after the engine API image).
+// Declares CountdownTimer, FSM (with FSMState and FSMTransition), Quality, MathUtil, VectorUtil, ColliderToggle,
+// Pool, RandomIndexBag, SingletonSupport, SoundManager and Language into image (after the engine API image).
 void DeclareGameCore(managed::Image& image);
 
 } // namespace Game

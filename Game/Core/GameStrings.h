@@ -6,6 +6,37 @@
 
 namespace Game::GameStrings {
 
+// State machine refusals. A message is its fixed parts with the names between them, in this order.
+// AddState with a name already declared: head, the name, tail.
+inline constexpr std::string_view kFsmStateTwiceHead = "FSM.AddState: the state ";
+static_assert(kFsmStateTwiceHead.size() == 24);
+inline constexpr std::string_view kFsmStateTwiceTail = " is declared already";
+static_assert(kFsmStateTwiceTail.size() == 20);
+// AddTransition naming an undeclared state at either end: this text alone.
+inline constexpr std::string_view kFsmTransitionUnknownState =
+    "FSM.AddTransition: both states must be declared before a transition between them";
+static_assert(kFsmTransitionUnknownState.size() == 80);
+// The same transition declared twice from one state: the text, the target's name.
+inline constexpr std::string_view kFsmTransitionTwice = "FSMState.AddTransition: a transition is declared already to ";
+static_assert(kFsmTransitionTwice.size() == 60);
+// SetInitialState with an undeclared name: the text, the name.
+inline constexpr std::string_view kFsmInitialUnknown = "FSM.SetInitialState: no state named ";
+static_assert(kFsmInitialUnknown.size() == 36);
+// ChangeState to an undeclared name: the text, the name.
+inline constexpr std::string_view kFsmChangeUnknown = "FSM.ChangeState: no state named ";
+static_assert(kFsmChangeUnknown.size() == 32);
+// ChangeState without a declared transition: head, the current state's name, middle, the requested name.
+inline constexpr std::string_view kFsmChangeUndeclaredHead = "FSM.ChangeState: no transition from ";
+static_assert(kFsmChangeUndeclaredHead.size() == 36);
+inline constexpr std::string_view kFsmChangeUndeclaredMiddle = " to ";
+static_assert(kFsmChangeUndeclaredMiddle.size() == 4);
+// ChangeState before any SetInitialState: the text, the requested name.
+inline constexpr std::string_view kFsmChangeNoCurrent = "FSM.ChangeState: no current state yet, asked for ";
+static_assert(kFsmChangeNoCurrent.size() == 49);
+// AddState with a null name: this text alone.
+inline constexpr std::string_view kFsmStateNoName = "FSM.AddState: a state needs a name";
+static_assert(kFsmStateNoName.size() == 34);
+
 // The one manager that is never made on demand: it needs its clips set up in the scene.
 inline constexpr std::string_view kSfxManagerName = "SFXManager";
 static_assert(kSfxManagerName.size() == 10);
