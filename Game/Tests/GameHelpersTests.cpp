@@ -214,7 +214,7 @@ TEST_F(GameHelpersTest, SignedAngles)
 TEST_F(GameHelpersTest, RotationAboutAPivot)
 {
     const Vector3 turned = Game::VectorUtil::RotateAroundPivot(
-        Vector3(2, 0, 0), Vector3(1, 0, 0), VelmoEngine::Quaternion(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+        Vector3(2, 0, 0), Vector3(1, 0, 0), VelmoEngine::Quaternion{0, std::sqrt(0.5f), 0, std::sqrt(0.5f)});
     EXPECT_NEAR(turned.x, 1.0f, 1e-5f);
     EXPECT_NEAR(turned.y, 0.0f, 1e-5f);
     EXPECT_NEAR(turned.z, -1.0f, 1e-5f);
