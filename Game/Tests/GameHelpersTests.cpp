@@ -193,7 +193,7 @@ TEST_F(GameHelpersTest, CollidersAreSwitchedDepthFirst)
 
 // ---- VectorUtil, MathUtil ----
 
-TEST_F(GameHelpersTest, SignedAngles)
+TEST_F(GameHelpersTest, TheSignedAngleIsPositiveOnlyOnTheSideOfAxisCrossFrom)
 {
     struct Case
     {
@@ -211,7 +211,7 @@ TEST_F(GameHelpersTest, SignedAngles)
         EXPECT_NEAR(Game::VectorUtil::SignedAngle(c.from, c.axis, c.to), c.degrees, 0.01f);
 }
 
-TEST_F(GameHelpersTest, RotationAboutAPivot)
+TEST_F(GameHelpersTest, APointTurnsAboutThePivotNotTheOrigin)
 {
     const Vector3 turned = Game::VectorUtil::RotateAroundPivot(
         Vector3(2, 0, 0), Vector3(1, 0, 0), VelmoEngine::Quaternion{0, std::sqrt(0.5f), 0, std::sqrt(0.5f)});
