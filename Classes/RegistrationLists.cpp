@@ -6,6 +6,7 @@
 #include "Classes/Bindings/SystemInfoBindings.h"
 #include "Classes/Velmo/MotionSensors.h"
 #include "Game/Demo/DemoScripts.h"
+#include "Game/Level/GameImage.h"
 #include "Game/Sprites/SpritesImage.h"
 #include "GuiKit/GuiKitImage.h"
 #include "Runtime/Core/Containers/EngineString.h"
@@ -30,6 +31,7 @@ bool RegisterScriptModules(const char* managedFolder)
     Game::RegisterDemoScriptsImage();
     Tween::RegisterTweenImage();
     Game::RegisterSpritesImage();
+    Game::RegisterGameImage();
     GuiKit::RegisterGuiKitImage();
     const std::string managed = managedFolder;
     return CreateDirectoryRecursive(EngineString(managedFolder)) &&
@@ -38,6 +40,7 @@ bool RegisterScriptModules(const char* managedFolder)
            WriteScriptAssemblyFile(managed + "/" + Game::kDemoScriptsImageName + ".dll", Game::kDemoScriptsImageName) &&
            WriteScriptAssemblyFile(managed + "/" + Tween::kTweenImageName + ".dll", Tween::kTweenImageName) &&
            WriteScriptAssemblyFile(managed + "/" + Game::kSpritesImageName + ".dll", Game::kSpritesImageName) &&
+           WriteScriptAssemblyFile(managed + "/" + Game::kGameImageName + ".dll", Game::kGameImageName) &&
            WriteScriptAssemblyFile(managed + "/" + GuiKit::kGuiKitImageName + ".dll", GuiKit::kGuiKitImageName);
 }
 

@@ -61,4 +61,24 @@ inline constexpr std::string_view kProjectNoCamera =
     "MathUtil.ProjectBetweenCameras: a camera is missing; the point stays";
 static_assert(kProjectNoCamera.size() == 68);
 
+// ---- Game-state manager (Level/GameManager) ----
+
+// (end)
+
+// ---- Levels manager, level data and music (Level/LevelsManager, Level/LevelData) ----
+
+// (end)
+
+// ---- Per-wave statistics and rewards (Level/PlayWaveStatistics, Level/RewardGiver) ----
+
+// (end)
+
+// ---- Level controller, spawn gates and weapon pool (Level/LevelController, Level/SpawnGate) ----
+
+// (end)
+
+// ---- Loaders, tile assignments, touch blocker (Level/LevelLoader, Level/StartSceneLoader, Level/EnemyTileRegistry, Level/TouchBlocker) ----
+
+// (end)
+
 } // namespace Game::GameStrings

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Log/Log.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
 #include "Game/Demo/DemoScripts.h"
+#include "Game/Level/GameImage.h"
 #include "Game/Sprites/SpritesImage.h"
 #include "GuiKit/GuiKitImage.h"
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
@@ -131,12 +132,13 @@ int main(int argc, char** argv)
         Game::RegisterDemoScriptsImage();
         Tween::RegisterTweenImage(); // scenes hold the kit's paths and stored tweens
         Game::RegisterSpritesImage(); // and the sprite kit's components
+        Game::RegisterGameImage(); // and the game's own
         GuiKit::RegisterGuiKitImage(); // and the UI kit's controls, roots and atlases
         // Declared with the engine's classes, so the scripts' 3D and 2D message parameters are known when they load.
         // No start hooks: the tool runs no module's script bindings.
         InstallBuiltModules(false);
         if (StartContentBuilderScripting(EngineString(folder) + "/Data", {Game::kDemoScriptsImageName, Tween::kTweenImageName,
-                                                                         Game::kSpritesImageName,
+                                                                         Game::kSpritesImageName, Game::kGameImageName,
                                                                          GuiKit::kGuiKitImageName}))
             RegisterIMGUIScriptBindings(); // GUI styles and offsets in script fields, as in the player
         else

@@ -1,0 +1,44 @@
+#pragma once
+// Keeps the level's enemies: pools, spawns, pauses and resumes them.
+
+#include "Game/Core/Singleton.h"
+#include "ScriptApi/ScriptClass.h"
+#include "Game/Level/SpawnGate.h"
+#include "Platform/Managed/String.h"
+#include "Platform/Managed/MemberLists.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace Game {
+
+class EnemyManager : public Singleton<EnemyManager>
+{
+    VELMO_SCRIPT("Game", EnemyManager, Singleton<EnemyManager>)
+    VELMO_FIELDS(managed::kFieldPublic, type12MarkerIndex)
+
+public:
+    // Pauses every live enemy (a freeze or the overlay).
+    void PauseAllEnemies() {}
+    // Resumes them; stayFrozen keeps the ones a freeze holds.
+    void ResumeEnemies(bool stayFrozen) { (void)stayFrozen; }
+    // Readies the pools for the levels manager's level data.
+    void PrepareLevel() {}
+    // Spawns one enemy of kind at gate (its route), for the wave; the tag selects the kind's tuning.
+    void SpawnEnemy(managed::Ref<SpawnGate> gate, int32_t enemyKind, managed::Ref<managed::String> tag, int32_t wave)
+    {
+        (void)gate, (void)enemyKind, (void)tag, (void)wave;
+    }
+    // The gate index the next enemy of type 12 starts its marker walk from.
+    void set_Type12MarkerIndex(int32_t index) { type12MarkerIndex = index; }
+    int32_t get_Type12MarkerIndex() const { return type12MarkerIndex; }
+    // Whether the player has met this kind (the new-enemy notice shows once).
+    bool IsEnemySeen(int32_t enemyKind) const { (void)enemyKind; return true; }
+    void MarkEnemySeen(int32_t enemyKind) { (void)enemyKind; }
+    // The kind identifier of the enemy data for an enemy type; -1 when no kind has that type.
+    int32_t GetKindId(int32_t enemyType) const { (void)enemyType; return -1; }
+
+    int32_t type12MarkerIndex = 0;
+};
+
+} // namespace Game

@@ -1,0 +1,25 @@
+#include "Game/Level/GameImage.h"
+
+#include "Game/Screens/Advice/AdviceManager.h"
+#include "Game/Screens/Hud/CameraPathMover.h"
+#include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/Hud/GameScreen.h"
+#include "Game/Screens/Hud/GateArrow.h"
+#include "Game/Screens/Hud/HudReferences.h"
+#include "Game/Screens/Hud/PanelController.h"
+#include "Game/Screens/Menu/ResultsScreen.h"
+#include "Game/Screens/Shop/CatalogList.h"
+#include "Game/Screens/Shop/ItemUnlockScreen.h"
+#include "Game/Screens/Shop/ShopScreen.h"
+
+#include "Platform/Managed/Image.h"
+
+namespace Game {
+
+void DeclareScreenClasses(managed::Image& image)
+{
+    managed::DeclareScriptClasses<GateArrow, CoinsCounter, ShopScreen, ItemUnlockScreen, CatalogList, HudReferences,
+                                  PanelController, GameScreen, CameraPathMover, AdviceManager, ResultsScreen>(image);
+}
+
+} // namespace Game

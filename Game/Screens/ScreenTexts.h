@@ -1,0 +1,38 @@
+#pragma once
+// The screens' fixed texts that other parts of the game share: scene names and preference keys. Each length is
+// asserted, so a change of wording is a deliberate one.
+
+#include <string_view>
+
+namespace Game::ScreenTexts {
+
+// The level scene and the menu scene, loaded by name.
+inline constexpr std::string_view kGameSceneName = "GameLevel";
+static_assert(kGameSceneName.size() == 9);
+inline constexpr std::string_view kMenuSceneName = "StartMenu";
+static_assert(kMenuSceneName.size() == 9);
+
+// The level index the player chose last (an integer preference).
+inline constexpr std::string_view kSelectedLevelKey = "SelectedLevel";
+static_assert(kSelectedLevelKey.size() == 13);
+
+// The level map's focus (an integer preference, -1 for none): the map scrolls to that level once when it opens.
+inline constexpr std::string_view kMapFocusKey = "MapFocus";
+static_assert(kMapFocusKey.size() == 8);
+
+// The menu's settings the start scene prepares: its two one-shot start flags, the highest level reached and the
+// drag controller's stored position.
+inline constexpr std::string_view kMenuIntroFlagKey = "PlayIntro";
+static_assert(kMenuIntroFlagKey.size() == 9);
+inline constexpr std::string_view kMenuFirstRunFlagKey = "FirstUp";
+static_assert(kMenuFirstRunFlagKey.size() == 7);
+inline constexpr std::string_view kMenuHighestLevelKey = "HighestLevel";
+static_assert(kMenuHighestLevelKey.size() == 12);
+inline constexpr std::string_view kDragPositionKey = "DragPosition";
+static_assert(kDragPositionKey.size() == 12);
+
+// The menu's pending-notice preference (0 none, 1 to 5 a feature notice).
+inline constexpr std::string_view kPendingNoticeKey = "PendingNotice";
+static_assert(kPendingNoticeKey.size() == 13);
+
+} // namespace Game::ScreenTexts
