@@ -159,8 +159,18 @@ static_assert(kServicesKeySuffix.size() == 6);
 // Level data refusals and notes.
 inline constexpr std::string_view kLevelNoText = "no level text";
 static_assert(kLevelNoText.size() == 13);
-inline constexpr std::string_view kLevelNoServices = "services: no remote address; the local data stays";
-static_assert(kLevelNoServices.size() == 49);
+inline constexpr std::string_view kLevelBadIndex = "LevelsManager.LoadLevel: no level at index ";
+static_assert(kLevelBadIndex.size() == 43);
+inline constexpr std::string_view kLevelNoContentName = "LevelsManager.LoadLevel: no content name for level ";
+static_assert(kLevelNoContentName.size() == 51);
+inline constexpr std::string_view kLevelNoLoader = "LevelsManager: no level loader; the scene stays";
+static_assert(kLevelNoLoader.size() == 47);
+inline constexpr std::string_view kLevelUnnamed = "level ";
+static_assert(kLevelUnnamed.size() == 6);
+inline constexpr std::string_view kMovieNoScreen = "LevelsManager: no movie screen; the intro movie is skipped";
+static_assert(kMovieNoScreen.size() == 58);
+inline constexpr std::string_view kLevelNoRemote = "; the remote level data is not asked for";
+static_assert(kLevelNoRemote.size() == 40);
 
 // (end)
 
