@@ -67,6 +67,17 @@ static_assert(kProjectNoCamera.size() == 68);
 
 // ---- Levels manager, level data and music (Level/LevelsManager, Level/LevelData) ----
 
+// Music
+// FadeMusicTo and FadeMusicBack refuse a volume outside 0 to 1 with this text alone (no tween).
+inline constexpr std::string_view kMusicVolumeRefused = "Music volume not in 0..1";
+static_assert(kMusicVolumeRefused.size() == 24);
+// A music operation on a manager without its two music sources, or a level whose first tile is missing: these
+// texts alone; nothing plays. The ambience source and the filters are optional.
+inline constexpr std::string_view kMusicNoSources = "LevelsManager: fewer than two music sources; no music";
+static_assert(kMusicNoSources.size() == 53);
+inline constexpr std::string_view kMusicNoTile = "LevelsManager: no first tile to carry the level music";
+static_assert(kMusicNoTile.size() == 53);
+
 // (end)
 
 // ---- Per-wave statistics and rewards (Level/PlayWaveStatistics, Level/RewardGiver) ----

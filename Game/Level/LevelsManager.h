@@ -46,6 +46,7 @@ class LevelsManager : public Singleton<LevelsManager>
     VELMO_METHODS(SetMusicVolume, SetAmbienceVolume, StopLevelMusic, PauseMusic, StopAmbience,
                   SwitchToFinalWaveMusic, StopSting, OnPaused, OnResumed, OnFreezeStarted, OnFreezeEnded,
                   OnOverlayOpened, OnOverlayClosed)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, ambienceStopped)
 
 public:
     using Handler = managed::Func<void()>;
@@ -197,6 +198,8 @@ public:
     float rampTime = 0.0f;
     bool rampingUp = false;
     bool rampingDown = false;
+    // Set when a pause's fade stopped the ambience: the next fade in plays it again.
+    bool ambienceStopped = false;
 };
 
 } // namespace Game
