@@ -174,6 +174,24 @@ static_assert(kMusicNoTile.size() == 53);
 
 // ---- Level controller, spawn gates and weapon pool (Level/LevelController, Level/SpawnGate) ----
 
+// The next-wave indicator's material float: how full the wait for the next wave is.
+inline constexpr std::string_view kIndicatorFillProperty = "_Fill";
+static_assert(kIndicatorFillProperty.size() == 5);
+// A spawn entry naming a gate nobody registered: prefix, the gate index, suffix. The entry counts as spawned.
+inline constexpr std::string_view kControllerNoGatePrefix = "LevelController: no spawn gate registered at index ";
+static_assert(kControllerNoGatePrefix.size() == 51);
+inline constexpr std::string_view kControllerNoGateSuffix = "; the entry counts as spawned";
+static_assert(kControllerNoGateSuffix.size() == 29);
+// RegisterGate with an index outside 0 to 9: the text, the index.
+inline constexpr std::string_view kControllerGateIndex = "LevelController.RegisterGate: the gate index must be 0 to 9, not ";
+static_assert(kControllerGateIndex.size() == 65);
+// StartWaves on a level without waves, or from a wave it does not have: the text, the wave asked for.
+inline constexpr std::string_view kControllerNoSuchWave = "LevelController.StartWaves: the level has no wave ";
+static_assert(kControllerNoSuchWave.size() == 50);
+// A wave without spawn entries: the text, the wave index. It counts as started and spawned at once.
+inline constexpr std::string_view kControllerEmptyWave = "LevelController: no spawn entries in wave ";
+static_assert(kControllerEmptyWave.size() == 42);
+
 // (end)
 
 // ---- Loaders, tile assignments, touch blocker (Level/LevelLoader, Level/StartSceneLoader, Level/EnemyTileRegistry, Level/TouchBlocker) ----
