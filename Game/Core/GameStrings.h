@@ -281,6 +281,16 @@ inline constexpr std::string_view kMovieNoScreen = "LevelsManager: no movie scre
 static_assert(kMovieNoScreen.size() == 58);
 inline constexpr std::string_view kLevelNoRemote = "; the remote level data is not asked for";
 static_assert(kLevelNoRemote.size() == 40);
+// Music
+// FadeMusicTo and FadeMusicBack refuse a volume outside 0 to 1 with this text alone (no tween).
+inline constexpr std::string_view kMusicVolumeRefused = "Music volume not in 0..1";
+static_assert(kMusicVolumeRefused.size() == 24);
+// A music operation on a manager without its two music sources, or a level whose first tile is missing: these
+// texts alone; nothing plays. The ambience source and the filters are optional.
+inline constexpr std::string_view kMusicNoSources = "LevelsManager: fewer than two music sources; no music";
+static_assert(kMusicNoSources.size() == 53);
+inline constexpr std::string_view kMusicNoTile = "LevelsManager: no first tile to carry the level music";
+static_assert(kMusicNoTile.size() == 53);
 
 // (end)
 
@@ -375,6 +385,22 @@ static_assert(kControllerEmptyWave.size() == 42);
 // (end)
 
 // ---- Loaders, tile assignments, touch blocker (Level/LevelLoader, Level/StartSceneLoader, Level/EnemyTileRegistry, Level/TouchBlocker) ----
+
+// The preference that carries the target level's name into the loading scene.
+inline constexpr std::string_view kLoaderTargetLevelKey = "LoadTargetLevel";
+static_assert(kLoaderTargetLevelKey.size() == 15);
+// The loading scene, loaded by name.
+inline constexpr std::string_view kLoadingSceneName = "Loading";
+static_assert(kLoadingSceneName.size() == 7);
+// The one effect every progress piece of the loading scene shows, by step.
+inline constexpr std::string_view kLoaderIndicatorEffect = "fill";
+static_assert(kLoaderIndicatorEffect.size() == 4);
+// No level name to load (an empty request, or none remembered): this text alone.
+inline constexpr std::string_view kLoaderNoLevelName = "LevelLoader: no level name to load";
+static_assert(kLoaderNoLevelName.size() == 34);
+// A tile assignment whose marker lacks a target of the wanted name: this text alone.
+inline constexpr std::string_view kTileTargetMissing = "Tile assignment: a target is missing";
+static_assert(kTileTargetMissing.size() == 36);
 
 // (end)
 
