@@ -67,6 +67,101 @@ static_assert(kProjectNoCamera.size() == 68);
 
 // ---- Levels manager, level data and music (Level/LevelsManager, Level/LevelData) ----
 
+// JSON refusals (Level/JsonNumbers): the reason after "asset: path: ".
+inline constexpr std::string_view kJsonNotJson = "not JSON: ";
+static_assert(kJsonNotJson.size() == 10);
+inline constexpr std::string_view kJsonNullRoot = "the text holds no value";
+static_assert(kJsonNullRoot.size() == 23);
+inline constexpr std::string_view kJsonMissing = "the key is missing";
+static_assert(kJsonMissing.size() == 18);
+inline constexpr std::string_view kJsonNotObject = "not an object";
+static_assert(kJsonNotObject.size() == 13);
+inline constexpr std::string_view kJsonNotList = "not a list";
+static_assert(kJsonNotList.size() == 10);
+inline constexpr std::string_view kJsonNotText = "not a text";
+static_assert(kJsonNotText.size() == 10);
+inline constexpr std::string_view kJsonNotInteger = "not an integer";
+static_assert(kJsonNotInteger.size() == 14);
+inline constexpr std::string_view kJsonNotNumber = "not a number";
+static_assert(kJsonNotNumber.size() == 12);
+inline constexpr std::string_view kJsonEmptyList = "the list is empty";
+static_assert(kJsonEmptyList.size() == 17);
+inline constexpr std::string_view kJsonNegative = "below zero";
+static_assert(kJsonNegative.size() == 10);
+inline constexpr std::string_view kLevelGateOutside = "the gate is outside 0-9";
+static_assert(kLevelGateOutside.size() == 23);
+
+// Level JSON keys: the demo's level content and the tests spell them through these.
+inline constexpr std::string_view kLevelKeyLevel = "level";
+static_assert(kLevelKeyLevel.size() == 5);
+inline constexpr std::string_view kLevelKeyBody = "body";
+static_assert(kLevelKeyBody.size() == 4);
+inline constexpr std::string_view kLevelKeyLives = "lives";
+static_assert(kLevelKeyLives.size() == 5);
+inline constexpr std::string_view kLevelKeyTileSetting = "tileSetting";
+static_assert(kLevelKeyTileSetting.size() == 11);
+inline constexpr std::string_view kLevelKeyCoins = "startingCoins";
+static_assert(kLevelKeyCoins.size() == 13);
+inline constexpr std::string_view kLevelKeyExtraSlots = "extraSlots";
+static_assert(kLevelKeyExtraSlots.size() == 10);
+inline constexpr std::string_view kLevelKeyEarlyBonus = "earlyCallBonus";
+static_assert(kLevelKeyEarlyBonus.size() == 14);
+// The waves.
+inline constexpr std::string_view kLevelKeyWaves = "wave";
+static_assert(kLevelKeyWaves.size() == 4);
+inline constexpr std::string_view kLevelKeyWaveDelay = "delay";
+static_assert(kLevelKeyWaveDelay.size() == 5);
+// A wave's spawns.
+inline constexpr std::string_view kLevelKeySpawns = "spawn";
+static_assert(kLevelKeySpawns.size() == 5);
+inline constexpr std::string_view kLevelKeySpawnDelay = "delay";
+static_assert(kLevelKeySpawnDelay.size() == 5);
+inline constexpr std::string_view kLevelKeyGate = "gate";
+static_assert(kLevelKeyGate.size() == 4);
+inline constexpr std::string_view kLevelKeyEnemyKind = "kind";
+static_assert(kLevelKeyEnemyKind.size() == 4);
+inline constexpr std::string_view kLevelKeyTag = "tag";
+static_assert(kLevelKeyTag.size() == 3);
+inline constexpr std::string_view kLevelKeyItems = "items";
+static_assert(kLevelKeyItems.size() == 5);
+inline constexpr std::string_view kLevelKeyItemId = "id";
+static_assert(kLevelKeyItemId.size() == 2);
+// One object per tile, each with its slots: id, and the wave from which the slot is open.
+inline constexpr std::string_view kLevelKeySchedules = "slots";
+static_assert(kLevelKeySchedules.size() == 5);
+inline constexpr std::string_view kLevelKeyScheduleSlots = "list";
+static_assert(kLevelKeyScheduleSlots.size() == 4);
+inline constexpr std::string_view kLevelKeySlotId = "id";
+static_assert(kLevelKeySlotId.size() == 2);
+inline constexpr std::string_view kLevelKeySlotWave = "from";
+static_assert(kLevelKeySlotWave.size() == 4);
+// A slot's name: this prefix and the slot's id.
+inline constexpr std::string_view kLevelSlotPrefix = "slot";
+static_assert(kLevelSlotPrefix.size() == 4);
+
+// The level content's resource: this prefix and the level's name (else a scene of that name).
+inline constexpr std::string_view kLevelResourcePrefix = "Lvl/";
+static_assert(kLevelResourcePrefix.size() == 4);
+// The intro movie: high quality (1920 x 1080) on a high-end device, else standard (1280 x 720).
+inline constexpr std::string_view kMovieHighPath = "Movies/IntroHigh.mp4";
+static_assert(kMovieHighPath.size() == 20);
+inline constexpr std::string_view kMovieStandardPath = "Movies/Intro.mp4";
+static_assert(kMovieStandardPath.size() == 16);
+// The remote level data's address parts: a resource (services.json) holding a prefix and a suffix.
+inline constexpr std::string_view kServicesResource = "services";
+static_assert(kServicesResource.size() == 8);
+inline constexpr std::string_view kServicesKeyLevelData = "levelData";
+static_assert(kServicesKeyLevelData.size() == 9);
+inline constexpr std::string_view kServicesKeyPrefix = "prefix";
+static_assert(kServicesKeyPrefix.size() == 6);
+inline constexpr std::string_view kServicesKeySuffix = "suffix";
+static_assert(kServicesKeySuffix.size() == 6);
+// Level data refusals and notes.
+inline constexpr std::string_view kLevelNoText = "no level text";
+static_assert(kLevelNoText.size() == 13);
+inline constexpr std::string_view kLevelNoServices = "services: no remote address; the local data stays";
+static_assert(kLevelNoServices.size() == 49);
+
 // (end)
 
 // ---- Per-wave statistics and rewards (Level/PlayWaveStatistics, Level/RewardGiver) ----
