@@ -63,6 +63,94 @@ static_assert(kProjectNoCamera.size() == 68);
 
 // ---- Game-state manager (Level/GameManager) ----
 
+// The state names the manager passes to the state machine.
+inline constexpr std::string_view kGmStateBoot = "Boot";
+static_assert(kGmStateBoot.size() == 4);
+inline constexpr std::string_view kGmStateMenu = "Menu";
+static_assert(kGmStateMenu.size() == 4);
+inline constexpr std::string_view kGmStateLevelStart = "LevelStart";
+static_assert(kGmStateLevelStart.size() == 10);
+inline constexpr std::string_view kGmStatePlaying = "Playing";
+static_assert(kGmStatePlaying.size() == 7);
+inline constexpr std::string_view kGmStatePaused = "Paused";
+static_assert(kGmStatePaused.size() == 6);
+inline constexpr std::string_view kGmStateOverlay = "Overlay";
+static_assert(kGmStateOverlay.size() == 7);
+inline constexpr std::string_view kGmStateFrozen = "Frozen";
+static_assert(kGmStateFrozen.size() == 6);
+inline constexpr std::string_view kGmStateLevelComplete = "LevelComplete";
+static_assert(kGmStateLevelComplete.size() == 13);
+
+// The manager's scene object (the system shell sends its memory warning there) and the results screen's.
+inline constexpr std::string_view kGmObjectName = "GameManager";
+static_assert(kGmObjectName.size() == 11);
+inline constexpr std::string_view kGmResultsObjectName = "Results";
+static_assert(kGmResultsObjectName.size() == 7);
+
+// The localisation sections: general texts, items, advice, power-ups, results and sharing.
+inline constexpr std::string_view kGmGeneralSection = "General";
+static_assert(kGmGeneralSection.size() == 7);
+inline constexpr std::string_view kGmItemsSection = "Items";
+static_assert(kGmItemsSection.size() == 5);
+inline constexpr std::string_view kGmAdviceSection = "Advice";
+static_assert(kGmAdviceSection.size() == 6);
+inline constexpr std::string_view kGmPowerUpsSection = "PowerUps";
+static_assert(kGmPowerUpsSection.size() == 8);
+inline constexpr std::string_view kGmSharingSection = "Share";
+static_assert(kGmSharingSection.size() == 5);
+
+// Log lines, each this text alone.
+inline constexpr std::string_view kGmNoComponent = "GameManager: its object has no GameManager";
+static_assert(kGmNoComponent.size() == 42);
+inline constexpr std::string_view kGmAlreadyPaused = "GameManager: already paused";
+static_assert(kGmAlreadyPaused.size() == 27);
+inline constexpr std::string_view kGmCameraModeUnset = "No camera mode";
+static_assert(kGmCameraModeUnset.size() == 14);
+
+// Install-attribution events of the first level: won, left for the menu, left for the next level.
+inline constexpr std::string_view kGmTrackFirstWon = "L1Won";
+static_assert(kGmTrackFirstWon.size() == 5);
+inline constexpr std::string_view kGmTrackFirstExit = "L1Exit";
+static_assert(kGmTrackFirstExit.size() == 6);
+inline constexpr std::string_view kGmTrackFirstNext = "L1Next";
+static_assert(kGmTrackFirstNext.size() == 6);
+
+// The level-unlocked integer preference: the prefix, then the decimal level index.
+inline constexpr std::string_view kGmLevelUnlockPrefix = "Level";
+static_assert(kGmLevelUnlockPrefix.size() == 5);
+
+// The notice-shown integer preferences of the five feature notices (levels 4, 8, 12, 16 and 20 reached).
+inline constexpr std::string_view kGmNoticeShown1 = "NoticeShown1";
+static_assert(kGmNoticeShown1.size() == 12);
+inline constexpr std::string_view kGmNoticeShown2 = "NoticeShown2";
+static_assert(kGmNoticeShown2.size() == 12);
+inline constexpr std::string_view kGmNoticeShown3 = "NoticeShown3";
+static_assert(kGmNoticeShown3.size() == 12);
+inline constexpr std::string_view kGmNoticeShown4 = "NoticeShown4";
+static_assert(kGmNoticeShown4.size() == 12);
+inline constexpr std::string_view kGmNoticeShown5 = "NoticeShown5";
+static_assert(kGmNoticeShown5.size() == 12);
+
+// A power-up's first-unlock text preference: the prefix, then the decimal position in the level's unlock list;
+// it holds the first marker until the free use is given, then the second.
+inline constexpr std::string_view kGmPowerUpGiftPrefix = "PowerUpGift";
+static_assert(kGmPowerUpGiftPrefix.size() == 11);
+inline constexpr std::string_view kGmPowerUpGiftDefault = "new";
+static_assert(kGmPowerUpGiftDefault.size() == 3);
+inline constexpr std::string_view kGmPowerUpGiftGiven = "ok";
+static_assert(kGmPowerUpGiftGiven.size() == 2);
+
+// Localisation keys (general section): the feature notice's title and text, the item announcement's second line
+// (its number is the announcement's first size) and the power-up announcement's first line.
+inline constexpr std::string_view kGmNoticeTitleKey = "FeatureNoticeTitle";
+static_assert(kGmNoticeTitleKey.size() == 18);
+inline constexpr std::string_view kGmNoticeTextKey = "FeatureNotice";
+static_assert(kGmNoticeTextKey.size() == 13);
+inline constexpr std::string_view kGmItemUnlockedKey = "ItemUnlocked";
+static_assert(kGmItemUnlockedKey.size() == 12);
+inline constexpr std::string_view kGmPowerUpUnlockedKey = "PowerUpUnlocked";
+static_assert(kGmPowerUpUnlockedKey.size() == 15);
+
 // (end)
 
 // ---- Levels manager, level data and music (Level/LevelsManager, Level/LevelData) ----
@@ -169,6 +257,24 @@ static_assert(kLevelNoServices.size() == 49);
 // (end)
 
 // ---- Level controller, spawn gates and weapon pool (Level/LevelController, Level/SpawnGate) ----
+
+// The next-wave indicator's material float: how full the wait for the next wave is.
+inline constexpr std::string_view kIndicatorFillProperty = "_Fill";
+static_assert(kIndicatorFillProperty.size() == 5);
+// A spawn entry naming a gate nobody registered: prefix, the gate index, suffix. The entry counts as spawned.
+inline constexpr std::string_view kControllerNoGatePrefix = "LevelController: no spawn gate registered at index ";
+static_assert(kControllerNoGatePrefix.size() == 51);
+inline constexpr std::string_view kControllerNoGateSuffix = "; the entry counts as spawned";
+static_assert(kControllerNoGateSuffix.size() == 29);
+// RegisterGate with an index outside 0 to 9: the text, the index.
+inline constexpr std::string_view kControllerGateIndex = "LevelController.RegisterGate: the gate index must be 0 to 9, not ";
+static_assert(kControllerGateIndex.size() == 65);
+// StartWaves on a level without waves, or from a wave it does not have: the text, the wave asked for.
+inline constexpr std::string_view kControllerNoSuchWave = "LevelController.StartWaves: the level has no wave ";
+static_assert(kControllerNoSuchWave.size() == 50);
+// A wave without spawn entries: the text, the wave index. It counts as started and spawned at once.
+inline constexpr std::string_view kControllerEmptyWave = "LevelController: no spawn entries in wave ";
+static_assert(kControllerEmptyWave.size() == 42);
 
 // (end)
 

@@ -52,6 +52,7 @@ void DeclareLevelClasses(managed::Image& image)
     DeclareRecord<ComboReward>(image, "ComboReward");
     managed::DeclareScriptClasses<RewardGiver, LevelLoader>(image);
     DeclareRecord<WaveRun>(image, "WaveRun");
+    GameManager::InitialiseSections();
     managed::DeclareScriptClasses<LevelsManager, LevelController, GameManager>(image);
 }
 
