@@ -247,17 +247,91 @@ static_assert(kServicesKeySuffix.size() == 6);
 // Level data refusals and notes.
 inline constexpr std::string_view kLevelNoText = "no level text";
 static_assert(kLevelNoText.size() == 13);
-inline constexpr std::string_view kLevelNoServices = "services: no remote address; the local data stays";
-static_assert(kLevelNoServices.size() == 49);
+inline constexpr std::string_view kLevelBadIndex = "LevelsManager.LoadLevel: no level at index ";
+static_assert(kLevelBadIndex.size() == 43);
+inline constexpr std::string_view kLevelNoContentName = "LevelsManager.LoadLevel: no content name for level ";
+static_assert(kLevelNoContentName.size() == 51);
+inline constexpr std::string_view kLevelNoLoader = "LevelsManager: no level loader; the scene stays";
+static_assert(kLevelNoLoader.size() == 47);
+inline constexpr std::string_view kLevelUnnamed = "level ";
+static_assert(kLevelUnnamed.size() == 6);
+inline constexpr std::string_view kMovieNoScreen = "LevelsManager: no movie screen; the intro movie is skipped";
+static_assert(kMovieNoScreen.size() == 58);
+inline constexpr std::string_view kLevelNoRemote = "; the remote level data is not asked for";
+static_assert(kLevelNoRemote.size() == 40);
 
 // (end)
 
 // ---- Per-wave statistics and rewards (Level/PlayWaveStatistics, Level/RewardGiver) ----
 
+// The rewards' resource (Content/Game/rewards.json without its extension) and its keys. "combo", "level" and
+// "mult" are the combo data's own keys as well.
+inline constexpr std::string_view kRewardsResource = "rewards";
+static_assert(kRewardsResource.size() == 7);
+inline constexpr std::string_view kRewardsKeyRoot = "rewards";
+static_assert(kRewardsKeyRoot.size() == 7);
+inline constexpr std::string_view kRewardsKeyLevelTable = "life";
+static_assert(kRewardsKeyLevelTable.size() == 4);
+inline constexpr std::string_view kRewardsKeySavingsTable = "coins";
+static_assert(kRewardsKeySavingsTable.size() == 5);
+inline constexpr std::string_view kRewardsKeyComboTable = "combo";
+static_assert(kRewardsKeyComboTable.size() == 5);
+inline constexpr std::string_view kRewardsKeyDefault = "default";
+static_assert(kRewardsKeyDefault.size() == 7);
+inline constexpr std::string_view kRewardsKeyEntries = "entries";
+static_assert(kRewardsKeyEntries.size() == 7);
+inline constexpr std::string_view kRewardsKeyLevel = "level";
+static_assert(kRewardsKeyLevel.size() == 5);
+inline constexpr std::string_view kRewardsKeyValue = "value";
+static_assert(kRewardsKeyValue.size() == 5);
+inline constexpr std::string_view kRewardsKeyDefaultCap = "defaultCap";
+static_assert(kRewardsKeyDefaultCap.size() == 10);
+inline constexpr std::string_view kRewardsKeyMult = "mult";
+static_assert(kRewardsKeyMult.size() == 4);
+inline constexpr std::string_view kRewardsKeyCap = "cap";
+static_assert(kRewardsKeyCap.size() == 3);
+inline constexpr std::string_view kRewardsKeyKind = "kind";
+static_assert(kRewardsKeyKind.size() == 4);
+// No rewards text: "asset: " and this; the tables stay.
+inline constexpr std::string_view kRewardsNoText = "no text asset; the reward tables stay";
+static_assert(kRewardsNoText.size() == 37);
+
 // (end)
 
 // ---- Level controller, spawn gates and weapon pool (Level/LevelController, Level/SpawnGate) ----
 
+// Spawn gates: the warning effect's clip names, three per effect kind 50 to 59 (the effect assets' clips).
+inline constexpr int kGateFirstClipKind = 50;
+inline constexpr int kGateClipKinds = 10;
+inline constexpr std::string_view kGateClipNames[kGateClipKinds][3] = {
+    {"warn50_rise", "warn50_pulse", "warn50_fade"}, {"warn51_rise", "warn51_pulse", "warn51_fade"},
+    {"warn52_rise", "warn52_pulse", "warn52_fade"}, {"warn53_rise", "warn53_pulse", "warn53_fade"},
+    {"warn54_rise", "warn54_pulse", "warn54_fade"}, {"warn55_rise", "warn55_pulse", "warn55_fade"},
+    {"warn56_rise", "warn56_pulse", "warn56_fade"}, {"warn57_rise", "warn57_pulse", "warn57_fade"},
+    {"warn58_rise", "warn58_pulse", "warn58_fade"}, {"warn59_rise", "warn59_pulse", "warn59_fade"},
+};
+constexpr bool GateClipNamesFit()
+{
+    for (const auto& names : kGateClipNames)
+        if (names[0].size() != 11 || names[1].size() != 12 || names[2].size() != 11)
+            return false;
+    return true;
+}
+static_assert(GateClipNamesFit());
+// The children of a warning effect that take the tint.
+inline constexpr std::string_view kGateTintChild = "WarningTint";
+static_assert(kGateTintChild.size() == 11);
+// Weapon pool: the prefabs' resource folder, and its refusals ("PrefabSpawner: " and the reason).
+inline constexpr std::string_view kWeaponPrefabFolder = "Weapon/";
+static_assert(kWeaponPrefabFolder.size() == 7);
+inline constexpr std::string_view kSpawnerHead = "PrefabSpawner: ";
+static_assert(kSpawnerHead.size() == 15);
+inline constexpr std::string_view kSpawnerNoName = "no prefab name at index ";
+static_assert(kSpawnerNoName.size() == 24);
+inline constexpr std::string_view kSpawnerNoPrefab = "no prefab resource ";
+static_assert(kSpawnerNoPrefab.size() == 19);
+inline constexpr std::string_view kSpawnerNoWeapon = "no TowerWeaponBase on ";
+static_assert(kSpawnerNoWeapon.size() == 22);
 // The next-wave indicator's material float: how full the wait for the next wave is.
 inline constexpr std::string_view kIndicatorFillProperty = "_Fill";
 static_assert(kIndicatorFillProperty.size() == 5);

@@ -54,10 +54,11 @@ constexpr int32_t kScreenSystemSetting = -2;
 constexpr int32_t kSortOrthographic = 1;
 
 // The camera path mover's modes.
-constexpr int32_t kModeUnset = -1;
-constexpr int32_t kModeBeginLevel = 0;
-constexpr int32_t kModeResume = 1;
-constexpr int32_t kModePause = 2;
+using Arrival = CameraPathMover::ArrivalAction;
+constexpr int32_t kModeUnset = static_cast<int32_t>(Arrival::Unset);
+constexpr int32_t kModeBeginLevel = static_cast<int32_t>(Arrival::BeginLevel);
+constexpr int32_t kModeResume = static_cast<int32_t>(Arrival::Resume);
+constexpr int32_t kModePause = static_cast<int32_t>(Arrival::Pause);
 
 constexpr float kQuitDelay = 0.66f;
 constexpr float kMemoryCleanupInterval = 5.0f;
@@ -113,6 +114,26 @@ bool HasTutorialPanels()
 bool IsNoNotice(int32_t notice)
 {
     return notice == 0 || notice == 6;
+}
+
+// The sound manager's play members (interim: straight on the source).
+void PlayOnce(const Ref<VelmoEngine::AudioSource>& source, const Ref<VelmoEngine::AudioClip>& clip)
+{
+    if (Alive(source.Get()) && Alive(clip.Get()))
+        source->PlayOneShot(clip);
+}
+void PlayClip(const Ref<VelmoEngine::AudioSource>& source, const Ref<VelmoEngine::AudioClip>& clip)
+{
+    if (Alive(source.Get()) && !source->get_isPlaying())
+    {
+        source->set_clip(clip);
+        source->Play();
+    }
+}
+void StopSource(const Ref<VelmoEngine::AudioSource>& source)
+{
+    if (Alive(source.Get()))
+        source->Stop();
 }
 
 } // namespace
@@ -406,7 +427,7 @@ void GameManager::QuitLevel()
 {
     LevelQuit.Raise();
     levelComplete = false;
-    SoundManager::get_Instance()->StopSource(audioSource);
+    StopSource(audioSource);
     GoToMenu();
     LevelsManager::get_Instance()->LeaveLevel();
 }
@@ -434,18 +455,17 @@ void GameManager::LoseLives(int32_t damage)
         lives->SetLives(0);
 
     const int32_t left = lives->get_Lives();
-    const Ref<SoundManager> sound = SoundManager::get_Instance();
     if (left > 2)
     {
         // -1 from an empty bag: no clip to play.
         const int32_t index = hurtBag->Next();
         if (index >= 0 && hurtClips && index < hurtClips->GetLength())
-            sound->PlayOneShot(lives->GetAudioSource(), (*hurtClips)[index]);
+            PlayOnce(lives->GetAudioSource(), (*hurtClips)[index]);
         lives->PlayHurtReaction(0);
     }
     else if (left > 0)
     {
-        sound->PlayOneShot(lives->GetAudioSource(), lowLivesClip);
+        PlayOnce(lives->GetAudioSource(), lowLivesClip);
         lives->PlayHurtReaction(left == 2 ? 1 : 2);
     }
     else
@@ -453,7 +473,7 @@ void GameManager::LoseLives(int32_t damage)
         defeatClip = defeatClipPath ? VelmoEngine::As<VelmoEngine::AudioClip>(VelmoEngine::Resources::Load(defeatClipPath))
                                     : nullptr;
         if (Alive(defeatClip.Get()))
-            sound->Play(audioSource, defeatClip);
+            PlayClip(audioSource, defeatClip);
         CompleteLevel();
     }
 }

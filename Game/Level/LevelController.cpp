@@ -432,8 +432,12 @@ void LevelController::PlayWaveSound(bool special)
     const int32_t slot = special ? 1 : 0;
     if (!waveClips || slot >= waveClips->GetLength())
         return;
-    if (const Ref<SoundManager> sound = SoundManager::get_Instance())
-        sound->Play(audioSource, (*waveClips)[slot]);
+    // Until the sound manager plays on a source: the clip set and played here.
+    if (audioSource)
+    {
+        audioSource->set_clip((*waveClips)[slot]);
+        audioSource->Play();
+    }
 }
 
 void LevelController::OnEnemiesCleared()
