@@ -259,6 +259,16 @@ inline constexpr std::string_view kMovieNoScreen = "LevelsManager: no movie scre
 static_assert(kMovieNoScreen.size() == 58);
 inline constexpr std::string_view kLevelNoRemote = "; the remote level data is not asked for";
 static_assert(kLevelNoRemote.size() == 40);
+// Music
+// FadeMusicTo and FadeMusicBack refuse a volume outside 0 to 1 with this text alone (no tween).
+inline constexpr std::string_view kMusicVolumeRefused = "Music volume not in 0..1";
+static_assert(kMusicVolumeRefused.size() == 24);
+// A music operation on a manager without its two music sources, or a level whose first tile is missing: these
+// texts alone; nothing plays. The ambience source and the filters are optional.
+inline constexpr std::string_view kMusicNoSources = "LevelsManager: fewer than two music sources; no music";
+static_assert(kMusicNoSources.size() == 53);
+inline constexpr std::string_view kMusicNoTile = "LevelsManager: no first tile to carry the level music";
+static_assert(kMusicNoTile.size() == 53);
 
 // (end)
 

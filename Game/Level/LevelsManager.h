@@ -51,6 +51,7 @@ class LevelsManager : public Singleton<LevelsManager>
     VELMO_METHODS(SetMusicVolume, SetAmbienceVolume, StopLevelMusic, PauseMusic, StopAmbience,
                   SwitchToFinalWaveMusic, StopSting, OnPaused, OnResumed, OnFreezeStarted, OnFreezeEnded,
                   OnOverlayOpened, OnOverlayClosed)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, ambienceStopped)
 
 public:
     using Handler = managed::Func<void()>;
@@ -206,6 +207,8 @@ public:
     float rampTime = 0.0f;
     bool rampingUp = false;
     bool rampingDown = false;
+    // Set when a pause's fade stopped the ambience: the next fade in plays it again.
+    bool ambienceStopped = false;
     // The intro movie: the plug-in's player (driven each frame by RunMovie) and the texture it plays into.
     std::unique_ptr<plugins::VideoTexture> moviePlayer;
     managed::Ref<VelmoEngine::Texture2D> movieTexture;
