@@ -364,6 +364,22 @@ static_assert(kControllerEmptyWave.size() == 42);
 
 // ---- Loaders, tile assignments, touch blocker (Level/LevelLoader, Level/StartSceneLoader, Level/EnemyTileRegistry, Level/TouchBlocker) ----
 
+// The preference that carries the target level's name into the loading scene.
+inline constexpr std::string_view kLoaderTargetLevelKey = "LoadTargetLevel";
+static_assert(kLoaderTargetLevelKey.size() == 15);
+// The loading scene, loaded by name.
+inline constexpr std::string_view kLoadingSceneName = "Loading";
+static_assert(kLoadingSceneName.size() == 7);
+// The one effect every progress piece of the loading scene shows, by step.
+inline constexpr std::string_view kLoaderIndicatorEffect = "fill";
+static_assert(kLoaderIndicatorEffect.size() == 4);
+// No level name to load (an empty request, or none remembered): this text alone.
+inline constexpr std::string_view kLoaderNoLevelName = "LevelLoader: no level name to load";
+static_assert(kLoaderNoLevelName.size() == 34);
+// A tile assignment whose marker lacks a target of the wanted name: this text alone.
+inline constexpr std::string_view kTileTargetMissing = "Tile assignment: a target is missing";
+static_assert(kTileTargetMissing.size() == 36);
+
 // (end)
 
 } // namespace Game::GameStrings

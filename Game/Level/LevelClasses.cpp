@@ -1,6 +1,7 @@
 #include "Game/Level/GameImage.h"
 
 #include "Game/Level/BuildSlot.h"
+#include "Game/Level/EnemyTileRegistry.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelData.h"
@@ -11,7 +12,9 @@
 #include "Game/Level/PrefabSpawner.h"
 #include "Game/Level/RewardGiver.h"
 #include "Game/Level/SpawnGate.h"
+#include "Game/Level/StartSceneLoader.h"
 #include "Game/Level/TileSlotController.h"
+#include "Game/Level/TouchBlocker.h"
 
 #include "ScriptApi/ScriptClass.h"
 
@@ -50,7 +53,12 @@ void DeclareLevelClasses(managed::Image& image)
     DeclareRecord<CoinsReward>(image, "CoinsReward");
     DeclareRecord<ComboType>(image, "ComboType");
     DeclareRecord<ComboReward>(image, "ComboReward");
-    managed::DeclareScriptClasses<RewardGiver, LevelLoader>(image);
+    managed::DeclareScriptClasses<RewardGiver, LevelLoader, StartSceneLoader>(image);
+    managed::ClassBuilder<TouchBlocker>(image, "Game", "TouchBlocker", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemyTileAssignment>(image, "Game", "EnemyTileAssignment",
+                                               managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::DeclareScriptClasses<EnemyTileRegistry>(image);
     DeclareRecord<WaveRun>(image, "WaveRun");
     GameManager::InitialiseSections();
     managed::DeclareScriptClasses<LevelsManager, LevelController, GameManager>(image);

@@ -1,3 +1,5 @@
+#include "Game/Markers/Markers.h"
+
 #include "Game/Level/GameImage.h"
 
 #include "Platform/Managed/Image.h"
@@ -6,7 +8,9 @@ namespace Game {
 
 void DeclareMarkers(managed::Image& image)
 {
-    (void)image;
+    managed::DeclareScriptClasses<EditorNote, BackdropLayer, DecorProp, TileShadow, WaterSurface, CameraBounds,
+                                  PathGuide, HudAnchor, GoalArea, SpawnArea, AmbientLoop, ParallaxLayer,
+                                  SafeAreaFrame>(image);
 }
 
 } // namespace Game
