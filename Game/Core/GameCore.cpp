@@ -46,8 +46,7 @@ void DeclareGameCore(managed::Image& image)
     managed::ClassBuilder<SingletonSupport>(image, kGameCoreNamespace, "SingletonSupport", managed::kClassSealed)
         .Members();
 
-    SoundManager::GetPlayedClips();
-    managed::ClassBuilder<SoundManager>(image, kGameCoreNamespace, "SoundManager", managed::kClassSealed).Members();
+    managed::DeclareScriptClasses<SoundManager>(image);
 
     Language::GetSections();
     managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed).Members();

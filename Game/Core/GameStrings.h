@@ -61,6 +61,28 @@ inline constexpr std::string_view kProjectNoCamera =
     "MathUtil.ProjectBetweenCameras: a camera is missing; the point stays";
 static_assert(kProjectNoCamera.size() == 68);
 
+// Sound manager notices. An object without an audio source: head, the object's name, tail (a warning for a
+// one-shot, an error for a clip).
+inline constexpr std::string_view kSoundOneShotNoSourceHead = "SoundManager.PlayOneShotOnObject: ";
+static_assert(kSoundOneShotNoSourceHead.size() == 34);
+inline constexpr std::string_view kSoundOneShotNoSourceTail = " has no audio source; nothing played";
+static_assert(kSoundOneShotNoSourceTail.size() == 36);
+inline constexpr std::string_view kSoundClipNoSource = "SoundManager.PlayClipOnObject: no audio source on ";
+static_assert(kSoundClipNoSource.size() == 50);
+// PlaySource and PauseSource without a source: an informational line each.
+inline constexpr std::string_view kSoundPlayNoSource = "SoundManager.PlaySource: no audio source";
+static_assert(kSoundPlayNoSource.size() == 40);
+inline constexpr std::string_view kSoundPauseNoSource = "SoundManager.PauseSource: no audio source";
+static_assert(kSoundPauseNoSource.size() == 41);
+// An effect clip name the controller does not have: the text, the name (a warning).
+inline constexpr std::string_view kEffectUnknownClip = "EffectController: no clip named ";
+static_assert(kEffectUnknownClip.size() == 32);
+// A level index past the tile layouts: head, the index, tail (an error; the first layout is kept).
+inline constexpr std::string_view kTileLayoutMissingHead = "RotatingTileManager.RefreshFromLevel: no tile layout for level ";
+static_assert(kTileLayoutMissingHead.size() == 63);
+inline constexpr std::string_view kTileLayoutMissingTail = "; layout 0 stays";
+static_assert(kTileLayoutMissingTail.size() == 16);
+
 // ---- Game-state manager (Level/GameManager) ----
 
 // The state names the manager passes to the state machine.

@@ -1,26 +1,103 @@
 #include "Game/Core/SoundManager.h"
 
+#include "Game/Core/GameStrings.h"
+
+#include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Prelude.h"
+
+#include <string>
+
 namespace Game {
 
-const managed::Ref<SoundManager::ClipList>& SoundManager::GetPlayedClips()
+using namespace VelmoEngine::prelude;
+
+namespace {
+
+std::string NameOf(const SoundManager::Holder& object)
 {
-    if (!playedClips)
+    return IsSome(object) ? object->get_name()->ToUtf8() : std::string("null");
+}
+
+SoundManager::Source SourceOf(const SoundManager::Holder& object)
+{
+    return IsSome(object) ? object->GetComponent<VelmoEngine::AudioSource>() : nullptr;
+}
+
+} // namespace
+
+void SoundManager::PlayOneShotDefault(Clip clip)
+{
+    if (IsSome(audioSource))
+        PlayOneShot(audioSource, std::move(clip));
+}
+
+void SoundManager::PlayOneShot(Source source, Clip clip)
+{
+    if (get_IsSoundOn())
+        source->PlayOneShot(std::move(clip));
+}
+
+void SoundManager::PlayOneShotOnObject(Holder object, Clip clip)
+{
+    if (!get_IsSoundOn())
+        return;
+    Source source = SourceOf(object);
+    if (IsNone(source))
     {
-        playedClips = managed::New<ClipList>();
-        static managed::Ref<ClipList>* const s_KeptClips = new managed::Ref<ClipList>(playedClips);
-        (void)s_KeptClips;
+        VelmoEngine::Debug::LogWarning(std::string(GameStrings::kSoundOneShotNoSourceHead) + NameOf(object) +
+                                       std::string(GameStrings::kSoundOneShotNoSourceTail));
+        return;
     }
-    return playedClips;
+    source->PlayOneShot(std::move(clip));
 }
 
-void SoundManager::PlayOneShotDefault(managed::Ref<VelmoEngine::AudioClip> clip)
+void SoundManager::PlayClip(Source source, Clip clip, bool restart)
 {
-    GetPlayedClips()->Add(std::move(clip));
+    if (!get_IsSoundOn())
+        return;
+    if (source->get_isPlaying() && !restart)
+        return;
+    source->set_clip(std::move(clip));
+    source->Play();
 }
 
-void SoundManager::ClearPlayedClips()
+void SoundManager::PlayClipOnObject(Holder object, Clip clip, bool restart)
 {
-    GetPlayedClips()->Clear();
+    if (!get_IsSoundOn())
+        return;
+    Source source = SourceOf(object);
+    if (IsNone(source))
+    {
+        VelmoEngine::Debug::LogError(std::string(GameStrings::kSoundClipNoSource) + NameOf(object));
+        return;
+    }
+    PlayClip(std::move(source), std::move(clip), restart);
+}
+
+void SoundManager::PlaySource(Source source)
+{
+    if (!get_IsSoundOn())
+        return;
+    if (IsNone(source))
+        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPlayNoSource));
+    else
+        source->Play();
+}
+
+void SoundManager::PauseSource(Source source)
+{
+    if (!get_IsSoundOn())
+        return;
+    if (IsNone(source))
+        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPauseNoSource));
+    else
+        source->Pause();
+}
+
+void SoundManager::StopSource(Source source)
+{
+    if (get_IsSoundOn())
+        source->Stop();
 }
 
 } // namespace Game

@@ -378,31 +378,6 @@ TEST_F(GameCoreTest, RoundToDecimals)
         EXPECT_TRUE(std::isnan(Game::MathUtil::RoundToDecimals(std::numeric_limits<float>::quiet_NaN(), decimals)));
 }
 
-// ---- SoundManager stand-in ----
-
-TEST_F(GameCoreTest, SoundManagerRecordsTheClipsInOrder)
-{
-    Game::SoundManager::ClearPlayedClips();
-    const Ref<VelmoEngine::AudioClip> click = managed::New<VelmoEngine::AudioClip>();
-    const Ref<VelmoEngine::AudioClip> swoosh = managed::New<VelmoEngine::AudioClip>();
-    Game::SoundManager::PlayOneShotDefault(click);
-    Game::SoundManager::PlayOneShotDefault(swoosh);
-    Game::SoundManager::PlayOneShotDefault(click);
-    Game::SoundManager::PlayOneShotDefault(nullptr);
-    const Ref<Game::SoundManager::ClipList>& played = Game::SoundManager::GetPlayedClips();
-    ASSERT_EQ(played->GetCount(), 4);
-    // Identity: twins without an engine object compare as null.
-    EXPECT_EQ((*played)[0].Get(), click.Get());
-    EXPECT_EQ((*played)[1].Get(), swoosh.Get());
-    EXPECT_EQ((*played)[2].Get(), click.Get());
-    EXPECT_EQ((*played)[3].Get(), nullptr);
-    // The same list is the class's static field (the collector's root).
-    EXPECT_EQ(Game::SoundManager::playedClips.Get(), played.Get());
-    Game::SoundManager::ClearPlayedClips();
-    EXPECT_EQ(Game::SoundManager::GetPlayedClips()->GetCount(), 0);
-    EXPECT_TRUE(CoreEngine().log.empty());
-}
-
 // ---- Language stand-in ----
 
 TEST_F(GameCoreTest, LanguageAnswersAndMisses)

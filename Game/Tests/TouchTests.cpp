@@ -12,6 +12,7 @@
 
 #include "ScriptApi/Animation/AnimationCalls.h"
 #include "ScriptApi/Animation/LegacyAnimation.h"
+#include "ScriptApi/Audio/AudioCalls.h"
 #include "ScriptApi/Audio/AudioClip.h"
 #include "ScriptApi/Core/ApplicationCalls.h"
 #include "ScriptApi/Core/ComponentCalls.h"
@@ -190,6 +191,7 @@ struct Engine
     Ref<GameObject> gameObject;
     Ref<Animation> animation;  // none until added
     std::vector<std::string> calls;
+    std::vector<std::pair<managed::Object*, managed::Object*>> oneShots;  // source, clip
     float deltaTime = 0.0f;
 };
 
@@ -267,7 +269,14 @@ TEST_F(TouchTest, ClipsOnDownAndHoldPlayBothAndOnlyHoldCompletes)
     touchfake::Bind();
     Fake() = Engine();
     Fake().gameObject = Live<GameObject>(20);
-    Game::SoundManager::ClearPlayedClips();
+    // The scene's sound manager with its own source; the source's one-shots are recorded.
+    using Sounds = Game::Singleton<Game::SoundManager>;
+    Sounds::holder = Live<GameObject>(30);
+    Sounds::instance = Live<Game::SoundManager>(31);
+    Sounds::instance->audioSource = Live<VelmoEngine::AudioSource>(32);
+    ec::RegisterEngineCall(ec::AudioSource_PlayOneShot, [](managed::Object* source, managed::Object* clip, float) {
+        Fake().oneShots.push_back({source, clip});
+    });
 
     Ref<Game::TouchableSprite> sprite = Live<Game::TouchableSprite>(21);
     sprite->timer = Live<Game::CountdownTimer>(22);
@@ -282,8 +291,9 @@ TEST_F(TouchTest, ClipsOnDownAndHoldPlayBothAndOnlyHoldCompletes)
                                                       "GetClip press", "AddClip press", "Play press"}));
     EXPECT_EQ(sprite->pointerState, Game::TouchableSprite::Holding);
     EXPECT_TRUE(sprite->started);
-    ASSERT_EQ(Game::SoundManager::GetPlayedClips()->GetCount(), 1);
-    EXPECT_EQ((*Game::SoundManager::GetPlayedClips())[0].Get(), click.Get());
+    ASSERT_EQ(Fake().oneShots.size(), 1u);
+    EXPECT_EQ(Fake().oneShots[0].first, Sounds::instance->audioSource.Get());
+    EXPECT_EQ(Fake().oneShots[0].second, click.Get());
     EXPECT_EQ(sprite->stateName->GetLength(), 0u) << "nothing completed yet";
     // The running countdown is Hold's clip (0.5 s), not Down's (0.25 s).
     EXPECT_FLOAT_EQ(sprite->timer->get_RemainingTime(), 0.5f);
@@ -293,5 +303,6 @@ TEST_F(TouchTest, ClipsOnDownAndHoldPlayBothAndOnlyHoldCompletes)
     EXPECT_EQ(sprite->stateName->GetLength(), 0u) << "Down's completion was dropped";
     sprite->timer->Update();
     EXPECT_EQ(sprite->stateName->ToUtf8(), String::Utf16ToUtf8(Game::SpriteStrings::kTouchHoldKey));
-    Game::SoundManager::ClearPlayedClips();
+    Sounds::instance = nullptr;
+    Sounds::holder = nullptr;
 }

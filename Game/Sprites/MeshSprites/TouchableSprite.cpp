@@ -244,7 +244,8 @@ void TouchableSprite::Fire(TouchKind kind)
     else
         Complete(kind);
     if (IsSome(record->sound))
-        SoundManager::PlayOneShotDefault(record->sound);
+        if (Ref<SoundManager> sound = SoundManager::get_Instance())
+            sound->PlayOneShotDefault(record->sound);
 }
 
 void TouchableSprite::Complete(TouchKind kind)
