@@ -30,30 +30,30 @@ namespace Game {
 
 using namespace VelmoEngine::prelude;
 using managed::Ref;
-namespace S = GameStrings;
+namespace LvStr = GameStrings;
 
 namespace {
 
 // The same delays the level's flow runs on.
-constexpr float kStartLevelDelay = 1.0f;
-constexpr float kContentLoadDelay = 0.33f;
-constexpr float kMovieStartClipDelay = 0.5f;
-constexpr int32_t kPowerUpKinds = 6;
+constexpr float kLevelsStartDelay = 1.0f;
+constexpr float kLevelsContentDelay = 0.33f;
+constexpr float kLevelsMovieClipDelay = 0.5f;
+constexpr int32_t kLevelsPowerUpKinds = 6;
 // The device generation whose movie decoder cannot take the high-quality movie.
-constexpr int32_t kNoHighMovieGeneration = 12;
+constexpr int32_t kLevelsNoHighMovieGeneration = 12;
 
-Ref<managed::String> Text(std::string_view utf8)
+Ref<managed::String> LevelsText(std::string_view utf8)
 {
     return managed::String::FromUtf8(utf8);
 }
 
-std::string TextOf(const Ref<VelmoEngine::TextAsset>& asset)
+std::string LevelsTextOf(const Ref<VelmoEngine::TextAsset>& asset)
 {
     return asset ? asset->get_text()->ToUtf8() : std::string();
 }
 
 template <class T>
-void CopyInto(const Ref<LevelData::IntList>& list, Ref<managed::Array<T>>& out)
+void LevelsCopyInto(const Ref<LevelData::IntList>& list, Ref<managed::Array<T>>& out)
 {
     const int32_t count = list ? list->GetCount() : 0;
     out = managed::Array<T>::Create(count);
@@ -61,9 +61,14 @@ void CopyInto(const Ref<LevelData::IntList>& list, Ref<managed::Array<T>>& out)
         (*out)[i] = (*list)[i];
 }
 
-Ref<VelmoEngine::Renderer> MovieRenderer(const Ref<VelmoEngine::GameObject>& screen)
+Ref<VelmoEngine::Renderer> LevelsMovieRenderer(const Ref<VelmoEngine::GameObject>& screen)
 {
     return screen ? VelmoEngine::As<VelmoEngine::Renderer>(screen->get_renderer()) : nullptr;
+}
+
+Ref<VelmoEngine::AudioSource> LevelsMovieSource(const Ref<LevelsManager::SourceArray>& sources)
+{
+    return sources && sources->GetLength() > 0 ? (*sources)[0] : nullptr;
 }
 
 } // namespace
@@ -95,7 +100,7 @@ Ref<CountdownTimer> LevelsManager::GetTimer()
 
 void LevelsManager::Start()
 {
-    GetTimer()->StartCountdown(kStartLevelDelay, Handler::Bind<&LevelsManager::LoadStartLevel>(Ref<LevelsManager>(this)));
+    GetTimer()->StartCountdown(kLevelsStartDelay, Handler::Bind<&LevelsManager::LoadStartLevel>(Ref<LevelsManager>(this)));
     if (echoFilter)
     {
         echoFilter->set_enabled(true);
@@ -106,7 +111,7 @@ void LevelsManager::Start()
         highPassFilter->set_enabled(true);
         highPassFilter->set_cutoffFrequency(0.0f);
     }
-    if (Ref<VelmoEngine::Renderer> screen = MovieRenderer(movieScreen))
+    if (Ref<VelmoEngine::Renderer> screen = LevelsMovieRenderer(movieScreen))
         screen->set_enabled(false);
     levelRunning = false;
 }
@@ -118,14 +123,14 @@ void LevelsManager::LoadStartLevel()
     if (startLevelIndex != -1 && VelmoEngine::Application::get_isEditor())
         LoadLevel(startLevelIndex);
     else
-        LoadLevel(VelmoEngine::PlayerPrefs::GetInt(Text(ScreenTexts::kSelectedLevelKey), startLevelIndex));
+        LoadLevel(VelmoEngine::PlayerPrefs::GetInt(LevelsText(ScreenTexts::kSelectedLevelKey), startLevelIndex));
 }
 
 void LevelsManager::LoadLevel(int32_t index)
 {
     if (index < 0)
     {
-        Debug::LogError(std::string(S::kLevelBadIndex) + std::to_string(index));
+        Debug::LogError(std::string(LvStr::kLevelBadIndex) + std::to_string(index));
         return;
     }
     if (levelIndex != -1 && levelIndex == index)
@@ -142,10 +147,10 @@ void LevelsManager::LoadLevel(int32_t index)
     levelIndex = index;
     Ref<managed::String> name = levelNames && index < levelNames->GetLength() ? (*levelNames)[index] : nullptr;
     if (!name || name->GetChars().empty())
-        Debug::LogWarning(std::string(S::kLevelNoContentName) + std::to_string(index));
+        Debug::LogWarning(std::string(LvStr::kLevelNoContentName) + std::to_string(index));
     else
     {
-        Ref<VelmoEngine::Object> prefab = VelmoEngine::Resources::Load(Text(S::kLevelResourcePrefix) + name);
+        Ref<VelmoEngine::Object> prefab = VelmoEngine::Resources::Load(LevelsText(LvStr::kLevelResourcePrefix) + name);
         if (VelmoEngine::As<VelmoEngine::GameObject>(prefab))
             levelObject = VelmoEngine::As<VelmoEngine::GameObject>(VelmoEngine::Object::Instantiate(prefab));
         else
@@ -153,7 +158,7 @@ void LevelsManager::LoadLevel(int32_t index)
     }
     Ref<CountdownTimer> countdown = GetTimer();
     countdown->Stop();
-    countdown->StartCountdown(kContentLoadDelay,
+    countdown->StartCountdown(kLevelsContentDelay,
                               Handler::Bind<&LevelsManager::OnLevelContentLoaded>(Ref<LevelsManager>(this)));
 }
 
@@ -167,7 +172,7 @@ void LevelsManager::OnLevelContentLoaded()
     nextLevelText = tiles && levelIndex + 1 < tiles->GetLevelCount() ? tiles->GetLevelData(levelIndex + 1) : nullptr;
     if (!levelText)
     {
-        Debug::LogError(LevelAssetName(levelIndex) + ": " + std::string(S::kLevelNoText));
+        Debug::LogError(LevelAssetName(levelIndex) + ": " + std::string(LvStr::kLevelNoText));
         return;
     }
     ReadLevelData(levelText->get_text());
@@ -194,15 +199,15 @@ void LevelsManager::EnterLevelMenu()
 
 void LevelsManager::LoadNextLevel()
 {
-    const Ref<managed::String> key = Text(ScreenTexts::kSelectedLevelKey);
+    const Ref<managed::String> key = LevelsText(ScreenTexts::kSelectedLevelKey);
     VelmoEngine::PlayerPrefs::SetInt(key, VelmoEngine::PlayerPrefs::GetInt(key, startLevelIndex) + 1);
     SetTransitionCover(true);
     if (!levelLoader)
     {
-        Debug::LogError(S::kLevelNoLoader);
+        Debug::LogError(LvStr::kLevelNoLoader);
         return;
     }
-    levelLoader->LoadLevel(Text(ScreenTexts::kGameSceneName));
+    levelLoader->LoadLevel(LevelsText(ScreenTexts::kGameSceneName));
 }
 
 void LevelsManager::LoadMenuScene()
@@ -210,10 +215,10 @@ void LevelsManager::LoadMenuScene()
     SetTransitionCover(true);
     if (!levelLoader)
     {
-        Debug::LogError(S::kLevelNoLoader);
+        Debug::LogError(LvStr::kLevelNoLoader);
         return;
     }
-    levelLoader->LoadLevel(Text(ScreenTexts::kMenuSceneName));
+    levelLoader->LoadLevel(LevelsText(ScreenTexts::kMenuSceneName));
 }
 
 void LevelsManager::SetTransitionCover(bool visible)
@@ -229,7 +234,7 @@ std::string LevelsManager::LevelAssetName(int32_t index) const
     Ref<VelmoEngine::TextAsset> asset = tiles && index >= 0 ? tiles->GetLevelData(index) : nullptr;
     if (asset)
         return asset->get_name()->ToUtf8();
-    return std::string(S::kLevelUnnamed) + std::to_string(index);
+    return std::string(LvStr::kLevelUnnamed) + std::to_string(index);
 }
 
 Ref<managed::String> LevelsManager::GetLevelName() const
@@ -258,7 +263,7 @@ bool LevelsManager::ReadLevelText(const Ref<managed::String>& json, const std::s
     }
     std::string error;
     if (!json)
-        error = assetName + ": " + std::string(S::kLevelNoText);
+        error = assetName + ": " + std::string(LvStr::kLevelNoText);
     else if (LevelJson::ReadLevel(json->ToUtf8(), assetName, *levelData, error))
         return true;
     Debug::LogError(error);
@@ -282,7 +287,7 @@ bool LevelsManager::ReadUnlockText(const Ref<managed::String>& json, const std::
     Ref<LevelData::IntList> items = managed::New<LevelData::IntList>();
     std::string error;
     if (!json)
-        error = assetName + ": " + std::string(S::kLevelNoText);
+        error = assetName + ": " + std::string(LvStr::kLevelNoText);
     else if (LevelJson::ReadItemIds(json->ToUtf8(), assetName, *items, error))
     {
         // A read again (the remote data, a reload) replaces the unlocks.
@@ -291,7 +296,7 @@ bool LevelsManager::ReadUnlockText(const Ref<managed::String>& json, const std::
             unlockedItems->Add((*items)[i]);
         unlockedPowerUps->Clear();
         Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
-        for (int32_t kind = 0; powerUps && kind < kPowerUpKinds; ++kind)
+        for (int32_t kind = 0; powerUps && kind < kLevelsPowerUpKinds; ++kind)
             if (powerUps->GetUnlockLevel(kind) == levelIndex + 1 && !powerUps->IsUnlocked(kind))
                 unlockedPowerUps->Add(kind);
         return true;
@@ -313,22 +318,22 @@ void LevelsManager::StartIntroOrMenu()
         EnterLevelMenu();
         return;
     }
-    Ref<VelmoEngine::Renderer> screen = MovieRenderer(movieScreen);
+    Ref<VelmoEngine::Renderer> screen = LevelsMovieRenderer(movieScreen);
     if (!screen)
     {
         // Without a screen to show it on, the movie is skipped.
-        Debug::LogError(S::kMovieNoScreen);
+        Debug::LogError(LvStr::kMovieNoScreen);
         SetTransitionCover(false);
         EnterLevelMenu();
         return;
     }
     const bool high =
-        Quality::IsHighEndDevice() && VelmoEngine::iPhone::get_generation() != kNoHighMovieGeneration;
+        Quality::IsHighEndDevice() && VelmoEngine::iPhone::get_generation() != kLevelsNoHighMovieGeneration;
     const int32_t width = high ? 1920 : 1280;
     const int32_t height = high ? 1080 : 720;
     ReleaseMovie();
     moviePlayer = std::make_unique<plugins::VideoTexture>(
-        std::string(high ? S::kMovieHighPath : S::kMovieStandardPath), width, height, 0.0f);
+        std::string(high ? LvStr::kMovieHighPath : LvStr::kMovieStandardPath), width, height, 0.0f);
     movieSound = movieSoundPath ? VelmoEngine::As<VelmoEngine::AudioClip>(VelmoEngine::Resources::Load(movieSoundPath))
                                 : nullptr;
     moviePlayer->Start(true);
@@ -359,7 +364,7 @@ Ref<managed::IEnumerator> LevelsManager::RunMovie()
 
 bool LevelsManager::IsMovieShowing()
 {
-    Ref<VelmoEngine::Renderer> screen = MovieRenderer(movieScreen);
+    Ref<VelmoEngine::Renderer> screen = LevelsMovieRenderer(movieScreen);
     return screen && screen->get_enabled();
 }
 
@@ -375,17 +380,12 @@ void LevelsManager::ReleaseMovie()
     moviePlayer.reset();
 }
 
-Ref<VelmoEngine::AudioSource> MusicSource0(const Ref<LevelsManager::SourceArray>& sources)
-{
-    return sources && sources->GetLength() > 0 ? (*sources)[0] : nullptr;
-}
-
 void LevelsManager::OnMovieReady()
 {
     SetTransitionCover(false);
-    if (Ref<VelmoEngine::Renderer> screen = MovieRenderer(movieScreen))
+    if (Ref<VelmoEngine::Renderer> screen = LevelsMovieRenderer(movieScreen))
         screen->set_enabled(true);
-    if (Ref<VelmoEngine::AudioSource> source = MusicSource0(musicSources); source && movieSound)
+    if (Ref<VelmoEngine::AudioSource> source = LevelsMovieSource(musicSources); source && movieSound)
     {
         source->set_clip(movieSound);
         source->Play();
@@ -396,7 +396,7 @@ void LevelsManager::OnMovieFinished()
 {
     if (!IsMovieShowing())
         return;
-    if (Ref<VelmoEngine::AudioSource> source = MusicSource0(musicSources))
+    if (Ref<VelmoEngine::AudioSource> source = LevelsMovieSource(musicSources))
         source->Stop();
     EnterLevelMenu();
     // Released, not dropped: this may run inside the player's own frame; RunMovie lets it go afterwards.
@@ -405,7 +405,7 @@ void LevelsManager::OnMovieFinished()
         moviePlayer->Stop();
         moviePlayer->Release();
     }
-    MovieRenderer(movieScreen)->set_enabled(false);
+    LevelsMovieRenderer(movieScreen)->set_enabled(false);
 }
 
 void LevelsManager::OnMovieFrame()
@@ -423,12 +423,12 @@ void LevelsManager::PlayIntroFullScreenMovie()
         return;
     }
     const bool high =
-        Quality::IsHighEndDevice() && VelmoEngine::iPhone::get_generation() != kNoHighMovieGeneration;
-    VelmoEngine::Handheld::PlayFullScreenMovie(Text(high ? S::kMovieHighPath : S::kMovieStandardPath),
+        Quality::IsHighEndDevice() && VelmoEngine::iPhone::get_generation() != kLevelsNoHighMovieGeneration;
+    VelmoEngine::Handheld::PlayFullScreenMovie(LevelsText(high ? LvStr::kMovieHighPath : LvStr::kMovieStandardPath),
                                                VelmoEngine::Color::get_black(),
                                                VelmoEngine::FullScreenMovieControlMode::CancelOnInput,
                                                VelmoEngine::FullScreenMovieScalingMode::AspectFill);
-    GetTimer()->StartCountdown(kMovieStartClipDelay,
+    GetTimer()->StartCountdown(kLevelsMovieClipDelay,
                                Handler::Bind<&LevelsManager::PlayMovieStartClip>(Ref<LevelsManager>(this)));
     LivesController::get_Instance()->Setup();
 }
@@ -443,22 +443,22 @@ void LevelsManager::PlayMovieStartClip()
 Ref<managed::String> LevelsManager::RemoteAddress(const std::string& levelName) const
 {
     Ref<VelmoEngine::TextAsset> settings =
-        VelmoEngine::As<VelmoEngine::TextAsset>(VelmoEngine::Resources::Load(Text(S::kServicesResource)));
+        VelmoEngine::As<VelmoEngine::TextAsset>(VelmoEngine::Resources::Load(LevelsText(LvStr::kServicesResource)));
     std::string error;
-    JsonNumbers::Reader reader(std::string(S::kServicesResource), error);
+    JsonNumbers::Reader reader(std::string(LvStr::kServicesResource), error);
     Ref<managed::Object> root;
     Ref<managed::Hashtable> table;
     Ref<managed::Hashtable> address;
     Ref<managed::String> prefix;
     Ref<managed::String> suffix;
     if (!settings)
-        reader.Fail({}, S::kJsonMissing);
-    else if (reader.Parse(TextOf(settings), root) && reader.Table(root, {}, table) &&
-             reader.Table(table, S::kServicesKeyLevelData, {}, address) &&
-             reader.Text(address, S::kServicesKeyPrefix, S::kServicesKeyLevelData, prefix) &&
-             reader.Text(address, S::kServicesKeySuffix, S::kServicesKeyLevelData, suffix))
-        return prefix + Text(levelName) + suffix;
-    Debug::LogError(error + std::string(S::kLevelNoRemote));
+        reader.Fail({}, LvStr::kJsonMissing);
+    else if (reader.Parse(LevelsTextOf(settings), root) && reader.Table(root, {}, table) &&
+             reader.Table(table, LvStr::kServicesKeyLevelData, {}, address) &&
+             reader.Text(address, LvStr::kServicesKeyPrefix, LvStr::kServicesKeyLevelData, prefix) &&
+             reader.Text(address, LvStr::kServicesKeySuffix, LvStr::kServicesKeyLevelData, suffix))
+        return prefix + LevelsText(levelName) + suffix;
+    Debug::LogError(error + std::string(LvStr::kLevelNoRemote));
     return nullptr;
 }
 
@@ -634,14 +634,14 @@ int32_t LevelsManager::CountScheduledSlots() const
 Ref<LevelsManager::IntArray> LevelsManager::GetUnlockedItems() const
 {
     Ref<IntArray> out;
-    CopyInto(unlockedItems, out);
+    LevelsCopyInto(unlockedItems, out);
     return out;
 }
 
 Ref<LevelsManager::IntArray> LevelsManager::GetUnlockedPowerUps() const
 {
     Ref<IntArray> out;
-    CopyInto(unlockedPowerUps, out);
+    LevelsCopyInto(unlockedPowerUps, out);
     return out;
 }
 

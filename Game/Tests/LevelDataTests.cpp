@@ -18,7 +18,7 @@ using Game::Tests::LevelTextReplace;
 using Game::Tests::ThreeWaveLevelText;
 using managed::Ref;
 namespace LevelJson = Game::LevelJson;
-namespace S = Game::GameStrings;
+namespace LvStr = Game::GameStrings;
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST_F(LevelDataTest, ReadsTheStartingValuesWavesItemsAndSlotSchedules)
     EXPECT_EQ((*data->availableItems)[1], 7);
 
     ASSERT_EQ(data->slotSchedules->GetCount(), 2);
-    EXPECT_EQ(SlotWave(0, std::string(S::kLevelSlotPrefix) + "3"), 3);
-    EXPECT_EQ(SlotWave(0, std::string(S::kLevelSlotPrefix) + "1"), 1);
+    EXPECT_EQ(SlotWave(0, std::string(LvStr::kLevelSlotPrefix) + "3"), 3);
+    EXPECT_EQ(SlotWave(0, std::string(LvStr::kLevelSlotPrefix) + "1"), 1);
     EXPECT_EQ((*data->slotSchedules)[1]->slots->GetCount(), 0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(LevelDataTest, ReadsTheExtraSlotsPlainJsonNumbersAndSpacedTexts)
     EXPECT_EQ(data->extraItemSlots, 2);
     EXPECT_EQ(data->startingCoins, 150);
     EXPECT_EQ((*data->waves)[0]->delay, 0.25f);
-    EXPECT_EQ(SlotWave(0, std::string(S::kLevelSlotPrefix) + "3"), 3);
+    EXPECT_EQ(SlotWave(0, std::string(LvStr::kLevelSlotPrefix) + "3"), 3);
 }
 
 TEST_F(LevelDataTest, ReadingTheNextLevelClearsAndRefillsTheSameLists)
@@ -126,7 +126,7 @@ TEST_F(LevelDataTest, BadInputIsOneErrorNamingAssetAndPathAndLosesNothing)
 {
     const std::string kind = std::string("level.body.wave[0].spawn[1].");
     const LevelDataBadCase cases[] = {
-        {"not JSON", "}}}", "}}", std::string(S::kJsonNotJson)},
+        {"not JSON", "}}}", "}}", std::string(LvStr::kJsonNotJson)},
         {"body not an object", R"({@body@:{)", R"({@body@:"x", "z":{)", "level.body: not an object"},
         {"a missing key", R"(@lives@:"20",)", "", "level.body.lives: the key is missing"},
         {"a fraction for an integer", R"(@lives@:"20")", R"(@lives@:"20.5")", "level.body.lives: not an integer"},
@@ -156,7 +156,7 @@ TEST_F(LevelDataTest, BadInputIsOneErrorNamingAssetAndPathAndLosesNothing)
         const std::string bad = LevelTextReplace(good, LevelText(c.from), LevelText(c.to));
         ASSERT_NE(bad, good);
         EXPECT_FALSE(Read(bad));
-        if (c.error.rfind(S::kJsonNotJson, 0) == 0)
+        if (c.error.rfind(LvStr::kJsonNotJson, 0) == 0)
             EXPECT_EQ(error.rfind("level02: " + c.error, 0), 0u) << error;
         else
             EXPECT_EQ(error, "level02: " + c.error);
@@ -175,7 +175,7 @@ TEST_F(LevelDataTest, NoWaveAndAnEmptyOrNullTextAreRefused)
         @waves@:[], @items@:[], @schedules@:[]}}})");
     const std::pair<std::string, std::string> cases[] = {
         {noWave, "level02: level.body.wave: the list is empty"},
-        {"null", "level02: not JSON: " + std::string(S::kJsonNullRoot)},
+        {"null", "level02: not JSON: " + std::string(LvStr::kJsonNullRoot)},
         {"[1]", "level02: not an object"},
         {LevelText(R"({"other":{}})"), "level02: level: the key is missing"},
     };
