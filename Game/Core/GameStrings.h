@@ -281,6 +281,7 @@ inline constexpr std::string_view kMovieNoScreen = "LevelsManager: no movie scre
 static_assert(kMovieNoScreen.size() == 58);
 inline constexpr std::string_view kLevelNoRemote = "; the remote level data is not asked for";
 static_assert(kLevelNoRemote.size() == 40);
+
 // Music
 // FadeMusicTo and FadeMusicBack refuse a volume outside 0 to 1 with this text alone (no tween).
 inline constexpr std::string_view kMusicVolumeRefused = "Music volume not in 0..1";

@@ -115,7 +115,7 @@ void LevelsManager::PlayMenuMusic()
         return;
     level->Stop();
     preWave->Stop();
-    //TMP SoundManager::get_Instance()->PlayClip(level, menuMusic, true);
+    SoundManager::get_Instance()->PlayClip(level, menuMusic, true);
 }
 
 void LevelsManager::StartPreWaveMusic()
@@ -193,8 +193,8 @@ void LevelsManager::PlayFinalWaveSting()
     preWave->set_time(0.0f);
     preWave->set_clip(finalWaveSting);
     preWave->Play();
-    if (finalWaveSting && timer)
-        timer->StartCountdown(finalWaveSting->get_length(),
+    if (finalWaveSting)
+        GetTimer()->StartCountdown(finalWaveSting->get_length(),
                               CountdownTimer::Callback::Bind<&LevelsManager::StopSting>(Ref<LevelsManager>(this)));
     Fade(get_gameObject(), 1.0f, kStingVolume, kStingFadeTime, kSetMusicVolume, "SwitchToFinalWaveMusic");
 }
