@@ -85,17 +85,303 @@ static_assert(kTileLayoutMissingTail.size() == 16);
 
 // ---- Game-state manager (Level/GameManager) ----
 
+// The state names the manager passes to the state machine.
+inline constexpr std::string_view kGmStateBoot = "Boot";
+static_assert(kGmStateBoot.size() == 4);
+inline constexpr std::string_view kGmStateMenu = "Menu";
+static_assert(kGmStateMenu.size() == 4);
+inline constexpr std::string_view kGmStateLevelStart = "LevelStart";
+static_assert(kGmStateLevelStart.size() == 10);
+inline constexpr std::string_view kGmStatePlaying = "Playing";
+static_assert(kGmStatePlaying.size() == 7);
+inline constexpr std::string_view kGmStatePaused = "Paused";
+static_assert(kGmStatePaused.size() == 6);
+inline constexpr std::string_view kGmStateOverlay = "Overlay";
+static_assert(kGmStateOverlay.size() == 7);
+inline constexpr std::string_view kGmStateFrozen = "Frozen";
+static_assert(kGmStateFrozen.size() == 6);
+inline constexpr std::string_view kGmStateLevelComplete = "LevelComplete";
+static_assert(kGmStateLevelComplete.size() == 13);
+
+// The manager's scene object (the system shell sends its memory warning there) and the results screen's.
+inline constexpr std::string_view kGmObjectName = "GameManager";
+static_assert(kGmObjectName.size() == 11);
+inline constexpr std::string_view kGmResultsObjectName = "Results";
+static_assert(kGmResultsObjectName.size() == 7);
+
+// The localisation sections: general texts, items, advice, power-ups, results and sharing.
+inline constexpr std::string_view kGmGeneralSection = "General";
+static_assert(kGmGeneralSection.size() == 7);
+inline constexpr std::string_view kGmItemsSection = "Items";
+static_assert(kGmItemsSection.size() == 5);
+inline constexpr std::string_view kGmAdviceSection = "Advice";
+static_assert(kGmAdviceSection.size() == 6);
+inline constexpr std::string_view kGmPowerUpsSection = "PowerUps";
+static_assert(kGmPowerUpsSection.size() == 8);
+inline constexpr std::string_view kGmSharingSection = "Share";
+static_assert(kGmSharingSection.size() == 5);
+
+// Log lines, each this text alone.
+inline constexpr std::string_view kGmNoComponent = "GameManager: its object has no GameManager";
+static_assert(kGmNoComponent.size() == 42);
+inline constexpr std::string_view kGmAlreadyPaused = "GameManager: already paused";
+static_assert(kGmAlreadyPaused.size() == 27);
+inline constexpr std::string_view kGmCameraModeUnset = "No camera mode";
+static_assert(kGmCameraModeUnset.size() == 14);
+
+// Install-attribution events of the first level: won, left for the menu, left for the next level.
+inline constexpr std::string_view kGmTrackFirstWon = "L1Won";
+static_assert(kGmTrackFirstWon.size() == 5);
+inline constexpr std::string_view kGmTrackFirstExit = "L1Exit";
+static_assert(kGmTrackFirstExit.size() == 6);
+inline constexpr std::string_view kGmTrackFirstNext = "L1Next";
+static_assert(kGmTrackFirstNext.size() == 6);
+
+// The level-unlocked integer preference: the prefix, then the decimal level index.
+inline constexpr std::string_view kGmLevelUnlockPrefix = "Level";
+static_assert(kGmLevelUnlockPrefix.size() == 5);
+
+// The notice-shown integer preferences of the five feature notices (levels 4, 8, 12, 16 and 20 reached).
+inline constexpr std::string_view kGmNoticeShown1 = "NoticeShown1";
+static_assert(kGmNoticeShown1.size() == 12);
+inline constexpr std::string_view kGmNoticeShown2 = "NoticeShown2";
+static_assert(kGmNoticeShown2.size() == 12);
+inline constexpr std::string_view kGmNoticeShown3 = "NoticeShown3";
+static_assert(kGmNoticeShown3.size() == 12);
+inline constexpr std::string_view kGmNoticeShown4 = "NoticeShown4";
+static_assert(kGmNoticeShown4.size() == 12);
+inline constexpr std::string_view kGmNoticeShown5 = "NoticeShown5";
+static_assert(kGmNoticeShown5.size() == 12);
+
+// A power-up's first-unlock text preference: the prefix, then the decimal position in the level's unlock list;
+// it holds the first marker until the free use is given, then the second.
+inline constexpr std::string_view kGmPowerUpGiftPrefix = "PowerUpGift";
+static_assert(kGmPowerUpGiftPrefix.size() == 11);
+inline constexpr std::string_view kGmPowerUpGiftDefault = "new";
+static_assert(kGmPowerUpGiftDefault.size() == 3);
+inline constexpr std::string_view kGmPowerUpGiftGiven = "ok";
+static_assert(kGmPowerUpGiftGiven.size() == 2);
+
+// Localisation keys (general section): the feature notice's title and text, the item announcement's second line
+// (its number is the announcement's first size) and the power-up announcement's first line.
+inline constexpr std::string_view kGmNoticeTitleKey = "FeatureNoticeTitle";
+static_assert(kGmNoticeTitleKey.size() == 18);
+inline constexpr std::string_view kGmNoticeTextKey = "FeatureNotice";
+static_assert(kGmNoticeTextKey.size() == 13);
+inline constexpr std::string_view kGmItemUnlockedKey = "ItemUnlocked";
+static_assert(kGmItemUnlockedKey.size() == 12);
+inline constexpr std::string_view kGmPowerUpUnlockedKey = "PowerUpUnlocked";
+static_assert(kGmPowerUpUnlockedKey.size() == 15);
+
 // (end)
 
 // ---- Levels manager, level data and music (Level/LevelsManager, Level/LevelData) ----
+
+// JSON refusals (Level/JsonNumbers): the reason after "asset: path: ".
+inline constexpr std::string_view kJsonNotJson = "not JSON: ";
+static_assert(kJsonNotJson.size() == 10);
+inline constexpr std::string_view kJsonNullRoot = "the text holds no value";
+static_assert(kJsonNullRoot.size() == 23);
+inline constexpr std::string_view kJsonMissing = "the key is missing";
+static_assert(kJsonMissing.size() == 18);
+inline constexpr std::string_view kJsonNotObject = "not an object";
+static_assert(kJsonNotObject.size() == 13);
+inline constexpr std::string_view kJsonNotList = "not a list";
+static_assert(kJsonNotList.size() == 10);
+inline constexpr std::string_view kJsonNotText = "not a text";
+static_assert(kJsonNotText.size() == 10);
+inline constexpr std::string_view kJsonNotInteger = "not an integer";
+static_assert(kJsonNotInteger.size() == 14);
+inline constexpr std::string_view kJsonNotNumber = "not a number";
+static_assert(kJsonNotNumber.size() == 12);
+inline constexpr std::string_view kJsonEmptyList = "the list is empty";
+static_assert(kJsonEmptyList.size() == 17);
+inline constexpr std::string_view kJsonNegative = "below zero";
+static_assert(kJsonNegative.size() == 10);
+inline constexpr std::string_view kLevelGateOutside = "the gate is outside 0-9";
+static_assert(kLevelGateOutside.size() == 23);
+
+// Level JSON keys: the demo's level content and the tests spell them through these.
+inline constexpr std::string_view kLevelKeyLevel = "level";
+static_assert(kLevelKeyLevel.size() == 5);
+inline constexpr std::string_view kLevelKeyBody = "body";
+static_assert(kLevelKeyBody.size() == 4);
+inline constexpr std::string_view kLevelKeyLives = "lives";
+static_assert(kLevelKeyLives.size() == 5);
+inline constexpr std::string_view kLevelKeyTileSetting = "tileSetting";
+static_assert(kLevelKeyTileSetting.size() == 11);
+inline constexpr std::string_view kLevelKeyCoins = "startingCoins";
+static_assert(kLevelKeyCoins.size() == 13);
+inline constexpr std::string_view kLevelKeyExtraSlots = "extraSlots";
+static_assert(kLevelKeyExtraSlots.size() == 10);
+inline constexpr std::string_view kLevelKeyEarlyBonus = "earlyCallBonus";
+static_assert(kLevelKeyEarlyBonus.size() == 14);
+// The waves.
+inline constexpr std::string_view kLevelKeyWaves = "wave";
+static_assert(kLevelKeyWaves.size() == 4);
+inline constexpr std::string_view kLevelKeyWaveDelay = "delay";
+static_assert(kLevelKeyWaveDelay.size() == 5);
+// A wave's spawns.
+inline constexpr std::string_view kLevelKeySpawns = "spawn";
+static_assert(kLevelKeySpawns.size() == 5);
+inline constexpr std::string_view kLevelKeySpawnDelay = "delay";
+static_assert(kLevelKeySpawnDelay.size() == 5);
+inline constexpr std::string_view kLevelKeyGate = "gate";
+static_assert(kLevelKeyGate.size() == 4);
+inline constexpr std::string_view kLevelKeyEnemyKind = "kind";
+static_assert(kLevelKeyEnemyKind.size() == 4);
+inline constexpr std::string_view kLevelKeyTag = "tag";
+static_assert(kLevelKeyTag.size() == 3);
+inline constexpr std::string_view kLevelKeyItems = "items";
+static_assert(kLevelKeyItems.size() == 5);
+inline constexpr std::string_view kLevelKeyItemId = "id";
+static_assert(kLevelKeyItemId.size() == 2);
+// One object per tile, each with its slots: id, and the wave from which the slot is open.
+inline constexpr std::string_view kLevelKeySchedules = "slots";
+static_assert(kLevelKeySchedules.size() == 5);
+inline constexpr std::string_view kLevelKeyScheduleSlots = "list";
+static_assert(kLevelKeyScheduleSlots.size() == 4);
+inline constexpr std::string_view kLevelKeySlotId = "id";
+static_assert(kLevelKeySlotId.size() == 2);
+inline constexpr std::string_view kLevelKeySlotWave = "from";
+static_assert(kLevelKeySlotWave.size() == 4);
+// A slot's name: this prefix and the slot's id.
+inline constexpr std::string_view kLevelSlotPrefix = "slot";
+static_assert(kLevelSlotPrefix.size() == 4);
+
+// The level content's resource: this prefix and the level's name (else a scene of that name).
+inline constexpr std::string_view kLevelResourcePrefix = "Lvl/";
+static_assert(kLevelResourcePrefix.size() == 4);
+// The intro movie: high quality (1920 x 1080) on a high-end device, else standard (1280 x 720).
+inline constexpr std::string_view kMovieHighPath = "Movies/IntroHigh.mp4";
+static_assert(kMovieHighPath.size() == 20);
+inline constexpr std::string_view kMovieStandardPath = "Movies/Intro.mp4";
+static_assert(kMovieStandardPath.size() == 16);
+// The remote level data's address parts: a resource (services.json) holding a prefix and a suffix.
+inline constexpr std::string_view kServicesResource = "services";
+static_assert(kServicesResource.size() == 8);
+inline constexpr std::string_view kServicesKeyLevelData = "levelData";
+static_assert(kServicesKeyLevelData.size() == 9);
+inline constexpr std::string_view kServicesKeyPrefix = "prefix";
+static_assert(kServicesKeyPrefix.size() == 6);
+inline constexpr std::string_view kServicesKeySuffix = "suffix";
+static_assert(kServicesKeySuffix.size() == 6);
+// Level data refusals and notes.
+inline constexpr std::string_view kLevelNoText = "no level text";
+static_assert(kLevelNoText.size() == 13);
+inline constexpr std::string_view kLevelBadIndex = "LevelsManager.LoadLevel: no level at index ";
+static_assert(kLevelBadIndex.size() == 43);
+inline constexpr std::string_view kLevelNoContentName = "LevelsManager.LoadLevel: no content name for level ";
+static_assert(kLevelNoContentName.size() == 51);
+inline constexpr std::string_view kLevelNoLoader = "LevelsManager: no level loader; the scene stays";
+static_assert(kLevelNoLoader.size() == 47);
+inline constexpr std::string_view kLevelUnnamed = "level ";
+static_assert(kLevelUnnamed.size() == 6);
+inline constexpr std::string_view kMovieNoScreen = "LevelsManager: no movie screen; the intro movie is skipped";
+static_assert(kMovieNoScreen.size() == 58);
+inline constexpr std::string_view kLevelNoRemote = "; the remote level data is not asked for";
+static_assert(kLevelNoRemote.size() == 40);
+
+// Music
+// FadeMusicTo and FadeMusicBack refuse a volume outside 0 to 1 with this text alone (no tween).
+inline constexpr std::string_view kMusicVolumeRefused = "Music volume not in 0..1";
+static_assert(kMusicVolumeRefused.size() == 24);
+// A music operation on a manager without its two music sources, or a level whose first tile is missing: these
+// texts alone; nothing plays. The ambience source and the filters are optional.
+inline constexpr std::string_view kMusicNoSources = "LevelsManager: fewer than two music sources; no music";
+static_assert(kMusicNoSources.size() == 53);
+inline constexpr std::string_view kMusicNoTile = "LevelsManager: no first tile to carry the level music";
+static_assert(kMusicNoTile.size() == 53);
 
 // (end)
 
 // ---- Per-wave statistics and rewards (Level/PlayWaveStatistics, Level/RewardGiver) ----
 
+// The rewards' resource (Content/Game/rewards.json without its extension) and its keys. "combo", "level" and
+// "mult" are the combo data's own keys as well.
+inline constexpr std::string_view kRewardsResource = "rewards";
+static_assert(kRewardsResource.size() == 7);
+inline constexpr std::string_view kRewardsKeyRoot = "rewards";
+static_assert(kRewardsKeyRoot.size() == 7);
+inline constexpr std::string_view kRewardsKeyLevelTable = "life";
+static_assert(kRewardsKeyLevelTable.size() == 4);
+inline constexpr std::string_view kRewardsKeySavingsTable = "coins";
+static_assert(kRewardsKeySavingsTable.size() == 5);
+inline constexpr std::string_view kRewardsKeyComboTable = "combo";
+static_assert(kRewardsKeyComboTable.size() == 5);
+inline constexpr std::string_view kRewardsKeyDefault = "default";
+static_assert(kRewardsKeyDefault.size() == 7);
+inline constexpr std::string_view kRewardsKeyEntries = "entries";
+static_assert(kRewardsKeyEntries.size() == 7);
+inline constexpr std::string_view kRewardsKeyLevel = "level";
+static_assert(kRewardsKeyLevel.size() == 5);
+inline constexpr std::string_view kRewardsKeyValue = "value";
+static_assert(kRewardsKeyValue.size() == 5);
+inline constexpr std::string_view kRewardsKeyDefaultCap = "defaultCap";
+static_assert(kRewardsKeyDefaultCap.size() == 10);
+inline constexpr std::string_view kRewardsKeyMult = "mult";
+static_assert(kRewardsKeyMult.size() == 4);
+inline constexpr std::string_view kRewardsKeyCap = "cap";
+static_assert(kRewardsKeyCap.size() == 3);
+inline constexpr std::string_view kRewardsKeyKind = "kind";
+static_assert(kRewardsKeyKind.size() == 4);
+// No rewards text: "asset: " and this; the tables stay.
+inline constexpr std::string_view kRewardsNoText = "no text asset; the reward tables stay";
+static_assert(kRewardsNoText.size() == 37);
+
 // (end)
 
 // ---- Level controller, spawn gates and weapon pool (Level/LevelController, Level/SpawnGate) ----
+
+// Spawn gates: the warning effect's clip names, three per effect kind 50 to 59 (the effect assets' clips).
+inline constexpr int kGateFirstClipKind = 50;
+inline constexpr int kGateClipKinds = 10;
+inline constexpr std::string_view kGateClipNames[kGateClipKinds][3] = {
+    {"warn50_rise", "warn50_pulse", "warn50_fade"}, {"warn51_rise", "warn51_pulse", "warn51_fade"},
+    {"warn52_rise", "warn52_pulse", "warn52_fade"}, {"warn53_rise", "warn53_pulse", "warn53_fade"},
+    {"warn54_rise", "warn54_pulse", "warn54_fade"}, {"warn55_rise", "warn55_pulse", "warn55_fade"},
+    {"warn56_rise", "warn56_pulse", "warn56_fade"}, {"warn57_rise", "warn57_pulse", "warn57_fade"},
+    {"warn58_rise", "warn58_pulse", "warn58_fade"}, {"warn59_rise", "warn59_pulse", "warn59_fade"},
+};
+constexpr bool GateClipNamesFit()
+{
+    for (const auto& names : kGateClipNames)
+        if (names[0].size() != 11 || names[1].size() != 12 || names[2].size() != 11)
+            return false;
+    return true;
+}
+static_assert(GateClipNamesFit());
+// The children of a warning effect that take the tint.
+inline constexpr std::string_view kGateTintChild = "WarningTint";
+static_assert(kGateTintChild.size() == 11);
+// Weapon pool: the prefabs' resource folder, and its refusals ("PrefabSpawner: " and the reason).
+inline constexpr std::string_view kWeaponPrefabFolder = "Weapon/";
+static_assert(kWeaponPrefabFolder.size() == 7);
+inline constexpr std::string_view kSpawnerHead = "PrefabSpawner: ";
+static_assert(kSpawnerHead.size() == 15);
+inline constexpr std::string_view kSpawnerNoName = "no prefab name at index ";
+static_assert(kSpawnerNoName.size() == 24);
+inline constexpr std::string_view kSpawnerNoPrefab = "no prefab resource ";
+static_assert(kSpawnerNoPrefab.size() == 19);
+inline constexpr std::string_view kSpawnerNoWeapon = "no TowerWeaponBase on ";
+static_assert(kSpawnerNoWeapon.size() == 22);
+// The next-wave indicator's material float: how full the wait for the next wave is.
+inline constexpr std::string_view kIndicatorFillProperty = "_Fill";
+static_assert(kIndicatorFillProperty.size() == 5);
+// A spawn entry naming a gate nobody registered: prefix, the gate index, suffix. The entry counts as spawned.
+inline constexpr std::string_view kControllerNoGatePrefix = "LevelController: no spawn gate registered at index ";
+static_assert(kControllerNoGatePrefix.size() == 51);
+inline constexpr std::string_view kControllerNoGateSuffix = "; the entry counts as spawned";
+static_assert(kControllerNoGateSuffix.size() == 29);
+// RegisterGate with an index outside 0 to 9: the text, the index.
+inline constexpr std::string_view kControllerGateIndex = "LevelController.RegisterGate: the gate index must be 0 to 9, not ";
+static_assert(kControllerGateIndex.size() == 65);
+// StartWaves on a level without waves, or from a wave it does not have: the text, the wave asked for.
+inline constexpr std::string_view kControllerNoSuchWave = "LevelController.StartWaves: the level has no wave ";
+static_assert(kControllerNoSuchWave.size() == 50);
+// A wave without spawn entries: the text, the wave index. It counts as started and spawned at once.
+inline constexpr std::string_view kControllerEmptyWave = "LevelController: no spawn entries in wave ";
+static_assert(kControllerEmptyWave.size() == 42);
 
 // (end)
 

@@ -155,8 +155,33 @@ public:
     managed::Ref<VelmoEngine::AudioClip> lowLivesClip;
     managed::Ref<managed::String> defeatClipPath;
 
+    // Real seconds since start-up of the last memory cleanup; 0 for never.
+    float LastMemoryCleanup() const { return lastMemoryCleanup; }
+    const managed::Ref<VelmoEngine::AudioSource>& GetAudioSource() const { return audioSource; }
+
 private:
     void BuildStates();
+    // The states' handlers and the transitions' callbacks.
+    void ExitBoot();
+    void EnterMenu();
+    void EnterLevelStart();
+    void EnterPlaying();
+    void ExitPlaying();
+    void CountPlayTime();
+    void EnterPaused();
+    void ExitPaused();
+    void EnterOverlay();
+    void ExitOverlay();
+    void EnterFrozen();
+    void ExitFrozen();
+    void EnterLevelComplete();
+    void ExitLevelComplete();
+    void SetCameraModeBeginLevel();
+    void OverlayOpenedMusic();
+    void OverlayClosedMusic();
+    // A won level's end: the pending notice saved, the level's items and power-ups unlocked.
+    void StorePendingNotice();
+    void UnlockLevelRewards();
 
     static inline managed::Ref<GameManager> instanceComponent;
     static inline managed::Ref<VelmoEngine::GameObject> instanceObject;

@@ -60,6 +60,7 @@ void DeclareLevelClasses(managed::Image& image)
         .Members();
     managed::DeclareScriptClasses<EnemyTileRegistry>(image);
     DeclareRecord<WaveRun>(image, "WaveRun");
+    GameManager::InitialiseSections();
     managed::DeclareScriptClasses<LevelsManager, LevelController, GameManager>(image);
 }
 

@@ -16,6 +16,7 @@
 #include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/ScriptClass.h"
 
 #include "Platform/Managed/Array.h"
@@ -57,7 +58,8 @@ class LevelController : public Singleton<LevelController>
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, effectIndex, waves, levelTimer, bannerTimer,
                  audioSource, bannerGlow, gates, WaveStarted, WaveSpawned, NextWaveCalled, suspended, held,
                  hintHiddenByFreeze, earlyCallInHintMode, running, bannerShowing, lastWaveStarted, currentWave,
-                 firstWarningsPending, timeToNextWave, indicatorThreshold, callButtonThreshold)
+                 firstWarningsPending, timeToNextWave, indicatorThreshold, callButtonThreshold, indicatorObject,
+                 indicatorMaterial)
     VELMO_EVENTS(WaveStarted, WaveSpawned, NextWaveCalled)
     VELMO_METHODS(RegisterGate, GetGate, CallNextWave, OnEnemiesCleared, Hold, Release, StartWaves, OnLevelLeft,
                   OnLevelEnded, OnLevelBegun, PlayWaveSound, Suspend, Unsuspend, OnGamePaused, OnGameResumed,
@@ -133,6 +135,9 @@ public:
     // The level timer's callback: the game-state manager completes the level.
     void CompleteLevelNow();
 
+    // True when an entry of data has the raw kind identifier 19, 20 or 21.
+    static bool HasSpecialKind(const managed::Ref<WaveData>& data);
+
     // Scene references and settings.
     managed::Ref<VelmoEngine::Component> nextWaveIndicator;
     managed::Ref<GameScreen> gameScreen;
@@ -153,6 +158,26 @@ public:
     int32_t glowOutEase = 21;
 
 private:
+    void Tick(float frameTime);
+    void SpawnNext(WaveRun& run);
+    void StartNextWave();
+    void BeginWave();
+    void ShowLastWaveBanner();
+    // The indicator after a change of the wait: shown and filled while within its threshold, else hidden.
+    void RefreshIndicator();
+    void SetIndicatorActive(bool active);
+    void WarnUpcoming(float frameTime);
+    void WarnFirstWave();
+    void WarnCurrentWave();
+    // Warns entry index of wave (and the entries right after it with no delay).
+    void WarnFrom(const WaveRun& wave, int32_t index, float duration, bool resetFirst);
+    void WarnEntry(const SpawnEntry& entry, float duration, bool resetFirst, bool special);
+    bool IsWarnedKind(int32_t kind) const;
+    // The registered gate at index, or none (an index outside the array, an empty entry).
+    SpawnGate* GateAt(int32_t index) const;
+    void TweenBanner(float from, float to, int32_t ease, const char* onFinish);
+    void TweenGlow(float from, float to, float time, float delay, int32_t ease);
+
     int32_t effectIndex = -1;
     managed::Ref<WaveList> waves;
     managed::Ref<CountdownTimer> levelTimer;
@@ -175,6 +200,9 @@ private:
     float timeToNextWave = 0.0f;
     float indicatorThreshold = 0.0f;
     float callButtonThreshold = 0.0f;
+    // The indicator's object and material, taken once: the per-frame fill makes no handles.
+    managed::Ref<VelmoEngine::GameObject> indicatorObject;
+    managed::Ref<VelmoEngine::Material> indicatorMaterial;
 };
 
 } // namespace Game

@@ -24,8 +24,13 @@
 #include "Platform/Managed/Enumerator.h"
 #include "Platform/Managed/MemberLists.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Plugins/VideoTexture.h"
+
+#include "ScriptApi/Rendering/Texture.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace Game {
 
@@ -41,11 +46,12 @@ class LevelsManager : public Singleton<LevelsManager>
     VELMO_EVENTS(LevelLeft)
     VELMO_METHODS(LoadLevel, LeaveLevel, EnterLevelMenu, LoadNextLevel, LoadMenuScene, SetTransitionCover,
                   LoadStartLevel, OnLevelContentLoaded, OnMovieReady, OnMovieFinished, OnMovieFrame,
-                  PlayIntroFullScreenMovie, ReloadLevelData, ReloadUnlocks)
+                  PlayIntroFullScreenMovie, ReloadLevelData, ReloadUnlocks, PlayMovieStartClip)
     // The music's tween targets and handlers, called by name.
     VELMO_METHODS(SetMusicVolume, SetAmbienceVolume, StopLevelMusic, PauseMusic, StopAmbience,
                   SwitchToFinalWaveMusic, StopSting, OnPaused, OnResumed, OnFreezeStarted, OnFreezeEnded,
                   OnOverlayOpened, OnOverlayClosed)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, ambienceStopped)
 
 public:
     using Handler = managed::Func<void()>;
@@ -84,6 +90,10 @@ public:
     void OnMovieFinished();
     void OnMovieFrame();
     void PlayIntroFullScreenMovie();
+    // The full-screen path's countdown: the start clip once on the sound manager's own source.
+    void PlayMovieStartClip();
+    // The intro movie's player while it plays (none before and after); its texture is on movieScreen.
+    plugins::VideoTexture* GetMoviePlayer() const { return moviePlayer.get(); }
 
     // ---- Remote level data (nothing starts these) ----
     managed::Ref<managed::IEnumerator> LoadRemoteLevelData();
@@ -197,6 +207,22 @@ public:
     float rampTime = 0.0f;
     bool rampingUp = false;
     bool rampingDown = false;
+    // Set when a pause's fade stopped the ambience: the next fade in plays it again.
+    bool ambienceStopped = false;
+    // The intro movie: the plug-in's player (driven each frame by RunMovie) and the texture it plays into.
+    std::unique_ptr<plugins::VideoTexture> moviePlayer;
+    managed::Ref<VelmoEngine::Texture2D> movieTexture;
+
+private:
+    managed::Ref<CountdownTimer> GetTimer();
+    managed::Ref<managed::IEnumerator> RunMovie();
+    bool IsMovieShowing();
+    void ReleaseMovie();
+    // Each reads into the records only when the whole text reads; else one error, and false.
+    bool ReadLevelText(const managed::Ref<managed::String>& json, const std::string& assetName);
+    bool ReadUnlockText(const managed::Ref<managed::String>& json, const std::string& assetName);
+    std::string LevelAssetName(int32_t index) const;
+    managed::Ref<managed::String> RemoteAddress(const std::string& levelName) const;
 };
 
 } // namespace Game

@@ -1,20 +1,88 @@
 #include "Game/Level/PlayWaveStatistics.h"
 
+#include "Game/Board/RotatingTileManager.h"
+#include "Game/Combat/Lives/LivesController.h"
+#include "Game/Level/TileSlotController.h"
+#include "Game/Screens/Hud/HudReferences.h"
+
+#include "ScriptApi/Core/GameObject.h"
+
+#include <string>
+
 namespace Game {
 
-TowerSlot::TowerSlot(const managed::Ref<BuildSlot>& slot, int32_t slotIndex)
+using managed::Ref;
+
+namespace {
+
+Ref<managed::String> TileKey(int32_t tileIndex)
 {
-    (void)slot;(void)slotIndex;
+    return managed::String::FromUtf8(std::to_string(tileIndex));
 }
 
-PlayWaveStatistics::PlayWaveStatistics(int32_t wave)
+// The tile's slot controller: on the tile's object, else below it.
+Ref<TileSlotController> SlotsOf(const Ref<RotatingTile>& tile)
 {
-    (void)wave;
+    if (!tile)
+        return nullptr;
+    const Ref<VelmoEngine::GameObject> object = tile->get_gameObject();
+    if (Ref<TileSlotController> own = object->GetComponent<TileSlotController>())
+        return own;
+    return object->GetComponentInChildren<TileSlotController>();
 }
 
-managed::Ref<TowerSlot> PlayWaveStatistics::GetTowerSlot(int32_t tileIndex, int32_t slotIndex) const
+} // namespace
+
+TowerSlot::TowerSlot(const Ref<BuildSlot>& slot, int32_t slotIndex) : slotIndex(slotIndex)
 {
-    (void)tileIndex;(void)slotIndex;return nullptr;
+    tower = slot ? slot->GetTower() : nullptr;
+    if (tower)
+    {
+        towerKind = tower->get_Kind();
+        towerLevel = tower->get_Level();
+    }
+}
+
+PlayWaveStatistics::PlayWaveStatistics(int32_t wave) : wave(wave)
+{
+    towersByTile = managed::New<TileMap>();
+    if (const Ref<LivesController> livesController = LivesController::get_Instance())
+        lives = livesController->get_Lives();
+    // A copy: the combo manager keeps counting into its own map, and a rewind hands this one back as the counts
+    // of the wave start.
+    comboCounts = managed::New<ComboManager::CountMap>();
+    if (const Ref<ComboManager> combos = ComboManager::get_Instance())
+        for (const auto& entry : *combos->GetComboCounts())
+            comboCounts->Set(entry.key, entry.value);
+    if (const Ref<HudReferences> hud = HudReferences::get_Instance())
+        if (const Ref<CoinsCounter>& counter = hud->GetCoinsCounter())
+            coins = counter->GetCoins();
+    const Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance();
+    const int32_t tileCount = tiles ? tiles->GetTileCount() : 0;
+    for (int32_t i = 0; i < tileCount; ++i)
+    {
+        const Ref<SlotList> list = managed::New<SlotList>();
+        if (const Ref<TileSlotController> controller = SlotsOf(tiles->GetTile(i)))
+            if (const auto& slots = controller->GetSlots())
+                for (int32_t j = 0; j < slots->GetLength(); ++j)
+                {
+                    const Ref<BuildSlot>& slot = (*slots)[j];
+                    if (slot && slot->GetTower())
+                        list->Add(managed::New<TowerSlot>(slot, j));
+                }
+        towersByTile->Set(TileKey(i), list);
+    }
+}
+
+Ref<TowerSlot> PlayWaveStatistics::GetTowerSlot(int32_t tileIndex, int32_t slotIndex) const
+{
+    Ref<SlotList> list;
+    if (!towersByTile || !towersByTile->TryGetValue(TileKey(tileIndex), list) || !list)
+        return nullptr;
+    for (const Ref<TowerSlot>& entry : *list)
+        if (entry && entry->slotIndex == slotIndex)
+            return entry;
+    return nullptr;
 }
 
 } // namespace Game

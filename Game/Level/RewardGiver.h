@@ -76,7 +76,8 @@ public:
     int32_t GetCap() const;
     int32_t GetCap(int32_t level) const;
     float GetMultiplier() const;
-    // The coins held times the current level's multiplier, truncated, at most the cap.
+    // The coins held times the current level's multiplier, truncated, at most the cap. Without a counter taken,
+    // the HUD's.
     int32_t Compute() const;
 
     managed::Ref<EntryList> entries;
@@ -124,6 +125,8 @@ class RewardGiver : public VelmoEngine::MonoBehaviour
     VELMO_METHODS(LoadRewards, GrantRewards)
 
 public:
+    // Empty tables (defaults 0) until the rewards text is read.
+    RewardGiver();
     void Start();
     // Loads the rewards text (the scene's, else the resource) and parses it.
     void LoadRewards();

@@ -8,6 +8,7 @@
 
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Math/Color.h"
 #include "ScriptApi/ScriptClass.h"
 
 #include "Platform/Managed/Array.h"
@@ -24,7 +25,7 @@ class SpawnGate : public VelmoEngine::MonoBehaviour
     VELMO_SCRIPT("Game", SpawnGate, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, route, arrowObject, gateIndex, effectKind)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, arrow, clipNames, warningTimer, repeatTimer,
-                 effectObject, warning, clipIndex, repeatInterval, effectPlaying)
+                 effectObject, warning, clipIndex, repeatInterval, effectPlaying, effectTint)
     VELMO_METHODS(Warn, ResetGate, Pause, Resume, PauseTimer, ResumeTimer, IsWarning, OnWarningElapsed,
                   PlayEffectTinted, PlayEffectPlain)
 
@@ -64,6 +65,21 @@ public:
     int32_t clipIndex = 0;
     float repeatInterval = 0.5f;
     bool effectPlaying = false;
+    // The colour of the last effect played (its tint children take it).
+    VelmoEngine::Color effectTint;
+
+    // The warning tints (red, green, blue, alpha).
+    static VelmoEngine::Color BossTint() { return {117.0f / 255.0f, 2.0f / 255.0f, 167.0f / 255.0f, 126.0f / 255.0f}; }
+    static VelmoEngine::Color PlainTint() { return {1.0f, 248.0f / 255.0f, 0.0f, 126.0f / 255.0f}; }
+
+private:
+    void PlayEffect(bool bossTint);
+    void EndWarning(bool releaseEffect);
+    void ReleaseEffect(bool release);
+    void PauseEffect(bool flag);
+    void ResumeEffect(bool flag);
+    void SetClipSpeeds(float speed);
+    void SetArrowActive(bool active);
 };
 
 } // namespace Game

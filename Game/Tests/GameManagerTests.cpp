@@ -1,0 +1,593 @@
+// The game-state manager on the real engine: its states and events, lives and the level's end, the freeze count,
+// the overlay during a tile turn, pauses, memory warnings and the notice chain before a level is left.
+#include "Runtime/Audio/AudioSource.h"
+
+#include "Game/Tests/GameLevelTestSupport.h"
+
+#include "Game/Board/RotatingTileManager.h"
+#include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/Lives/LivesController.h"
+#include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Combat/Towers/ItemCatalog.h"
+#include "Game/Combat/Towers/TowerManager.h"
+#include "Game/Core/CountdownTimer.h"
+#include "Game/Core/GameStrings.h"
+#include "Game/Core/Language.h"
+#include "Game/Core/SoundManager.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelData.h"
+#include "Game/Level/LevelsManager.h"
+#include "Game/Level/RewardGiver.h"
+#include "Game/Screens/Advice/AdviceManager.h"
+#include "Game/Screens/Hud/CameraPathMover.h"
+#include "Game/Screens/Hud/HudReferences.h"
+#include "Game/Screens/ScreenTexts.h"
+#include "Game/Screens/Shop/ItemUnlockScreen.h"
+
+#include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Audio/AudioSource.h"
+#include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Device/PlayerPrefs.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Game::GameManager;
+using Game::LevelsManager;
+using Game::LivesController;
+using managed::Ref;
+using managed::String;
+using VelmoEngine::AudioClip;
+using VelmoEngine::AudioSource;
+using VelmoEngine::PlayerPrefs;
+namespace GS = Game::GameStrings;
+
+using Strings = std::vector<std::string>;
+
+Ref<String> S(std::string_view text)
+{
+    return String::FromUtf8(text);
+}
+
+template <class T>
+void ForgetSingleton()
+{
+    T::holder = nullptr;
+    T::instance = nullptr;
+    T::shutDown = false;
+}
+
+class GameManagerTest : public Game::Tests::GameLevelTest
+{
+protected:
+    void SetUp() override
+    {
+        GameLevelTest::SetUp();
+        ForgetSingleton<LivesController>();
+        ForgetSingleton<LevelsManager>();
+        ForgetSingleton<Game::EnemyManager>();
+        ForgetSingleton<Game::TowerManager>();
+        ForgetSingleton<Game::PowerUpManager>();
+        ForgetSingleton<Game::ItemCatalog>();
+        ForgetSingleton<Game::RotatingTileManager>();
+        ForgetSingleton<Game::HudReferences>();
+        ForgetSingleton<Game::SoundManager>();
+
+        // The managers the game manager calls, found by their names; disabled, so only the calls act on them.
+        lives = Sibling<LivesController>();
+        livesSource = Add<AudioSource>(lives->get_gameObject());
+        lives->audioSource = livesSource;
+        levels = Sibling<LevelsManager>();
+        levels->levelIndex = 5;
+        levels->levelData = managed::New<Game::LevelData>();
+        levels->levelData->startingLives = 10;
+        Sibling<Game::EnemyManager>();
+        Sibling<Game::TowerManager>();
+        Sibling<Game::PowerUpManager>();
+        Sibling<Game::ItemCatalog>();
+        Sibling<Game::RotatingTileManager>();
+        Sibling<Game::SoundManager>();
+        Ref<Game::HudReferences> hud = Sibling<Game::HudReferences>();
+        unlockScreen = Make<Game::ItemUnlockScreen>("ItemUnlock");
+        hud->itemUnlockScreen = unlockScreen;
+        mover = Make<Game::CameraPathMover>("CameraPath");
+        advice = Make<Game::AdviceManager>("Advice");
+
+        // Its scene references are in place before it is enabled, as a loaded scene has them.
+        Ref<VelmoEngine::GameObject> go = MakeGameObject(std::string(GS::kGmObjectName));
+        go->SetActive(false);
+        gm = Add<GameManager>(go);
+        Add<AudioSource>(go);
+        timer = Add<Game::CountdownTimer>(go);
+        Add<Game::RewardGiver>(go);
+        gm->cameraPathMover = mover;
+        gm->adviceManager = advice;
+        hurt = Clip("hurt");
+        lowLives = Clip("low");
+        defeat = Clip("defeat");
+        gm->hurtClips = GameManager::ClipArray::Create({hurt});
+        gm->lowLivesClip = lowLives;
+        gm->defeatClipPath = S("Sounds/defeat");
+        SetResource("Sounds/defeat", defeat);
+        go->SetActive(true);
+        Step();
+
+        for (const char* name : {"LevelBegun", "LevelCompleted", "PlayStarted", "PlayStopped", "LevelQuit",
+                                 "FreezeStarted", "FreezeEnded", "Paused", "Resumed", "OverlayOpened",
+                                 "OverlayClosed"})
+            Subscribe(name);
+        log.Clear();
+    }
+
+    template <class T>
+    Ref<T> Sibling()
+    {
+        Ref<T> component = Make<T>(managed::ClassOf<T>()->GetName());
+        component->set_enabled(false);
+        return component;
+    }
+
+    Ref<AudioClip> Clip(const std::string& name)
+    {
+        return AudioClip::Create(S(name), 4410, 1, 44100, false, false);
+    }
+
+    void Subscribe(const std::string& name)
+    {
+        Ref<GameManager::Handler> handler = GameManager::Handler::FromCallable([this, name] { events.push_back(name); });
+        const std::string adder = "add_" + name;
+#define VELMO_SUBSCRIBE(E)                                                                                         \
+    if (name == #E)                                                                                                \
+        gm->add_##E(handler);
+        VELMO_SUBSCRIBE(LevelBegun)
+        VELMO_SUBSCRIBE(LevelCompleted)
+        VELMO_SUBSCRIBE(PlayStarted)
+        VELMO_SUBSCRIBE(PlayStopped)
+        VELMO_SUBSCRIBE(LevelQuit)
+        VELMO_SUBSCRIBE(FreezeStarted)
+        VELMO_SUBSCRIBE(FreezeEnded)
+        VELMO_SUBSCRIBE(Paused)
+        VELMO_SUBSCRIBE(Resumed)
+        VELMO_SUBSCRIBE(OverlayOpened)
+        VELMO_SUBSCRIBE(OverlayClosed)
+#undef VELMO_SUBSCRIBE
+    }
+
+
+    // The clips of the one-shots playing on source, by instance id, oldest first.
+    static std::vector<int32_t> OneShotClips(const Ref<AudioSource>& source)
+    {
+        std::vector<int32_t> clips;
+        auto* native = dynamic_cast<::AudioSource*>(::Object::IDToPointer(source->GetInstanceID()));
+        if (native == nullptr)
+            return clips;
+        for (const ::AudioSource::OneShot* shot : native->GetOneShots())
+            clips.push_back(shot->clip.GetInstanceID());
+        return clips;
+    }
+
+    bool In(std::string_view state) const { return gm->IsInState(S(state)); }
+
+    std::string State() const
+    {
+        const Ref<Game::FSMState>& state = gm->GetCurrentState();
+        return state && state->name ? state->name->ToUtf8() : std::string();
+    }
+
+    // Menu, level start, then the camera's arrival begins the level and play starts.
+    void ToPlaying()
+    {
+        gm->GoToMenu();
+        gm->StartLevel();
+        StepSeconds(mover->get_MoveSeconds() + 0.5);
+        ASSERT_EQ(State(), GS::kGmStatePlaying);
+        events.clear();
+    }
+
+    // A level won with lives left (or lost without), the manager in LevelComplete.
+    void EndLevel(int32_t livesLeft)
+    {
+        ToPlaying();
+        lives->SetLives(livesLeft);
+        gm->CompleteLevel();
+        ASSERT_EQ(State(), GS::kGmStateLevelComplete);
+        events.clear();
+    }
+
+    int32_t Pref(const std::string& key, int32_t fallback = -99) { return PlayerPrefs::GetInt(S(key), fallback); }
+
+    Ref<GameManager> gm;
+    Ref<LivesController> lives;
+    Ref<AudioSource> livesSource;
+    Ref<LevelsManager> levels;
+    Ref<Game::ItemUnlockScreen> unlockScreen;
+    Ref<Game::CameraPathMover> mover;
+    Ref<Game::AdviceManager> advice;
+    Ref<Game::CountdownTimer> timer;
+    Ref<AudioClip> hurt;
+    Ref<AudioClip> lowLives;
+    Ref<AudioClip> defeat;
+    Strings events;
+};
+
+// ---- Static access ----
+
+TEST_F(GameManagerTest, InstanceIsTheComponentOnTheObjectNamedGameManager)
+{
+    EXPECT_EQ(GameManager::get_Instance().Get(), gm.Get());
+    EXPECT_EQ(GameManager::get_GameObject().Get(), gm->get_gameObject().Get());
+    EXPECT_TRUE(GameManager::get_Exists());
+    EXPECT_EQ(GameManager::GeneralSection->ToUtf8(), GS::kGmGeneralSection);
+    EXPECT_EQ(GameManager::SharingSection->ToUtf8(), GS::kGmSharingSection);
+}
+
+// ---- States and events ----
+
+TEST_F(GameManagerTest, StartEntersBootAndEachTransitionRaisesItsEventsInOrder)
+{
+    EXPECT_EQ(State(), GS::kGmStateBoot);
+    struct Row
+    {
+        const char* request;
+        std::function<void(GameManager&)> call;
+        std::string_view state;
+        Strings events;
+    };
+    const std::vector<Row> rows = {
+        {"GoToMenu", &GameManager::GoToMenu, GS::kGmStateMenu, {}},
+        {"StartLevel", &GameManager::StartLevel, GS::kGmStateLevelStart, {}},
+        {"BeginLevel", &GameManager::BeginLevel, GS::kGmStateLevelStart, {"LevelBegun"}},
+        {"Resume", &GameManager::Resume, GS::kGmStatePlaying, {"PlayStarted"}},
+        {"PushFreeze", [](GameManager& g) { g.PushFreeze(); }, GS::kGmStateFrozen, {"PlayStopped", "FreezeStarted"}},
+        {"PopFreeze", [](GameManager& g) { g.PopFreeze(false); }, GS::kGmStatePlaying, {"FreezeEnded", "PlayStarted"}},
+        {"Pause", &GameManager::Pause, GS::kGmStatePaused, {"PlayStopped", "Paused"}},
+        {"Resume", &GameManager::Resume, GS::kGmStatePlaying, {"Resumed", "PlayStarted"}},
+        {"OpenOverlay", &GameManager::OpenOverlay, GS::kGmStateOverlay, {"PlayStopped", "OverlayOpened"}},
+        {"Pause", &GameManager::Pause, GS::kGmStatePaused, {"OverlayClosed", "Paused"}},
+        {"OpenOverlay", &GameManager::OpenOverlay, GS::kGmStateOverlay, {"Resumed", "OverlayOpened"}},
+        {"Resume", &GameManager::Resume, GS::kGmStatePlaying, {"OverlayClosed", "PlayStarted"}},
+        {"Pause", &GameManager::Pause, GS::kGmStatePaused, {"PlayStopped", "Paused"}},
+        {"GoToMenu", &GameManager::GoToMenu, GS::kGmStateMenu, {"Resumed"}},
+        {"StartLevel", &GameManager::StartLevel, GS::kGmStateLevelStart, {}},
+        {"Resume", &GameManager::Resume, GS::kGmStatePlaying, {"PlayStarted"}},
+        {"CompleteLevel", &GameManager::CompleteLevel, GS::kGmStateLevelComplete, {"PlayStopped", "LevelCompleted"}},
+        {"QuitLevel", &GameManager::QuitLevel, GS::kGmStateMenu, {"LevelQuit"}},
+    };
+    for (const Row& row : rows)
+    {
+        events.clear();
+        row.call(*gm);
+        EXPECT_EQ(State(), row.state) << row.request;
+        EXPECT_EQ(events, row.events) << row.request << " into " << row.state;
+    }
+    EXPECT_FALSE(log.Contains("FSM."));
+}
+
+TEST_F(GameManagerTest, APauseRequestedDuringLevelStartIsRefusedWithOneErrorAndTheStateKept)
+{
+    gm->GoToMenu();
+    gm->StartLevel();
+    log.Clear();
+    gm->Pause();
+    EXPECT_EQ(State(), GS::kGmStateLevelStart);
+    EXPECT_FALSE(gm->IsPaused());
+    EXPECT_TRUE(events.empty());
+    const std::string refusal = std::string(GS::kFsmChangeUndeclaredHead) + std::string(GS::kGmStateLevelStart) +
+                                std::string(GS::kFsmChangeUndeclaredMiddle) + std::string(GS::kGmStatePaused);
+    EXPECT_TRUE(log.Contains(refusal));
+}
+
+TEST_F(GameManagerTest, TheLastLifeTakenWhileFrozenStillEndsTheLevel)
+{
+    ToPlaying();
+    lives->SetLives(1);
+    gm->PushFreeze();
+    events.clear();
+    gm->LoseLives(1);
+    EXPECT_EQ(State(), GS::kGmStateLevelComplete);
+    EXPECT_EQ(events, (Strings{"FreezeEnded", "LevelCompleted"}));
+    EXPECT_FALSE(gm->IsFrozen());
+    EXPECT_TRUE(gm->IsLevelComplete());
+    // The freeze count survives the level's end.
+    EXPECT_EQ(gm->FreezeCount(), 1);
+}
+
+TEST_F(GameManagerTest, PlayTimeCountsInPlayingAndFrozenOnly)
+{
+    ToPlaying();
+    const float start = gm->PlayTime();
+    Step(3);
+    gm->PushFreeze();
+    Step(3);
+    gm->PopFreeze(false);
+    gm->Pause();
+    Step(3);
+    EXPECT_NEAR(gm->PlayTime() - start, 6.0f / 30.0f, 1e-4f);
+    gm->GoToMenu();
+    EXPECT_EQ(gm->PlayTime(), 0.0f);
+}
+
+// ---- Lives ----
+
+TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
+{
+    struct Row
+    {
+        int32_t before;
+        int32_t damage;
+        int32_t after;
+        std::vector<int32_t> oneShots;  // on the lives' source
+        bool defeated;                  // the defeat clip on the manager's source and the level's end
+    };
+    const int32_t h = hurt->GetInstanceID();
+    const int32_t l = lowLives->GetInstanceID();
+    const std::vector<Row> rows = {
+        {4, 1, 3, {h}, false},
+        {3, 1, 2, {l}, false},
+        {2, 1, 1, {l}, false},
+        {2, 5, 0, {}, true},
+        {7, -1, 0, {}, true},
+        {0, 1, 0, {}, false},
+    };
+    for (const Row& row : rows)
+    {
+        ToPlaying();
+        livesSource->Stop();
+        gm->GetAudioSource()->Stop();
+        lives->SetLives(row.before);
+        gm->LoseLives(row.damage);
+        const std::string label = std::to_string(row.before) + " lives, damage " + std::to_string(row.damage);
+        EXPECT_EQ(lives->get_Lives(), row.after) << label;
+        EXPECT_EQ(OneShotClips(livesSource), row.oneShots) << label;
+        const Ref<AudioClip> played = gm->GetAudioSource()->get_clip();
+        EXPECT_EQ(played && played->GetInstanceID() == defeat->GetInstanceID(), row.defeated) << label;
+        EXPECT_EQ(State(), row.defeated ? GS::kGmStateLevelComplete : GS::kGmStatePlaying) << label;
+        EXPECT_EQ(events, row.defeated ? (Strings{"PlayStopped", "LevelCompleted"}) : Strings{}) << label;
+        gm->GetAudioSource()->set_clip(nullptr);
+        if (row.defeated)
+            gm->GoToMenu();
+    }
+}
+
+TEST_F(GameManagerTest, ADefeatClipPathNamingNoClipPlaysNothingAndTheLevelStillEnds)
+{
+    SetResource("Sounds/defeat", managed::New<Game::LevelData>());
+    ToPlaying();
+    lives->SetLives(1);
+    gm->LoseLives(1);
+    EXPECT_FALSE(gm->GetAudioSource()->get_clip());
+    EXPECT_EQ(State(), GS::kGmStateLevelComplete);
+}
+
+TEST_F(GameManagerTest, GrantLifeAddsOneLife)
+{
+    lives->SetLives(2);
+    gm->GrantLife();
+    EXPECT_EQ(lives->get_Lives(), 3);
+}
+
+// ---- The level's end ----
+
+TEST_F(GameManagerTest, WinningTheFourthLevelSetsTheFirstNoticeUnlessItWasShown)
+{
+    levels->levelIndex = 3;
+    EndLevel(4);
+    EXPECT_EQ(gm->PendingNotice(), 1);
+    EXPECT_EQ(Pref(std::string(GS::kGmLevelUnlockPrefix) + "4"), 1);
+    EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kMapFocusKey)), 4);
+    EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kPendingNoticeKey)), 1);
+    EXPECT_TRUE(gm->IsLevelComplete());
+
+    // The menu showed it: the same level won again raises no notice.
+    gm->QuitLevel();
+    gm->ResumeNotices();
+    advice->Close();
+    PlayerPrefs::SetInt(S(GS::kGmNoticeShown1), 1);
+    PlayerPrefs::DeleteKey(S(Game::ScreenTexts::kPendingNoticeKey));
+    EndLevel(4);
+    EXPECT_EQ(gm->PendingNotice(), 0);
+    EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kPendingNoticeKey)), -99);
+}
+
+TEST_F(GameManagerTest, OnlyTheNoticeOfTheNextLevelNumberIsTested)
+{
+    struct Row
+    {
+        int32_t levelIndex;
+        int32_t notice;
+    };
+    for (const Row row : {Row{2, 0}, Row{7, 2}, Row{11, 3}, Row{15, 4}, Row{19, 5}, Row{20, 0}, Row{23, 0}})
+    {
+        levels->levelIndex = row.levelIndex;
+        EndLevel(3);
+        EXPECT_EQ(gm->PendingNotice(), row.notice) << "level index " << row.levelIndex;
+        EXPECT_EQ(Pref(std::string(GS::kGmLevelUnlockPrefix) + std::to_string(row.levelIndex + 1)), 1);
+        gm->GoToMenu();
+        gm->ResumeNotices();
+        advice->Close();
+    }
+}
+
+TEST_F(GameManagerTest, ALostLevelSavesNothingButStillRaisesLevelCompleted)
+{
+    levels->levelIndex = 3;
+    EndLevel(0);
+    EXPECT_EQ(gm->PendingNotice(), 0);
+    EXPECT_EQ(Pref(std::string(GS::kGmLevelUnlockPrefix) + "4"), -99);
+    EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kMapFocusKey)), -99);
+    EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kPendingNoticeKey)), -99);
+    EXPECT_TRUE(gm->IsLevelComplete());
+}
+
+TEST_F(GameManagerTest, AFirstPowerUpUnlockGivesOneFreeUseOnce)
+{
+    levels->unlockedPowerUps = managed::New<Game::LevelData::IntList>();
+    levels->unlockedPowerUps->Add(4);
+    const Ref<String> key = S(std::string(GS::kGmPowerUpGiftPrefix) + "0");
+    EndLevel(3);
+    EXPECT_EQ(PlayerPrefs::GetString(key, S("absent"))->ToUtf8(), GS::kGmPowerUpGiftGiven);
+}
+
+// ---- Leaving a level ----
+
+TEST_F(GameManagerTest, ExitAfterAWonLevelShowsTheNoticeThenTheAnnouncementsThenQuits)
+{
+    Game::Language::SetText(S(GS::kGmItemUnlockedKey), GameManager::GeneralSection, S("New item"));
+    levels->levelIndex = 3;
+    EndLevel(4);
+    unlockScreen->QueueItem(7);
+    gm->ExitToMenu();
+    EXPECT_EQ(gm->ExitNumber(), 2);
+    ASSERT_EQ(advice->shown, Game::AdviceManager::kDialog);
+    EXPECT_EQ(gm->PendingNotice(), 0);
+
+    advice->Close();  // the notice: next the item's announcement
+    ASSERT_EQ(advice->shown, Game::AdviceManager::kAnnouncement);
+    EXPECT_EQ(advice->secondLine->ToUtf8(), "New item");
+    EXPECT_FALSE(unlockScreen->HasPendingItems());
+
+    advice->Close();  // the chain ends: 0.66 s, then the level is quit
+    EXPECT_FALSE(advice->IsShowing());
+    EXPECT_TRUE(timer->get_IsRunning());
+    StepSeconds(0.6);
+    EXPECT_EQ(State(), GS::kGmStateLevelComplete);
+    EXPECT_TRUE(events.empty());
+    StepSeconds(0.1);
+    EXPECT_EQ(State(), GS::kGmStateMenu);
+    EXPECT_EQ(events, Strings{"LevelQuit"});
+    EXPECT_FALSE(gm->IsLevelComplete());
+}
+
+TEST_F(GameManagerTest, ASecondExitWhileTheQuitCountsDownIsIgnored)
+{
+    ToPlaying();
+    gm->Pause();
+    events.clear();
+    gm->ExitToMenu();
+    StepSeconds(0.3);
+    gm->ExitToMenu();
+    EXPECT_EQ(gm->ExitNumber(), 2);
+    StepSeconds(0.4);
+    EXPECT_EQ(State(), GS::kGmStateMenu);
+    EXPECT_EQ(events, (Strings{"LevelQuit", "Resumed"}));
+    StepSeconds(1.0);
+    EXPECT_EQ(events, (Strings{"LevelQuit", "Resumed"}));
+}
+
+// ---- Freezes and the overlay ----
+
+TEST_F(GameManagerTest, TwoFreezesNeedTwoPopsToResumePlay)
+{
+    ToPlaying();
+    EXPECT_EQ(gm->PushFreeze(), 1);
+    EXPECT_EQ(gm->PushFreeze(), 2);
+    EXPECT_EQ(State(), GS::kGmStateFrozen);
+    gm->PopFreeze(false);
+    EXPECT_EQ(State(), GS::kGmStateFrozen);
+    EXPECT_TRUE(gm->IsFrozen());
+    gm->PopFreeze(false);
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_FALSE(gm->IsFrozen());
+    EXPECT_EQ(gm->FreezeCount(), 0);
+    EXPECT_EQ(events, (Strings{"PlayStopped", "FreezeStarted", "FreezeEnded", "PlayStarted"}));
+}
+
+TEST_F(GameManagerTest, ToggleOverlayOpensFromPlayAndClosesBackToIt)
+{
+    ToPlaying();
+    gm->ToggleOverlay();
+    EXPECT_TRUE(gm->IsOverlayOpen());
+    EXPECT_EQ(State(), GS::kGmStateOverlay);
+    gm->ToggleOverlay();
+    EXPECT_FALSE(gm->IsOverlayOpen());
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_EQ(events, (Strings{"PlayStopped", "OverlayOpened", "OverlayClosed", "PlayStarted"}));
+}
+
+// ---- The camera's arrival ----
+
+TEST_F(GameManagerTest, StartLevelFliesTheCameraHomeAndItsArrivalBeginsTheLevel)
+{
+    gm->GoToMenu();
+    gm->StartLevel();
+    EXPECT_EQ(mover->get_Mode(), static_cast<int32_t>(Game::CameraPathMover::ArrivalAction::BeginLevel));
+    EXPECT_EQ(State(), GS::kGmStateLevelStart);
+    StepSeconds(mover->get_MoveSeconds() + 0.5);
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_EQ(events, (Strings{"LevelBegun", "PlayStarted"}));
+    EXPECT_EQ(lives->get_Lives(), 10);
+}
+
+TEST_F(GameManagerTest, TheCameraArrivalActsByTheMoversMode)
+{
+    ToPlaying();
+    mover->SetModePause();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePaused);
+    mover->SetModeResume();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    mover->mode = -1;
+    log.Clear();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_TRUE(log.Contains(std::string(GS::kGmCameraModeUnset)));
+}
+
+// ---- Pause ----
+
+TEST_F(GameManagerTest, PauseWhileFrozenDoesNothingAndWhilePausedOnlyLogs)
+{
+    ToPlaying();
+    gm->PushFreeze();
+    events.clear();
+    log.Clear();
+    gm->Pause();
+    EXPECT_EQ(State(), GS::kGmStateFrozen);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(log.Contains(std::string(GS::kGmAlreadyPaused)));
+
+    gm->PopFreeze(false);
+    gm->Pause();
+    events.clear();
+    gm->Pause();
+    EXPECT_EQ(State(), GS::kGmStatePaused);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(log.Contains(std::string(GS::kGmAlreadyPaused)));
+    EXPECT_FALSE(log.Contains("FSM."));
+}
+
+TEST_F(GameManagerTest, TheApplicationPausingPausesOnlyWhilePlaying)
+{
+    gm->GoToMenu();
+    gm->OnApplicationPause(true);
+    EXPECT_EQ(State(), GS::kGmStateMenu);
+    gm->StartLevel();
+    gm->Resume();
+    gm->OnApplicationPause(false);
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    gm->OnApplicationPause(true);
+    EXPECT_EQ(State(), GS::kGmStatePaused);
+}
+
+// ---- Memory warnings ----
+
+TEST_F(GameManagerTest, ASecondMemoryWarningWithinFiveSecondsIsIgnored)
+{
+    Step();
+    gm->get_gameObject()->SendMessage(S("iOSMemoryWarningReceiver"));
+    const float first = gm->LastMemoryCleanup();
+    EXPECT_GT(first, 0.0f);
+    StepSeconds(4.9);
+    gm->iOSMemoryWarningReceiver();
+    EXPECT_EQ(gm->LastMemoryCleanup(), first);
+    StepSeconds(0.2);
+    gm->iOSMemoryWarningReceiver();
+    EXPECT_GT(gm->LastMemoryCleanup(), first + 5.0f - 1e-3f);
+}
+
+} // namespace
