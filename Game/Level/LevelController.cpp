@@ -31,19 +31,19 @@ namespace {
 using managed::Ref;
 using Tween::Tweener;
 
-constexpr int32_t kGateCount = 10;
-constexpr int32_t kBannerEffect = 41;
-constexpr int32_t kRewindKind = 0;
-constexpr int32_t kCallWaveHint = 7;
+constexpr int32_t kWaveGateCount = 10;
+constexpr int32_t kWaveBannerEffect = 41;
+constexpr int32_t kWaveRewindKind = 0;
+constexpr int32_t kWaveCallWaveHint = 7;
 // Calls with this little time left start nothing.
-constexpr float kLatestCall = 0.1f;
+constexpr float kWaveLatestCall = 0.1f;
 // From the last enemy gone to the level's completion.
-constexpr float kCompleteDelay = 1.0f;
+constexpr float kWaveCompleteDelay = 1.0f;
 // The enemy types whose spawns get no gate warning, in the order they are tested.
-constexpr int32_t kUnwarnedTypes[] = {12, 24, 15, 25, 22, 8};
-constexpr int32_t kBossType = 20;
+constexpr int32_t kWaveUnwarnedTypes[] = {12, 24, 15, 25, 22, 8};
+constexpr int32_t kWaveBossType = 20;
 
-const Ref<managed::String>& IndicatorProperty()
+const Ref<managed::String>& WaveIndicatorProperty()
 {
     // Made once and kept: the indicator is filled every frame.
     static const auto* name =
@@ -51,45 +51,45 @@ const Ref<managed::String>& IndicatorProperty()
     return *name;
 }
 
-Ref<managed::String> Text(std::string_view text)
+Ref<managed::String> ControllerText(std::string_view text)
 {
     return managed::String::FromUtf8(text);
 }
 
 // A tween's argument table.
-class TweenArgs
+class WaveTweenArgs
 {
 public:
     template <typename T>
-    TweenArgs& Put(const char* key, T value)
+    WaveTweenArgs& Put(const char* key, T value)
     {
-        table->Set(Ref<managed::Object>(Text(key)), managed::Box(value));
+        table->Set(Ref<managed::Object>(ControllerText(key)), managed::Box(value));
         return *this;
     }
-    TweenArgs& Set(const char* key, Ref<managed::Object> value)
+    WaveTweenArgs& Set(const char* key, Ref<managed::Object> value)
     {
-        table->Set(Ref<managed::Object>(Text(key)), std::move(value));
+        table->Set(Ref<managed::Object>(ControllerText(key)), std::move(value));
         return *this;
     }
-    TweenArgs& Message(const char* key, const char* method)
+    WaveTweenArgs& Message(const char* key, const char* method)
     {
-        return Set(key, Ref<managed::Object>(Text(method)));
+        return Set(key, Ref<managed::Object>(ControllerText(method)));
     }
     Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
 };
 
-Ref<LevelsManager> Levels()
+Ref<LevelsManager> WaveLevels()
 {
     return LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
 }
 
-int32_t LevelIndex()
+int32_t WaveLevelIndex()
 {
-    const Ref<LevelsManager> levels = Levels();
+    const Ref<LevelsManager> levels = WaveLevels();
     return levels ? levels->get_LevelIndex() : -1;
 }
 
-int32_t SpawnCount(const WaveRun& run)
+int32_t WaveSpawnCount(const WaveRun& run)
 {
     return run.data && run.data->spawns ? run.data->spawns->GetCount() : 0;
 }
@@ -126,7 +126,7 @@ void LevelController::OnEnable()
     if (PowerUpManager::get_IsAvailable())
     {
         const Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
-        if (const Ref<RewindPowerUp> rewind = powerUps ? managed::As<RewindPowerUp>(powerUps->FindPowerUp(kRewindKind)) : nullptr)
+        if (const Ref<RewindPowerUp> rewind = powerUps ? managed::As<RewindPowerUp>(powerUps->FindPowerUp(kWaveRewindKind)) : nullptr)
             WaveStarted.Add(WaveHandler::Bind<&RewindPowerUp::SetCurrentWave>(rewind));
     }
     if (const Ref<GameManager> game = GameManager::get_Instance())
@@ -142,7 +142,7 @@ void LevelController::OnEnable()
         game->add_Paused(Handler::Bind<&LevelController::OnGamePaused>(self));
         game->add_Resumed(Handler::Bind<&LevelController::OnGameResumed>(self));
     }
-    if (const Ref<LevelsManager> levels = Levels())
+    if (const Ref<LevelsManager> levels = WaveLevels())
         levels->add_LevelLeft(Handler::Bind<&LevelController::OnLevelLeft>(self));
 }
 
@@ -152,7 +152,7 @@ void LevelController::OnDisable()
     if (PowerUpManager::get_IsAvailable())
     {
         const Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
-        if (const Ref<RewindPowerUp> rewind = powerUps ? managed::As<RewindPowerUp>(powerUps->FindPowerUp(kRewindKind)) : nullptr)
+        if (const Ref<RewindPowerUp> rewind = powerUps ? managed::As<RewindPowerUp>(powerUps->FindPowerUp(kWaveRewindKind)) : nullptr)
             WaveStarted.Remove(WaveHandler::Bind<&RewindPowerUp::SetCurrentWave>(rewind));
     }
     if (GameManager::get_Exists())
@@ -186,13 +186,13 @@ void LevelController::Update()
 
 void LevelController::RegisterGate(managed::Ref<SpawnGate> gate, int32_t index)
 {
-    if (index < 0 || index >= kGateCount)
+    if (index < 0 || index >= kWaveGateCount)
     {
         VelmoEngine::Debug::LogError(std::string(GameStrings::kControllerGateIndex) + std::to_string(index));
         return;
     }
     if (!gates)
-        gates = GateArray::Create(kGateCount);
+        gates = GateArray::Create(kWaveGateCount);
     (*gates)[index] = std::move(gate);
 }
 
@@ -219,7 +219,7 @@ void LevelController::OnLevelLeft()
 {
     SetIndicatorActive(true);
     waves->Clear();
-    const Ref<LevelsManager> levels = Levels();
+    const Ref<LevelsManager> levels = WaveLevels();
     if (!levels)
         return;
     for (int32_t i = 0;; ++i)
@@ -229,7 +229,7 @@ void LevelController::OnLevelLeft()
             break;
         const Ref<WaveRun> run = managed::New<WaveRun>();
         run->data = data;
-        run->tag = Text("");
+        run->tag = ControllerText("");
         run->waveIndex = i;
         run->special = HasSpecialKind(data);
         waves->Add(run);
@@ -293,7 +293,7 @@ void LevelController::Tick(float frameTime)
         timeToNextWave -= frameTime;
         if (timeToNextWave <= callButtonThreshold)
         {
-            const int32_t level = LevelIndex();
+            const int32_t level = WaveLevelIndex();
             const bool noHint = !panelController || panelController->get_HintMode() == 0;
             if (gameScreen && !gameScreen->IsCallWaveButtonShown() && noHint &&
                 ((level == 1 && earlyCallInHintMode) || level > 1))
@@ -311,7 +311,7 @@ void LevelController::RefreshIndicator()
     {
         SetIndicatorActive(true);
         if (indicatorMaterial)
-            indicatorMaterial->SetFloat(IndicatorProperty(),
+            indicatorMaterial->SetFloat(WaveIndicatorProperty(),
                                         VelmoEngine::Mathf::InverseLerp(0.0f, indicatorThreshold, timeToNextWave) *
                                                 0.75f +
                                             0.25f);
@@ -359,7 +359,7 @@ void LevelController::SpawnNext(WaveRun& run)
     }
 
     run.nextSpawn += 1;
-    if (run.nextSpawn < SpawnCount(run))
+    if (run.nextSpawn < WaveSpawnCount(run))
     {
         const SpawnEntry& entry = *(*run.data->spawns)[run.nextSpawn];
         run.countdown = entry.delay;
@@ -395,9 +395,9 @@ void LevelController::StartNextWave()
     {
         lastWaveStarted = true;
         SetIndicatorActive(false);
-        if (const Ref<LevelsManager> levels = Levels())
+        if (const Ref<LevelsManager> levels = WaveLevels())
             levels->PlayFinalWaveSting();
-        if (LevelIndex() != 0)
+        if (WaveLevelIndex() != 0)
             ShowLastWaveBanner();
     }
     if (gameScreen)
@@ -408,7 +408,7 @@ void LevelController::BeginWave()
 {
     WaveRun& run = *(*waves)[currentWave];
     run.nextSpawn = 0;
-    if (SpawnCount(run) == 0)
+    if (WaveSpawnCount(run) == 0)
     {
         // Nothing to spawn: started and spawned at once.
         VelmoEngine::Debug::LogError(std::string(GameStrings::kControllerEmptyWave) + std::to_string(currentWave));
@@ -432,12 +432,8 @@ void LevelController::PlayWaveSound(bool special)
     const int32_t slot = special ? 1 : 0;
     if (!waveClips || slot >= waveClips->GetLength())
         return;
-    // Until the sound manager plays on a source: the clip set and played here.
-    if (audioSource)
-    {
-        audioSource->set_clip((*waveClips)[slot]);
-        audioSource->Play();
-    }
+    if (const Ref<SoundManager> sound = SoundManager::get_Instance())
+        sound->Play(audioSource, (*waveClips)[slot]);
 }
 
 void LevelController::OnEnemiesCleared()
@@ -445,14 +441,14 @@ void LevelController::OnEnemiesCleared()
     if (!running || WaveCount() == 0)
         return;
     const WaveRun& last = *(*waves)[WaveCount() - 1];
-    if (last.nextSpawn < SpawnCount(last))
+    if (last.nextSpawn < WaveSpawnCount(last))
         return;
     // A wave called early may still be spawning after the last one has spawned everything.
     for (int32_t i = 0; i < WaveCount(); ++i)
         if ((*waves)[i]->spawning)
             return;
     running = false;
-    levelTimer->StartCountdownForced(kCompleteDelay, Handler::Bind<&LevelController::CompleteLevelNow>(Ref<LevelController>(this)), true);
+    levelTimer->StartCountdownForced(kWaveCompleteDelay, Handler::Bind<&LevelController::CompleteLevelNow>(Ref<LevelController>(this)), true);
 }
 
 void LevelController::CompleteLevelNow()
@@ -464,22 +460,22 @@ void LevelController::CompleteLevelNow()
 void LevelController::CallNextWave()
 {
     // Also nothing once no wave is left to start.
-    if (!running || timeToNextWave <= kLatestCall || currentWave + 1 >= WaveCount())
+    if (!running || timeToNextWave <= kWaveLatestCall || currentWave + 1 >= WaveCount())
         return;
     if (currentWave == -1)
     {
-        if (const Ref<LevelsManager> levels = Levels())
+        if (const Ref<LevelsManager> levels = WaveLevels())
             levels->StopPreWaveMusic();
     }
     else
     {
-        const Ref<LevelsManager> levels = Levels();
+        const Ref<LevelsManager> levels = WaveLevels();
         const int32_t bonus = static_cast<int32_t>(timeToNextWave) * (levels ? levels->GetEarlyCallBonus() : 0);
         if (HudReferences::get_IsAvailable())
             if (const Ref<HudReferences> hud = HudReferences::get_Instance())
                 if (const Ref<CoinsCounter>& coins = hud->GetCoinsCounter())
                     coins->AddCoins(bonus);
-        if (panelController && panelController->get_HintMode() == kCallWaveHint)
+        if (panelController && panelController->get_HintMode() == kWaveCallWaveHint)
         {
             earlyCallInHintMode = true;
             panelController->OnWaveCalledInHint();
@@ -497,7 +493,7 @@ bool LevelController::IsWarnedKind(int32_t kind) const
     const Ref<EnemyManager> enemies = EnemyManager::get_Instance();
     if (!enemies)
         return true;
-    for (int32_t type : kUnwarnedTypes)
+    for (int32_t type : kWaveUnwarnedTypes)
         if (kind == enemies->GetKindId(type))
             return false;
     return true;
@@ -509,7 +505,7 @@ void LevelController::WarnEntry(const SpawnEntry& entry, float duration, bool re
     if (!gate || !IsWarnedKind(entry.enemyKind))
         return;
     const Ref<EnemyManager> enemies = EnemyManager::get_Instance();
-    const bool boss = enemies && entry.enemyKind == enemies->GetKindId(kBossType);
+    const bool boss = enemies && entry.enemyKind == enemies->GetKindId(kWaveBossType);
     gate->Warn(duration, resetFirst, special, boss);
 }
 
@@ -531,17 +527,17 @@ void LevelController::WarnUpcoming(float frameTime)
     }
     int32_t wave = currentWave;
     float due = 0.0f;
-    if (wave < 0 || (wave < WaveCount() && (*waves)[wave]->nextSpawn >= SpawnCount(*(*waves)[wave])))
+    if (wave < 0 || (wave < WaveCount() && (*waves)[wave]->nextSpawn >= WaveSpawnCount(*(*waves)[wave])))
     {
         wave += 1;
         due = timeToNextWave;
     }
     const bool continues =
-        LevelIndex() > 0 || (LevelIndex() == 0 && (!panelController || !panelController->get_HintFlag()));
+        WaveLevelIndex() > 0 || (WaveLevelIndex() == 0 && (!panelController || !panelController->get_HintFlag()));
     while (wave >= 0 && wave < WaveCount() && due <= lookAhead)
     {
         const WaveRun& run = *(*waves)[wave];
-        const int32_t count = SpawnCount(run);
+        const int32_t count = WaveSpawnCount(run);
         for (int32_t i = run.nextSpawn; i < count && due <= lookAhead; ++i)
         {
             // A spawning wave's next entry is timed by its countdown.
@@ -564,7 +560,7 @@ void LevelController::WarnFirstWave()
     if (WaveCount() == 0)
         return;
     const WaveRun& first = *(*waves)[0];
-    const int32_t count = SpawnCount(first);
+    const int32_t count = WaveSpawnCount(first);
     float sum = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -578,13 +574,13 @@ void LevelController::WarnFirstWave()
 
 void LevelController::WarnCurrentWave()
 {
-    for (int32_t i = 0; i < kGateCount; ++i)
+    for (int32_t i = 0; i < kWaveGateCount; ++i)
         if (SpawnGate* gate = GateAt(i))
             gate->ResetGate();
     if (currentWave < 0 || currentWave >= WaveCount())
         return;
     const WaveRun& run = *(*waves)[currentWave];
-    const int32_t count = SpawnCount(run);
+    const int32_t count = WaveSpawnCount(run);
     float sum = 0.0f;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -606,7 +602,7 @@ void LevelController::ShowLastWaveBanner()
     banner->SetActive(true);
     bannerShowing = true;
     if (const Ref<SFXManager> effects = SFXManager::get_Instance())
-        effectIndex = effects->PlayAtManager(kBannerEffect);
+        effectIndex = effects->PlayAtManager(kWaveBannerEffect);
     SetGlowAlpha(0.0f);
     TweenBanner(360.0f, 180.0f, bannerTurnEaseIn, "TurnBannerBack");
     TweenGlow(0.0f, 1.0f, glowInTime, glowInDelay, glowInEase);
@@ -625,7 +621,7 @@ void LevelController::TweenBanner(float from, float to, int32_t ease, const char
 {
     using namespace Tween::Params;
     const Ref<managed::Object> self(get_gameObject());
-    Tweener::ValueTo(banner, TweenArgs()
+    Tweener::ValueTo(banner, WaveTweenArgs()
                                  .Put(kOrigin, from)
                                  .Put(kToward, to)
                                  .Put(kDuration, bannerTurnTime)
@@ -642,7 +638,7 @@ void LevelController::TweenGlow(float from, float to, float time, float delay, i
     if (!bannerGlow)
         return;
     using namespace Tween::Params;
-    Tweener::ValueTo(bannerGlow, TweenArgs()
+    Tweener::ValueTo(bannerGlow, WaveTweenArgs()
                                      .Put(kOrigin, from)
                                      .Put(kToward, to)
                                      .Put(kDuration, time)
@@ -690,7 +686,7 @@ void LevelController::SetGlowAlpha(float alpha)
 
 void LevelController::OnGamePaused()
 {
-    for (int32_t i = 0; i < kGateCount; ++i)
+    for (int32_t i = 0; i < kWaveGateCount; ++i)
         if (SpawnGate* gate = GateAt(i))
             gate->Pause();
     OnOverlayOpened();
@@ -704,14 +700,14 @@ void LevelController::OnOverlayOpened()
         Tweener::Pause(bannerGlow);
     if (effectIndex != -1)
         if (const Ref<SFXManager> effects = SFXManager::get_Instance())
-            effects->PauseInstance(kBannerEffect, effectIndex);
+            effects->PauseInstance(kWaveBannerEffect, effectIndex);
     Suspend();
 }
 
 void LevelController::Suspend()
 {
     const Ref<GameManager> game = GameManager::get_Exists() ? GameManager::get_Instance() : nullptr;
-    if (game && game->IsPaused() && panelController && panelController->get_HintMode() == kCallWaveHint)
+    if (game && game->IsPaused() && panelController && panelController->get_HintMode() == kWaveCallWaveHint)
     {
         panelController->HideHint();
         hintHiddenByFreeze = true;
@@ -721,7 +717,7 @@ void LevelController::Suspend()
     if (levelTimer)
         levelTimer->Pause();
     suspended = true;
-    for (int32_t i = 0; i < kGateCount; ++i)
+    for (int32_t i = 0; i < kWaveGateCount; ++i)
         if (SpawnGate* gate = GateAt(i))
             gate->PauseTimer();
 }
@@ -734,13 +730,13 @@ void LevelController::OnOverlayClosed()
         Tweener::Resume(bannerGlow);
     if (effectIndex != -1)
         if (const Ref<SFXManager> effects = SFXManager::get_Instance())
-            effects->ResumeInstance(kBannerEffect, effectIndex);
+            effects->ResumeInstance(kWaveBannerEffect, effectIndex);
     Unsuspend();
 }
 
 void LevelController::OnGameResumed()
 {
-    for (int32_t i = 0; i < kGateCount; ++i)
+    for (int32_t i = 0; i < kWaveGateCount; ++i)
         if (SpawnGate* gate = GateAt(i))
             gate->Resume();
     OnOverlayClosed();
@@ -759,7 +755,7 @@ void LevelController::Unsuspend()
     if (levelTimer)
         levelTimer->Resume();
     suspended = false;
-    for (int32_t i = 0; i < kGateCount; ++i)
+    for (int32_t i = 0; i < kWaveGateCount; ++i)
         if (SpawnGate* gate = GateAt(i))
             gate->ResumeTimer();
 }
@@ -789,7 +785,7 @@ void LevelController::OnLevelEnded()
     if (effectIndex != -1)
     {
         if (const Ref<SFXManager> effects = SFXManager::get_Instance())
-            effects->Stop(kBannerEffect, effectIndex, true);
+            effects->Stop(kWaveBannerEffect, effectIndex, true);
         effectIndex = -1;
     }
     if (banner)
@@ -799,7 +795,7 @@ void LevelController::OnLevelEnded()
     if (bannerTimer)
         bannerTimer->Stop();
     running = false;
-    for (int32_t i = 0; i < kGateCount; ++i)
+    for (int32_t i = 0; i < kWaveGateCount; ++i)
         if (SpawnGate* gate = GateAt(i))
             gate->ResetGate();
     if (levelTimer)
@@ -817,7 +813,7 @@ managed::Ref<SpawnGate> LevelController::NearestGate(managed::Ref<VelmoEngine::G
     const VelmoEngine::Vector3 position = object->get_transform()->get_position();
     Ref<SpawnGate> nearest;
     float best = 0.0f;
-    for (int32_t i = 0; i < kGateCount; ++i)
+    for (int32_t i = 0; i < kWaveGateCount; ++i)
     {
         SpawnGate* gate = GateAt(i);
         if (!gate)

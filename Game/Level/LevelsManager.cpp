@@ -386,10 +386,7 @@ void LevelsManager::OnMovieReady()
     if (Ref<VelmoEngine::Renderer> screen = LevelsMovieRenderer(movieScreen))
         screen->set_enabled(true);
     if (Ref<VelmoEngine::AudioSource> source = LevelsMovieSource(musicSources); source && movieSound)
-    {
-        source->set_clip(movieSound);
-        source->Play();
-    }
+        SoundManager::get_Instance()->Play(source, movieSound);
 }
 
 void LevelsManager::OnMovieFinished()
@@ -397,7 +394,7 @@ void LevelsManager::OnMovieFinished()
     if (!IsMovieShowing())
         return;
     if (Ref<VelmoEngine::AudioSource> source = LevelsMovieSource(musicSources))
-        source->Stop();
+        SoundManager::get_Instance()->StopSource(source);
     EnterLevelMenu();
     // Released, not dropped: this may run inside the player's own frame; RunMovie lets it go afterwards.
     if (moviePlayer && !moviePlayer->IsReleased())
@@ -435,7 +432,7 @@ void LevelsManager::PlayIntroFullScreenMovie()
 
 void LevelsManager::PlayMovieStartClip()
 {
-    SoundManager::PlayOneShotDefault(movieStartClip);
+    SoundManager::get_Instance()->PlayOneShotDefault(movieStartClip);
 }
 
 // ---- Remote level data ----

@@ -1,5 +1,7 @@
 // The game-state manager on the real engine: its states and events, lives and the level's end, the freeze count,
 // the overlay during a tile turn, pauses, memory warnings and the notice chain before a level is left.
+#include "Runtime/Audio/AudioSource.h"
+
 #include "Game/Tests/GameLevelTestSupport.h"
 
 #include "Game/Board/RotatingTileManager.h"
@@ -10,6 +12,7 @@
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Core/Language.h"
 #include "Game/Core/SoundManager.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelData.h"
@@ -72,6 +75,7 @@ protected:
         ForgetSingleton<Game::ItemCatalog>();
         ForgetSingleton<Game::RotatingTileManager>();
         ForgetSingleton<Game::HudReferences>();
+        ForgetSingleton<Game::SoundManager>();
 
         // The managers the game manager calls, found by their names; disabled, so only the calls act on them.
         lives = Sibling<LivesController>();
@@ -86,6 +90,7 @@ protected:
         Sibling<Game::PowerUpManager>();
         Sibling<Game::ItemCatalog>();
         Sibling<Game::RotatingTileManager>();
+        Sibling<Game::SoundManager>();
         Ref<Game::HudReferences> hud = Sibling<Game::HudReferences>();
         unlockScreen = Make<Game::ItemUnlockScreen>("ItemUnlock");
         hud->itemUnlockScreen = unlockScreen;
@@ -152,8 +157,18 @@ protected:
 #undef VELMO_SUBSCRIBE
     }
 
-    void CloseAdvice() {}
-    bool AdviceShowing() { return false; }
+
+    // The clips of the one-shots playing on source, by instance id, oldest first.
+    static std::vector<int32_t> OneShotClips(const Ref<AudioSource>& source)
+    {
+        std::vector<int32_t> clips;
+        auto* native = dynamic_cast<::AudioSource*>(::Object::IDToPointer(source->GetInstanceID()));
+        if (native == nullptr)
+            return clips;
+        for (const ::AudioSource::OneShot* shot : native->GetOneShots())
+            clips.push_back(shot->clip.GetInstanceID());
+        return clips;
+    }
 
     bool In(std::string_view state) const { return gm->IsInState(S(state)); }
 
@@ -168,7 +183,7 @@ protected:
     {
         gm->GoToMenu();
         gm->StartLevel();
-        gm->OnCameraPathFinished();
+        StepSeconds(mover->get_MoveSeconds() + 0.5);
         ASSERT_EQ(State(), GS::kGmStatePlaying);
         events.clear();
     }
@@ -284,13 +299,14 @@ TEST_F(GameManagerTest, TheLastLifeTakenWhileFrozenStillEndsTheLevel)
 TEST_F(GameManagerTest, PlayTimeCountsInPlayingAndFrozenOnly)
 {
     ToPlaying();
+    const float start = gm->PlayTime();
     Step(3);
     gm->PushFreeze();
     Step(3);
     gm->PopFreeze(false);
     gm->Pause();
     Step(3);
-    EXPECT_NEAR(gm->PlayTime(), 6.0f / 30.0f, 1e-4f);
+    EXPECT_NEAR(gm->PlayTime() - start, 6.0f / 30.0f, 1e-4f);
     gm->GoToMenu();
     EXPECT_EQ(gm->PlayTime(), 0.0f);
 }
@@ -304,11 +320,54 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         int32_t before;
         int32_t damage;
         int32_t after;
-        Ref<AudioClip> AudioSourceClip;
-        bool ends;
+        std::vector<int32_t> oneShots;  // on the lives' source
+        bool defeated;                  // the defeat clip on the manager's source and the level's end
     };
-    (void)sizeof(Row);
-    // Filled in below once the sound observation is settled.
+    const int32_t h = hurt->GetInstanceID();
+    const int32_t l = lowLives->GetInstanceID();
+    const std::vector<Row> rows = {
+        {4, 1, 3, {h}, false},
+        {3, 1, 2, {l}, false},
+        {2, 1, 1, {l}, false},
+        {2, 5, 0, {}, true},
+        {7, -1, 0, {}, true},
+        {0, 1, 0, {}, false},
+    };
+    for (const Row& row : rows)
+    {
+        ToPlaying();
+        livesSource->Stop();
+        gm->GetAudioSource()->Stop();
+        lives->SetLives(row.before);
+        gm->LoseLives(row.damage);
+        const std::string label = std::to_string(row.before) + " lives, damage " + std::to_string(row.damage);
+        EXPECT_EQ(lives->get_Lives(), row.after) << label;
+        EXPECT_EQ(OneShotClips(livesSource), row.oneShots) << label;
+        const Ref<AudioClip> played = gm->GetAudioSource()->get_clip();
+        EXPECT_EQ(played && played->GetInstanceID() == defeat->GetInstanceID(), row.defeated) << label;
+        EXPECT_EQ(State(), row.defeated ? GS::kGmStateLevelComplete : GS::kGmStatePlaying) << label;
+        EXPECT_EQ(events, row.defeated ? (Strings{"PlayStopped", "LevelCompleted"}) : Strings{}) << label;
+        gm->GetAudioSource()->set_clip(nullptr);
+        if (row.defeated)
+            gm->GoToMenu();
+    }
+}
+
+TEST_F(GameManagerTest, ADefeatClipPathNamingNoClipPlaysNothingAndTheLevelStillEnds)
+{
+    SetResource("Sounds/defeat", managed::New<Game::LevelData>());
+    ToPlaying();
+    lives->SetLives(1);
+    gm->LoseLives(1);
+    EXPECT_FALSE(gm->GetAudioSource()->get_clip());
+    EXPECT_EQ(State(), GS::kGmStateLevelComplete);
+}
+
+TEST_F(GameManagerTest, GrantLifeAddsOneLife)
+{
+    lives->SetLives(2);
+    gm->GrantLife();
+    EXPECT_EQ(lives->get_Lives(), 3);
 }
 
 // ---- The level's end ----
@@ -326,7 +385,7 @@ TEST_F(GameManagerTest, WinningTheFourthLevelSetsTheFirstNoticeUnlessItWasShown)
     // The menu showed it: the same level won again raises no notice.
     gm->QuitLevel();
     gm->ResumeNotices();
-    CloseAdvice();
+    advice->Close();
     PlayerPrefs::SetInt(S(GS::kGmNoticeShown1), 1);
     PlayerPrefs::DeleteKey(S(Game::ScreenTexts::kPendingNoticeKey));
     EndLevel(4);
@@ -349,7 +408,7 @@ TEST_F(GameManagerTest, OnlyTheNoticeOfTheNextLevelNumberIsTested)
         EXPECT_EQ(Pref(std::string(GS::kGmLevelUnlockPrefix) + std::to_string(row.levelIndex + 1)), 1);
         gm->GoToMenu();
         gm->ResumeNotices();
-        CloseAdvice();
+        advice->Close();
     }
 }
 
@@ -377,20 +436,22 @@ TEST_F(GameManagerTest, AFirstPowerUpUnlockGivesOneFreeUseOnce)
 
 TEST_F(GameManagerTest, ExitAfterAWonLevelShowsTheNoticeThenTheAnnouncementsThenQuits)
 {
+    Game::Language::SetText(S(GS::kGmItemUnlockedKey), GameManager::GeneralSection, S("New item"));
     levels->levelIndex = 3;
     EndLevel(4);
     unlockScreen->QueueItem(7);
     gm->ExitToMenu();
     EXPECT_EQ(gm->ExitNumber(), 2);
-    ASSERT_TRUE(AdviceShowing());
+    ASSERT_EQ(advice->shown, Game::AdviceManager::kDialog);
     EXPECT_EQ(gm->PendingNotice(), 0);
 
-    CloseAdvice();  // the notice: next the item's announcement
-    ASSERT_TRUE(AdviceShowing());
+    advice->Close();  // the notice: next the item's announcement
+    ASSERT_EQ(advice->shown, Game::AdviceManager::kAnnouncement);
+    EXPECT_EQ(advice->secondLine->ToUtf8(), "New item");
     EXPECT_FALSE(unlockScreen->HasPendingItems());
 
-    CloseAdvice();  // the chain ends: 0.66 s, then the level is quit
-    EXPECT_FALSE(AdviceShowing());
+    advice->Close();  // the chain ends: 0.66 s, then the level is quit
+    EXPECT_FALSE(advice->IsShowing());
     EXPECT_TRUE(timer->get_IsRunning());
     StepSeconds(0.6);
     EXPECT_EQ(State(), GS::kGmStateLevelComplete);
@@ -433,6 +494,48 @@ TEST_F(GameManagerTest, TwoFreezesNeedTwoPopsToResumePlay)
     EXPECT_FALSE(gm->IsFrozen());
     EXPECT_EQ(gm->FreezeCount(), 0);
     EXPECT_EQ(events, (Strings{"PlayStopped", "FreezeStarted", "FreezeEnded", "PlayStarted"}));
+}
+
+TEST_F(GameManagerTest, ToggleOverlayOpensFromPlayAndClosesBackToIt)
+{
+    ToPlaying();
+    gm->ToggleOverlay();
+    EXPECT_TRUE(gm->IsOverlayOpen());
+    EXPECT_EQ(State(), GS::kGmStateOverlay);
+    gm->ToggleOverlay();
+    EXPECT_FALSE(gm->IsOverlayOpen());
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_EQ(events, (Strings{"PlayStopped", "OverlayOpened", "OverlayClosed", "PlayStarted"}));
+}
+
+// ---- The camera's arrival ----
+
+TEST_F(GameManagerTest, StartLevelFliesTheCameraHomeAndItsArrivalBeginsTheLevel)
+{
+    gm->GoToMenu();
+    gm->StartLevel();
+    EXPECT_EQ(mover->get_Mode(), static_cast<int32_t>(Game::CameraPathMover::ArrivalAction::BeginLevel));
+    EXPECT_EQ(State(), GS::kGmStateLevelStart);
+    StepSeconds(mover->get_MoveSeconds() + 0.5);
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_EQ(events, (Strings{"LevelBegun", "PlayStarted"}));
+    EXPECT_EQ(lives->get_Lives(), 10);
+}
+
+TEST_F(GameManagerTest, TheCameraArrivalActsByTheMoversMode)
+{
+    ToPlaying();
+    mover->SetModePause();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePaused);
+    mover->SetModeResume();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    mover->mode = -1;
+    log.Clear();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_TRUE(log.Contains(std::string(GS::kGmCameraModeUnset)));
 }
 
 // ---- Pause ----

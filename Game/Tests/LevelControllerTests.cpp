@@ -38,45 +38,45 @@ using Game::WaveData;
 using Game::WaveRun;
 using managed::Ref;
 
-struct Entry
+struct CtlEntry
 {
     int32_t gate = 0;
     int32_t kind = 1;
     float delay = 0.0f;
 };
 
-struct Wave
+struct CtlWave
 {
     float delay = 0.0f;
-    std::vector<Entry> entries;
+    std::vector<CtlEntry> entries;
 };
 
 // What the indicator's material was last given, through the engine's call.
-float s_LastFill = -1.0f;
-int32_t s_FillWrites = 0;
-void RecordFill(managed::Object*, int32_t, float value)
+float Ctls_LastFill = -1.0f;
+int32_t Ctls_FillWrites = 0;
+void CtlRecordFill(managed::Object*, int32_t, float value)
 {
-    s_LastFill = value;
-    ++s_FillWrites;
+    Ctls_LastFill = value;
+    ++Ctls_FillWrites;
 }
 
 template <class T>
-void ForgetSingleton()
+void ForgetControllerSingleton()
 {
     Game::Singleton<T>::instance = nullptr;
     Game::Singleton<T>::holder = nullptr;
     Game::Singleton<T>::shutDown = false;
 }
 
-void ForgetSingletons()
+void ForgetControllerSingletons()
 {
-    ForgetSingleton<LevelController>();
-    ForgetSingleton<Game::LevelsManager>();
-    ForgetSingleton<Game::EnemyManager>();
-    ForgetSingleton<Game::HudReferences>();
-    ForgetSingleton<Game::PowerUpManager>();
-    ForgetSingleton<Game::PanelController>();
-    ForgetSingleton<Game::SFXManager>();
+    ForgetControllerSingleton<LevelController>();
+    ForgetControllerSingleton<Game::LevelsManager>();
+    ForgetControllerSingleton<Game::EnemyManager>();
+    ForgetControllerSingleton<Game::HudReferences>();
+    ForgetControllerSingleton<Game::PowerUpManager>();
+    ForgetControllerSingleton<Game::PanelController>();
+    ForgetControllerSingleton<Game::SFXManager>();
 }
 
 class LevelControllerTest : public Game::Tests::GameLevelTest
@@ -85,10 +85,10 @@ protected:
     void SetUp() override
     {
         GameLevelTest::SetUp();
-        ForgetSingletons();
-        s_LastFill = -1.0f;
-        s_FillWrites = 0;
-        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Material_SetFloat, &RecordFill);
+        ForgetControllerSingletons();
+        Ctls_LastFill = -1.0f;
+        Ctls_FillWrites = 0;
+        VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Material_SetFloat, &CtlRecordFill);
 
         levels = Make<Game::LevelsManager>("LevelsManager");
         levels->levelIndex = 2;
@@ -138,25 +138,25 @@ protected:
 
     void TearDown() override
     {
-        ForgetSingletons();
+        ForgetControllerSingletons();
         GameLevelTest::TearDown();
     }
 
     // The level's waves straight into the levels manager's data, then prepared as a level reset prepares them.
-    void SetWaves(const std::vector<Wave>& list, int32_t earlyCallBonus = 5)
+    void SetWaves(const std::vector<CtlWave>& list, int32_t earlyCallBonus = 5)
     {
         Ref<Game::LevelData> data = managed::New<Game::LevelData>();
         data->waves = managed::New<Game::LevelData::WaveList>();
         data->earlyCallBonus = earlyCallBonus;
         float start = 0.0f;
-        for (const Wave& wave : list)
+        for (const CtlWave& wave : list)
         {
             Ref<WaveData> record = managed::New<WaveData>();
             record->delay = wave.delay;
             start += wave.delay;
             record->startTime = start;
             record->spawns = managed::New<WaveData::SpawnList>();
-            for (const Entry& entry : wave.entries)
+            for (const CtlEntry& entry : wave.entries)
             {
                 Ref<SpawnEntry> spawn = managed::New<SpawnEntry>();
                 spawn->gate = entry.gate;
@@ -199,7 +199,7 @@ protected:
     int32_t calls = 0;
 };
 
-const Wave kTenSecondWave{10.0f, {{0, 1, 1.0f}}};
+const CtlWave CtlkTenSecondWave{10.0f, {{0, 1, 1.0f}}};
 
 TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNeverOnLevelZero)
 {
@@ -213,7 +213,7 @@ TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNev
         SCOPED_TRACE(c.level);
         screen->HideCallWaveButtonNow();
         levels->levelIndex = c.level;
-        SetWaves({kTenSecondWave, kTenSecondWave});
+        SetWaves({CtlkTenSecondWave, CtlkTenSecondWave});
         controller->OnLevelBegun();
         EXPECT_FALSE(screen->IsCallWaveButtonShown());
         Step();
@@ -226,16 +226,16 @@ TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNev
 
 TEST_F(LevelControllerTest, TheIndicatorRunsFromFullToAQuarterOverTheFirstWait)
 {
-    SetWaves({kTenSecondWave, kTenSecondWave});
+    SetWaves({CtlkTenSecondWave, CtlkTenSecondWave});
     controller->OnLevelBegun();
     EXPECT_FALSE(IndicatorShown());
     Step();
     EXPECT_TRUE(IndicatorShown());
-    EXPECT_NEAR(s_LastFill, 1.0f, 0.01f);
+    EXPECT_NEAR(Ctls_LastFill, 1.0f, 0.01f);
     Step(150);  // half the wait
-    EXPECT_NEAR(s_LastFill, 0.25f + 0.75f * 0.5f, 0.01f);
+    EXPECT_NEAR(Ctls_LastFill, 0.25f + 0.75f * 0.5f, 0.01f);
     Step(148);
-    EXPECT_NEAR(s_LastFill, 0.25f, 0.01f);
+    EXPECT_NEAR(Ctls_LastFill, 0.25f, 0.01f);
     EXPECT_TRUE(started.empty());
     Step();
     EXPECT_EQ(started, std::vector<int32_t>{0});
@@ -243,7 +243,7 @@ TEST_F(LevelControllerTest, TheIndicatorRunsFromFullToAQuarterOverTheFirstWait)
 
 TEST_F(LevelControllerTest, ATwentySecondGapBringsTheIndicatorAndTheButtonBackAtTenSecondsLeft)
 {
-    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {20.0f, {{1, 1, 0.0f}}}, kTenSecondWave});
+    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {20.0f, {{1, 1, 0.0f}}}, CtlkTenSecondWave});
     controller->OnLevelBegun();
     Step();
     ASSERT_EQ(started, std::vector<int32_t>{0});
@@ -255,12 +255,12 @@ TEST_F(LevelControllerTest, ATwentySecondGapBringsTheIndicatorAndTheButtonBackAt
     Step(2);  // 9.97 s left
     EXPECT_TRUE(IndicatorShown());
     EXPECT_TRUE(screen->IsCallWaveButtonShown());
-    EXPECT_NEAR(s_LastFill, 1.0f, 0.01f);
+    EXPECT_NEAR(Ctls_LastFill, 1.0f, 0.01f);
 }
 
 TEST_F(LevelControllerTest, AnEarlyCallPaysTheWholeSecondsLeftTimesTheBonusAndStartsTheWave)
 {
-    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {10.0f, {{1, 1, 0.0f}}}, kTenSecondWave}, 5);
+    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {10.0f, {{1, 1, 0.0f}}}, CtlkTenSecondWave}, 5);
     controller->OnLevelBegun();
     Step();
     Step(63);  // 7.9 s left
@@ -275,7 +275,7 @@ TEST_F(LevelControllerTest, AnEarlyCallPaysTheWholeSecondsLeftTimesTheBonusAndSt
 
 TEST_F(LevelControllerTest, ACallWithATenthOfASecondLeftDoesNothing)
 {
-    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {0.1f, {{1, 1, 0.0f}}}, kTenSecondWave}, 5);
+    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {0.1f, {{1, 1, 0.0f}}}, CtlkTenSecondWave}, 5);
     controller->OnLevelBegun();
     Step();
     ASSERT_EQ(controller->TimeToNextWave(), 0.1f);
@@ -287,7 +287,7 @@ TEST_F(LevelControllerTest, ACallWithATenthOfASecondLeftDoesNothing)
 
 TEST_F(LevelControllerTest, ACallBeforeTheFirstWavePaysNothingAndStartsIt)
 {
-    SetWaves({kTenSecondWave, kTenSecondWave}, 5);
+    SetWaves({CtlkTenSecondWave, CtlkTenSecondWave}, 5);
     controller->OnLevelBegun();
     Step(30);
     controller->CallNextWave();
@@ -340,6 +340,7 @@ TEST_F(LevelControllerTest, KindsNineteenToTwentyOneMakeAWaveSpecialWithItsOwnCl
     {
         SCOPED_TRACE(c.kind);
         started.clear();
+        source->Stop();  // a playing source keeps its clip
         SetWaves({{0.0f, {{0, 1, 0.0f}, {1, c.kind, 1.0f}}}});
         EXPECT_EQ(Run(0).special, c.special);
         controller->OnLevelBegun();
@@ -366,7 +367,7 @@ TEST_F(LevelControllerTest, NoLiveEnemyMidWaveLetsTheLevelGoOn)
 
 TEST_F(LevelControllerTest, AnEarlierWaveStillSpawningKeepsTheLevelGoingWhenTheLastHasSpawned)
 {
-    // Wave 0 spawns for 4 s; wave 1, called at once, spawns its one entry on the next frame.
+    // CtlWave 0 spawns for 4 s; wave 1, called at once, spawns its one entry on the next frame.
     SetWaves({{0.0f, {{0, 1, 0.0f}, {1, 1, 2.0f}, {2, 1, 2.0f}}}, {30.0f, {{3, 1, 0.0f}}}});
     controller->OnLevelBegun();
     Step(2);
@@ -448,7 +449,7 @@ TEST_F(LevelControllerTest, APauseFreezesTheBannerWhichGoesOnAfterTheResume)
 
 TEST_F(LevelControllerTest, AHoldDuringAnOverlayKeepsTheControllerSuspendedUntilItsRelease)
 {
-    SetWaves({kTenSecondWave, kTenSecondWave});
+    SetWaves({CtlkTenSecondWave, CtlkTenSecondWave});
     controller->OnLevelBegun();
     Step();
     controller->OnOverlayOpened();
@@ -466,7 +467,7 @@ TEST_F(LevelControllerTest, AHoldDuringAnOverlayKeepsTheControllerSuspendedUntil
 
 TEST_F(LevelControllerTest, ARestartFromWaveOneBeginsItOnTheNextFrame)
 {
-    SetWaves({{0.0f, {{0, 1, 0.0f}, {1, 1, 3.0f}}}, {20.0f, {{2, 1, 0.0f}}}, kTenSecondWave});
+    SetWaves({{0.0f, {{0, 1, 0.0f}, {1, 1, 3.0f}}}, {20.0f, {{2, 1, 0.0f}}}, CtlkTenSecondWave});
     controller->OnLevelBegun();
     Step(5);
     controller->OnLevelEnded();
