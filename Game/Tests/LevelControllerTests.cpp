@@ -340,6 +340,7 @@ TEST_F(LevelControllerTest, KindsNineteenToTwentyOneMakeAWaveSpecialWithItsOwnCl
     {
         SCOPED_TRACE(c.kind);
         started.clear();
+        source->Stop();  // a playing source keeps its clip
         SetWaves({{0.0f, {{0, 1, 0.0f}, {1, c.kind, 1.0f}}}});
         EXPECT_EQ(Run(0).special, c.special);
         controller->OnLevelBegun();
