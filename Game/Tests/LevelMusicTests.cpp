@@ -329,6 +329,19 @@ TEST_F(LevelMusicTest, ResumingPlaysTheFinalWaveClipOnceTheLastWaveHasStartedAnd
     }
 }
 
+// The pause's fade would otherwise end after the resume began and pause the music again.
+TEST_F(LevelMusicTest, AResumeDuringThePausesFadeKeepsTheMusicPlaying)
+{
+    PlayLevelMusic();
+    levels->OnPaused();
+    Step(5);
+    levels->OnResumed();
+    Step(45);
+    EXPECT_TRUE(levelSource->get_isPlaying());
+    EXPECT_FLOAT_EQ(1.0f, levelSource->get_volume());
+    EXPECT_EQ(0, Tweens());
+}
+
 // Placed so that the music ends 1.5 s after the first wave is due: 60 - 10 - 1.5.
 TEST_F(LevelMusicTest, ThePreWaveMusicResumedTenSecondsBeforeTheFirstWaveStartsAtFortyEightAndAHalf)
 {
