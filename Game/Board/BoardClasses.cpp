@@ -4,13 +4,19 @@
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
 namespace Game {
 
 void DeclareBoardClasses(managed::Image& image)
 {
-    managed::DeclareScriptClasses<RotatingTile, RotatingTileManager, ComboManager>(image);
+    managed::DeclareScriptClasses<RotatingTile>(image);
+    // A record the scene data holds by value in the manager's layout list.
+    managed::ClassBuilder<RotatingTileLayout>(image, "Game", "RotatingTileLayout",
+                                              managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::DeclareScriptClasses<RotatingTileManager, ComboManager>(image);
 }
 
 } // namespace Game

@@ -1,27 +1,61 @@
 #include "Game/Board/RotatingTileManager.h"
 
+#include "Game/Core/GameStrings.h"
+#include "Game/Level/LevelsManager.h"
+
+#include "ScriptApi/Core/Debug.h"
+
+#include <string>
+
 namespace Game {
+
+managed::Ref<RotatingTileLayout> RotatingTileManager::Layout(int32_t index) const
+{
+    if (!layouts || index < 0 || index >= layouts->GetLength())
+        return nullptr;
+    return (*layouts)[index];
+}
 
 managed::Ref<RotatingTile> RotatingTileManager::GetTile(int32_t index) const
 {
-    (void)index;
-    return nullptr;
+    managed::Ref<RotatingTileLayout> layout = Layout(activeLayout);
+    if (!layout || !layout->tiles || index < 0 || index >= layout->tiles->GetLength())
+        return nullptr;
+    return (*layout->tiles)[index];
 }
 
 int32_t RotatingTileManager::GetTileCount() const
 {
-    return 0;
+    managed::Ref<RotatingTileLayout> layout = Layout(activeLayout);
+    return layout && layout->tiles ? layout->tiles->GetLength() : 0;
+}
+
+void RotatingTileManager::RefreshFromLevel()
+{
+    ActivateLayout(LevelsManager::get_Instance()->get_LevelIndex());
+}
+
+void RotatingTileManager::ActivateLayout(int32_t levelIndex)
+{
+    if (!Layout(levelIndex))
+    {
+        VelmoEngine::Debug::LogError(std::string(GameStrings::kTileLayoutMissingHead) + std::to_string(levelIndex) +
+                                     std::string(GameStrings::kTileLayoutMissingTail));
+        activeLayout = 0;
+        return;
+    }
+    activeLayout = levelIndex;
 }
 
 int32_t RotatingTileManager::GetLevelCount() const
 {
-    return 0;
+    return layouts ? layouts->GetLength() : 0;
 }
 
 managed::Ref<VelmoEngine::TextAsset> RotatingTileManager::GetLevelData(int32_t levelIndex) const
 {
-    (void)levelIndex;
-    return nullptr;
+    managed::Ref<RotatingTileLayout> layout = Layout(levelIndex);
+    return layout ? layout->levelData : nullptr;
 }
 
 } // namespace Game

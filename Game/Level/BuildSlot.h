@@ -18,6 +18,9 @@ class BuildSlot : public VelmoEngine::MonoBehaviour
 
 public:
     const managed::Ref<BaseTower>& GetTower() const { return tower; }
+    bool HasTower() const { return static_cast<bool>(tower); }
+    // A tower built on the slot, or none when it is sold.
+    void SetTower(managed::Ref<BaseTower> built) { tower = std::move(built); }
 
     managed::Ref<BaseTower> tower;
 };

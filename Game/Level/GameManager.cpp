@@ -38,61 +38,61 @@ namespace GS = GameStrings;
 
 namespace {
 
-Ref<String> S(std::string_view text)
+Ref<String> GmText(std::string_view text)
 {
     return String::FromUtf8(text);
 }
 
-Ref<String> Keyed(std::string_view prefix, int32_t number)
+Ref<String> GmKeyed(std::string_view prefix, int32_t number)
 {
-    return S(std::string(prefix) + std::to_string(number));
+    return GmText(std::string(prefix) + std::to_string(number));
 }
 
 // The screen's idle timeout: the screen kept on during play, else the system's setting.
-constexpr int32_t kScreenNeverSleeps = -1;
-constexpr int32_t kScreenSystemSetting = -2;
-constexpr int32_t kSortOrthographic = 1;
+constexpr int32_t kGmScreenNeverSleeps = -1;
+constexpr int32_t kGmScreenSystemSetting = -2;
+constexpr int32_t kGmSortOrthographic = 1;
 
 // The camera path mover's modes.
-using Arrival = CameraPathMover::ArrivalAction;
-constexpr int32_t kModeUnset = static_cast<int32_t>(Arrival::Unset);
-constexpr int32_t kModeBeginLevel = static_cast<int32_t>(Arrival::BeginLevel);
-constexpr int32_t kModeResume = static_cast<int32_t>(Arrival::Resume);
-constexpr int32_t kModePause = static_cast<int32_t>(Arrival::Pause);
+using GmArrival = CameraPathMover::ArrivalAction;
+constexpr int32_t kGmModeUnset = static_cast<int32_t>(GmArrival::Unset);
+constexpr int32_t kGmModeBeginLevel = static_cast<int32_t>(GmArrival::BeginLevel);
+constexpr int32_t kGmModeResume = static_cast<int32_t>(GmArrival::Resume);
+constexpr int32_t kGmModePause = static_cast<int32_t>(GmArrival::Pause);
 
-constexpr float kQuitDelay = 0.66f;
-constexpr float kMemoryCleanupInterval = 5.0f;
-constexpr float kPowerUpAnnouncementSize = 0.55f;
-constexpr float kAnnouncementSecondSize = 0.45f;
+constexpr float kGmQuitDelay = 0.66f;
+constexpr float kGmMemoryCleanupInterval = 5.0f;
+constexpr float kGmPowerUpAnnouncementSize = 0.55f;
+constexpr float kGmAnnouncementSecondSize = 0.45f;
 // The catalogue kind whose unlocked items are announced.
-constexpr int32_t kAnnouncedItemKind = 2;
+constexpr int32_t kGmAnnouncedItemKind = 2;
 
 // Development keys: time scale while held down in a frame.
-constexpr int32_t kKeyD = 'd';
-constexpr int32_t kKeyS = 's';
-constexpr int32_t kKeyZ = 'z';
-constexpr int32_t kKeyX = 'x';
-constexpr int32_t kKeyC = 'c';
+constexpr int32_t kGmKeyD = 'd';
+constexpr int32_t kGmKeyS = 's';
+constexpr int32_t kGmKeyZ = 'z';
+constexpr int32_t kGmKeyX = 'x';
+constexpr int32_t kGmKeyC = 'c';
 
-bool Alive(Object* object)
+bool GmAlive(Object* object)
 {
     return Object::op_Implicit(object);
 }
 
-int32_t CurrentLevelIndex()
+int32_t GmLevelIndex()
 {
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     return levels ? levels->get_LevelIndex() : -1;
 }
 
-int32_t CurrentLives()
+int32_t GmLives()
 {
     const Ref<LivesController> lives = LivesController::get_Instance();
     return lives ? lives->get_Lives() : 0;
 }
 
 // The notice-shown key of notice number (1 to 5).
-std::string_view NoticeShownKey(int32_t notice)
+std::string_view GmNoticeShownKey(int32_t notice)
 {
     switch (notice)
     {
@@ -105,35 +105,15 @@ std::string_view NoticeShownKey(int32_t notice)
 }
 
 // The tutorial panels belong to the first three levels.
-bool HasTutorialPanels()
+bool GmHasTutorialPanels()
 {
-    const int32_t level = CurrentLevelIndex();
+    const int32_t level = GmLevelIndex();
     return level >= 0 && level <= 2;
 }
 
-bool IsNoNotice(int32_t notice)
+bool GmNoNotice(int32_t notice)
 {
     return notice == 0 || notice == 6;
-}
-
-// The sound manager's play members (interim: straight on the source).
-void PlayOnce(const Ref<VelmoEngine::AudioSource>& source, const Ref<VelmoEngine::AudioClip>& clip)
-{
-    if (Alive(source.Get()) && Alive(clip.Get()))
-        source->PlayOneShot(clip);
-}
-void PlayClip(const Ref<VelmoEngine::AudioSource>& source, const Ref<VelmoEngine::AudioClip>& clip)
-{
-    if (Alive(source.Get()) && !source->get_isPlaying())
-    {
-        source->set_clip(clip);
-        source->Play();
-    }
-}
-void StopSource(const Ref<VelmoEngine::AudioSource>& source)
-{
-    if (Alive(source.Get()))
-        source->Stop();
 }
 
 } // namespace
@@ -147,17 +127,17 @@ GameManager::GameManager()
 
 void GameManager::FindInstance()
 {
-    if (Alive(instanceObject.Get()))
+    if (GmAlive(instanceObject.Get()))
         return;
-    instanceObject = VelmoEngine::GameObject::Find(S(GS::kGmObjectName));
-    if (!Alive(instanceObject.Get()))
+    instanceObject = VelmoEngine::GameObject::Find(GmText(GS::kGmObjectName));
+    if (!GmAlive(instanceObject.Get()))
     {
         instanceObject = nullptr;
         instanceComponent = nullptr;
         return;
     }
     instanceComponent = instanceObject->GetComponent<GameManager>();
-    if (!Alive(instanceComponent.Get()))
+    if (!GmAlive(instanceComponent.Get()))
     {
         instanceComponent = nullptr;
         Debug::LogError(GS::kGmNoComponent);
@@ -178,12 +158,12 @@ Ref<VelmoEngine::GameObject> GameManager::get_GameObject()
 
 bool GameManager::get_Exists()
 {
-    return Alive(instanceComponent.Get()) && Alive(instanceObject.Get());
+    return GmAlive(instanceComponent.Get()) && GmAlive(instanceObject.Get());
 }
 
 void GameManager::DestroyInstance()
 {
-    if (Alive(instanceObject.Get()))
+    if (GmAlive(instanceObject.Get()))
         Object::Destroy(instanceObject);
     instanceObject = nullptr;
     instanceComponent = nullptr;
@@ -191,11 +171,11 @@ void GameManager::DestroyInstance()
 
 void GameManager::InitialiseSections()
 {
-    GeneralSection = S(GS::kGmGeneralSection);
-    ItemsSection = S(GS::kGmItemsSection);
-    AdviceSection = S(GS::kGmAdviceSection);
-    PowerUpsSection = S(GS::kGmPowerUpsSection);
-    SharingSection = S(GS::kGmSharingSection);
+    GeneralSection = GmText(GS::kGmGeneralSection);
+    ItemsSection = GmText(GS::kGmItemsSection);
+    AdviceSection = GmText(GS::kGmAdviceSection);
+    PowerUpsSection = GmText(GS::kGmPowerUpsSection);
+    SharingSection = GmText(GS::kGmSharingSection);
 }
 
 // ---- States ----
@@ -206,39 +186,39 @@ void GameManager::BuildStates()
     auto bind = [&self](auto f) { return Handler::FromCallable([target = self.Get(), f] { (target->*f)(); }, self); };
     const Ref<Handler> none;
 
-    AddState(S(GS::kGmStateBoot), none, none, bind(&GameManager::ExitBoot));
-    AddState(S(GS::kGmStateMenu), bind(&GameManager::EnterMenu), none, none);
-    AddState(S(GS::kGmStateLevelStart), bind(&GameManager::EnterLevelStart), none, none);
-    AddState(S(GS::kGmStatePlaying), bind(&GameManager::EnterPlaying), bind(&GameManager::CountPlayTime),
+    AddState(GmText(GS::kGmStateBoot), none, none, bind(&GameManager::ExitBoot));
+    AddState(GmText(GS::kGmStateMenu), bind(&GameManager::EnterMenu), none, none);
+    AddState(GmText(GS::kGmStateLevelStart), bind(&GameManager::EnterLevelStart), none, none);
+    AddState(GmText(GS::kGmStatePlaying), bind(&GameManager::EnterPlaying), bind(&GameManager::CountPlayTime),
              bind(&GameManager::ExitPlaying));
-    AddState(S(GS::kGmStatePaused), bind(&GameManager::EnterPaused), none, bind(&GameManager::ExitPaused));
-    AddState(S(GS::kGmStateOverlay), bind(&GameManager::EnterOverlay), none, bind(&GameManager::ExitOverlay));
-    AddState(S(GS::kGmStateFrozen), bind(&GameManager::EnterFrozen), bind(&GameManager::CountPlayTime),
+    AddState(GmText(GS::kGmStatePaused), bind(&GameManager::EnterPaused), none, bind(&GameManager::ExitPaused));
+    AddState(GmText(GS::kGmStateOverlay), bind(&GameManager::EnterOverlay), none, bind(&GameManager::ExitOverlay));
+    AddState(GmText(GS::kGmStateFrozen), bind(&GameManager::EnterFrozen), bind(&GameManager::CountPlayTime),
              bind(&GameManager::ExitFrozen));
-    AddState(S(GS::kGmStateLevelComplete), bind(&GameManager::EnterLevelComplete), none,
+    AddState(GmText(GS::kGmStateLevelComplete), bind(&GameManager::EnterLevelComplete), none,
              bind(&GameManager::ExitLevelComplete));
 
-    AddTransition(S(GS::kGmStateBoot), S(GS::kGmStateMenu), none);
-    AddTransition(S(GS::kGmStateMenu), S(GS::kGmStateLevelStart), bind(&GameManager::SetCameraModeBeginLevel));
-    AddTransition(S(GS::kGmStatePlaying), S(GS::kGmStateFrozen), none);
-    AddTransition(S(GS::kGmStatePlaying), S(GS::kGmStateLevelComplete), none);
-    AddTransition(S(GS::kGmStatePlaying), S(GS::kGmStatePaused), none);
-    AddTransition(S(GS::kGmStatePlaying), S(GS::kGmStateOverlay), bind(&GameManager::OverlayOpenedMusic));
-    AddTransition(S(GS::kGmStateLevelStart), S(GS::kGmStatePlaying), none);
-    AddTransition(S(GS::kGmStateOverlay), S(GS::kGmStatePlaying), bind(&GameManager::OverlayClosedMusic));
-    AddTransition(S(GS::kGmStateOverlay), S(GS::kGmStatePaused), none);
-    AddTransition(S(GS::kGmStatePaused), S(GS::kGmStatePlaying), none);
-    AddTransition(S(GS::kGmStatePaused), S(GS::kGmStateOverlay), none);
-    AddTransition(S(GS::kGmStatePaused), S(GS::kGmStateMenu), none);
-    AddTransition(S(GS::kGmStateFrozen), S(GS::kGmStatePlaying), none);
-    AddTransition(S(GS::kGmStateLevelComplete), S(GS::kGmStateMenu), none);
+    AddTransition(GmText(GS::kGmStateBoot), GmText(GS::kGmStateMenu), none);
+    AddTransition(GmText(GS::kGmStateMenu), GmText(GS::kGmStateLevelStart), bind(&GameManager::SetCameraModeBeginLevel));
+    AddTransition(GmText(GS::kGmStatePlaying), GmText(GS::kGmStateFrozen), none);
+    AddTransition(GmText(GS::kGmStatePlaying), GmText(GS::kGmStateLevelComplete), none);
+    AddTransition(GmText(GS::kGmStatePlaying), GmText(GS::kGmStatePaused), none);
+    AddTransition(GmText(GS::kGmStatePlaying), GmText(GS::kGmStateOverlay), bind(&GameManager::OverlayOpenedMusic));
+    AddTransition(GmText(GS::kGmStateLevelStart), GmText(GS::kGmStatePlaying), none);
+    AddTransition(GmText(GS::kGmStateOverlay), GmText(GS::kGmStatePlaying), bind(&GameManager::OverlayClosedMusic));
+    AddTransition(GmText(GS::kGmStateOverlay), GmText(GS::kGmStatePaused), none);
+    AddTransition(GmText(GS::kGmStatePaused), GmText(GS::kGmStatePlaying), none);
+    AddTransition(GmText(GS::kGmStatePaused), GmText(GS::kGmStateOverlay), none);
+    AddTransition(GmText(GS::kGmStatePaused), GmText(GS::kGmStateMenu), none);
+    AddTransition(GmText(GS::kGmStateFrozen), GmText(GS::kGmStatePlaying), none);
+    AddTransition(GmText(GS::kGmStateLevelComplete), GmText(GS::kGmStateMenu), none);
     // An orb's tween runs on through a freeze and can take the last life while frozen: the level must still end.
-    AddTransition(S(GS::kGmStateFrozen), S(GS::kGmStateLevelComplete), none);
+    AddTransition(GmText(GS::kGmStateFrozen), GmText(GS::kGmStateLevelComplete), none);
 }
 
 void GameManager::ExitBoot()
 {
-    if (Alive(adviceManager.Get()))
+    if (GmAlive(adviceManager.Get()))
         adviceManager->DismissAdvice();
     VelmoEngine::Resources::UnloadUnusedAssets();
 }
@@ -251,21 +231,21 @@ void GameManager::EnterMenu()
 
 void GameManager::EnterLevelStart()
 {
-    if (!Alive(cameraPathMover.Get()))
+    if (!GmAlive(cameraPathMover.Get()))
         return;
     switch (cameraPathMover->get_Mode())
     {
-    case kModeBeginLevel:
+    case kGmModeBeginLevel:
         cameraPathMover->MoveHome();
         LevelsManager::get_Instance()->FadeMusicOut(1.0f);
         break;
-    case kModeResume:
+    case kGmModeResume:
         cameraPathMover->MoveHome();
         break;
-    case kModePause:
+    case kGmModePause:
         cameraPathMover->MoveToTarget();
         break;
-    case kModeUnset:
+    case kGmModeUnset:
         Debug::LogError(GS::kGmCameraModeUnset);
         break;
     default:
@@ -292,18 +272,18 @@ void GameManager::EnterPaused()
 {
     Paused.Raise();
     paused = true;
-    if (HasTutorialPanels() && Alive(panelController.Get()))
+    if (GmHasTutorialPanels() && GmAlive(panelController.Get()))
         panelController->HideTutorialPanels();
-    VelmoEngine::Screen::set_sleepTimeout(kScreenSystemSetting);
+    VelmoEngine::Screen::set_sleepTimeout(kGmScreenSystemSetting);
 }
 
 void GameManager::ExitPaused()
 {
     Resumed.Raise();
     paused = false;
-    if (HasTutorialPanels() && Alive(panelController.Get()))
+    if (GmHasTutorialPanels() && GmAlive(panelController.Get()))
         panelController->ShowTutorialPanels();
-    VelmoEngine::Screen::set_sleepTimeout(kScreenNeverSleeps);
+    VelmoEngine::Screen::set_sleepTimeout(kGmScreenNeverSleeps);
 }
 
 void GameManager::EnterOverlay()
@@ -336,7 +316,7 @@ void GameManager::ExitLevelComplete()
 
 void GameManager::SetCameraModeBeginLevel()
 {
-    if (Alive(cameraPathMover.Get()))
+    if (GmAlive(cameraPathMover.Get()))
         cameraPathMover->SetModeBeginLevel();
 }
 
@@ -354,40 +334,40 @@ void GameManager::OverlayClosedMusic()
 
 void GameManager::GoToMenu()
 {
-    ChangeState(S(GS::kGmStateMenu));
+    ChangeState(GmText(GS::kGmStateMenu));
 }
 
 void GameManager::StartLevel()
 {
-    ChangeState(S(GS::kGmStateLevelStart));
+    ChangeState(GmText(GS::kGmStateLevelStart));
 }
 
 void GameManager::OpenOverlay()
 {
-    ChangeState(S(GS::kGmStateOverlay));
+    ChangeState(GmText(GS::kGmStateOverlay));
 }
 
 void GameManager::Resume()
 {
-    ChangeState(S(GS::kGmStatePlaying));
-    VelmoEngine::Screen::set_sleepTimeout(kScreenNeverSleeps);
+    ChangeState(GmText(GS::kGmStatePlaying));
+    VelmoEngine::Screen::set_sleepTimeout(kGmScreenNeverSleeps);
 }
 
 void GameManager::Pause()
 {
-    if (Alive(panelController.Get()) && panelController->IsMainPanelShowing())
+    if (GmAlive(panelController.Get()) && panelController->IsMainPanelShowing())
         return;
     if (!frozen && !paused)
-        ChangeState(S(GS::kGmStatePaused));
+        ChangeState(GmText(GS::kGmStatePaused));
     else if (paused)
         Debug::Log(GS::kGmAlreadyPaused);
 }
 
 void GameManager::CompleteLevel()
 {
-    if (CurrentLevelIndex() == 0)
-        InstallTracker::TrackEvent(S(GS::kGmTrackFirstWon));
-    ChangeState(S(GS::kGmStateLevelComplete));
+    if (GmLevelIndex() == 0)
+        InstallTracker::TrackEvent(GmText(GS::kGmTrackFirstWon));
+    ChangeState(GmText(GS::kGmStateLevelComplete));
 }
 
 void GameManager::ToggleOverlay()
@@ -410,7 +390,7 @@ void GameManager::ToggleOverlay()
 int32_t GameManager::PushFreeze()
 {
     if (freezeCount == 0)
-        ChangeState(S(GS::kGmStateFrozen));
+        ChangeState(GmText(GS::kGmStateFrozen));
     EnemyManager::get_Instance()->PauseAllEnemies();
     return ++freezeCount;
 }
@@ -427,7 +407,7 @@ void GameManager::QuitLevel()
 {
     LevelQuit.Raise();
     levelComplete = false;
-    StopSource(audioSource);
+    SoundManager::get_Instance()->StopSource(audioSource);
     GoToMenu();
     LevelsManager::get_Instance()->LeaveLevel();
 }
@@ -438,11 +418,11 @@ void GameManager::BeginLevel()
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     if (levels->get_LevelIndex() != 0)
         levels->StartPreWaveMusic();
-    else if (Alive(panelController.Get()))
+    else if (GmAlive(panelController.Get()))
         panelController->SetupFirstLevelHud();
     waveStatistics->Clear();
     LivesController::get_Instance()->SetLives(levels->GetStartingLives());
-    VelmoEngine::Screen::set_sleepTimeout(kScreenNeverSleeps);
+    VelmoEngine::Screen::set_sleepTimeout(kGmScreenNeverSleeps);
 }
 
 void GameManager::LoseLives(int32_t damage)
@@ -455,25 +435,26 @@ void GameManager::LoseLives(int32_t damage)
         lives->SetLives(0);
 
     const int32_t left = lives->get_Lives();
+    const Ref<SoundManager> sound = SoundManager::get_Instance();
     if (left > 2)
     {
         // -1 from an empty bag: no clip to play.
         const int32_t index = hurtBag->Next();
         if (index >= 0 && hurtClips && index < hurtClips->GetLength())
-            PlayOnce(lives->GetAudioSource(), (*hurtClips)[index]);
+            sound->PlayOneShot(lives->GetAudioSource(), (*hurtClips)[index]);
         lives->PlayHurtReaction(0);
     }
     else if (left > 0)
     {
-        PlayOnce(lives->GetAudioSource(), lowLivesClip);
+        sound->PlayOneShot(lives->GetAudioSource(), lowLivesClip);
         lives->PlayHurtReaction(left == 2 ? 1 : 2);
     }
     else
     {
         defeatClip = defeatClipPath ? VelmoEngine::As<VelmoEngine::AudioClip>(VelmoEngine::Resources::Load(defeatClipPath))
                                     : nullptr;
-        if (Alive(defeatClip.Get()))
-            PlayClip(audioSource, defeatClip);
+        if (GmAlive(defeatClip.Get()))
+            sound->Play(audioSource, defeatClip);
         CompleteLevel();
     }
 }
@@ -488,19 +469,19 @@ void GameManager::GrantLife()
 void GameManager::EnterLevelComplete()
 {
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
-    if (CurrentLives() > 0)
+    if (GmLives() > 0)
     {
-        if (Alive(rewardGiver.Get()))
+        if (GmAlive(rewardGiver.Get()))
             rewardGiver->GrantRewards();
         const int32_t next = levels->get_LevelIndex() + 1;
         if (next > 0 && next <= 20 && next % 4 == 0)
         {
             const int32_t notice = next / 4;
-            if (PlayerPrefs::GetInt(S(NoticeShownKey(notice)), 0) == 0)
+            if (PlayerPrefs::GetInt(GmText(GmNoticeShownKey(notice)), 0) == 0)
                 pendingNotice = notice;
         }
-        PlayerPrefs::SetInt(Keyed(GS::kGmLevelUnlockPrefix, next), 1);
-        PlayerPrefs::SetInt(S(ScreenTexts::kMapFocusKey), next);
+        PlayerPrefs::SetInt(GmKeyed(GS::kGmLevelUnlockPrefix, next), 1);
+        PlayerPrefs::SetInt(GmText(ScreenTexts::kMapFocusKey), next);
         PlayerPrefs::Save();
         StorePendingNotice();
         UnlockLevelRewards();
@@ -508,14 +489,14 @@ void GameManager::EnterLevelComplete()
     levels->StopLevelMusic();
     LevelCompleted.Raise();
     levelComplete = true;
-    VelmoEngine::Screen::set_sleepTimeout(kScreenSystemSetting);
+    VelmoEngine::Screen::set_sleepTimeout(kGmScreenSystemSetting);
 }
 
 void GameManager::StorePendingNotice()
 {
-    if (IsNoNotice(pendingNotice))
+    if (GmNoNotice(pendingNotice))
         return;
-    PlayerPrefs::SetInt(S(ScreenTexts::kPendingNoticeKey), pendingNotice);
+    PlayerPrefs::SetInt(GmText(ScreenTexts::kPendingNoticeKey), pendingNotice);
     PlayerPrefs::Save();
 }
 
@@ -523,13 +504,13 @@ void GameManager::UnlockLevelRewards()
 {
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     const Ref<LevelsManager::IntArray> items = levels->GetUnlockedItems();
-    if (items && Alive(itemUnlockScreen.Get()))
+    if (items && GmAlive(itemUnlockScreen.Get()))
     {
         const Ref<ItemCatalog> catalog = ItemCatalog::get_Instance();
         for (int32_t i = 0; i < items->GetLength(); ++i)
         {
             const int32_t item = (*items)[i];
-            if (catalog->GetItemKind(item) == kAnnouncedItemKind)
+            if (catalog->GetItemKind(item) == kGmAnnouncedItemKind)
                 itemUnlockScreen->QueueItem(item);
         }
     }
@@ -537,17 +518,17 @@ void GameManager::UnlockLevelRewards()
     if (!powerUps)
         return;
     const Ref<PowerUpManager> manager = PowerUpManager::get_Instance();
-    const Ref<String> unannounced = S(GS::kGmPowerUpGiftDefault);
+    const Ref<String> unannounced = GmText(GS::kGmPowerUpGiftDefault);
     for (int32_t i = 0; i < powerUps->GetLength(); ++i)
     {
         const int32_t kind = (*powerUps)[i];
         if (!manager->IsUnlocked(kind))
             manager->Unlock(kind);
-        const Ref<String> key = Keyed(GS::kGmPowerUpGiftPrefix, i);
+        const Ref<String> key = GmKeyed(GS::kGmPowerUpGiftPrefix, i);
         const Ref<String> marker = PlayerPrefs::GetString(key, unannounced);
         if (marker && marker->GetChars() == unannounced->GetChars())
         {
-            PlayerPrefs::SetString(key, S(GS::kGmPowerUpGiftGiven));
+            PlayerPrefs::SetString(key, GmText(GS::kGmPowerUpGiftGiven));
             PlayerPrefs::Save();
             manager->AddStock(kind, 1);
         }
@@ -558,59 +539,59 @@ void GameManager::UnlockLevelRewards()
 
 void GameManager::ShowPendingNotice()
 {
-    if (IsNoNotice(pendingNotice) || !Alive(adviceManager.Get()))
+    if (GmNoNotice(pendingNotice) || !GmAlive(adviceManager.Get()))
     {
         AnnounceNext();
         return;
     }
     pendingNotice = 0;
-    adviceManager->ShowDialog(Language::GetText(S(GS::kGmNoticeTitleKey), GeneralSection),
-                              Language::GetText(S(GS::kGmNoticeTextKey), GeneralSection),
+    adviceManager->ShowDialog(Language::GetText(GmText(GS::kGmNoticeTitleKey), GeneralSection),
+                              Language::GetText(GmText(GS::kGmNoticeTextKey), GeneralSection),
                               Handler::Bind<&GameManager::AnnounceNext>(Ref<GameManager>(this)));
 }
 
 void GameManager::AnnounceNext()
 {
     const Ref<Handler> next = Handler::Bind<&GameManager::AnnounceNext>(Ref<GameManager>(this));
-    if (Alive(adviceManager.Get()))
+    if (GmAlive(adviceManager.Get()))
     {
-        if (Alive(itemUnlockScreen.Get()) && itemUnlockScreen->HasPendingItems())
+        if (GmAlive(itemUnlockScreen.Get()) && itemUnlockScreen->HasPendingItems())
         {
             const int32_t item = itemUnlockScreen->TakeFirstItem();
             const Ref<ItemCatalog> catalog = ItemCatalog::get_Instance();
-            const Ref<String> key = S(GS::kGmItemUnlockedKey);
+            const Ref<String> key = GmText(GS::kGmItemUnlockedKey);
             const Ref<VelmoEngine::GameObject> icon =
-                Alive(catalogScreen.Get()) ? catalogScreen->GetItemIcon(item) : nullptr;
+                GmAlive(catalogScreen.Get()) ? catalogScreen->GetItemIcon(item) : nullptr;
             adviceManager->ShowAnnouncement(catalog->GetItemName(item), Language::GetText(key, GeneralSection),
                                             catalog->GetItemDescription(item), next, icon,
-                                            Language::GetFloat(key, GeneralSection), kAnnouncementSecondSize);
+                                            Language::GetFloat(key, GeneralSection), kGmAnnouncementSecondSize);
             return;
         }
         const Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
         if (powerUps->HasNewKinds())
         {
             const int32_t kind = powerUps->TakeFirstNewKind();
-            adviceManager->ShowAnnouncement(Language::GetText(S(GS::kGmPowerUpUnlockedKey), GeneralSection),
+            adviceManager->ShowAnnouncement(Language::GetText(GmText(GS::kGmPowerUpUnlockedKey), GeneralSection),
                                             powerUps->GetPowerUpName(kind), powerUps->GetPowerUpDescription(kind),
-                                            next, powerUps->GetPowerUpIcon(kind), kPowerUpAnnouncementSize,
-                                            kAnnouncementSecondSize);
+                                            next, powerUps->GetPowerUpIcon(kind), kGmPowerUpAnnouncementSize,
+                                            kGmAnnouncementSecondSize);
             return;
         }
     }
     if (returnToMenuAfterNotices)
     {
-        if (Alive(timer.Get()))
-            timer->StartCountdown(kQuitDelay, Handler::Bind<&GameManager::QuitLevel>(Ref<GameManager>(this)));
+        if (GmAlive(timer.Get()))
+            timer->StartCountdown(kGmQuitDelay, Handler::Bind<&GameManager::QuitLevel>(Ref<GameManager>(this)));
     }
     else if (continueToNextLevel)
     {
-        if (Alive(resultsScreen.Get()))
+        if (GmAlive(resultsScreen.Get()))
             resultsScreen->Close();
         LevelsManager::get_Instance()->LoadNextLevel();
     }
-    else if (Alive(levelLoader.Get()))
+    else if (GmAlive(levelLoader.Get()))
     {
-        levelLoader->LoadLevel(S(ScreenTexts::kMenuSceneName));
+        levelLoader->LoadLevel(GmText(ScreenTexts::kMenuSceneName));
     }
 }
 
@@ -618,31 +599,31 @@ void GameManager::AnnounceNext()
 
 void GameManager::ExitToMenu()
 {
-    if (Alive(timer.Get()) && timer->get_IsRunning())
+    if (GmAlive(timer.Get()) && timer->get_IsRunning())
         return;
     ++exitCount;
-    if (CurrentLevelIndex() == 0)
-        InstallTracker::TrackEvent(S(GS::kGmTrackFirstExit));
+    if (GmLevelIndex() == 0)
+        InstallTracker::TrackEvent(GmText(GS::kGmTrackFirstExit));
     overlayOpen = false;
     TowerManager::get_Instance()->CloseTowerPopup();
-    if (Alive(resultsScreen.Get()))
+    if (GmAlive(resultsScreen.Get()))
         resultsScreen->Close();
     LevelsManager::get_Instance()->SetTransitionCover(true);
-    if (IsInState(S(GS::kGmStateLevelComplete)) && CurrentLives() > 0)
+    if (IsInState(GmText(GS::kGmStateLevelComplete)) && GmLives() > 0)
     {
         returnToMenuAfterNotices = true;
         ShowPendingNotice();
         return;
     }
     returnToMenuAfterNotices = false;
-    if (Alive(timer.Get()))
-        timer->StartCountdown(kQuitDelay, Handler::Bind<&GameManager::QuitLevel>(Ref<GameManager>(this)));
+    if (GmAlive(timer.Get()))
+        timer->StartCountdown(kGmQuitDelay, Handler::Bind<&GameManager::QuitLevel>(Ref<GameManager>(this)));
 }
 
 void GameManager::PlayNextLevel()
 {
-    if (CurrentLevelIndex() == 0)
-        InstallTracker::TrackEvent(S(GS::kGmTrackFirstNext));
+    if (GmLevelIndex() == 0)
+        InstallTracker::TrackEvent(GmText(GS::kGmTrackFirstNext));
     continueToNextLevel = true;
     returnToMenuAfterNotices = false;
     ShowPendingNotice();
@@ -652,7 +633,7 @@ void GameManager::ResumeNotices()
 {
     continueToNextLevel = false;
     returnToMenuAfterNotices = false;
-    if (CurrentLives() > 0)
+    if (GmLives() > 0)
         ShowPendingNotice();
 }
 
@@ -681,31 +662,31 @@ void GameManager::Start()
     if (hud)
         itemUnlockScreen = hud->GetItemUnlockScreen();
     rewardGiver = get_gameObject()->GetComponent<RewardGiver>();
-    const Ref<VelmoEngine::GameObject> results = VelmoEngine::GameObject::Find(S(GS::kGmResultsObjectName));
-    if (Alive(results.Get()))
+    const Ref<VelmoEngine::GameObject> results = VelmoEngine::GameObject::Find(GmText(GS::kGmResultsObjectName));
+    if (GmAlive(results.Get()))
     {
         const Ref<ResultsScreen> screen = results->GetComponent<ResultsScreen>();
-        if (Alive(screen.Get()))
+        if (GmAlive(screen.Get()))
         {
             screen->SetRewardGiver(rewardGiver);
-            if (!Alive(resultsScreen.Get()))
+            if (!GmAlive(resultsScreen.Get()))
                 resultsScreen = screen;
         }
     }
 
     timer = get_gameObject()->GetComponent<CountdownTimer>();
     const Ref<VelmoEngine::Camera> camera = VelmoEngine::Camera::get_main();
-    if (Alive(camera.Get()))
-        camera->set_transparencySortMode(kSortOrthographic);
+    if (GmAlive(camera.Get()))
+        camera->set_transparencySortMode(kGmSortOrthographic);
 
     BuildStates();
-    SetInitialState(S(GS::kGmStateBoot));
+    SetInitialState(GmText(GS::kGmStateBoot));
 
     hurtBag->Init(hurtClips ? hurtClips->GetLength() : 0);
     audioSource = get_gameObject()->GetComponent<VelmoEngine::AudioSource>();
 
     VelmoEngine::Resources::UnloadUnusedAssets();
-    VelmoEngine::Screen::set_sleepTimeout(kScreenSystemSetting);
+    VelmoEngine::Screen::set_sleepTimeout(kGmScreenSystemSetting);
     exitCount = 0;
 }
 
@@ -714,41 +695,41 @@ void GameManager::Update()
     FSM::Update();
     using VelmoEngine::Input;
     using VelmoEngine::Time;
-    if (Input::GetKeyDown(kKeyD))
+    if (Input::GetKeyDown(kGmKeyD))
         Time::set_timeScale(50.0f);
-    if (Input::GetKeyDown(kKeyS))
+    if (Input::GetKeyDown(kGmKeyS))
         Time::set_timeScale(10.0f);
-    if (Input::GetKeyDown(kKeyZ))
+    if (Input::GetKeyDown(kGmKeyZ))
         Time::set_timeScale(4.0f);
-    else if (Input::GetKeyDown(kKeyX))
+    else if (Input::GetKeyDown(kGmKeyX))
         Time::set_timeScale(1.0f);
-    else if (Input::GetKeyDown(kKeyC))
+    else if (Input::GetKeyDown(kGmKeyC))
         Time::set_timeScale(0.1f);
 }
 
 void GameManager::OnEnable()
 {
-    if (Alive(cameraPathMover.Get()))
+    if (GmAlive(cameraPathMover.Get()))
         cameraPathMover->add_MoveFinished(Handler::Bind<&GameManager::OnCameraPathFinished>(Ref<GameManager>(this)));
 }
 
 void GameManager::OnDisable()
 {
-    if (Alive(cameraPathMover.Get()))
+    if (GmAlive(cameraPathMover.Get()))
         cameraPathMover->remove_MoveFinished(
             Handler::Bind<&GameManager::OnCameraPathFinished>(Ref<GameManager>(this)));
 }
 
 void GameManager::OnApplicationPause(bool pausing)
 {
-    if (pausing && IsInState(S(GS::kGmStatePlaying)))
+    if (pausing && IsInState(GmText(GS::kGmStatePlaying)))
         Pause();
 }
 
 void GameManager::iOSMemoryWarningReceiver()
 {
     const float now = VelmoEngine::Time::get_realtimeSinceStartup();
-    if (lastMemoryCleanup != 0.0f && now - lastMemoryCleanup < kMemoryCleanupInterval)
+    if (lastMemoryCleanup != 0.0f && now - lastMemoryCleanup < kGmMemoryCleanupInterval)
         return;
     managed::GC::Collect();
     VelmoEngine::Resources::UnloadUnusedAssets();
@@ -757,22 +738,22 @@ void GameManager::iOSMemoryWarningReceiver()
 
 void GameManager::OnCameraPathFinished()
 {
-    if (!Alive(cameraPathMover.Get()))
+    if (!GmAlive(cameraPathMover.Get()))
         return;
     switch (cameraPathMover->get_Mode())
     {
-    case kModeBeginLevel:
+    case kGmModeBeginLevel:
         BeginLevel();
         Resume();
         VelmoEngine::Resources::UnloadUnusedAssets();
         break;
-    case kModeResume:
+    case kGmModeResume:
         Resume();
         break;
-    case kModePause:
+    case kGmModePause:
         Pause();
         break;
-    case kModeUnset:
+    case kGmModeUnset:
         Debug::LogError(GS::kGmCameraModeUnset);
         break;
     default:

@@ -16,14 +16,22 @@ class TileSlotController : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", TileSlotController, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, slots)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, tileIndex)
 
 public:
     // The tile's build slots in their order.
     const managed::Ref<managed::Array<managed::Ref<BuildSlot>>>& GetSlots() const { return slots; }
     // Called by the tile manager when it registers the tile.
-    void Register(int32_t tileIndex) { (void)tileIndex; }
+    void Register(int32_t index) { tileIndex = index; }
+    // The slot at index; none past the end.
+    managed::Ref<BuildSlot> GetSlot(int32_t index) const
+    {
+        return slots && index >= 0 && index < slots->GetLength() ? (*slots)[index] : nullptr;
+    }
 
     managed::Ref<managed::Array<managed::Ref<BuildSlot>>> slots;
+    // The tile's index with the tile manager; -1 before it registers the tile.
+    int32_t tileIndex = -1;
 };
 
 } // namespace Game

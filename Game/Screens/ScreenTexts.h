@@ -34,5 +34,8 @@ static_assert(kDragPositionKey.size() == 12);
 // The menu's pending-notice preference (0 none, 1 to 5 a feature notice).
 inline constexpr std::string_view kPendingNoticeKey = "PendingNotice";
 static_assert(kPendingNoticeKey.size() == 13);
+// The player's coins across levels (an integer preference, 0 when absent): the shop's and the rewards'.
+inline constexpr std::string_view kPlayerCoinsKey = "PlayerCoins";
+static_assert(kPlayerCoinsKey.size() == 11);
 
 } // namespace Game::ScreenTexts

@@ -1,5 +1,7 @@
 // The game-state manager on the real engine: its states and events, lives and the level's end, the freeze count,
 // the overlay during a tile turn, pauses, memory warnings and the notice chain before a level is left.
+#include "Runtime/Audio/AudioSource.h"
+
 #include "Game/Tests/GameLevelTestSupport.h"
 
 #include "Game/Board/RotatingTileManager.h"
@@ -72,6 +74,7 @@ protected:
         ForgetSingleton<Game::ItemCatalog>();
         ForgetSingleton<Game::RotatingTileManager>();
         ForgetSingleton<Game::HudReferences>();
+        ForgetSingleton<Game::SoundManager>();
 
         // The managers the game manager calls, found by their names; disabled, so only the calls act on them.
         lives = Sibling<LivesController>();
@@ -86,6 +89,7 @@ protected:
         Sibling<Game::PowerUpManager>();
         Sibling<Game::ItemCatalog>();
         Sibling<Game::RotatingTileManager>();
+        Sibling<Game::SoundManager>();
         Ref<Game::HudReferences> hud = Sibling<Game::HudReferences>();
         unlockScreen = Make<Game::ItemUnlockScreen>("ItemUnlock");
         hud->itemUnlockScreen = unlockScreen;
@@ -154,6 +158,18 @@ protected:
 
     void CloseAdvice() {}
     bool AdviceShowing() { return false; }
+
+    // The clips of the one-shots playing on source, by instance id, oldest first.
+    static std::vector<int32_t> OneShotClips(const Ref<AudioSource>& source)
+    {
+        std::vector<int32_t> clips;
+        auto* native = dynamic_cast<::AudioSource*>(::Object::IDToPointer(source->GetInstanceID()));
+        if (native == nullptr)
+            return clips;
+        for (const ::AudioSource::OneShot* shot : native->GetOneShots())
+            clips.push_back(shot->clip.GetInstanceID());
+        return clips;
+    }
 
     bool In(std::string_view state) const { return gm->IsInState(S(state)); }
 
@@ -304,11 +320,54 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         int32_t before;
         int32_t damage;
         int32_t after;
-        Ref<AudioClip> AudioSourceClip;
-        bool ends;
+        std::vector<int32_t> oneShots;  // on the lives' source
+        bool defeated;                  // the defeat clip on the manager's source and the level's end
     };
-    (void)sizeof(Row);
-    // Filled in below once the sound observation is settled.
+    const int32_t h = hurt->GetInstanceID();
+    const int32_t l = lowLives->GetInstanceID();
+    const std::vector<Row> rows = {
+        {4, 1, 3, {h}, false},
+        {3, 1, 2, {l}, false},
+        {2, 1, 1, {l}, false},
+        {2, 5, 0, {}, true},
+        {7, -1, 0, {}, true},
+        {0, 1, 0, {}, false},
+    };
+    for (const Row& row : rows)
+    {
+        ToPlaying();
+        livesSource->Stop();
+        gm->GetAudioSource()->Stop();
+        lives->SetLives(row.before);
+        gm->LoseLives(row.damage);
+        const std::string label = std::to_string(row.before) + " lives, damage " + std::to_string(row.damage);
+        EXPECT_EQ(lives->get_Lives(), row.after) << label;
+        EXPECT_EQ(OneShotClips(livesSource), row.oneShots) << label;
+        const Ref<AudioClip> played = gm->GetAudioSource()->get_clip();
+        EXPECT_EQ(played && played->GetInstanceID() == defeat->GetInstanceID(), row.defeated) << label;
+        EXPECT_EQ(State(), row.defeated ? GS::kGmStateLevelComplete : GS::kGmStatePlaying) << label;
+        EXPECT_EQ(events, row.defeated ? (Strings{"PlayStopped", "LevelCompleted"}) : Strings{}) << label;
+        gm->GetAudioSource()->set_clip(nullptr);
+        if (row.defeated)
+            gm->GoToMenu();
+    }
+}
+
+TEST_F(GameManagerTest, ADefeatClipPathNamingNoClipPlaysNothingAndTheLevelStillEnds)
+{
+    SetResource("Sounds/defeat", managed::New<Game::LevelData>());
+    ToPlaying();
+    lives->SetLives(1);
+    gm->LoseLives(1);
+    EXPECT_FALSE(gm->GetAudioSource()->get_clip());
+    EXPECT_EQ(State(), GS::kGmStateLevelComplete);
+}
+
+TEST_F(GameManagerTest, GrantLifeAddsOneLife)
+{
+    lives->SetLives(2);
+    gm->GrantLife();
+    EXPECT_EQ(lives->get_Lives(), 3);
 }
 
 // ---- The level's end ----

@@ -1,5 +1,6 @@
 #pragma once
-// Shows advice, dialogs and announcements.
+// Shows advice, dialogs and announcements. One dialog or announcement shows at a time; its close (the player's
+// tap on it) hides it and runs its on-closed callback once. The panels and their look come with the screens.
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
@@ -16,22 +17,40 @@ namespace Game {
 class AdviceManager : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", AdviceManager, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, shown, title, secondLine, body, icon,
+                 onClosed, adviceShown)
+    VELMO_METHODS(DismissAdvice, ShowDialog, ShowAnnouncement, Close)
 
 public:
     using Closed = managed::Func<void()>;
 
-    void DismissAdvice() {}
-    void ShowDialog(managed::Ref<managed::String> title, managed::Ref<managed::String> text, managed::Ref<Closed> onClosed)
+    // What shows: nothing, a dialog or an announcement.
+    enum Shown : int32_t
     {
-        (void)title, (void)text, (void)onClosed;
-    }
+        kNothing = 0,
+        kDialog = 1,
+        kAnnouncement = 2,
+    };
+
+    void DismissAdvice() { adviceShown = false; }
+    // A new dialog or announcement replaces the one showing (whose callback then does not run).
+    void ShowDialog(managed::Ref<managed::String> dialogTitle, managed::Ref<managed::String> text,
+                    managed::Ref<Closed> closed);
     // The two sizes pass through to the dialog.
-    void ShowAnnouncement(managed::Ref<managed::String> firstLine, managed::Ref<managed::String> secondLine,
-                          managed::Ref<managed::String> body, managed::Ref<Closed> onClosed,
-                          managed::Ref<VelmoEngine::GameObject> icon, float firstSize, float secondSize)
-    {
-        (void)firstLine, (void)secondLine, (void)body, (void)onClosed, (void)icon, (void)firstSize, (void)secondSize;
-    }
+    void ShowAnnouncement(managed::Ref<managed::String> firstLine, managed::Ref<managed::String> line2,
+                          managed::Ref<managed::String> text, managed::Ref<Closed> closed,
+                          managed::Ref<VelmoEngine::GameObject> iconObject, float firstSize, float secondSize);
+    // The player's tap on the dialog: hides it, then runs its callback. Nothing when nothing shows.
+    void Close();
+    bool IsShowing() const { return shown != kNothing; }
+
+    int32_t shown = kNothing;
+    managed::Ref<managed::String> title;       // the dialog's title, the announcement's first line
+    managed::Ref<managed::String> secondLine;  // the announcement's second line
+    managed::Ref<managed::String> body;
+    managed::Ref<VelmoEngine::GameObject> icon;
+    managed::Ref<Closed> onClosed;
+    bool adviceShown = false;
 };
 
 } // namespace Game

@@ -1,5 +1,5 @@
 #pragma once
-// The in-level screen: the call-next-wave button and the new-enemy notice.
+// The in-level screen: the call-next-wave button and the new-enemy notice (its look comes with the screens).
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
@@ -13,14 +13,18 @@ namespace Game {
 class GameScreen : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", GameScreen, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, callWaveButtonShown)
+    VELMO_METHODS(ShowCallWaveButton, HideCallWaveButton, HideCallWaveButtonNow, IsCallWaveButtonShown, ShowNewEnemy)
 
 public:
-    void ShowCallWaveButton() {}
-    void HideCallWaveButton() {}
-    void HideCallWaveButtonNow() {}
-    bool IsCallWaveButtonShown() const { return false; }
+    void ShowCallWaveButton() { callWaveButtonShown = true; }
+    void HideCallWaveButton() { callWaveButtonShown = false; }
+    void HideCallWaveButtonNow() { callWaveButtonShown = false; }
+    bool IsCallWaveButtonShown() const { return callWaveButtonShown; }
     // Introduces a new enemy kind.
     void ShowNewEnemy(int32_t enemyKind) { (void)enemyKind; }
+
+    bool callWaveButtonShown = false;
 };
 
 } // namespace Game

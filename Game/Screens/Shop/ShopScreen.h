@@ -1,5 +1,5 @@
 #pragma once
-// The shop: the player's coins.
+// The shop: the player's coins (kept across levels in a preference). The screen itself comes with the shop.
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
@@ -13,11 +13,14 @@ namespace Game {
 class ShopScreen : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", ShopScreen, VelmoEngine::MonoBehaviour)
+    VELMO_METHODS(Show, AddCoins, GetCoins)
 
 public:
     void Show() {}
     // Adds amount to the player's coins (nothing for 0).
-    void AddCoins(int32_t amount) { (void)amount; }
+    void AddCoins(int32_t amount);
+    // The player's coins (0 before any).
+    int32_t GetCoins() const;
 };
 
 } // namespace Game

@@ -1,0 +1,40 @@
+#include "Game/Screens/Advice/AdviceManager.h"
+
+namespace Game {
+
+void AdviceManager::ShowDialog(managed::Ref<managed::String> dialogTitle, managed::Ref<managed::String> text,
+                               managed::Ref<Closed> closed)
+{
+    shown = kDialog;
+    title = std::move(dialogTitle);
+    secondLine = nullptr;
+    body = std::move(text);
+    icon = nullptr;
+    onClosed = std::move(closed);
+}
+
+void AdviceManager::ShowAnnouncement(managed::Ref<managed::String> firstLine, managed::Ref<managed::String> line2,
+                                     managed::Ref<managed::String> text, managed::Ref<Closed> closed,
+                                     managed::Ref<VelmoEngine::GameObject> iconObject, float, float)
+{
+    shown = kAnnouncement;
+    title = std::move(firstLine);
+    secondLine = std::move(line2);
+    body = std::move(text);
+    icon = std::move(iconObject);
+    onClosed = std::move(closed);
+}
+
+void AdviceManager::Close()
+{
+    if (shown == kNothing)
+        return;
+    shown = kNothing;
+    // Taken first: the callback may show the next one.
+    managed::Ref<Closed> closed = std::move(onClosed);
+    onClosed = nullptr;
+    if (closed)
+        closed->Invoke();
+}
+
+} // namespace Game
