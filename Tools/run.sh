@@ -66,7 +66,8 @@ play_level() {
 # PNGs (Content/Scripts/sprites.txt); then level 1's UI screen as ui.png and markup.png (Content/Scripts/ui.txt) and tapped
 # (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
 # (Content/Scripts/ui-tweens.txt); then the GUI level (Content/Scripts/gui.txt); then the Animator level
-# (Content/Scripts/animator.txt); last the Particles level (Content/Scripts/particles.txt).
+# (Content/Scripts/animator.txt); then the Particles level (Content/Scripts/particles.txt); last the game's bundle
+# (Content/Scripts/game-level.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -169,4 +170,18 @@ if [ "$#" -eq 0 ]; then
     exit 1
   fi
   echo "run.sh: the Particles level's frames are in $particles ($particles_frames), its log in $particles_log"
+  # The game's bundle from its start scene (Content/Scripts/game-level.txt): the menu loads level index 2 through the
+  # loading scene and the level's driver plays it to its end, through an application pause and a memory warning;
+  # a fresh home each run, so the menu's saved selection is the default one.
+  game="$VELMO_ROOT/build/game"
+  game_log="$game/game-level.log"
+  rm -rf "$game/home"
+  mkdir -p "$game"
+  "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$game/home" \
+    --script "$VELMO_ROOT/Content/Scripts/game-level.txt" | tee "$game_log"
+  if ! grep -q "^Game: .*event LevelCompleted" "$game_log"; then
+    echo "run.sh: the game's level did not complete" >&2
+    exit 1
+  fi
+  echo "run.sh: the game's level ran to its end, its log in $game_log"
 fi

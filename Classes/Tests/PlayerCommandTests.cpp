@@ -1599,3 +1599,30 @@ TEST(PlayerCommand, TheParticlesLevelsFramesMatchTheirFixturesAndASecondRunDraws
     }
     std::system(("rm -rf " + folder).c_str());
 }
+
+// The game's bundle from its start scene (Content/Scripts/game-level.txt, no other option but the home): the start
+// scene's loader opens the menu, whose driver selects level index 2 and loads the level scene through the loading
+// scene; the level's driver starts the level, calls the second wave early, reports the live list empty after the
+// last wave has spawned and resumes the game after the application pause. Its "Game: " lines (each state change
+// and event with its frame, each wave's statistics, the early bonus, the rewards, LevelCompleted) are the
+// fixture's, and nothing raised on the way.
+TEST(PlayerCommand, TheGameBundlePlaysLevelTwoFromItsStartSceneToTheLevelsEnd)
+{
+    const std::string folder = MakeCommandFolder();
+    ASSERT_FALSE(folder.empty());
+    const CommandRun run = RunCommand("--home " + folder + "/home --bundle " + std::string(VELMO_GAME_BUNDLE) +
+                                      " --script " + std::string(VELMO_GAME_SCRIPT));
+    EXPECT_EQ(run.code, 0) << run.out;
+    std::string shown;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Game: ", 0) == 0)
+            shown += line + "\n";
+    std::ifstream fixture(std::string(VELMO_TEST_FIXTURES) + "/game-level.txt");
+    ASSERT_TRUE(fixture) << "no fixture";
+    const std::string expected((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(shown, expected) << run.out;
+    EXPECT_EQ(Find(run.out, "Exception"), std::string::npos) << run.out;
+    EXPECT_EQ(Find(run.out, "The referenced script on this Behaviour is missing"), std::string::npos) << run.out;
+    std::system(("rm -rf " + folder).c_str());
+}

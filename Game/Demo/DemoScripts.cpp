@@ -704,6 +704,7 @@ void RegisterDemoScriptsImage()
         DeclareAnimatorShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareParticleProbe(managed::Image::Register(kDemoScriptsImageName));
         DeclareCircleMover(managed::Image::Register(kDemoScriptsImageName));
+        DeclareLevelDriver(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -41,6 +41,8 @@ void DeclareAnimatorShow(managed::Image& image);
 void DeclareParticleProbe(managed::Image& image);
 // The Particles level's tracer on its circle (CircleMover.cpp).
 void DeclareCircleMover(managed::Image& image);
+// The game bundle's driver of the menu and level scenes (LevelDriver.cpp).
+void DeclareLevelDriver(managed::Image& image);
 // "(x, y, z)" with two decimals, as the animation shows log positions (AnimationShow.cpp).
 std::string ShowPositionText(const VelmoEngine::Vector3& value);
 

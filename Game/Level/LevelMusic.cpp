@@ -169,9 +169,11 @@ void LevelsManager::StartLevelMusic()
     const Ref<AudioSource> level = MusicSource(musicSources, 0);
     if (!level)
         return;
-    level->set_clip(LevelClip(false));
+    const Ref<AudioClip> clip = LevelClip(false);
+    level->set_clip(clip);
     level->set_time(0.0f);
-    level->Play();
+    if (clip)
+        level->Play();
 }
 
 void LevelsManager::StopLevelMusic()
@@ -211,8 +213,10 @@ void LevelsManager::SwitchToFinalWaveMusic()
     if (!level)
         return;
     level->Stop();
-    level->set_clip(LevelClip(true));
-    level->Play();
+    const Ref<AudioClip> clip = LevelClip(true);
+    level->set_clip(clip);
+    if (clip)
+        level->Play();
     Fade(get_gameObject(), kStingVolume, 1.0f, kStingFadeTime, kSetMusicVolume, nullptr);
 }
 
@@ -373,7 +377,8 @@ void LevelsManager::OnResumed()
         const Ref<AudioClip> clip = LevelClip(LevelController::get_Instance()->IsLastWaveStarted());
         if (level->get_clip() != clip)
             level->set_clip(clip);
-        level->Play();
+        if (clip)
+            level->Play();
     }
     FadeMusicIn(v);
     FadeAmbienceIn(v);

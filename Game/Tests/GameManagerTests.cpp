@@ -12,6 +12,7 @@
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Core/Language.h"
 #include "Game/Core/SoundManager.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelData.h"
@@ -156,8 +157,6 @@ protected:
 #undef VELMO_SUBSCRIBE
     }
 
-    void CloseAdvice() {}
-    bool AdviceShowing() { return false; }
 
     // The clips of the one-shots playing on source, by instance id, oldest first.
     static std::vector<int32_t> OneShotClips(const Ref<AudioSource>& source)
@@ -184,7 +183,7 @@ protected:
     {
         gm->GoToMenu();
         gm->StartLevel();
-        gm->OnCameraPathFinished();
+        StepSeconds(mover->get_MoveSeconds() + 0.5);
         ASSERT_EQ(State(), GS::kGmStatePlaying);
         events.clear();
     }
@@ -300,13 +299,14 @@ TEST_F(GameManagerTest, TheLastLifeTakenWhileFrozenStillEndsTheLevel)
 TEST_F(GameManagerTest, PlayTimeCountsInPlayingAndFrozenOnly)
 {
     ToPlaying();
+    const float start = gm->PlayTime();
     Step(3);
     gm->PushFreeze();
     Step(3);
     gm->PopFreeze(false);
     gm->Pause();
     Step(3);
-    EXPECT_NEAR(gm->PlayTime(), 6.0f / 30.0f, 1e-4f);
+    EXPECT_NEAR(gm->PlayTime() - start, 6.0f / 30.0f, 1e-4f);
     gm->GoToMenu();
     EXPECT_EQ(gm->PlayTime(), 0.0f);
 }
@@ -385,7 +385,7 @@ TEST_F(GameManagerTest, WinningTheFourthLevelSetsTheFirstNoticeUnlessItWasShown)
     // The menu showed it: the same level won again raises no notice.
     gm->QuitLevel();
     gm->ResumeNotices();
-    CloseAdvice();
+    advice->Close();
     PlayerPrefs::SetInt(S(GS::kGmNoticeShown1), 1);
     PlayerPrefs::DeleteKey(S(Game::ScreenTexts::kPendingNoticeKey));
     EndLevel(4);
@@ -408,7 +408,7 @@ TEST_F(GameManagerTest, OnlyTheNoticeOfTheNextLevelNumberIsTested)
         EXPECT_EQ(Pref(std::string(GS::kGmLevelUnlockPrefix) + std::to_string(row.levelIndex + 1)), 1);
         gm->GoToMenu();
         gm->ResumeNotices();
-        CloseAdvice();
+        advice->Close();
     }
 }
 
@@ -436,20 +436,22 @@ TEST_F(GameManagerTest, AFirstPowerUpUnlockGivesOneFreeUseOnce)
 
 TEST_F(GameManagerTest, ExitAfterAWonLevelShowsTheNoticeThenTheAnnouncementsThenQuits)
 {
+    Game::Language::SetText(S(GS::kGmItemUnlockedKey), GameManager::GeneralSection, S("New item"));
     levels->levelIndex = 3;
     EndLevel(4);
     unlockScreen->QueueItem(7);
     gm->ExitToMenu();
     EXPECT_EQ(gm->ExitNumber(), 2);
-    ASSERT_TRUE(AdviceShowing());
+    ASSERT_EQ(advice->shown, Game::AdviceManager::kDialog);
     EXPECT_EQ(gm->PendingNotice(), 0);
 
-    CloseAdvice();  // the notice: next the item's announcement
-    ASSERT_TRUE(AdviceShowing());
+    advice->Close();  // the notice: next the item's announcement
+    ASSERT_EQ(advice->shown, Game::AdviceManager::kAnnouncement);
+    EXPECT_EQ(advice->secondLine->ToUtf8(), "New item");
     EXPECT_FALSE(unlockScreen->HasPendingItems());
 
-    CloseAdvice();  // the chain ends: 0.66 s, then the level is quit
-    EXPECT_FALSE(AdviceShowing());
+    advice->Close();  // the chain ends: 0.66 s, then the level is quit
+    EXPECT_FALSE(advice->IsShowing());
     EXPECT_TRUE(timer->get_IsRunning());
     StepSeconds(0.6);
     EXPECT_EQ(State(), GS::kGmStateLevelComplete);
@@ -492,6 +494,48 @@ TEST_F(GameManagerTest, TwoFreezesNeedTwoPopsToResumePlay)
     EXPECT_FALSE(gm->IsFrozen());
     EXPECT_EQ(gm->FreezeCount(), 0);
     EXPECT_EQ(events, (Strings{"PlayStopped", "FreezeStarted", "FreezeEnded", "PlayStarted"}));
+}
+
+TEST_F(GameManagerTest, ToggleOverlayOpensFromPlayAndClosesBackToIt)
+{
+    ToPlaying();
+    gm->ToggleOverlay();
+    EXPECT_TRUE(gm->IsOverlayOpen());
+    EXPECT_EQ(State(), GS::kGmStateOverlay);
+    gm->ToggleOverlay();
+    EXPECT_FALSE(gm->IsOverlayOpen());
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_EQ(events, (Strings{"PlayStopped", "OverlayOpened", "OverlayClosed", "PlayStarted"}));
+}
+
+// ---- The camera's arrival ----
+
+TEST_F(GameManagerTest, StartLevelFliesTheCameraHomeAndItsArrivalBeginsTheLevel)
+{
+    gm->GoToMenu();
+    gm->StartLevel();
+    EXPECT_EQ(mover->get_Mode(), static_cast<int32_t>(Game::CameraPathMover::ArrivalAction::BeginLevel));
+    EXPECT_EQ(State(), GS::kGmStateLevelStart);
+    StepSeconds(mover->get_MoveSeconds() + 0.5);
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_EQ(events, (Strings{"LevelBegun", "PlayStarted"}));
+    EXPECT_EQ(lives->get_Lives(), 10);
+}
+
+TEST_F(GameManagerTest, TheCameraArrivalActsByTheMoversMode)
+{
+    ToPlaying();
+    mover->SetModePause();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePaused);
+    mover->SetModeResume();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    mover->mode = -1;
+    log.Clear();
+    gm->OnCameraPathFinished();
+    EXPECT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_TRUE(log.Contains(std::string(GS::kGmCameraModeUnset)));
 }
 
 // ---- Pause ----

@@ -268,10 +268,10 @@ TEST_F(TouchTest, ClipsOnDownAndHoldPlayBothAndOnlyHoldCompletes)
     using namespace touchfake;
     touchfake::Bind();
     Fake() = Engine();
-    Fake().gameObject = Live<GameObject>(20);
+    Fake().gameObject = Live<VelmoEngine::GameObject>(20);
     // The scene's sound manager with its own source; the source's one-shots are recorded.
     using Sounds = Game::Singleton<Game::SoundManager>;
-    Sounds::holder = Live<GameObject>(30);
+    Sounds::holder = Live<VelmoEngine::GameObject>(30);
     Sounds::instance = Live<Game::SoundManager>(31);
     Sounds::instance->audioSource = Live<VelmoEngine::AudioSource>(32);
     ec::RegisterEngineCall(ec::AudioSource_PlayOneShot, [](managed::Object* source, managed::Object* clip, float) {

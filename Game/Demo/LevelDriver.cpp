@@ -1,0 +1,338 @@
+// The game bundle's driver (Content/Game/Data). In the menu scene it selects the level (the home's saved selection,
+// else defaultLevel) and has the scene's LevelLoader load the level scene. In the level scene it sits on the object
+// "GameManager" and plays the level the way a player would: it starts the level once the game is in the menu, ends
+// the camera's intro move if the mover has not, calls the second wave early and, until enemies fight, reports the
+// live list empty after the last wave has spawned. It logs every state change and event with its frame ("Game: "
+// lines), each wave's statistics, the early bonus and the rewards. After the application pause it resumes the game,
+// and it logs the system's memory warnings.
+#include "Game/Demo/DemoScripts.h"
+
+#include <string>
+#include "Game/Combat/Lives/LivesController.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelController.h"
+#include "Game/Level/LevelLoader.h"
+#include "Game/Level/LevelsManager.h"
+#include "Game/Screens/Hud/CameraPathMover.h"
+#include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/Hud/HudReferences.h"
+#include "Game/Screens/ScreenTexts.h"
+#include "Platform/Managed/Image.h"
+#include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Device/PlayerPrefs.h"
+#include "ScriptApi/Prelude.h"
+
+namespace Game {
+using namespace VelmoEngine::prelude;
+
+namespace {
+using DriverHandler = managed::Func<void()>;
+using DriverWaveHandler = managed::Func<void(int32_t)>;
+
+std::string DriverUtf8(const Ref<String>& text)
+{
+    return text ? text->ToUtf8() : std::string("(none)");
+}
+
+Ref<String> DriverText(std::string_view text)
+{
+    return String::FromUtf8(std::string(text));
+}
+
+void DriverSay(const std::string& what)
+{
+    Debug::Log("Game: frame " + std::to_string(VelmoEngine::Time::get_frameCount()) + ": " + what);
+}
+
+int32_t DriverCoins()
+{
+    if (!HudReferences::get_IsAvailable())
+        return -1;
+    const Ref<HudReferences> hud = HudReferences::get_Instance();
+    return hud && hud->GetCoinsCounter() ? hud->GetCoinsCounter()->GetCoins() : -1;
+}
+
+int32_t DriverLives()
+{
+    if (!LivesController::get_IsAvailable())
+        return -1;
+    const Ref<LivesController> lives = LivesController::get_Instance();
+    return lives ? lives->get_Lives() : -1;
+}
+
+class LevelDriver : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", LevelDriver, MonoBehaviour)
+    // Stored: the scene gives them.
+    VELMO_FIELDS(managed::kFieldPublic, levelScene, defaultLevel, earlyCallWave, cameraMoveFrames)
+    VELMO_METHODS(OnLevelBegun, OnLevelCompleted, OnPlayStarted, OnPlayStopped, OnLevelQuit, OnFreezeStarted,
+                  OnFreezeEnded, OnPaused, OnResumed, OnOverlayOpened, OnOverlayClosed, OnWaveStarted, OnWaveSpawned,
+                  OnNextWaveCalled, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
+                  iOSMemoryWarningReceiver)
+
+public:
+    void Update()
+    {
+        if (!levelScene)
+        {
+            // A frame after the start: the loader has taken its timer by then.
+            if (!m_Loading)
+                LoadTheLevel();
+            return;
+        }
+        if (!m_Attached && !Attach())
+            return;
+        const Ref<GameManager> manager = GameManager::get_Instance();
+        if (m_ResumeAfterPause)
+        {
+            m_ResumeAfterPause = false;
+            if (manager->IsPaused())
+            {
+                DriverSay("the driver resumes the game");
+                manager->Resume();
+            }
+        }
+        const std::string state = StateName(manager);
+        if (state == "Menu" && !m_Started)
+        {
+            m_Started = true;
+            DriverSay("the driver starts the level");
+            manager->StartLevel();
+            m_StartFrame = VelmoEngine::Time::get_frameCount();
+        }
+        else if (state == "LevelStart" && !m_MoveEnded &&
+                 VelmoEngine::Time::get_frameCount() - m_StartFrame >= cameraMoveFrames)
+        {
+            // The mover's path ends here if the mover did not end it itself.
+            m_MoveEnded = true;
+            DriverSay("the camera's intro move ends");
+            manager->OnCameraPathFinished();
+        }
+    }
+
+    void LateUpdate()
+    {
+        // Each wave's record is made by the manager's own wave-start handler, which may run after ours.
+        if (m_PendingStatistics < 0 || !GameManager::get_Exists())
+            return;
+        const Ref<PlayWaveStatistics> statistics = GameManager::get_Instance()->GetWaveStatistics(m_PendingStatistics);
+        if (statistics)
+            DriverSay("wave " + std::to_string(m_PendingStatistics) + " statistics: lives " +
+                std::to_string(statistics->lives) + ", coins " + std::to_string(statistics->coins));
+        else
+            DriverSay("wave " + std::to_string(m_PendingStatistics) + " has no statistics");
+        m_PendingStatistics = -1;
+    }
+
+    void OnDisable()
+    {
+        if (!m_Attached)
+            return;
+        m_Attached = false;
+        if (GameManager::get_Exists())
+        {
+            const Ref<GameManager> manager = GameManager::get_Instance();
+            manager->remove_LevelBegun(DriverHandler::Bind<&LevelDriver::OnLevelBegun>(Self()));
+            manager->remove_LevelCompleted(DriverHandler::Bind<&LevelDriver::OnLevelCompleted>(Self()));
+            manager->remove_PlayStarted(DriverHandler::Bind<&LevelDriver::OnPlayStarted>(Self()));
+            manager->remove_PlayStopped(DriverHandler::Bind<&LevelDriver::OnPlayStopped>(Self()));
+            manager->remove_LevelQuit(DriverHandler::Bind<&LevelDriver::OnLevelQuit>(Self()));
+            manager->remove_FreezeStarted(DriverHandler::Bind<&LevelDriver::OnFreezeStarted>(Self()));
+            manager->remove_FreezeEnded(DriverHandler::Bind<&LevelDriver::OnFreezeEnded>(Self()));
+            manager->remove_Paused(DriverHandler::Bind<&LevelDriver::OnPaused>(Self()));
+            manager->remove_Resumed(DriverHandler::Bind<&LevelDriver::OnResumed>(Self()));
+            manager->remove_OverlayOpened(DriverHandler::Bind<&LevelDriver::OnOverlayOpened>(Self()));
+            manager->remove_OverlayClosed(DriverHandler::Bind<&LevelDriver::OnOverlayClosed>(Self()));
+        }
+        if (m_Controller)
+        {
+            m_Controller->remove_WaveStarted(DriverWaveHandler::Bind<&LevelDriver::OnWaveStarted>(Self()));
+            m_Controller->remove_WaveSpawned(DriverWaveHandler::Bind<&LevelDriver::OnWaveSpawned>(Self()));
+            m_Controller->remove_NextWaveCalled(DriverHandler::Bind<&LevelDriver::OnNextWaveCalled>(Self()));
+        }
+        if (m_Levels)
+            m_Levels->remove_LevelLeft(DriverHandler::Bind<&LevelDriver::OnLevelLeft>(Self()));
+        if (m_Mover)
+            m_Mover->remove_MoveFinished(DriverHandler::Bind<&LevelDriver::OnMoveFinished>(Self()));
+        m_Controller = nullptr;
+        m_Levels = nullptr;
+        m_Mover = nullptr;
+    }
+
+    // ---- The game's events ----
+    void OnLevelBegun() { DriverSay("event LevelBegun (lives " + std::to_string(DriverLives()) + ")"); }
+    void OnLevelCompleted()
+    {
+        DriverSay("event LevelCompleted (lives " + std::to_string(DriverLives()) + ", coins " + std::to_string(DriverCoins()) + ")");
+        const Ref<GameManager> manager = GameManager::get_Instance();
+        if (const Ref<RewardGiver>& rewards = manager->GetRewardGiver())
+            DriverSay("rewards: level " + std::to_string(rewards->LevelReward()) + ", savings " +
+                std::to_string(rewards->CoinsRewardAmount()) + ", combos " +
+                std::to_string(rewards->ComboRewardAmount()) + ", total " + std::to_string(rewards->TotalReward()));
+        else
+            DriverSay("no reward giver");
+    }
+    void OnPlayStarted() { DriverSay("event PlayStarted"); }
+    void OnPlayStopped() { DriverSay("event PlayStopped"); }
+    void OnLevelQuit() { DriverSay("event LevelQuit"); }
+    void OnFreezeStarted() { DriverSay("event FreezeStarted"); }
+    void OnFreezeEnded() { DriverSay("event FreezeEnded"); }
+    void OnPaused() { DriverSay("event Paused"); }
+    void OnResumed() { DriverSay("event Resumed"); }
+    void OnOverlayOpened() { DriverSay("event OverlayOpened"); }
+    void OnOverlayClosed() { DriverSay("event OverlayClosed"); }
+    void OnLevelLeft() { DriverSay("event LevelLeft"); }
+    void OnLoadingStarted() { DriverSay("event LoadingStarted"); }
+    void OnMoveFinished()
+    {
+        m_MoveEnded = true;
+        DriverSay("event MoveFinished");
+    }
+
+    void OnWaveStarted(int32_t wave)
+    {
+        DriverSay("event WaveStarted " + std::to_string(wave) + " (coins " + std::to_string(DriverCoins()) + ")");
+        m_PendingStatistics = wave;
+    }
+    void OnWaveSpawned(int32_t wave)
+    {
+        DriverSay("event WaveSpawned " + std::to_string(wave));
+        if (!m_Controller)
+            return;
+        if (wave == earlyCallWave - 1 && !m_CalledEarly)
+        {
+            // The next wave, called while its countdown still runs: the bonus pays the seconds left.
+            m_CalledEarly = true;
+            const int32_t before = DriverCoins();
+            const float left = m_Controller->TimeToNextWave();
+            m_Controller->CallNextWave();
+            const int32_t after = DriverCoins();
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.2f", left);
+            DriverSay("the driver calls the next wave " + std::string(seconds) + " s early: bonus " +
+                std::to_string(after - before) + " coins (" + std::to_string(before) + " -> " +
+                std::to_string(after) + ")");
+        }
+        // Until enemies fight, the live list is empty once a wave is out.
+        if (m_Controller->IsLastWaveStarted() && wave == m_Controller->WaveCount() - 1)
+        {
+            DriverSay("the live list is empty");
+            m_Controller->OnEnemiesCleared();
+        }
+    }
+    void OnNextWaveCalled() { DriverSay("event NextWaveCalled"); }
+
+    // ---- The system's messages ----
+    void OnApplicationPause(bool pausing)
+    {
+        if (!levelScene)
+            return;
+        const std::string state = GameManager::get_Exists() ? StateName(GameManager::get_Instance()) : "(none)";
+        DriverSay(std::string("application ") + (pausing ? "paused" : "resumed") + " in " + state);
+        if (!pausing)
+            m_ResumeAfterPause = true;
+    }
+    void iOSMemoryWarningReceiver() { DriverSay("memory warning"); }
+
+    bool levelScene = false;
+    int32_t defaultLevel = 2;
+    // The wave called early (its number from 1: 2 is the second wave, called once the first has spawned).
+    int32_t earlyCallWave = 2;
+    // Frames after the level start before the driver ends the camera's move.
+    int32_t cameraMoveFrames = 30;
+
+private:
+    Ref<LevelDriver> Self() { return Ref<LevelDriver>(this); }
+
+    static std::string StateName(const Ref<GameManager>& manager)
+    {
+        const Ref<FSMState>& state = manager->GetCurrentState();
+        return state ? DriverUtf8(state->name) : std::string("(none)");
+    }
+
+    void LoadTheLevel()
+    {
+        m_Loading = true;
+        const Ref<String> key = DriverText(ScreenTexts::kSelectedLevelKey);
+        const int32_t level = VelmoEngine::PlayerPrefs::GetInt(key, defaultLevel);
+        VelmoEngine::PlayerPrefs::SetInt(key, level);
+        VelmoEngine::PlayerPrefs::Save();
+        DriverSay("the menu selects level " + std::to_string(level));
+        const Ref<LevelLoader> loader = VelmoEngine::Object::FindObjectOfType<LevelLoader>();
+        if (!loader)
+        {
+            Debug::LogError("Game: the menu scene has no LevelLoader"_s);
+            return;
+        }
+        loader->add_LoadingStarted(DriverHandler::Bind<&LevelDriver::OnLoadingStarted>(Self()));
+        loader->LoadLevel(DriverText(ScreenTexts::kGameSceneName));
+    }
+
+    // Once the manager has built its states: every declared transition logs itself before the target's entry.
+    bool Attach()
+    {
+        const Ref<GameManager> manager = GameManager::get_Instance();
+        if (!manager || !manager->GetStates() || manager->GetStates()->GetCount() == 0)
+            return false;
+        m_Attached = true;
+        DriverSay("state " + StateName(manager));
+        for (const auto& entry : *manager->GetStates())
+        {
+            const Ref<FSMState>& from = entry.value;
+            if (!from || !from->transitions)
+                continue;
+            for (const auto& transition : *from->transitions)
+            {
+                if (!transition.value)
+                    continue;
+                const std::string text =
+                    "state " + DriverUtf8(from->name) + " -> " + DriverUtf8(transition.value->target ? transition.value->target->name : nullptr);
+                transition.value->add_OnTransition(DriverHandler::FromCallable([text] { DriverSay(text); }, Self()));
+            }
+        }
+        manager->add_LevelBegun(DriverHandler::Bind<&LevelDriver::OnLevelBegun>(Self()));
+        manager->add_LevelCompleted(DriverHandler::Bind<&LevelDriver::OnLevelCompleted>(Self()));
+        manager->add_PlayStarted(DriverHandler::Bind<&LevelDriver::OnPlayStarted>(Self()));
+        manager->add_PlayStopped(DriverHandler::Bind<&LevelDriver::OnPlayStopped>(Self()));
+        manager->add_LevelQuit(DriverHandler::Bind<&LevelDriver::OnLevelQuit>(Self()));
+        manager->add_FreezeStarted(DriverHandler::Bind<&LevelDriver::OnFreezeStarted>(Self()));
+        manager->add_FreezeEnded(DriverHandler::Bind<&LevelDriver::OnFreezeEnded>(Self()));
+        manager->add_Paused(DriverHandler::Bind<&LevelDriver::OnPaused>(Self()));
+        manager->add_Resumed(DriverHandler::Bind<&LevelDriver::OnResumed>(Self()));
+        manager->add_OverlayOpened(DriverHandler::Bind<&LevelDriver::OnOverlayOpened>(Self()));
+        manager->add_OverlayClosed(DriverHandler::Bind<&LevelDriver::OnOverlayClosed>(Self()));
+        if (LevelController::get_IsAvailable() && (m_Controller = LevelController::get_Instance()))
+        {
+            m_Controller->add_WaveStarted(DriverWaveHandler::Bind<&LevelDriver::OnWaveStarted>(Self()));
+            m_Controller->add_WaveSpawned(DriverWaveHandler::Bind<&LevelDriver::OnWaveSpawned>(Self()));
+            m_Controller->add_NextWaveCalled(DriverHandler::Bind<&LevelDriver::OnNextWaveCalled>(Self()));
+        }
+        else
+            DriverSay("no level controller");
+        if (LevelsManager::get_IsAvailable() && (m_Levels = LevelsManager::get_Instance()))
+            m_Levels->add_LevelLeft(DriverHandler::Bind<&LevelDriver::OnLevelLeft>(Self()));
+        if ((m_Mover = VelmoEngine::Object::FindObjectOfType<CameraPathMover>()))
+            m_Mover->add_MoveFinished(DriverHandler::Bind<&LevelDriver::OnMoveFinished>(Self()));
+        return true;
+    }
+
+    Ref<LevelController> m_Controller;
+    Ref<LevelsManager> m_Levels;
+    Ref<CameraPathMover> m_Mover;
+    int32_t m_PendingStatistics = -1;
+    int32_t m_StartFrame = 0;
+    bool m_Loading = false;
+    bool m_Attached = false;
+    bool m_Started = false;
+    bool m_MoveEnded = false;
+    bool m_CalledEarly = false;
+    bool m_ResumeAfterPause = false;
+};
+} // namespace
+
+void DeclareLevelDriver(managed::Image& image)
+{
+    managed::DeclareScriptClasses<LevelDriver>(image);
+}
+
+} // namespace Game

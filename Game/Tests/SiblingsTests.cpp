@@ -1,0 +1,418 @@
+// The members of the level flow's neighbours that hold real state, on the real engine: lives and their event,
+// the coin counter, the camera's moves and their finished event, the tile layouts per level, the sound manager's
+// play members on real audio sources, the advice dialog's close and the item announcements' queue.
+#include "Game/Tests/GameLevelTestSupport.h"
+
+#include "Game/Board/RotatingTile.h"
+#include "Game/Board/RotatingTileManager.h"
+#include "Game/Combat/Effects/EffectController.h"
+#include "Game/Combat/Lives/LivesController.h"
+#include "Game/Core/GameStrings.h"
+#include "Game/Core/SoundManager.h"
+#include "Game/Level/LevelsManager.h"
+#include "Game/Screens/Advice/AdviceManager.h"
+#include "Game/Screens/Hud/CameraPathMover.h"
+#include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/ScreenTexts.h"
+#include "Game/Screens/Shop/ItemUnlockScreen.h"
+#include "Game/Screens/Shop/ShopScreen.h"
+
+#include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Audio/AudioSource.h"
+#include "ScriptApi/Device/PlayerPrefs.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Prelude.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ve = VelmoEngine;
+using Game::Tests::GameLevelTest;
+using managed::Ref;
+
+// Counts a parameterless event's raises.
+class RaiseCounter final : public managed::Object
+{
+public:
+    void Count() { ++count; }
+    int32_t count = 0;
+};
+
+template <class T>
+void ForgetSingleton()
+{
+    Game::Singleton<T>::instance = nullptr;
+    Game::Singleton<T>::holder = nullptr;
+    Game::Singleton<T>::shutDown = false;
+}
+
+class SiblingsTest : public GameLevelTest
+{
+protected:
+    void TearDown() override
+    {
+        ForgetSingleton<Game::LivesController>();
+        ForgetSingleton<Game::RotatingTileManager>();
+        ForgetSingleton<Game::LevelsManager>();
+        ForgetSingleton<Game::SoundManager>();
+        GameLevelTest::TearDown();
+    }
+
+    Ref<managed::Func<void()>> Counting(const Ref<RaiseCounter>& counter)
+    {
+        return managed::Func<void()>::Bind<&RaiseCounter::Count>(counter);
+    }
+    Ref<RaiseCounter> counter = managed::New<RaiseCounter>();
+
+    static Ref<managed::String> Text(const char* text) { return managed::String::FromUtf8(text); }
+    Ref<ve::AudioClip> MakeClip(const char* name)
+    {
+        return ve::AudioClip::Create(Text(name), 44100, 1, 44100, false, false);
+    }
+};
+
+// ---- Lives ----
+
+TEST_F(SiblingsTest, LivesAnnounceOnlyRealChangesAndMayGoBelowZero)
+{
+    Ref<Game::LivesController> lives = Make<Game::LivesController>("LivesController");
+    lives->add_LivesChanged(Counting(counter));
+    lives->SetLives(5);
+    lives->SetLives(5);
+    EXPECT_EQ(counter->count, 1);
+    lives->AddLives(-2);
+    lives->AddLives(0, false);
+    EXPECT_EQ(lives->get_Lives(), 3);
+    EXPECT_EQ(counter->count, 2);
+    lives->AddLives(-7, false);
+    EXPECT_EQ(lives->get_Lives(), -4);
+    EXPECT_EQ(counter->count, 3);
+    EXPECT_FALSE(lives->idle) << "a change ends the idle show";
+}
+
+TEST_F(SiblingsTest, LivesTakeTheTargetsOwnAudioSource)
+{
+    Ref<ve::GameObject> target = MakeGameObject("LivesController");
+    Ref<ve::AudioSource> source = Add<ve::AudioSource>(target);
+    Ref<Game::LivesController> lives = Add<Game::LivesController>(target);
+    EXPECT_EQ(lives->get_AudioSource().Get(), source.Get());
+}
+
+// ---- Coins ----
+
+TEST_F(SiblingsTest, SpendingNeedsTheWholePriceAndAnnouncesOnlySuccess)
+{
+    struct Case
+    {
+        int32_t coins, price;
+        bool spent;
+        int32_t left;
+    };
+    for (const Case& c : {Case{5, 5, true, 0}, Case{4, 5, false, 4}, Case{10, 3, true, 7}, Case{0, 0, true, 0}})
+    {
+        Ref<Game::CoinsCounter> counter = Make<Game::CoinsCounter>("Coins");
+        Ref<RaiseCounter> raised = managed::New<RaiseCounter>();
+        counter->add_CoinsChanged(Counting(raised));
+        counter->SetCoins(c.coins);
+        EXPECT_EQ(counter->TrySpend(c.price), c.spent) << c.coins << " for " << c.price;
+        EXPECT_EQ(counter->GetCoins(), c.left) << c.coins << " for " << c.price;
+        EXPECT_EQ(raised->count, c.spent ? 1 : 0) << c.coins << " for " << c.price;
+    }
+}
+
+TEST_F(SiblingsTest, AddingCoinsAnnouncesEveryAddAndSettingDoesNot)
+{
+    Ref<Game::CoinsCounter> coins = Make<Game::CoinsCounter>("Coins");
+    coins->add_CoinsChanged(Counting(counter));
+    coins->SetCoins(40);
+    coins->AddCoins(7);
+    coins->AddCoins(-2);
+    EXPECT_EQ(coins->GetCoins(), 45);
+    EXPECT_EQ(counter->count, 2);
+    EXPECT_TRUE(coins->CanAfford(45));
+    EXPECT_FALSE(coins->CanAfford(46));
+}
+
+TEST_F(SiblingsTest, TheShopKeepsThePlayersCoinsInAPreference)
+{
+    Ref<Game::ShopScreen> shop = Make<Game::ShopScreen>("Shop");
+    EXPECT_EQ(shop->GetCoins(), 0);
+    shop->AddCoins(30);
+    shop->AddCoins(0);
+    shop->AddCoins(15);
+    EXPECT_EQ(ve::PlayerPrefs::GetInt(managed::String::FromUtf8(Game::ScreenTexts::kPlayerCoinsKey), -1), 45);
+}
+
+// ---- Camera moves ----
+
+TEST_F(SiblingsTest, AMoveReachesItsEndThenFinishesAfterTheSettleTime)
+{
+    Ref<Game::CameraPathMover> mover = Make<Game::CameraPathMover>("CameraPathMover");
+    Ref<ve::GameObject> camera = MakeGameObject("Camera");
+    Ref<ve::GameObject> target = MakeGameObject("Target");
+    target->get_transform()->set_position(ve::Vector3(0.0f, 3.0f, -6.0f));
+    mover->cameraObject = camera;
+    mover->targetObject = target;
+    mover->moveSeconds = 0.5f;
+    mover->settleSeconds = 0.3f;
+    mover->add_MoveFinished(Counting(counter));
+    mover->SetModeBeginLevel();
+    EXPECT_EQ(mover->get_Mode(), static_cast<int32_t>(Game::CameraPathMover::ArrivalAction::BeginLevel));
+
+    mover->MoveToTarget();
+    Step(8);  // a little past half the move
+    const ve::Vector3 halfway = camera->get_transform()->get_position();
+    EXPECT_GT(halfway.y, 1.0f);
+    EXPECT_LT(halfway.y, 3.0f);
+    Step(9);  // the move's end
+    EXPECT_FLOAT_EQ(camera->get_transform()->get_position().y, 3.0f);
+    EXPECT_EQ(counter->count, 0) << "the settle time runs";
+    Step(10);
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_FALSE(mover->get_IsMoving());
+
+    mover->MoveHome();
+    Step(30);
+    EXPECT_EQ(counter->count, 2);
+    EXPECT_FLOAT_EQ(camera->get_transform()->get_position().y, 0.0f);
+    EXPECT_FLOAT_EQ(camera->get_transform()->get_position().z, 0.0f);
+}
+
+TEST_F(SiblingsTest, WithoutACameraAMoveIsTimedAndStillFinishes)
+{
+    Ref<Game::CameraPathMover> mover = Make<Game::CameraPathMover>("CameraPathMover");
+    mover->moveSeconds = 0.2f;
+    mover->settleSeconds = 0.1f;
+    mover->add_MoveFinished(Counting(counter));
+    mover->MoveToTarget();
+    Step(3);
+    EXPECT_EQ(counter->count, 0);
+    Step(10);
+    EXPECT_EQ(counter->count, 1);
+    Step(10);
+    EXPECT_EQ(counter->count, 1) << "one event per move";
+}
+
+// ---- Tile layouts ----
+
+class TileLayouts : public SiblingsTest
+{
+protected:
+    Ref<Game::RotatingTileManager> MakeManager(int32_t levels, int32_t tilesEach)
+    {
+        Ref<Game::RotatingTileManager> manager = Make<Game::RotatingTileManager>("RotatingTileManager");
+        manager->layouts = Game::RotatingTileManager::LayoutArray::Create(levels);
+        for (int32_t level = 0; level < levels; ++level)
+        {
+            Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
+            layout->tiles = Game::RotatingTileLayout::TileArray::Create(tilesEach);
+            for (int32_t i = 0; i < tilesEach; ++i)
+            {
+                Ref<Game::RotatingTile> tile =
+                    Make<Game::RotatingTile>("Tile " + std::to_string(level) + "." + std::to_string(i + 1));
+                tile->tileNumber = i + 1;
+                (*layout->tiles)[i] = tile;
+            }
+            layout->levelData = MakeTextAsset("{}", "level0" + std::to_string(level));
+            (*manager->layouts)[level] = layout;
+        }
+        return manager;
+    }
+    static std::string TileName(const Ref<Game::RotatingTile>& tile)
+    {
+        return tile ? tile->get_gameObject()->get_name()->ToUtf8() : std::string("none");
+    }
+};
+
+TEST_F(TileLayouts, EachLevelHasItsLayoutAndData)
+{
+    Ref<Game::RotatingTileManager> manager = MakeManager(3, 2);
+    EXPECT_EQ(manager->GetLevelCount(), 3);
+    EXPECT_EQ(manager->GetLevelData(2)->get_name()->ToUtf8(), "level02");
+    EXPECT_FALSE(manager->GetLevelData(3));
+    EXPECT_FALSE(manager->GetLevelData(-1));
+    manager->ActivateLayout(1);
+    EXPECT_EQ(manager->GetTileCount(), 2);
+    EXPECT_EQ(TileName(manager->GetTile(0)), "Tile 1.1");
+    EXPECT_EQ(TileName(manager->GetTile(1)), "Tile 1.2");
+    EXPECT_EQ(TileName(manager->GetTile(2)), "none");
+    EXPECT_EQ(TileName(manager->GetTile(-1)), "none");
+}
+
+TEST_F(TileLayouts, ALevelPastTheLayoutsLogsAnErrorAndKeepsTheFirst)
+{
+    Ref<Game::RotatingTileManager> manager = MakeManager(2, 1);
+    manager->ActivateLayout(1);
+    log.Clear();
+    manager->ActivateLayout(2);
+    EXPECT_EQ(manager->GetActiveLayout(), 0);
+    EXPECT_EQ(TileName(manager->GetTile(0)), "Tile 0.1");
+    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kTileLayoutMissingHead) + "2" +
+                             std::string(Game::GameStrings::kTileLayoutMissingTail)))
+        << log.Console();
+}
+
+TEST_F(TileLayouts, RefreshFromLevelTakesTheLevelsManagersIndex)
+{
+    Ref<Game::RotatingTileManager> manager = MakeManager(3, 1);
+    Ref<Game::LevelsManager> levels = Make<Game::LevelsManager>("LevelsManager");
+    levels->levelIndex = 2;
+    manager->RefreshFromLevel();
+    EXPECT_EQ(TileName(manager->GetTile(0)), "Tile 2.1");
+}
+
+TEST_F(TileLayouts, NoLayoutsMeansNoTiles)
+{
+    Ref<Game::RotatingTileManager> manager = Make<Game::RotatingTileManager>("RotatingTileManager");
+    EXPECT_EQ(manager->GetLevelCount(), 0);
+    EXPECT_EQ(manager->GetTileCount(), 0);
+    EXPECT_FALSE(manager->GetTile(0));
+}
+
+// ---- Sound manager ----
+
+class SoundManagerTest : public SiblingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SiblingsTest::SetUp();
+        holder = MakeGameObject("SoundManager");
+        own = Add<ve::AudioSource>(holder);
+        sounds = Add<Game::SoundManager>(holder);
+        sounds->audioSource = own;
+        speaker = MakeGameObject("Speaker");
+        source = Add<ve::AudioSource>(speaker);
+    }
+    Ref<ve::GameObject> holder;
+    Ref<ve::AudioSource> own;
+    Ref<Game::SoundManager> sounds;
+    Ref<ve::GameObject> speaker;
+    Ref<ve::AudioSource> source;
+};
+
+TEST_F(SoundManagerTest, IsTheScenesSingleInstance)
+{
+    EXPECT_EQ(Game::SoundManager::get_Instance().Get(), sounds.Get());
+    EXPECT_TRUE(sounds->get_IsSoundOn());
+}
+
+TEST_F(SoundManagerTest, PlayClipRestartsOnlyWhenAsked)
+{
+    Ref<ve::AudioClip> first = MakeClip("first");
+    Ref<ve::AudioClip> second = MakeClip("second");
+    sounds->Play(source, first);
+    EXPECT_EQ(source->get_clip().Get(), first.Get());
+    EXPECT_TRUE(source->get_isPlaying());
+    sounds->PlayClip(source, second, false);
+    EXPECT_EQ(source->get_clip().Get(), first.Get()) << "a playing source keeps its clip";
+    sounds->PlayClip(source, second, true);
+    EXPECT_EQ(source->get_clip().Get(), second.Get());
+    EXPECT_TRUE(source->get_isPlaying());
+    sounds->PlayClipOnObject(speaker, first);
+    EXPECT_EQ(source->get_clip().Get(), second.Get());
+    sounds->PlayClipOnObject(speaker, first, true);
+    EXPECT_EQ(source->get_clip().Get(), first.Get());
+}
+
+TEST_F(SoundManagerTest, PauseStopAndPlayTheSourceAsItIs)
+{
+    sounds->PlayClip(source, MakeClip("loop"), false);
+    sounds->StopSource(source);
+    EXPECT_FALSE(source->get_isPlaying());
+    sounds->PlaySource(source);
+    EXPECT_TRUE(source->get_isPlaying());
+    sounds->PauseSource(source);
+    EXPECT_FALSE(source->get_isPlaying());
+}
+
+TEST_F(SoundManagerTest, ObjectsWithoutASourceAreReported)
+{
+    Ref<ve::GameObject> mute = MakeGameObject("Mute");
+    Ref<ve::AudioClip> clip = MakeClip("clip");
+    sounds->PlayOneShotOnObject(mute, clip);
+    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundOneShotNoSourceHead) + "Mute" +
+                             std::string(Game::GameStrings::kSoundOneShotNoSourceTail)));
+    sounds->PlayClipOnObject(mute, clip);
+    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundClipNoSource) + "Mute"));
+    sounds->PlaySource(nullptr);
+    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundPlayNoSource)));
+    sounds->PauseSource(nullptr);
+    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundPauseNoSource)));
+}
+
+TEST_F(SoundManagerTest, OneShotsPlayOnTheGivenTheObjectsOrTheOwnSource)
+{
+    Ref<ve::AudioClip> clip = MakeClip("click");
+    sounds->PlayOneShotDefault(clip);
+    sounds->PlayOneShotOnObject(speaker, clip);
+    sounds->PlayOneShot(source, clip);
+    EXPECT_EQ(log.Count(), 0u) << log.Console();
+    sounds->audioSource = nullptr;
+    sounds->PlayOneShotDefault(clip);
+    EXPECT_EQ(log.Count(), 0u) << "no own source: nothing, silently";
+}
+
+// ---- Advice and announcements ----
+
+TEST_F(SiblingsTest, ClosingTheDialogRunsItsCallbackOnce)
+{
+    Ref<Game::AdviceManager> advice = Make<Game::AdviceManager>("AdviceManager");
+    advice->ShowDialog(Text("Title"), Text("Body"), Counting(counter));
+    EXPECT_EQ(advice->shown, Game::AdviceManager::kDialog);
+    EXPECT_EQ(advice->title->ToUtf8(), "Title");
+    advice->Close();
+    advice->Close();
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_FALSE(advice->IsShowing());
+
+    Ref<ve::GameObject> icon = MakeGameObject("Icon");
+    advice->ShowAnnouncement(Text("New"), Text("Tower"), Text("It shoots"), Counting(counter), icon, 1.0f, 0.8f);
+    EXPECT_EQ(advice->shown, Game::AdviceManager::kAnnouncement);
+    EXPECT_EQ(advice->secondLine->ToUtf8(), "Tower");
+    EXPECT_EQ(advice->icon.Get(), icon.Get());
+    advice->Close();
+    EXPECT_EQ(counter->count, 2);
+}
+
+TEST_F(SiblingsTest, ItemAnnouncementsLeaveTheQueueInTheirOrder)
+{
+    Ref<Game::ItemUnlockScreen> screen = Make<Game::ItemUnlockScreen>("ItemUnlockScreen");
+    EXPECT_FALSE(screen->HasPendingItems());
+    EXPECT_EQ(screen->TakeFirstItem(), -1);
+    for (int32_t item : {4, 1, 4})
+        screen->QueueItem(item);
+    std::vector<int32_t> taken;
+    while (screen->HasPendingItems())
+        taken.push_back(screen->TakeFirstItem());
+    EXPECT_EQ(taken, (std::vector<int32_t>{4, 1, 4}));
+    EXPECT_EQ(screen->TakeFirstItem(), -1);
+}
+
+// ---- Effect clips ----
+
+TEST_F(SiblingsTest, EffectClipsKeepTheCurrentClipAndStep)
+{
+    Ref<Game::EffectController> effects = Make<Game::EffectController>("Piece");
+    effects->clipNames = Game::EffectController::NameArray::Create(2);
+    (*effects->clipNames)[0] = Text("off");
+    (*effects->clipNames)[1] = Text("on");
+    effects->PlayAtStep(Text("on"), 3);
+    EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), "on");
+    EXPECT_EQ(effects->get_Step(), 3);
+    effects->Play(Text("on"));
+    EXPECT_EQ(effects->get_Step(), 3) << "the current clip goes on";
+    effects->Play(Text("on"), true);
+    EXPECT_EQ(effects->get_Step(), 0);
+    EXPECT_EQ(log.Count(), 0u);
+    effects->Play(Text("gone"));
+    EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), "on");
+    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kEffectUnknownClip) + "gone"));
+    EXPECT_FALSE(effects->IsPlaying(Text("gone")));
+    effects->Stop();
+    EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), "");
+}
+
+} // namespace
