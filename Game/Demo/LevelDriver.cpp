@@ -199,7 +199,7 @@ public:
         DriverSay("event WaveSpawned " + std::to_string(wave));
         if (!m_Controller)
             return;
-        if (wave == earlyCallWave - 1 && !m_CalledEarly)
+        if (wave + 1 == earlyCallWave && !m_CalledEarly)
         {
             // The next wave, called while its countdown still runs: the bonus pays the seconds left.
             m_CalledEarly = true;
@@ -236,8 +236,8 @@ public:
 
     bool levelScene = false;
     int32_t defaultLevel = 2;
-    // The wave called early (its number from 1: 2 is the second wave, called once the first has spawned).
-    int32_t earlyCallWave = 2;
+    // The wave called early (its index: 1 is the second wave), once the wave before it has spawned.
+    int32_t earlyCallWave = 1;
     // Frames after the level start before the driver ends the camera's move.
     int32_t cameraMoveFrames = 30;
 

@@ -32,6 +32,9 @@ Ref<PathMarker> EnemyTileAssignment::MarkerAt(int32_t place) const
     // Short arrays from the scene data leave the place empty rather than raising.
     if (!tileIndices || !markerIndices || place >= tileIndices->GetLength() || place >= markerIndices->GetLength())
         return nullptr;
+    // A manager torn down with its scene is not made again.
+    if (!RotatingTileManager::get_IsAvailable())
+        return nullptr;
     const Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance();
     if (IsNone(tiles))
         return nullptr;

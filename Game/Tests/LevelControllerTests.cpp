@@ -343,7 +343,8 @@ TEST_F(LevelControllerTest, KindsNineteenToTwentyOneMakeAWaveSpecialWithItsOwnCl
         source->Stop();  // a playing source keeps its clip
         SetWaves({{0.0f, {{0, 1, 0.0f}, {1, c.kind, 1.0f}}}});
         EXPECT_EQ(Run(0).special, c.special);
-        controller->OnLevelBegun();
+        // Without the level start's warnings: their gates play the normal clip first.
+        controller->StartWaves(0);
         Step();
         ASSERT_EQ(started, std::vector<int32_t>{0});
         EXPECT_EQ(source->get_clip(), c.special ? specialClip : normalClip);
