@@ -15,13 +15,13 @@ using managed::Ref;
 
 namespace {
 
-Ref<managed::String> TileKey(int32_t tileIndex)
+Ref<managed::String> StatisticsTileKey(int32_t tileIndex)
 {
     return managed::String::FromUtf8(std::to_string(tileIndex));
 }
 
 // The tile's slot controller: on the tile's object, else below it.
-Ref<TileSlotController> SlotsOf(const Ref<RotatingTile>& tile)
+Ref<TileSlotController> TileSlotsOf(const Ref<RotatingTile>& tile)
 {
     if (!tile)
         return nullptr;
@@ -62,7 +62,7 @@ PlayWaveStatistics::PlayWaveStatistics(int32_t wave) : wave(wave)
     for (int32_t i = 0; i < tileCount; ++i)
     {
         const Ref<SlotList> list = managed::New<SlotList>();
-        if (const Ref<TileSlotController> controller = SlotsOf(tiles->GetTile(i)))
+        if (const Ref<TileSlotController> controller = TileSlotsOf(tiles->GetTile(i)))
             if (const auto& slots = controller->GetSlots())
                 for (int32_t j = 0; j < slots->GetLength(); ++j)
                 {
@@ -70,14 +70,14 @@ PlayWaveStatistics::PlayWaveStatistics(int32_t wave) : wave(wave)
                     if (slot && slot->GetTower())
                         list->Add(managed::New<TowerSlot>(slot, j));
                 }
-        towersByTile->Set(TileKey(i), list);
+        towersByTile->Set(StatisticsTileKey(i), list);
     }
 }
 
 Ref<TowerSlot> PlayWaveStatistics::GetTowerSlot(int32_t tileIndex, int32_t slotIndex) const
 {
     Ref<SlotList> list;
-    if (!towersByTile || !towersByTile->TryGetValue(TileKey(tileIndex), list) || !list)
+    if (!towersByTile || !towersByTile->TryGetValue(StatisticsTileKey(tileIndex), list) || !list)
         return nullptr;
     for (const Ref<TowerSlot>& entry : *list)
         if (entry && entry->slotIndex == slotIndex)

@@ -120,6 +120,12 @@ protected:
         Ref<Game::RotatingTile> tile = Make<Game::RotatingTile>("Tile1");
         tile->levelMusic = levelMusic;
         tile->finalWaveMusic = finalMusic;
+        Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
+        layout->tiles = Game::RotatingTileLayout::TileArray::Create(1);
+        (*layout->tiles)[0] = tile;
+        tiles->layouts = Game::RotatingTileManager::LayoutArray::Create(1);
+        (*tiles->layouts)[0] = layout;
+        tiles->ActivateLayout(0);
     }
     // The level clips come from the tile manager's active layout.
     bool HasFirstTile() { return static_cast<bool>(tiles->GetTile(0)); }
@@ -293,8 +299,7 @@ TEST_F(LevelMusicTest, PausingFadesFromTheOverlayVolumeWhenTheOverlayIsOpenAndPa
 
 TEST_F(LevelMusicTest, ResumingPlaysTheFinalWaveClipOnceTheLastWaveHasStartedAndFadesItIn)
 {
-    if (!HasFirstTile())
-        GTEST_SKIP() << "the tile manager answers no first tile";
+    ASSERT_TRUE(HasFirstTile());
     struct Row
     {
         bool lastWaveStarted;
@@ -409,8 +414,8 @@ TEST_F(LevelMusicTest, AManagerWithoutItsTwoSourcesLogsAndPlaysNothing)
 // The first wave runs the level and resets the filter ramp even when no tile carries its music.
 TEST_F(LevelMusicTest, TheFirstWaveWithoutAFirstTileLogsAndPlaysNothingButTheLevelRuns)
 {
-    if (HasFirstTile())
-        GTEST_SKIP() << "the tile manager answers a first tile";
+    tiles->layouts = nullptr;
+    ASSERT_FALSE(HasFirstTile());
     levels->rampTime = 0.7f;
     levels->rampingDown = true;
     levels->StartLevelMusic();
@@ -426,8 +431,7 @@ TEST_F(LevelMusicTest, TheFirstWaveWithoutAFirstTileLogsAndPlaysNothingButTheLev
 // Source 1 plays the sting once while the music dips to 0.2, switches to the final-wave clip and comes back to 1.
 TEST_F(LevelMusicTest, TheFinalWaveStingDipsTheMusicSwitchesToTheFinalClipAndBringsItBack)
 {
-    if (!HasFirstTile())
-        GTEST_SKIP() << "the tile manager answers no first tile";
+    ASSERT_TRUE(HasFirstTile());
     levels->StartLevelMusic();
     levels->PlayFinalWaveSting();
     EXPECT_TRUE(preWaveSource->get_isPlaying());
