@@ -1,10 +1,10 @@
 // The game bundle's driver (Content/Game/Data). In the menu scene it selects the level (the home's saved selection,
 // else defaultLevel) and has the scene's LevelLoader load the level scene. In the level scene it sits on the object
-// "GameManager" and plays the level the way a player would: it starts the level once the game is in the menu, ends
-// the camera's intro move if the mover has not, calls the second wave early and, until enemies fight, reports the
-// live list empty after the last wave has spawned. It logs every state change and event with its frame ("Game: "
-// lines), each wave's statistics, the early bonus and the rewards. After the application pause it resumes the game,
-// and it logs the system's memory warnings.
+// "GameManager" and plays the level the way a player would: it starts the level once the game is in the menu (not
+// before the run's startFrame), ends the camera's intro move if the mover has not, calls the second wave early and,
+// until enemies fight, reports the live list empty after the last wave has spawned. It logs every state change and
+// event with its frame ("Game: " lines), each wave's statistics, the early bonus and the rewards. After the
+// application pause it resumes the game, and it logs the system's memory warnings.
 #include "Game/Demo/DemoScripts.h"
 
 #include <string>
@@ -39,9 +39,17 @@ Ref<String> DriverText(std::string_view text)
     return String::FromUtf8(std::string(text));
 }
 
+// Frames are the run's, except in the level scene before the level starts: the loading scene's asynchronous load
+// takes a frame more or less from run to run, so those lines count from the level scene's first frame (and the
+// level starts at a fixed frame of the run).
+int32_t s_LevelSceneStart = -1;
+
 void DriverSay(const std::string& what)
 {
-    Debug::Log("Game: frame " + std::to_string(VelmoEngine::Time::get_frameCount()) + ": " + what);
+    const int32_t frame = VelmoEngine::Time::get_frameCount();
+    const std::string at = s_LevelSceneStart < 0 ? "frame " + std::to_string(frame)
+                                                 : "level scene frame " + std::to_string(frame - s_LevelSceneStart);
+    Debug::Log("Game: " + at + ": " + what);
 }
 
 int32_t DriverCoins()
@@ -64,13 +72,19 @@ class LevelDriver : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", LevelDriver, MonoBehaviour)
     // Stored: the scene gives them.
-    VELMO_FIELDS(managed::kFieldPublic, levelScene, defaultLevel, earlyCallWave, cameraMoveFrames)
+    VELMO_FIELDS(managed::kFieldPublic, levelScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames)
     VELMO_METHODS(OnLevelBegun, OnLevelCompleted, OnPlayStarted, OnPlayStopped, OnLevelQuit, OnFreezeStarted,
                   OnFreezeEnded, OnPaused, OnResumed, OnOverlayOpened, OnOverlayClosed, OnWaveStarted, OnWaveSpawned,
                   OnNextWaveCalled, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
                   iOSMemoryWarningReceiver)
 
 public:
+    void Start()
+    {
+        if (levelScene)
+            s_LevelSceneStart = VelmoEngine::Time::get_frameCount();
+    }
+
     void Update()
     {
         if (!levelScene)
@@ -93,9 +107,10 @@ public:
             }
         }
         const std::string state = StateName(manager);
-        if (state == "Menu" && !m_Started)
+        if (state == "Menu" && !m_Started && VelmoEngine::Time::get_frameCount() >= startFrame)
         {
             m_Started = true;
+            s_LevelSceneStart = -1;
             DriverSay("the driver starts the level");
             manager->StartLevel();
             m_StartFrame = VelmoEngine::Time::get_frameCount();
@@ -236,6 +251,8 @@ public:
 
     bool levelScene = false;
     int32_t defaultLevel = 2;
+    // The run's frame from which the level is started, once the game is in its menu state.
+    int32_t startFrame = 0;
     // The wave called early (its index: 1 is the second wave), once the wave before it has spawned.
     int32_t earlyCallWave = 1;
     // Frames after the level start before the driver ends the camera's move.

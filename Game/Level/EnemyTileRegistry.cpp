@@ -73,19 +73,28 @@ Ref<EnemyTileAssignment::ObjectArray> EnemyTileAssignment::FindTargets() const
     return targets;
 }
 
+namespace {
+
+Ref<GameManager::Handler> LevelBegunHandler(EnemyTileRegistry* registry)
+{
+    return GameManager::Handler::Bind<&EnemyTileRegistry::OnLevelBegun>(Ref<EnemyTileRegistry>(registry));
+}
+
+} // namespace
+
 void EnemyTileRegistry::OnEnable()
 {
     if (const Ref<GameManager> game = GameManager::get_Instance(); IsSome(game))
-        game->add_LevelBegun(GameManager::Handler::Bind<&EnemyTileRegistry::OnLevelBegun>(Ref<EnemyTileRegistry>(this)));
+        game->add_LevelBegun(LevelBegunHandler(this));
 }
 
 void EnemyTileRegistry::OnDisable()
 {
+    // A manager already torn down is not looked for again.
     if (!GameManager::get_Exists())
         return;
     if (const Ref<GameManager> game = GameManager::get_Instance(); IsSome(game))
-        game->remove_LevelBegun(
-            GameManager::Handler::Bind<&EnemyTileRegistry::OnLevelBegun>(Ref<EnemyTileRegistry>(this)));
+        game->remove_LevelBegun(LevelBegunHandler(this));
 }
 
 void EnemyTileRegistry::OnLevelBegun()

@@ -354,9 +354,12 @@ void LevelsManager::Update()
 
 // ---- Handlers ----
 
+// A pause or resume sets the music anew: the fades still running end first, so that a pause's late end cannot
+// pause the music of a quick resume.
 void LevelsManager::OnPaused()
 {
     const float v = FadeVolume(overlayVolume);
+    Tween::Tweener::Stop(get_gameObject());
     PausePreWaveMusic();
     if (Playing(MusicSource(musicSources, 0)))
         FadeMusicOutAndPause(v);
@@ -372,6 +375,7 @@ void LevelsManager::OnResumed()
         return;
     }
     const float v = FadeVolume(overlayVolume);
+    Tween::Tweener::Stop(get_gameObject());
     if (const Ref<AudioSource> level = MusicSource(musicSources, 0))
     {
         const Ref<AudioClip> clip = LevelClip(LevelController::get_Instance()->IsLastWaveStarted());

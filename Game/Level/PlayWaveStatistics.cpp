@@ -2,12 +2,14 @@
 
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Combat/Lives/LivesController.h"
+#include "Game/Level/LevelsManager.h"
 #include "Game/Level/TileSlotController.h"
 #include "Game/Screens/Hud/HudReferences.h"
 
 #include "ScriptApi/Core/GameObject.h"
 
 #include <string>
+#include <vector>
 
 namespace Game {
 
@@ -15,13 +17,13 @@ using managed::Ref;
 
 namespace {
 
-Ref<managed::String> TileKey(int32_t tileIndex)
+Ref<managed::String> StatisticsTileKey(int32_t tileIndex)
 {
     return managed::String::FromUtf8(std::to_string(tileIndex));
 }
 
 // The tile's slot controller: on the tile's object, else below it.
-Ref<TileSlotController> SlotsOf(const Ref<RotatingTile>& tile)
+Ref<TileSlotController> TileSlotsOf(const Ref<RotatingTile>& tile)
 {
     if (!tile)
         return nullptr;
@@ -29,6 +31,27 @@ Ref<TileSlotController> SlotsOf(const Ref<RotatingTile>& tile)
     if (Ref<TileSlotController> own = object->GetComponent<TileSlotController>())
         return own;
     return object->GetComponentInChildren<TileSlotController>();
+}
+
+// The tiles of the level's layout; the active layout's when the level has none of its own.
+std::vector<Ref<RotatingTile>> StatisticsLevelTiles()
+{
+    std::vector<Ref<RotatingTile>> tiles;
+    const Ref<RotatingTileManager> manager = RotatingTileManager::get_Instance();
+    if (!manager)
+        return tiles;
+    const Ref<LevelsManager> levels = LevelsManager::get_Instance();
+    const int32_t level = levels ? levels->get_LevelIndex() : -1;
+    const auto& layouts = manager->layouts;
+    if (layouts && level >= 0 && level < layouts->GetLength() && (*layouts)[level] && (*layouts)[level]->tiles)
+    {
+        for (const Ref<RotatingTile>& tile : *(*layouts)[level]->tiles)
+            tiles.push_back(tile);
+        return tiles;
+    }
+    for (int32_t i = 0; i < manager->GetTileCount(); ++i)
+        tiles.push_back(manager->GetTile(i));
+    return tiles;
 }
 
 } // namespace
@@ -57,12 +80,11 @@ PlayWaveStatistics::PlayWaveStatistics(int32_t wave) : wave(wave)
     if (const Ref<HudReferences> hud = HudReferences::get_Instance())
         if (const Ref<CoinsCounter>& counter = hud->GetCoinsCounter())
             coins = counter->GetCoins();
-    const Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance();
-    const int32_t tileCount = tiles ? tiles->GetTileCount() : 0;
-    for (int32_t i = 0; i < tileCount; ++i)
+    const std::vector<Ref<RotatingTile>> tiles = StatisticsLevelTiles();
+    for (int32_t i = 0; i < static_cast<int32_t>(tiles.size()); ++i)
     {
         const Ref<SlotList> list = managed::New<SlotList>();
-        if (const Ref<TileSlotController> controller = SlotsOf(tiles->GetTile(i)))
+        if (const Ref<TileSlotController> controller = TileSlotsOf(tiles[static_cast<size_t>(i)]))
             if (const auto& slots = controller->GetSlots())
                 for (int32_t j = 0; j < slots->GetLength(); ++j)
                 {
@@ -70,14 +92,14 @@ PlayWaveStatistics::PlayWaveStatistics(int32_t wave) : wave(wave)
                     if (slot && slot->GetTower())
                         list->Add(managed::New<TowerSlot>(slot, j));
                 }
-        towersByTile->Set(TileKey(i), list);
+        towersByTile->Set(StatisticsTileKey(i), list);
     }
 }
 
 Ref<TowerSlot> PlayWaveStatistics::GetTowerSlot(int32_t tileIndex, int32_t slotIndex) const
 {
     Ref<SlotList> list;
-    if (!towersByTile || !towersByTile->TryGetValue(TileKey(tileIndex), list) || !list)
+    if (!towersByTile || !towersByTile->TryGetValue(StatisticsTileKey(tileIndex), list) || !list)
         return nullptr;
     for (const Ref<TowerSlot>& entry : *list)
         if (entry && entry->slotIndex == slotIndex)

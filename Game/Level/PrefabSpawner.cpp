@@ -19,7 +19,7 @@ using VelmoEngine::GameObject;
 
 namespace {
 
-void LogRefusal(std::string_view reason, const std::string& what)
+void LogSpawnerRefusal(std::string_view reason, const std::string& what)
 {
     std::string message(GameStrings::kSpawnerHead);
     message += reason;
@@ -38,7 +38,7 @@ void PrefabSpawner::Preload(int32_t nameIndex)
 {
     if (!prefabNames || nameIndex < 0 || nameIndex >= prefabNames->GetLength() || !(*prefabNames)[nameIndex])
     {
-        LogRefusal(GameStrings::kSpawnerNoName, std::to_string(nameIndex));
+        LogSpawnerRefusal(GameStrings::kSpawnerNoName, std::to_string(nameIndex));
         return;
     }
     std::string path(GameStrings::kWeaponPrefabFolder);
@@ -46,7 +46,7 @@ void PrefabSpawner::Preload(int32_t nameIndex)
     const Ref<GameObject> prefab = managed::As<GameObject>(VelmoEngine::Resources::Load(managed::String::FromUtf8(path)));
     if (!prefab)
     {
-        LogRefusal(GameStrings::kSpawnerNoPrefab, path);
+        LogSpawnerRefusal(GameStrings::kSpawnerNoPrefab, path);
         return;
     }
     const Ref<VelmoEngine::Transform> parent = get_transform();
@@ -61,7 +61,7 @@ void PrefabSpawner::Preload(int32_t nameIndex)
         if (!weapon)
         {
             // One refusal for the prefab; the instances made stay parked, unused.
-            LogRefusal(GameStrings::kSpawnerNoWeapon, path);
+            LogSpawnerRefusal(GameStrings::kSpawnerNoWeapon, path);
             return;
         }
         pool->Add(weapon);

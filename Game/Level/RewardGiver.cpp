@@ -24,14 +24,14 @@ namespace Keys = GameStrings;
 
 namespace {
 
-int32_t CurrentLevel()
+int32_t RewardLevel()
 {
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     return levels ? levels->get_LevelIndex() : 0;
 }
 
 // Products of data and counts stay within int32 instead of wrapping.
-int32_t Saturated(int64_t value)
+int32_t SaturatedReward(int64_t value)
 {
     if (value > std::numeric_limits<int32_t>::max())
         return std::numeric_limits<int32_t>::max();
@@ -40,8 +40,8 @@ int32_t Saturated(int64_t value)
     return static_cast<int32_t>(value);
 }
 
-// Truncated toward zero; a product beyond int32 (or NaN) is pinned rather than converted.
-int32_t Truncated(float value)
+// TruncatedReward toward zero; a product beyond int32 (or NaN) is pinned rather than converted.
+int32_t TruncatedReward(float value)
 {
     if (std::isnan(value))
         return 0;
@@ -53,7 +53,7 @@ int32_t Truncated(float value)
 }
 
 // The entries list of a table: absent, the table keeps its default only.
-bool Entries(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& table, const std::string& path,
+bool RewardEntries(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& table, const std::string& path,
              Ref<managed::ArrayList>& list)
 {
     list = nullptr;
@@ -62,7 +62,7 @@ bool Entries(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& table, 
     return reader.List(table, Keys::kRewardsKeyEntries, path, list);
 }
 
-bool ReadLevelTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards, const std::string& rootPath,
+bool ReadLevelRewards(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards, const std::string& rootPath,
                     RewardCalculator& out)
 {
     Ref<managed::Hashtable> table;
@@ -70,7 +70,7 @@ bool ReadLevelTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& 
         return false;
     const std::string path = Field(rootPath, Keys::kRewardsKeyLevelTable);
     Ref<managed::ArrayList> list;
-    if (!reader.Int(table, Keys::kRewardsKeyDefault, path, out.defaultValue) || !Entries(reader, table, path, list))
+    if (!reader.Int(table, Keys::kRewardsKeyDefault, path, out.defaultValue) || !RewardEntries(reader, table, path, list))
         return false;
     const std::string entriesPath = Field(path, Keys::kRewardsKeyEntries);
     for (int32_t i = 0; list && i < list->GetCount(); ++i)
@@ -88,7 +88,7 @@ bool ReadLevelTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& 
     return true;
 }
 
-bool ReadSavingsTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards,
+bool ReadSavingsRewards(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards,
                       const std::string& rootPath, CoinsReward& out)
 {
     Ref<managed::Hashtable> table;
@@ -97,7 +97,7 @@ bool ReadSavingsTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>
     const std::string path = Field(rootPath, Keys::kRewardsKeySavingsTable);
     Ref<managed::ArrayList> list;
     if (!reader.Int(table, Keys::kRewardsKeyDefaultCap, path, out.defaultCap) ||
-        !reader.Float(table, Keys::kRewardsKeyMult, path, out.defaultMultiplier) || !Entries(reader, table, path, list))
+        !reader.Float(table, Keys::kRewardsKeyMult, path, out.defaultMultiplier) || !RewardEntries(reader, table, path, list))
         return false;
     const std::string entriesPath = Field(path, Keys::kRewardsKeyEntries);
     for (int32_t i = 0; list && i < list->GetCount(); ++i)
@@ -117,7 +117,7 @@ bool ReadSavingsTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>
     return true;
 }
 
-bool ReadComboTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards, const std::string& rootPath,
+bool ReadComboRewards(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards, const std::string& rootPath,
                     ComboReward& out)
 {
     Ref<managed::Hashtable> table;
@@ -125,7 +125,7 @@ bool ReadComboTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& 
         return false;
     const std::string path = Field(rootPath, Keys::kRewardsKeyComboTable);
     Ref<managed::ArrayList> list;
-    if (!reader.Int(table, Keys::kRewardsKeyDefault, path, out.defaultValue) || !Entries(reader, table, path, list))
+    if (!reader.Int(table, Keys::kRewardsKeyDefault, path, out.defaultValue) || !RewardEntries(reader, table, path, list))
         return false;
     const std::string entriesPath = Field(path, Keys::kRewardsKeyEntries);
     for (int32_t i = 0; list && i < list->GetCount(); ++i)
@@ -170,14 +170,14 @@ int32_t RewardCalculator::GetValue(int32_t level) const
 
 int32_t RewardCalculator::GetValueForCurrentLevel() const
 {
-    return GetValue(CurrentLevel());
+    return GetValue(RewardLevel());
 }
 
 int32_t RewardCalculator::ComputeLevelReward() const
 {
     const Ref<LivesController> lives = LivesController::get_Instance();
     const int32_t left = lives ? lives->get_Lives() : 0;
-    return Saturated(static_cast<int64_t>(GetValueForCurrentLevel()) * left);
+    return SaturatedReward(static_cast<int64_t>(GetValueForCurrentLevel()) * left);
 }
 
 // ---- Savings reward table ----
@@ -198,7 +198,7 @@ void CoinsReward::AddLevel(int32_t level, int32_t cap, float multiplier)
 
 int32_t CoinsReward::GetCap() const
 {
-    return GetCap(CurrentLevel());
+    return GetCap(RewardLevel());
 }
 
 int32_t CoinsReward::GetCap(int32_t level) const
@@ -211,7 +211,7 @@ int32_t CoinsReward::GetCap(int32_t level) const
 
 float CoinsReward::GetMultiplier() const
 {
-    const int32_t level = CurrentLevel();
+    const int32_t level = RewardLevel();
     for (const Ref<CoinsRewardOnLevel>& entry : *entries)
         if (entry && entry->level == level)
             return entry->multiplier;
@@ -225,7 +225,7 @@ int32_t CoinsReward::Compute() const
         if (const Ref<HudReferences> hud = HudReferences::get_Instance())
             counter = hud->GetCoinsCounter();
     const int32_t held = counter ? counter->GetCoins() : 0;
-    const int32_t share = Truncated(static_cast<float>(held) * GetMultiplier());
+    const int32_t share = TruncatedReward(static_cast<float>(held) * GetMultiplier());
     const int32_t cap = GetCap();
     return share < cap ? share : cap;
 }
@@ -267,7 +267,7 @@ int32_t ComboReward::Compute() const
             continue;
         sum += static_cast<int64_t>(entry.value) * GetValue(kind);
     }
-    return Saturated(sum);
+    return SaturatedReward(sum);
 }
 
 // ---- Reward giver ----
@@ -321,9 +321,9 @@ bool RewardGiver::ParseRewards(const std::string& text, const std::string& asset
     const Ref<ComboReward> combo = managed::New<ComboReward>();
     const bool read = reader.Parse(text, root) && reader.Table(root, {}, rootTable) &&
                       reader.Table(rootTable, GameStrings::kRewardsKeyRoot, {}, rewards) &&
-                      ReadLevelTable(reader, rewards, rootPath, *level) &&
-                      ReadSavingsTable(reader, rewards, rootPath, *savings) &&
-                      ReadComboTable(reader, rewards, rootPath, *combo);
+                      ReadLevelRewards(reader, rewards, rootPath, *level) &&
+                      ReadSavingsRewards(reader, rewards, rootPath, *savings) &&
+                      ReadComboRewards(reader, rewards, rootPath, *combo);
     if (!read)
     {
         VelmoEngine::Debug::LogError(error);
@@ -340,7 +340,7 @@ void RewardGiver::GrantRewards()
     levelReward = levelRewards->ComputeLevelReward();
     coinsReward = coinsRewards->Compute();
     comboReward = comboRewards->Compute();
-    totalReward = Saturated(static_cast<int64_t>(comboReward) + levelReward + coinsReward);
+    totalReward = SaturatedReward(static_cast<int64_t>(comboReward) + levelReward + coinsReward);
     if (!shopScreen)
         if (const Ref<HudReferences> hud = HudReferences::get_Instance())
             shopScreen = hud->GetShopScreen();

@@ -18,10 +18,10 @@ using VelmoEngine::GameObject;
 
 namespace {
 
-using Callback = CountdownTimer::Callback;
+using GateCallback = CountdownTimer::Callback;
 
 // The effect manager is never made on demand: a scene without one plays no effect (its lookup logs once).
-Ref<SFXManager> Effects()
+Ref<SFXManager> GateEffects()
 {
     return SFXManager::get_Instance();
 }
@@ -66,7 +66,7 @@ void SpawnGate::Warn(float delay, bool resetFirst, bool specialWave, bool bossTi
     if (warning)
         return;
     if (warningTimer)
-        warningTimer->StartCountdown(delay, Callback::Bind<&SpawnGate::OnWarningElapsed>(Ref<SpawnGate>(this)));
+        warningTimer->StartCountdown(delay, GateCallback::Bind<&SpawnGate::OnWarningElapsed>(Ref<SpawnGate>(this)));
     warning = true;
     if (const Ref<LevelController> controller = LevelController::get_Instance())
         controller->PlayWaveSound(specialWave);
@@ -87,7 +87,7 @@ void SpawnGate::Warn(float delay, bool resetFirst, bool specialWave, bool bossTi
 void SpawnGate::PlayEffect(bool bossTint)
 {
     effectObject = nullptr;
-    if (const Ref<SFXManager> effects = Effects())
+    if (const Ref<SFXManager> effects = GateEffects())
         effectObject = effects->GetInstanceObject(effectKind, effects->PlayAtManager(effectKind));
     effectTint = bossTint ? BossTint() : PlainTint();
     if (effectObject)
@@ -112,8 +112,8 @@ void SpawnGate::PlayEffect(bool bossTint)
     clipIndex = clipIndex >= 2 ? 0 : clipIndex + 1;
     if (warning && repeatTimer)
     {
-        const Ref<Callback> replay = bossTint ? Callback::Bind<&SpawnGate::PlayEffectTinted>(Ref<SpawnGate>(this))
-                                              : Callback::Bind<&SpawnGate::PlayEffectPlain>(Ref<SpawnGate>(this));
+        const Ref<GateCallback> replay = bossTint ? GateCallback::Bind<&SpawnGate::PlayEffectTinted>(Ref<SpawnGate>(this))
+                                              : GateCallback::Bind<&SpawnGate::PlayEffectPlain>(Ref<SpawnGate>(this));
         repeatTimer->StartCountdown(repeatInterval, replay);
     }
 }
@@ -151,7 +151,7 @@ void SpawnGate::ReleaseEffect(bool release)
 {
     if (effectKind == 0)
         return;
-    if (const Ref<SFXManager> effects = Effects())
+    if (const Ref<SFXManager> effects = GateEffects())
     {
         effects->ResumeAll(effectKind, release);
         effects->StopAll(effectKind, release);
@@ -205,7 +205,7 @@ void SpawnGate::PauseEffect(bool flag)
 {
     if (!effectPlaying || effectKind == 0)
         return;
-    if (const Ref<SFXManager> effects = Effects())
+    if (const Ref<SFXManager> effects = GateEffects())
         effects->PauseAll(effectKind, flag);
     SetClipSpeeds(0.0f);
     SetArrowActive(false);
@@ -215,7 +215,7 @@ void SpawnGate::ResumeEffect(bool flag)
 {
     if (!effectPlaying || effectKind == 0)
         return;
-    if (const Ref<SFXManager> effects = Effects())
+    if (const Ref<SFXManager> effects = GateEffects())
         effects->ResumeAll(effectKind, flag);
     SetClipSpeeds(1.0f);
     SetArrowActive(true);
@@ -225,7 +225,7 @@ void SpawnGate::ResumeEffect(bool flag)
 
 void SpawnGate::SetClipSpeeds(float speed)
 {
-    const Ref<SFXManager> effects = Effects();
+    const Ref<SFXManager> effects = GateEffects();
     if (!effects)
         return;
     const auto objects = effects->GetInstanceObjects(effectKind);

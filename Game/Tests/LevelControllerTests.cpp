@@ -52,12 +52,12 @@ struct CtlWave
 };
 
 // What the indicator's material was last given, through the engine's call.
-float Ctls_LastFill = -1.0f;
-int32_t Ctls_FillWrites = 0;
+float s_CtlLastFill = -1.0f;
+int32_t s_CtlFillWrites = 0;
 void CtlRecordFill(managed::Object*, int32_t, float value)
 {
-    Ctls_LastFill = value;
-    ++Ctls_FillWrites;
+    s_CtlLastFill = value;
+    ++s_CtlFillWrites;
 }
 
 template <class T>
@@ -86,8 +86,8 @@ protected:
     {
         GameLevelTest::SetUp();
         ForgetControllerSingletons();
-        Ctls_LastFill = -1.0f;
-        Ctls_FillWrites = 0;
+        s_CtlLastFill = -1.0f;
+        s_CtlFillWrites = 0;
         VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Material_SetFloat, &CtlRecordFill);
 
         levels = Make<Game::LevelsManager>("LevelsManager");
@@ -199,7 +199,7 @@ protected:
     int32_t calls = 0;
 };
 
-const CtlWave CtlkTenSecondWave{10.0f, {{0, 1, 1.0f}}};
+const CtlWave kCtlTenSecondWave{10.0f, {{0, 1, 1.0f}}};
 
 TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNeverOnLevelZero)
 {
@@ -213,7 +213,7 @@ TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNev
         SCOPED_TRACE(c.level);
         screen->HideCallWaveButtonNow();
         levels->levelIndex = c.level;
-        SetWaves({CtlkTenSecondWave, CtlkTenSecondWave});
+        SetWaves({kCtlTenSecondWave, kCtlTenSecondWave});
         controller->OnLevelBegun();
         EXPECT_FALSE(screen->IsCallWaveButtonShown());
         Step();
@@ -226,16 +226,16 @@ TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNev
 
 TEST_F(LevelControllerTest, TheIndicatorRunsFromFullToAQuarterOverTheFirstWait)
 {
-    SetWaves({CtlkTenSecondWave, CtlkTenSecondWave});
+    SetWaves({kCtlTenSecondWave, kCtlTenSecondWave});
     controller->OnLevelBegun();
     EXPECT_FALSE(IndicatorShown());
     Step();
     EXPECT_TRUE(IndicatorShown());
-    EXPECT_NEAR(Ctls_LastFill, 1.0f, 0.01f);
+    EXPECT_NEAR(s_CtlLastFill, 1.0f, 0.01f);
     Step(150);  // half the wait
-    EXPECT_NEAR(Ctls_LastFill, 0.25f + 0.75f * 0.5f, 0.01f);
+    EXPECT_NEAR(s_CtlLastFill, 0.25f + 0.75f * 0.5f, 0.01f);
     Step(148);
-    EXPECT_NEAR(Ctls_LastFill, 0.25f, 0.01f);
+    EXPECT_NEAR(s_CtlLastFill, 0.25f, 0.01f);
     EXPECT_TRUE(started.empty());
     Step();
     EXPECT_EQ(started, std::vector<int32_t>{0});
@@ -243,7 +243,7 @@ TEST_F(LevelControllerTest, TheIndicatorRunsFromFullToAQuarterOverTheFirstWait)
 
 TEST_F(LevelControllerTest, ATwentySecondGapBringsTheIndicatorAndTheButtonBackAtTenSecondsLeft)
 {
-    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {20.0f, {{1, 1, 0.0f}}}, CtlkTenSecondWave});
+    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {20.0f, {{1, 1, 0.0f}}}, kCtlTenSecondWave});
     controller->OnLevelBegun();
     Step();
     ASSERT_EQ(started, std::vector<int32_t>{0});
@@ -255,12 +255,12 @@ TEST_F(LevelControllerTest, ATwentySecondGapBringsTheIndicatorAndTheButtonBackAt
     Step(2);  // 9.97 s left
     EXPECT_TRUE(IndicatorShown());
     EXPECT_TRUE(screen->IsCallWaveButtonShown());
-    EXPECT_NEAR(Ctls_LastFill, 1.0f, 0.01f);
+    EXPECT_NEAR(s_CtlLastFill, 1.0f, 0.01f);
 }
 
 TEST_F(LevelControllerTest, AnEarlyCallPaysTheWholeSecondsLeftTimesTheBonusAndStartsTheWave)
 {
-    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {10.0f, {{1, 1, 0.0f}}}, CtlkTenSecondWave}, 5);
+    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {10.0f, {{1, 1, 0.0f}}}, kCtlTenSecondWave}, 5);
     controller->OnLevelBegun();
     Step();
     Step(63);  // 7.9 s left
@@ -275,7 +275,7 @@ TEST_F(LevelControllerTest, AnEarlyCallPaysTheWholeSecondsLeftTimesTheBonusAndSt
 
 TEST_F(LevelControllerTest, ACallWithATenthOfASecondLeftDoesNothing)
 {
-    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {0.1f, {{1, 1, 0.0f}}}, CtlkTenSecondWave}, 5);
+    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {0.1f, {{1, 1, 0.0f}}}, kCtlTenSecondWave}, 5);
     controller->OnLevelBegun();
     Step();
     ASSERT_EQ(controller->TimeToNextWave(), 0.1f);
@@ -285,12 +285,19 @@ TEST_F(LevelControllerTest, ACallWithATenthOfASecondLeftDoesNothing)
     EXPECT_EQ(started, std::vector<int32_t>{0});
 }
 
-TEST_F(LevelControllerTest, ACallBeforeTheFirstWavePaysNothingAndStartsIt)
+TEST_F(LevelControllerTest, ACallBeforeTheFirstWaveStopsThePreWaveMusicPaysNothingAndStartsIt)
 {
-    SetWaves({CtlkTenSecondWave, CtlkTenSecondWave}, 5);
+    Ref<VelmoEngine::GameObject> music = MakeGameObject("Music");
+    levels->musicSources = Game::LevelsManager::SourceArray::Create(
+        {Add<VelmoEngine::AudioSource>(music), Add<VelmoEngine::AudioSource>(MakeChild(music, "PreWave"))});
+    levels->preWaveMusic = normalClip;
+    levels->StartPreWaveMusic();
+    ASSERT_TRUE((*levels->musicSources)[1]->get_isPlaying());
+    SetWaves({kCtlTenSecondWave, kCtlTenSecondWave}, 5);
     controller->OnLevelBegun();
     Step(30);
     controller->CallNextWave();
+    EXPECT_FALSE((*levels->musicSources)[1]->get_isPlaying());
     EXPECT_EQ(coins->GetCoins(), 0);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(started, std::vector<int32_t>{0});
@@ -415,7 +422,9 @@ TEST_F(LevelControllerTest, AnUpcomingEntryWarnsInTheFrameItsTimeComesWithinTheL
         const bool nowWithin = controller->TimeToNextWave() + entryDelay <= controller->lookAhead;
         SCOPED_TRACE(frame);
         if (!within)
+        {
             EXPECT_EQ(gates[5]->IsWarning(), nowWithin);
+        }
         warnedFrames += gates[5]->IsWarning() ? 1 : 0;
     }
     EXPECT_GT(warnedFrames, 0);
@@ -450,7 +459,7 @@ TEST_F(LevelControllerTest, APauseFreezesTheBannerWhichGoesOnAfterTheResume)
 
 TEST_F(LevelControllerTest, AHoldDuringAnOverlayKeepsTheControllerSuspendedUntilItsRelease)
 {
-    SetWaves({CtlkTenSecondWave, CtlkTenSecondWave});
+    SetWaves({kCtlTenSecondWave, kCtlTenSecondWave});
     controller->OnLevelBegun();
     Step();
     controller->OnOverlayOpened();
@@ -468,7 +477,7 @@ TEST_F(LevelControllerTest, AHoldDuringAnOverlayKeepsTheControllerSuspendedUntil
 
 TEST_F(LevelControllerTest, ARestartFromWaveOneBeginsItOnTheNextFrame)
 {
-    SetWaves({{0.0f, {{0, 1, 0.0f}, {1, 1, 3.0f}}}, {20.0f, {{2, 1, 0.0f}}}, CtlkTenSecondWave});
+    SetWaves({{0.0f, {{0, 1, 0.0f}, {1, 1, 3.0f}}}, {20.0f, {{2, 1, 0.0f}}}, kCtlTenSecondWave});
     controller->OnLevelBegun();
     Step(5);
     controller->OnLevelEnded();

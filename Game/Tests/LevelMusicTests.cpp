@@ -120,6 +120,12 @@ protected:
         Ref<Game::RotatingTile> tile = Make<Game::RotatingTile>("Tile1");
         tile->levelMusic = levelMusic;
         tile->finalWaveMusic = finalMusic;
+        Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
+        layout->tiles = Game::RotatingTileLayout::TileArray::Create(1);
+        (*layout->tiles)[0] = tile;
+        tiles->layouts = Game::RotatingTileManager::LayoutArray::Create(1);
+        (*tiles->layouts)[0] = layout;
+        tiles->ActivateLayout(0);
     }
     // The level clips come from the tile manager's active layout.
     bool HasFirstTile() { return static_cast<bool>(tiles->GetTile(0)); }
@@ -293,8 +299,7 @@ TEST_F(LevelMusicTest, PausingFadesFromTheOverlayVolumeWhenTheOverlayIsOpenAndPa
 
 TEST_F(LevelMusicTest, ResumingPlaysTheFinalWaveClipOnceTheLastWaveHasStartedAndFadesItIn)
 {
-    if (!HasFirstTile())
-        GTEST_SKIP() << "the tile manager answers no first tile";
+    ASSERT_TRUE(HasFirstTile());
     struct Row
     {
         bool lastWaveStarted;
@@ -322,6 +327,19 @@ TEST_F(LevelMusicTest, ResumingPlaysTheFinalWaveClipOnceTheLastWaveHasStartedAnd
         EXPECT_FLOAT_EQ(1.0f, ambience->get_volume());
         EXPECT_FALSE(preWaveSource->get_isPlaying());
     }
+}
+
+// The pause's fade would otherwise end after the resume began and pause the music again.
+TEST_F(LevelMusicTest, AResumeDuringThePausesFadeKeepsTheMusicPlaying)
+{
+    PlayLevelMusic();
+    levels->OnPaused();
+    Step(5);
+    levels->OnResumed();
+    Step(45);
+    EXPECT_TRUE(levelSource->get_isPlaying());
+    EXPECT_FLOAT_EQ(1.0f, levelSource->get_volume());
+    EXPECT_EQ(0, Tweens());
 }
 
 // Placed so that the music ends 1.5 s after the first wave is due: 60 - 10 - 1.5.
@@ -409,8 +427,8 @@ TEST_F(LevelMusicTest, AManagerWithoutItsTwoSourcesLogsAndPlaysNothing)
 // The first wave runs the level and resets the filter ramp even when no tile carries its music.
 TEST_F(LevelMusicTest, TheFirstWaveWithoutAFirstTileLogsAndPlaysNothingButTheLevelRuns)
 {
-    if (HasFirstTile())
-        GTEST_SKIP() << "the tile manager answers a first tile";
+    tiles->layouts = nullptr;
+    ASSERT_FALSE(HasFirstTile());
     levels->rampTime = 0.7f;
     levels->rampingDown = true;
     levels->StartLevelMusic();
@@ -426,8 +444,7 @@ TEST_F(LevelMusicTest, TheFirstWaveWithoutAFirstTileLogsAndPlaysNothingButTheLev
 // Source 1 plays the sting once while the music dips to 0.2, switches to the final-wave clip and comes back to 1.
 TEST_F(LevelMusicTest, TheFinalWaveStingDipsTheMusicSwitchesToTheFinalClipAndBringsItBack)
 {
-    if (!HasFirstTile())
-        GTEST_SKIP() << "the tile manager answers no first tile";
+    ASSERT_TRUE(HasFirstTile());
     levels->StartLevelMusic();
     levels->PlayFinalWaveSting();
     EXPECT_TRUE(preWaveSource->get_isPlaying());

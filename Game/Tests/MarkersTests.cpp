@@ -22,6 +22,9 @@ namespace {
 using namespace VelmoEngine::prelude;
 // The engine API's, not the native class of the same name the fixture sees.
 using VelmoEngine::GameObject;
+// Ours over any file-local helper of the same name in the batch.
+using VelmoEngine::prelude::Str;
+using VelmoEngine::prelude::Utf8;
 using Game::Tests::GameLevelTest;
 using VelmoEngine::Vector3;
 
@@ -81,7 +84,8 @@ TEST_F(MarkersTest, AScenePlaysTheSameWithMarkersAddedEnabledDisabledAndDestroye
     for (const Ref<VelmoEngine::Behaviour>& marker : markers)
         marker->set_enabled(true);
     // A prefab's load: the clone carries every marker.
-    Ref<GameObject> clone = VelmoEngine::As<GameObject>(VelmoEngine::Object::Instantiate(Ref<VelmoEngine::Object>(marked)));
+    Ref<GameObject> clone =
+        VelmoEngine::As<GameObject>(VelmoEngine::Object::Instantiate(Ref<VelmoEngine::Object>(marked)));
     ASSERT_TRUE(IsSome(clone));
     m_Objects.push_back(clone);
     ForEachMarker([&]<class M>() { EXPECT_TRUE(IsSome(clone->GetComponent<M>())) << M::kScriptName; });

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace spawn_gate_tests {
 
 using Game::GateArrow;
 using Game::LevelController;
@@ -71,9 +71,14 @@ protected:
         return gate;
     }
 
-    // The wave sound's clip: the plain and the special wave's differ, so a warning for the other kind shows
-    // whether it played.
-    Ref<ve::AudioClip> Sound() { return sound->get_clip(); }
+    // The wave sound's clip, the source stopped after it: the plain and the special wave's clips differ, so a
+    // warning for the other kind shows whether it played.
+    Ref<ve::AudioClip> Sound()
+    {
+        Ref<ve::AudioClip> clip = sound->get_clip();
+        sound->Stop();
+        return clip;
+    }
 
     Ref<ve::AudioSource> sound;
     Ref<LevelController> controller;
@@ -158,6 +163,7 @@ TEST_F(SpawnGateTest, AWarnWithResetFirstEndsTheRunningWarningAndStartsAFreshOne
 {
     Ref<SpawnGate> gate = MakeGate(51);
     gate->Warn(3.0f, false, false, false);
+    EXPECT_EQ(Sound().Get(), plainClip.Get());
     Step(30);
     gate->Warn(3.0f, true, true, true);
     EXPECT_TRUE(gate->IsWarning());
@@ -323,4 +329,4 @@ TEST_F(PrefabSpawnerTest, AMissingPrefabOrNameIsOneErrorAndThePoolStaysAsItWas)
     EXPECT_TRUE(log.Contains(std::string(GS::kSpawnerHead) + std::string(GS::kSpawnerNoName) + "-1"));
 }
 
-} // namespace
+} // namespace spawn_gate_tests

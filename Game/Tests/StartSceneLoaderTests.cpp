@@ -20,6 +20,9 @@ namespace {
 using namespace VelmoEngine::prelude;
 // The engine API's, not the native class of the same name the fixture sees.
 using VelmoEngine::GameObject;
+// Ours over any file-local helper of the same name in the batch.
+using VelmoEngine::prelude::Str;
+using VelmoEngine::prelude::Utf8;
 using Game::StartSceneLoader;
 using Game::Tests::GameLevelTest;
 using VelmoEngine::PlayerPrefs;

@@ -3,6 +3,7 @@
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/EnemyTileRegistry.h"
+#include "Game/Level/GameManager.h"
 #include "Game/Level/PathMarker.h"
 #include "Game/Tests/GameLevelTestSupport.h"
 
@@ -20,6 +21,9 @@ namespace {
 using namespace VelmoEngine::prelude;
 // The engine API's, not the native class of the same name the fixture sees.
 using VelmoEngine::GameObject;
+// Ours over any file-local helper of the same name in the batch.
+using VelmoEngine::prelude::Str;
+using VelmoEngine::prelude::Utf8;
 using Game::EnemyTileAssignment;
 using Game::EnemyTileRegistry;
 using Game::PathMarker;
@@ -110,6 +114,32 @@ TEST_F(TileRegistryTest, TwoRecordsOfAKindServeTwoEnemiesAndAThirdWaitsForTheNex
     EXPECT_FALSE(b->IsInUse());
     EXPECT_EQ(registry->Acquire(14).Get(), a.Get());
     EXPECT_EQ(registry->Acquire(9).Get(), other.Get());
+}
+
+TEST_F(TileRegistryTest, LevelBegunFreesTheRecordsWhileTheRegistryIsEnabled)
+{
+    Ref<Game::GameManager> game = Make<Game::GameManager>(std::string(GS::kGmObjectName));
+    game->set_enabled(false);
+    Ref<EnemyTileRegistry> registry = Make<EnemyTileRegistry>("Registry");
+    Ref<EnemyTileAssignment> record = Record(14, {0, 1}, {0, 0}, {"A", "B"});
+    registry->records = EnemyTileRegistry::RecordArray::Create({record});
+
+    // The manager's own raise needs the whole level around it; its event field is raised as it would.
+    const managed::Field* field = managed::ClassOf<Game::GameManager>()->FindField("LevelBegun");
+    ASSERT_NE(field, nullptr);
+    const auto raise = [&] {
+        const Ref<managed::Object> value = field->GetValue(game.Get()).object;
+        if (const Ref<Game::GameManager::Handler> handlers = managed::As<Game::GameManager::Handler>(value))
+            handlers->Invoke();
+    };
+    ASSERT_EQ(registry->Acquire(14).Get(), record.Get());
+    raise();
+    EXPECT_FALSE(record->IsInUse());
+
+    registry->Acquire(14);
+    registry->set_enabled(false);
+    raise();
+    EXPECT_TRUE(record->IsInUse()) << "a disabled registry no longer listens";
 }
 
 TEST_F(TileRegistryTest, ARecordsMarkersComeFromTheActiveLayoutsTiles)
