@@ -9,6 +9,7 @@
 
 #include <string>
 #include "Game/Combat/Lives/LivesController.h"
+#include "Game/Core/GameStrings.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelLoader.h"
@@ -107,7 +108,7 @@ public:
             }
         }
         const std::string state = StateName(manager);
-        if (state == "Menu" && !m_Started && VelmoEngine::Time::get_frameCount() >= startFrame)
+        if (state == GameStrings::kGmStateMenu && !m_Started && VelmoEngine::Time::get_frameCount() >= startFrame)
         {
             m_Started = true;
             s_LevelSceneStart = -1;
@@ -115,7 +116,7 @@ public:
             manager->StartLevel();
             m_StartFrame = VelmoEngine::Time::get_frameCount();
         }
-        else if (state == "LevelStart" && !m_MoveEnded &&
+        else if (state == GameStrings::kGmStateLevelStart && !m_MoveEnded &&
                  VelmoEngine::Time::get_frameCount() - m_StartFrame >= cameraMoveFrames)
         {
             // The mover's path ends here if the mover did not end it itself.
