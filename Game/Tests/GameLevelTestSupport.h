@@ -51,6 +51,7 @@
 #include "ScriptApi/Device/InputCalls.h"
 
 #include "Platform/Managed/Cast.h"
+#include "Platform/Managed/GC.h"
 #include "Platform/Managed/Class.h"
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/String.h"
@@ -63,6 +64,7 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Misc/AsyncOperation.h"
 #include "Runtime/Core/Misc/ModuleRegistry.h"
 #include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Core/Misc/RuntimeStartup.h"
@@ -183,17 +185,32 @@ inline AsyncLoad* FindAsync(managed::Object* self)
             return &load;
     return nullptr;
 }
+// The engine's own operation behind a handle the engine made (an asset unload), none for a faked load.
+inline ::AsyncOperation* EngineOperation(managed::Object* self)
+{
+    auto* handle = dynamic_cast<VelmoEngine::AsyncOperation*>(self);
+    return handle != nullptr ? static_cast<::AsyncOperation*>(handle->m_Ptr) : nullptr;
+}
 inline bool AsyncIsDone(managed::Object* self)
 {
-    AsyncLoad* load = FindAsync(self);
-    return load != nullptr && load->isDone;
+    if (AsyncLoad* load = FindAsync(self))
+        return load->isDone;
+    ::AsyncOperation* operation = EngineOperation(self);
+    return operation != nullptr && operation->IsDone();
 }
 inline float AsyncProgress(managed::Object* self)
 {
-    AsyncLoad* load = FindAsync(self);
-    return load != nullptr ? load->progress : 0.0f;
+    if (AsyncLoad* load = FindAsync(self))
+        return load->progress;
+    ::AsyncOperation* operation = EngineOperation(self);
+    return operation != nullptr ? operation->GetProgress() : 0.0f;
 }
-inline void AsyncDestroy(managed::Object*) {}
+// A faked load holds no engine operation; an engine-made handle gives its reference back, as the player does.
+inline void AsyncDestroy(managed::Object* self)
+{
+    if (::AsyncOperation* operation = EngineOperation(self))
+        operation->Release();
+}
 
 inline Ref<managed::Object> ResourcesLoad(const managed::String* path, managed::Object*)
 {
@@ -315,6 +332,7 @@ protected:
         EngineFakes::Current() = nullptr;
         fakes = EngineFakes{};
         BindPlayerCalls();
+        managed::RunPendingFinalizers();
         if (m_MadeCameraManager)
             DestroyCameraManager();
         CleanupPhysics();
@@ -398,6 +416,8 @@ protected:
             delayed.Update(DelayedCallManager::kRunDynamicFrameRate);
             GetLateBehaviourManager().Update();
             delayed.Update(DelayedCallManager::kEndOfFrame);
+            // As the player's frame ends: what lost its last reference is finalized (engine handles released).
+            managed::RunPendingFinalizers();
         }
     }
     // Steps whole frames until at least seconds of frame time have passed.
