@@ -3,8 +3,28 @@
 #include "Game/Core/GameStrings.h"
 
 #include <string>
+#include <vector>
 
 namespace Game {
+
+namespace {
+std::vector<SingletonSupport::ResetFunction>& SingletonResets()
+{
+    static std::vector<SingletonSupport::ResetFunction> s_Resets;
+    return s_Resets;
+}
+} // namespace
+
+void SingletonSupport::AddReset(ResetFunction reset)
+{
+    SingletonResets().push_back(reset);
+}
+
+void SingletonSupport::ResetAll()
+{
+    for (ResetFunction reset : SingletonResets())
+        reset();
+}
 
 const managed::Ref<SingletonSupport::NameList>& SingletonSupport::GetNoAutoCreateList()
 {

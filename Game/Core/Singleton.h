@@ -39,6 +39,12 @@ public:
     // The error for name: prefix, name, suffix.
     static void LogNotMade(const managed::Ref<managed::String>& name);
 
+    // Each Singleton<T> in use adds its reset once; ResetAll forgets every instance and clears every shut-down
+    // flag, as a fresh start would (the test fixture calls it between tests).
+    using ResetFunction = void (*)();
+    static void AddReset(ResetFunction reset);
+    static void ResetAll();
+
     static inline managed::Ref<NameList> NoAutoCreateList;
 };
 
@@ -67,6 +73,7 @@ class Singleton : public VelmoEngine::MonoBehaviour
     // unless the class may not be made: then one error and no instance.
     static void EnsureInstance()
     {
+        TrackStatics();
         if (holder)
             return;
         const managed::Ref<managed::String> name = managed::String::FromUtf8(managed::ClassOf<T>()->GetName());
@@ -89,12 +96,14 @@ class Singleton : public VelmoEngine::MonoBehaviour
 
     void ReleaseInstance()
     {
+        TrackStatics();
         holder = nullptr;
         instance = nullptr;
         shutDown = true;
     }
     void DestroyInstance()
     {
+        TrackStatics();
         if (holder && VelmoEngine::Object::op_Equality(holder.Get(), get_gameObject().Get()))
             VelmoEngine::Object::Destroy(holder);
         holder = nullptr;
@@ -104,6 +113,7 @@ class Singleton : public VelmoEngine::MonoBehaviour
     // The level index is not used.
     void ResetForLevel(int32_t)
     {
+        TrackStatics();
         holder = nullptr;
         instance = nullptr;
         shutDown = false;
@@ -115,6 +125,18 @@ class Singleton : public VelmoEngine::MonoBehaviour
     void OnDestroy() { DestroyInstance(); }
     void OnApplicationQuit() { DestroyInstance(); }
     void OnLevelWasLoaded(int32_t level) { ResetForLevel(level); }
+
+    static void ForgetStatics()
+    {
+        holder = nullptr;
+        instance = nullptr;
+        shutDown = false;
+    }
+    static void TrackStatics()
+    {
+        static const bool tracked = (SingletonSupport::AddReset(&ForgetStatics), true);
+        (void)tracked;
+    }
 
     static inline managed::Ref<T> instance;
     static inline managed::Ref<VelmoEngine::GameObject> holder;

@@ -30,9 +30,11 @@
 //   - Input.touchCount: fakes.touchCount (0).
 //   - Application.isEditor: false.
 //   - Handheld.PlayFullScreenMovie: the path recorded in fakes.movies, answers true.
-// Objects made here and the script assets the engine made for classes added by type are destroyed in TearDown.
-// Singletons a test makes keep their static cache: a test that reads Instance across tests resets it itself.
+// TearDown destroys every game object made during the test (by the test or by the code under test) and the
+// script assets the engine made for classes added by type, forgets every singleton's instance and shut-down flag,
+// and puts Application.targetFrameRate back.
 
+#include "Game/Core/Singleton.h"
 #include "Game/Level/GameImage.h"
 #include "Game/Sprites/SpritesImage.h"
 #include "GuiKit/GuiKitImage.h"
@@ -309,6 +311,9 @@ protected:
         time.Update();
         time.Update();
         m_ScriptsBefore = ScriptAssetIDs();
+        m_GameObjectsBefore = InstanceIDs(kGameObjectClassID);
+        m_TargetFrameRate = VelmoEngine::Application::get_targetFrameRate();
+        Game::SingletonSupport::ResetAll();
     }
 
     void TearDown() override
@@ -321,6 +326,14 @@ protected:
             if (*it)
                 VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(*it));
         m_Objects.clear();
+        // What the code under test made on demand (a singleton's holder, a spawned object).
+        for (SInt32 id : InstanceIDs(kGameObjectClassID))
+            if (std::find(m_GameObjectsBefore.begin(), m_GameObjectsBefore.end(), id) == m_GameObjectsBefore.end())
+                if (::Object* go = ::Object::IDToPointer(id))
+                    if (!go->IsPersistent())
+                        DestroyObjectChecked(go);
+        Game::SingletonSupport::ResetAll();
+        VelmoEngine::Application::set_targetFrameRate(m_TargetFrameRate);
         for (SInt32 id : ScriptAssetIDs())
             if (std::find(m_ScriptsBefore.begin(), m_ScriptsBefore.end(), id) == m_ScriptsBefore.end())
                 if (::Object* script = ::Object::IDToPointer(id))
@@ -341,12 +354,13 @@ protected:
                         log.Console().c_str());
     }
 
-    static std::vector<SInt32> ScriptAssetIDs()
+    static std::vector<SInt32> InstanceIDs(int classID)
     {
         dynamic_array<SInt32> ids;
-        FindAllDerivedObjects(kMonoScriptClassID, &ids, false);
+        FindAllDerivedObjects(classID, &ids, false);
         return std::vector<SInt32>(ids.begin(), ids.end());
     }
+    static std::vector<SInt32> ScriptAssetIDs() { return InstanceIDs(kMonoScriptClassID); }
 
     // ---- Scene --------------------------------------------------------------------------------------------------
 
@@ -448,6 +462,8 @@ protected:
     ScopedRecordingGfxDevice m_Device;
     bool m_MadeCameraManager = false;
     std::vector<SInt32> m_ScriptsBefore;
+    std::vector<SInt32> m_GameObjectsBefore;
+    int32_t m_TargetFrameRate = 0;
     PreferenceStore* m_PreviousPrefs = nullptr;
     std::unique_ptr<MemoryPreferenceStore> m_Prefs;
 };

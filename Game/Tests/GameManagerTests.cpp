@@ -53,29 +53,12 @@ Ref<String> S(std::string_view text)
     return String::FromUtf8(text);
 }
 
-template <class T>
-void ForgetSingleton()
-{
-    T::holder = nullptr;
-    T::instance = nullptr;
-    T::shutDown = false;
-}
-
 class GameManagerTest : public Game::Tests::GameLevelTest
 {
 protected:
     void SetUp() override
     {
         GameLevelTest::SetUp();
-        ForgetSingleton<LivesController>();
-        ForgetSingleton<LevelsManager>();
-        ForgetSingleton<Game::EnemyManager>();
-        ForgetSingleton<Game::TowerManager>();
-        ForgetSingleton<Game::PowerUpManager>();
-        ForgetSingleton<Game::ItemCatalog>();
-        ForgetSingleton<Game::RotatingTileManager>();
-        ForgetSingleton<Game::HudReferences>();
-        ForgetSingleton<Game::SoundManager>();
 
         // The managers the game manager calls, found by their names; disabled, so only the calls act on them.
         lives = Sibling<LivesController>();

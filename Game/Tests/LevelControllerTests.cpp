@@ -60,32 +60,12 @@ void CtlRecordFill(managed::Object*, int32_t, float value)
     ++s_CtlFillWrites;
 }
 
-template <class T>
-void ForgetControllerSingleton()
-{
-    Game::Singleton<T>::instance = nullptr;
-    Game::Singleton<T>::holder = nullptr;
-    Game::Singleton<T>::shutDown = false;
-}
-
-void ForgetControllerSingletons()
-{
-    ForgetControllerSingleton<LevelController>();
-    ForgetControllerSingleton<Game::LevelsManager>();
-    ForgetControllerSingleton<Game::EnemyManager>();
-    ForgetControllerSingleton<Game::HudReferences>();
-    ForgetControllerSingleton<Game::PowerUpManager>();
-    ForgetControllerSingleton<Game::PanelController>();
-    ForgetControllerSingleton<Game::SFXManager>();
-}
-
 class LevelControllerTest : public Game::Tests::GameLevelTest
 {
 protected:
     void SetUp() override
     {
         GameLevelTest::SetUp();
-        ForgetControllerSingletons();
         s_CtlLastFill = -1.0f;
         s_CtlFillWrites = 0;
         VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Material_SetFloat, &CtlRecordFill);
@@ -134,12 +114,6 @@ protected:
         controller->add_WaveSpawned(LevelController::WaveHandler::FromCallable([this](int32_t w) { spawned.push_back(w); }));
         controller->add_NextWaveCalled(LevelController::Handler::FromCallable([this] { ++calls; }));
         Step();  // Start of everything
-    }
-
-    void TearDown() override
-    {
-        ForgetControllerSingletons();
-        GameLevelTest::TearDown();
     }
 
     // The level's waves straight into the levels manager's data, then prepared as a level reset prepares them.

@@ -38,14 +38,6 @@ namespace GS = Game::GameStrings;
 
 constexpr int32_t kClipRate = 8000;
 
-template <class T>
-void ForgetSingleton()
-{
-    T::holder = nullptr;
-    T::instance = nullptr;
-    T::shutDown = false;
-}
-
 // Writes a declared field of a managed object through its class (the fields the music reads but does not own).
 template <class T>
 void SetField(const Ref<T>& object, std::string_view name, const managed::Value& value)
@@ -61,9 +53,6 @@ protected:
     void SetUp() override
     {
         GameLevelTest::SetUp();
-        ForgetSingleton<LevelsManager>();
-        ForgetSingleton<LevelController>();
-        ForgetSingleton<Game::RotatingTileManager>();
 
         levelMusic = MakeClip("level", 30.0f);
         finalMusic = MakeClip("final", 30.0f);

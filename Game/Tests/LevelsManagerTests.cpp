@@ -39,25 +39,6 @@ namespace LmStr = Game::GameStrings;
 
 namespace {
 
-template <class T>
-void LmForget()
-{
-    Game::Singleton<T>::instance = nullptr;
-    Game::Singleton<T>::holder = nullptr;
-    Game::Singleton<T>::shutDown = false;
-}
-
-void LmForgetAll()
-{
-    LmForget<LevelsManager>();
-    LmForget<Game::RotatingTileManager>();
-    LmForget<Game::EnemyManager>();
-    LmForget<Game::TowerManager>();
-    LmForget<Game::LivesController>();
-    LmForget<Game::PowerUpManager>();
-    LmForget<Game::SoundManager>();
-}
-
 // A level text with its own starting lives (to tell the levels apart) and its own items.
 std::string LmLevelText(int32_t lives, const std::string& items = R"([{@id@:"4"},{@id@:"7"}])")
 {
@@ -71,7 +52,6 @@ protected:
     void SetUp() override
     {
         GameLevelTest::SetUp();
-        LmForgetAll();
         plugins::VideoTexture::Journal().clear();
         plugins::VideoTexture::FramesToFinish() = 90;
         // The siblings it calls, made here so that they go with the test.
@@ -106,7 +86,6 @@ protected:
     {
         levels = nullptr;
         tiles = nullptr;
-        LmForgetAll();
         GameLevelTest::TearDown();
     }
 

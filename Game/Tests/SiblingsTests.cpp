@@ -40,26 +40,9 @@ public:
     int32_t count = 0;
 };
 
-template <class T>
-void ForgetSingleton()
-{
-    Game::Singleton<T>::instance = nullptr;
-    Game::Singleton<T>::holder = nullptr;
-    Game::Singleton<T>::shutDown = false;
-}
-
 class SiblingsTest : public GameLevelTest
 {
 protected:
-    void TearDown() override
-    {
-        ForgetSingleton<Game::LivesController>();
-        ForgetSingleton<Game::RotatingTileManager>();
-        ForgetSingleton<Game::LevelsManager>();
-        ForgetSingleton<Game::SoundManager>();
-        GameLevelTest::TearDown();
-    }
-
     Ref<managed::Func<void()>> Counting(const Ref<RaiseCounter>& counter)
     {
         return managed::Func<void()>::Bind<&RaiseCounter::Count>(counter);

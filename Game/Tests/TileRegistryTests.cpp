@@ -55,23 +55,6 @@ std::string NameOf(const Ref<GameObject>& go)
 class TileRegistryTest : public GameLevelTest
 {
 protected:
-    void SetUp() override
-    {
-        GameLevelTest::SetUp();
-        Forget();
-    }
-    void TearDown() override
-    {
-        Forget();
-        GameLevelTest::TearDown();
-    }
-    static void Forget()
-    {
-        Tiles::instance = nullptr;
-        Tiles::holder = nullptr;
-        Tiles::shutDown = false;
-    }
-
     // The active layout: tile k - 1 named "Tile<k>" with markerCounts[k - 1] markers "Tile<k>/M<i>".
     void MakeLayout(const std::vector<int32_t>& markerCounts)
     {
