@@ -69,7 +69,13 @@ inline constexpr std::string_view kSoundOneShotNoSourceTail = " has no audio sou
 static_assert(kSoundOneShotNoSourceTail.size() == 36);
 inline constexpr std::string_view kSoundClipNoSource = "SoundManager.PlayClipOnObject: no audio source on ";
 static_assert(kSoundClipNoSource.size() == 50);
-// PlaySource and PauseSource without a source: an informational line each.
+// A member given no source plays nothing and writes an informational line.
+inline constexpr std::string_view kSoundOneShotNoSource = "SoundManager.PlayOneShot: no audio source";
+static_assert(kSoundOneShotNoSource.size() == 41);
+inline constexpr std::string_view kSoundPlayClipNoSource = "SoundManager.PlayClip: no audio source";
+static_assert(kSoundPlayClipNoSource.size() == 38);
+inline constexpr std::string_view kSoundStopNoSource = "SoundManager.StopSource: no audio source";
+static_assert(kSoundStopNoSource.size() == 40);
 inline constexpr std::string_view kSoundPlayNoSource = "SoundManager.PlaySource: no audio source";
 static_assert(kSoundPlayNoSource.size() == 40);
 inline constexpr std::string_view kSoundPauseNoSource = "SoundManager.PauseSource: no audio source";

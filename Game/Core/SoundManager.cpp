@@ -33,7 +33,11 @@ void SoundManager::PlayOneShotDefault(Clip clip)
 
 void SoundManager::PlayOneShot(Source source, Clip clip)
 {
-    if (get_IsSoundOn())
+    if (!get_IsSoundOn())
+        return;
+    if (IsNone(source))
+        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundOneShotNoSource));
+    else
         source->PlayOneShot(std::move(clip));
 }
 
@@ -55,6 +59,11 @@ void SoundManager::PlayClip(Source source, Clip clip, bool restart)
 {
     if (!get_IsSoundOn())
         return;
+    if (IsNone(source))
+    {
+        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPlayClipNoSource));
+        return;
+    }
     if (source->get_isPlaying() && !restart)
         return;
     source->set_clip(std::move(clip));
@@ -96,7 +105,11 @@ void SoundManager::PauseSource(Source source)
 
 void SoundManager::StopSource(Source source)
 {
-    if (get_IsSoundOn())
+    if (!get_IsSoundOn())
+        return;
+    if (IsNone(source))
+        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundStopNoSource));
+    else
         source->Stop();
 }
 

@@ -32,6 +32,8 @@ public:
 
     // Once on the manager's own source; nothing when it has none.
     void PlayOneShotDefault(Clip clip);
+    // A missing source (none given, or destroyed) plays nothing and writes an informational line, here and in
+    // every member below that takes one.
     void PlayOneShot(Source source, Clip clip);
     // Once on the object's audio source; a warning when it has none.
     void PlayOneShotOnObject(Holder object, Clip clip);

@@ -23,6 +23,7 @@
 #include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/Prelude.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -320,10 +321,38 @@ TEST_F(SoundManagerTest, ObjectsWithoutASourceAreReported)
                              std::string(Game::GameStrings::kSoundOneShotNoSourceTail)));
     sounds->PlayClipOnObject(mute, clip);
     EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundClipNoSource) + "Mute"));
-    sounds->PlaySource(nullptr);
-    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundPlayNoSource)));
-    sounds->PauseSource(nullptr);
-    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundPauseNoSource)));
+}
+
+TEST_F(SoundManagerTest, AMissingSourcePlaysNothingAndSaysSo)
+{
+    namespace GS = Game::GameStrings;
+    Ref<ve::AudioClip> clip = MakeClip("clip");
+    struct Case
+    {
+        const char* member;
+        std::function<void(const Ref<ve::AudioSource>&)> call;
+        std::string_view line;
+    };
+    const Case cases[] = {
+        {"PlayOneShot", [&](const Ref<ve::AudioSource>& s) { sounds->PlayOneShot(s, clip); }, GS::kSoundOneShotNoSource},
+        {"Play", [&](const Ref<ve::AudioSource>& s) { sounds->Play(s, clip); }, GS::kSoundPlayClipNoSource},
+        {"PlayClip", [&](const Ref<ve::AudioSource>& s) { sounds->PlayClip(s, clip, true); }, GS::kSoundPlayClipNoSource},
+        {"StopSource", [&](const Ref<ve::AudioSource>& s) { sounds->StopSource(s); }, GS::kSoundStopNoSource},
+        {"PlaySource", [&](const Ref<ve::AudioSource>& s) { sounds->PlaySource(s); }, GS::kSoundPlayNoSource},
+        {"PauseSource", [&](const Ref<ve::AudioSource>& s) { sounds->PauseSource(s); }, GS::kSoundPauseNoSource},
+    };
+    // A source destroyed with its object counts as missing too.
+    Ref<ve::GameObject> gone = MakeGameObject("Gone");
+    Ref<ve::AudioSource> destroyed = Add<ve::AudioSource>(gone);
+    ve::Object::DestroyImmediate(Ref<ve::Object>(gone));
+    for (const Case& c : cases)
+        for (const Ref<ve::AudioSource>& missing : {Ref<ve::AudioSource>(), destroyed})
+        {
+            log.Clear();
+            c.call(missing);
+            EXPECT_EQ(log.Count(), 1u) << c.member << "\n" << log.Console();
+            EXPECT_TRUE(log.Contains(std::string(c.line))) << c.member;
+        }
 }
 
 TEST_F(SoundManagerTest, OneShotsPlayOnTheGivenTheObjectsOrTheOwnSource)
