@@ -69,6 +69,11 @@ inline constexpr std::string_view kSoundOneShotNoSourceTail = " has no audio sou
 static_assert(kSoundOneShotNoSourceTail.size() == 36);
 inline constexpr std::string_view kSoundClipNoSource = "SoundManager.PlayClipOnObject: no audio source on ";
 static_assert(kSoundClipNoSource.size() == 50);
+// The camera mover's objects, found by name when the scene gives none.
+inline constexpr std::string_view kCameraRigName = "CameraRig";
+static_assert(kCameraRigName.size() == 9);
+inline constexpr std::string_view kCameraTargetName = "CameraTarget";
+static_assert(kCameraTargetName.size() == 12);
 // A member given no source plays nothing and writes an informational line.
 inline constexpr std::string_view kSoundOneShotNoSource = "SoundManager.PlayOneShot: no audio source";
 static_assert(kSoundOneShotNoSource.size() == 41);

@@ -131,51 +131,110 @@ TEST_F(SiblingsTest, TheShopKeepsThePlayersCoinsInAPreference)
 
 // ---- Camera moves ----
 
-TEST_F(SiblingsTest, AMoveReachesItsEndThenFinishesAfterTheSettleTime)
+class CameraMoves : public SiblingsTest
 {
-    Ref<Game::CameraPathMover> mover = Make<Game::CameraPathMover>("CameraPathMover");
-    Ref<ve::GameObject> camera = MakeGameObject("Camera");
-    Ref<ve::GameObject> target = MakeGameObject("Target");
-    target->get_transform()->set_position(ve::Vector3(0.0f, 3.0f, -6.0f));
-    mover->cameraObject = camera;
-    mover->targetObject = target;
-    mover->moveSeconds = 0.5f;
-    mover->settleSeconds = 0.3f;
-    mover->add_MoveFinished(Counting(counter));
-    mover->SetModeBeginLevel();
-    EXPECT_EQ(mover->get_Mode(), static_cast<int32_t>(Game::CameraPathMover::ArrivalAction::BeginLevel));
+protected:
+    void SetUp() override
+    {
+        SiblingsTest::SetUp();
+        camera = MakeGameObject(std::string(Game::GameStrings::kCameraRigName));
+        target = MakeGameObject(std::string(Game::GameStrings::kCameraTargetName));
+        target->get_transform()->set_position(ve::Vector3(0.0f, 3.0f, -6.0f));
+        mover = Make<Game::CameraPathMover>("CameraPathMover");
+        mover->moveSeconds = 0.5f;
+        mover->Prepare();
+        mover->add_MoveFinished(Counting(finished));
+        mover->add_MoveStarted(Counting(started));
+    }
+    ve::Vector3 CameraAt() { return camera->get_transform()->get_position(); }
+    Ref<ve::GameObject> camera;
+    Ref<ve::GameObject> target;
+    Ref<Game::CameraPathMover> mover;
+    Ref<RaiseCounter> finished = managed::New<RaiseCounter>();
+    Ref<RaiseCounter> started = managed::New<RaiseCounter>();
+};
 
+TEST_F(CameraMoves, PrepareFindsTheObjectsByNameAndRecordsTheirHomesOnce)
+{
+    EXPECT_EQ(mover->cameraObject.Get(), camera.Get());
+    EXPECT_EQ(mover->targetObject.Get(), target.Get());
+    EXPECT_FLOAT_EQ(mover->targetHome.y, 3.0f);
+    EXPECT_EQ(mover->get_Mode(), static_cast<int32_t>(Game::CameraPathMover::ArrivalAction::BeginLevel));
+    camera->get_transform()->set_position(ve::Vector3(5.0f, 0.0f, 0.0f));
+    mover->Prepare();
+    EXPECT_FLOAT_EQ(mover->cameraHome.x, 0.0f) << "the homes are recorded once";
+}
+
+TEST_F(CameraMoves, AMoveStartsThenFinishesASettleTimeAfterItsLastStep)
+{
     mover->MoveToTarget();
     Step(8);  // a little past half the move
-    const ve::Vector3 halfway = camera->get_transform()->get_position();
-    EXPECT_GT(halfway.y, 1.0f);
-    EXPECT_LT(halfway.y, 3.0f);
-    Step(9);  // the move's end
-    EXPECT_FLOAT_EQ(camera->get_transform()->get_position().y, 3.0f);
-    EXPECT_EQ(counter->count, 0) << "the settle time runs";
-    Step(10);
-    EXPECT_EQ(counter->count, 1);
-    EXPECT_FALSE(mover->get_IsMoving());
+    EXPECT_EQ(started->count, 1);
+    EXPECT_GT(CameraAt().y, 1.0f);
+    EXPECT_LT(CameraAt().y, 3.0f);
+    Step(8);  // the move's last step
+    EXPECT_FLOAT_EQ(CameraAt().y, 3.0f);
+    EXPECT_EQ(finished->count, 0) << "the settle time runs";
+    Step(9);
+    EXPECT_EQ(finished->count, 0);
+    Step(2);
+    EXPECT_EQ(finished->count, 1);
 
     mover->MoveHome();
     Step(30);
-    EXPECT_EQ(counter->count, 2);
-    EXPECT_FLOAT_EQ(camera->get_transform()->get_position().y, 0.0f);
-    EXPECT_FLOAT_EQ(camera->get_transform()->get_position().z, 0.0f);
+    EXPECT_EQ(started->count, 2);
+    EXPECT_EQ(finished->count, 2);
+    EXPECT_FLOAT_EQ(CameraAt().y, 0.0f);
+    EXPECT_FLOAT_EQ(CameraAt().z, 0.0f);
 }
 
-TEST_F(SiblingsTest, WithoutACameraAMoveIsTimedAndStillFinishes)
+TEST_F(CameraMoves, ASecondMoveStartsWhereTheFirstLeftAndOnlyItFinishes)
+{
+    mover->MoveToTarget();
+    Step(8);
+    const float left = CameraAt().y;
+    mover->MoveToTarget();
+    Step();
+    EXPECT_GE(CameraAt().y, left) << "from where the first move left the camera";
+    Step(30);
+    EXPECT_FLOAT_EQ(CameraAt().y, 3.0f);
+    EXPECT_EQ(finished->count, 1) << "a cancelled move raises nothing";
+}
+
+TEST_F(CameraMoves, TheTargetFollowsTileZeroOnlyWhenThereIsOne)
+{
+    // No layout: the target is where it was authored.
+    Ref<Game::RotatingTileManager> tiles = Make<Game::RotatingTileManager>("RotatingTileManager");
+    mover->JumpToTarget();
+    EXPECT_FLOAT_EQ(CameraAt().y, 3.0f);
+
+    Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
+    layout->tiles = Game::RotatingTileLayout::TileArray::Create(1);
+    tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({layout});
+    mover->JumpToTarget();
+    EXPECT_FLOAT_EQ(CameraAt().y, 3.0f) << "an empty tile slot moves nothing";
+
+    Ref<ve::GameObject> tileObject = MakeGameObject("Tile1");
+    (*layout->tiles)[0] = Add<Game::RotatingTile>(tileObject);
+    tileObject->get_transform()->set_position(ve::Vector3::op_Addition(mover->tileReference, ve::Vector3(1.0f, 2.0f, 0.0f)));
+    mover->MoveToTarget();
+    EXPECT_FLOAT_EQ(target->get_transform()->get_position().y, 3.0f) << "the marker goes back home";
+    Step(30);
+    EXPECT_NEAR(CameraAt().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(CameraAt().y, 5.0f, 1e-4f);
+}
+
+TEST_F(SiblingsTest, WithoutACameraAMoveStillRunsItsTimeAndFinishesOnce)
 {
     Ref<Game::CameraPathMover> mover = Make<Game::CameraPathMover>("CameraPathMover");
     mover->moveSeconds = 0.2f;
-    mover->settleSeconds = 0.1f;
     mover->add_MoveFinished(Counting(counter));
     mover->MoveToTarget();
     Step(3);
     EXPECT_EQ(counter->count, 0);
-    Step(10);
+    Step(20);
     EXPECT_EQ(counter->count, 1);
-    Step(10);
+    Step(20);
     EXPECT_EQ(counter->count, 1) << "one event per move";
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// The level camera's moves between its home (the play view) and the target near the level's first tile. The game
-// manager sets the mode, starts the move and acts on MoveFinished, raised a settle time after the move ends.
-// Without a camera object the move is a timed one: the same duration and event, nothing moved.
+// The level camera's moves between its home (the play view) and the target near the level's first tile: a value
+// tween on the mover's own object, so stopping its tweens cancels a move. The game manager sets the mode, starts
+// the move and acts on MoveFinished, raised a settle time after the tween's last step. Without a camera object
+// the tween still runs: the same duration and events, nothing moved.
+
+#include "Game/Core/CountdownTimer.h"
 
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -18,12 +21,13 @@ namespace Game {
 class CameraPathMover : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", CameraPathMover, VelmoEngine::MonoBehaviour)
-    VELMO_FIELDS(managed::kFieldPublic, cameraObject, targetObject, moveSeconds, settleSeconds, mode)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, MoveFinished, MoveStarted, cameraHome,
-                 prepared, moving, settling, elapsed, moveFrom, moveTo)
+    VELMO_FIELDS(managed::kFieldPublic, cameraObject, targetObject, moveSeconds, mode)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, settleTimer, MoveFinished, MoveStarted,
+                 cameraHome, targetHome, tileReference)
     VELMO_EVENTS(MoveFinished, MoveStarted)
-    VELMO_GETTERS(Mode, MoveSeconds, IsMoving)
-    VELMO_METHODS(Prepare, SetModeBeginLevel, SetModeResume, SetModePause, MoveHome, MoveToTarget, Update)
+    VELMO_GETTERS(Mode, MoveSeconds)
+    VELMO_METHODS(Awake, Prepare, AlignTarget, JumpToTarget, MoveToTarget, MoveHome, ResetTarget, SetModeBeginLevel,
+                  SetModeResume, SetModePause, OnMoveBegin, SetCameraPosition, OnMoveEnd, RaiseMoveFinished)
 
 public:
     using MoveHandler = managed::Func<void()>;
@@ -37,20 +41,31 @@ public:
         Pause = 2,
     };
 
+    static constexpr float kSettleSeconds = 0.33f;
+
     int32_t get_Mode() const { return mode; }
     float get_MoveSeconds() const { return moveSeconds; }
-    // A move or its settle time runs.
-    bool get_IsMoving() const { return moving || settling; }
     void SetModeBeginLevel() { mode = static_cast<int32_t>(ArrivalAction::BeginLevel); }
     void SetModeResume() { mode = static_cast<int32_t>(ArrivalAction::Resume); }
     void SetModePause() { mode = static_cast<int32_t>(ArrivalAction::Pause); }
 
-    // Records the camera's home, once.
+    void Awake();
+    // Sets the tile reference; the first time without a camera, finds the camera and target by name and records
+    // both homes.
     void Prepare();
-    // The camera from where it is to the target, or back home; a new move replaces a running one.
+    // Moves the target by tile 0's offset from the tile reference; nothing without tile 0 or its object.
+    void AlignTarget();
+    void JumpToTarget();
+    // The camera from where it is to the target, or back home; a new move cancels a running one.
     void MoveToTarget();
     void MoveHome();
-    void Update();
+    void ResetTarget();
+
+    // Tween messages.
+    void OnMoveBegin();
+    void SetCameraPosition(VelmoEngine::Vector3 position);
+    void OnMoveEnd();
+    void RaiseMoveFinished();
 
     void add_MoveFinished(managed::Ref<MoveHandler> handler) { MoveFinished.Add(handler); }
     void remove_MoveFinished(managed::Ref<MoveHandler> handler) { MoveFinished.Remove(handler); }
@@ -60,21 +75,18 @@ public:
     managed::Ref<VelmoEngine::GameObject> cameraObject;
     managed::Ref<VelmoEngine::GameObject> targetObject;
     float moveSeconds = 1.0f;
-    float settleSeconds = 0.33f;
     // An ArrivalAction's value.
-    int32_t mode = static_cast<int32_t>(ArrivalAction::Unset);
+    int32_t mode = static_cast<int32_t>(ArrivalAction::BeginLevel);
+    managed::Ref<CountdownTimer> settleTimer;
     managed::EventField<void()> MoveFinished;
     managed::EventField<void()> MoveStarted;
     VelmoEngine::Vector3 cameraHome;
-    bool prepared = false;
-    bool moving = false;
-    bool settling = false;
-    float elapsed = 0.0f;
-    VelmoEngine::Vector3 moveFrom;
-    VelmoEngine::Vector3 moveTo;
+    VelmoEngine::Vector3 targetHome;
+    VelmoEngine::Vector3 tileReference;
 
 private:
-    void StartMove(bool toTarget);
+    void StartMove(const VelmoEngine::Vector3& toward);
+    VelmoEngine::Vector3 CameraPosition() const;
 };
 
 } // namespace Game
