@@ -20,6 +20,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Rendering/MeshRenderer.h"
 
 namespace {
 
@@ -94,6 +95,10 @@ Level MakeLevel(int count)
     const Ref<VelmoEngine::GameObject> holder = VelmoEngine::GameObject::Create(managed::String::FromUtf8("Waves"));
     level.controller = holder->AddComponent<Game::LevelController>();
     level.controller->lookAhead = kLookAhead;
+    // An indicator as a scene gives one: each frame asks its object whether it shows.
+    const Ref<VelmoEngine::GameObject> indicator =
+        VelmoEngine::GameObject::Create(managed::String::FromUtf8("Indicator"));
+    level.controller->nextWaveIndicator = indicator->AddComponent<VelmoEngine::MeshRenderer>();
     level.controller->OnLevelLeft();
     level.controller->StartWaves(0);
     for (int w = 0; w < count; ++w)

@@ -16,6 +16,7 @@
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
+#include "Tween/TableAccess.h"
 #include "Tween/TweenNames.h"
 #include "Tween/Tweener.h"
 
@@ -51,33 +52,6 @@ const Ref<managed::String>& WaveIndicatorProperty()
     return *name;
 }
 
-Ref<managed::String> ControllerText(std::string_view text)
-{
-    return managed::String::FromUtf8(text);
-}
-
-// A tween's argument table.
-class WaveTweenArgs
-{
-public:
-    template <typename T>
-    WaveTweenArgs& Put(const char* key, T value)
-    {
-        table->Set(Ref<managed::Object>(ControllerText(key)), managed::Box(value));
-        return *this;
-    }
-    WaveTweenArgs& Set(const char* key, Ref<managed::Object> value)
-    {
-        table->Set(Ref<managed::Object>(ControllerText(key)), std::move(value));
-        return *this;
-    }
-    WaveTweenArgs& Message(const char* key, const char* method)
-    {
-        return Set(key, Ref<managed::Object>(ControllerText(method)));
-    }
-    Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
-};
-
 Ref<LevelsManager> WaveLevels()
 {
     return LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
@@ -104,12 +78,7 @@ LevelController::LevelController()
 void LevelController::Start()
 {
     const Ref<VelmoEngine::GameObject> self = get_gameObject();
-    // Two independent countdowns; a scene that gives fewer gets them made here.
-    const Ref<VelmoEngine::ComponentList> timers = managed::New<VelmoEngine::ComponentList>();
-    self->GetComponents<CountdownTimer>(timers);
-    const int32_t found = timers->GetCount();
-    levelTimer = found > 0 ? managed::As<CountdownTimer>((*timers)[0]) : self->AddComponent<CountdownTimer>();
-    bannerTimer = found > 1 ? managed::As<CountdownTimer>((*timers)[1]) : self->AddComponent<CountdownTimer>();
+    TakeTimers();
     audioSource = self->GetComponent<VelmoEngine::AudioSource>();
     if (banner)
     {
@@ -118,6 +87,19 @@ void LevelController::Start()
             bannerGlow = bannerTransform->GetChild(0)->get_gameObject();
         banner->SetActive(false);
     }
+}
+
+void LevelController::TakeTimers()
+{
+    if (levelTimer && bannerTimer)
+        return;
+    const Ref<VelmoEngine::GameObject> self = get_gameObject();
+    // Two independent countdowns; a scene that gives fewer gets them made here.
+    const Ref<VelmoEngine::ComponentList> timers = managed::New<VelmoEngine::ComponentList>();
+    self->GetComponents<CountdownTimer>(timers);
+    const int32_t found = timers->GetCount();
+    levelTimer = found > 0 ? managed::As<CountdownTimer>((*timers)[0]) : self->AddComponent<CountdownTimer>();
+    bannerTimer = found > 1 ? managed::As<CountdownTimer>((*timers)[1]) : self->AddComponent<CountdownTimer>();
 }
 
 void LevelController::OnEnable()
@@ -229,7 +211,7 @@ void LevelController::OnLevelLeft()
             break;
         const Ref<WaveRun> run = managed::New<WaveRun>();
         run->data = data;
-        run->tag = ControllerText("");
+        run->tag = managed::String::FromUtf8("");
         run->waveIndex = i;
         run->special = HasSpecialKind(data);
         waves->Add(run);
@@ -448,6 +430,8 @@ void LevelController::OnEnemiesCleared()
         if ((*waves)[i]->spawning)
             return;
     running = false;
+    // The waves may run before Start (a level begun in the frame the controller was made).
+    TakeTimers();
     levelTimer->StartCountdownForced(kWaveCompleteDelay, Handler::Bind<&LevelController::CompleteLevelNow>(Ref<LevelController>(this)), true);
 }
 
@@ -534,7 +518,8 @@ void LevelController::WarnUpcoming(float frameTime)
     }
     const bool continues =
         WaveLevelIndex() > 0 || (WaveLevelIndex() == 0 && (!panelController || !panelController->get_HintFlag()));
-    while (wave >= 0 && wave < WaveCount() && due <= lookAhead)
+    // The walk goes on into the next wave once at most.
+    for (const int32_t last = wave + 1; wave >= 0 && wave <= last && wave < WaveCount() && due <= lookAhead;)
     {
         const WaveRun& run = *(*waves)[wave];
         const int32_t count = WaveSpawnCount(run);
@@ -621,16 +606,16 @@ void LevelController::TweenBanner(float from, float to, int32_t ease, const char
 {
     using namespace Tween::Params;
     const Ref<managed::Object> self(get_gameObject());
-    Tweener::ValueTo(banner, WaveTweenArgs()
-                                 .Put(kOrigin, from)
-                                 .Put(kToward, to)
-                                 .Put(kDuration, bannerTurnTime)
-                                 .Put(kEasing, static_cast<Tweener::EaseType>(ease))
-                                 .Message(kOnStep, "SetBannerAngle")
-                                 .Set(kOnStepHost, self)
-                                 .Message(kOnFinish, onFinish)
-                                 .Set(kOnFinishHost, self)
-                                 .table);
+    const Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
+    Tween::Table::Write(table, kOrigin, from);
+    Tween::Table::Write(table, kToward, to);
+    Tween::Table::Write(table, kDuration, bannerTurnTime);
+    Tween::Table::Write(table, kEasing, static_cast<Tweener::EaseType>(ease));
+    Tween::Table::Set(table, kOnStep, Tween::Table::Key("SetBannerAngle"));
+    Tween::Table::Set(table, kOnStepHost, self);
+    Tween::Table::Set(table, kOnFinish, Tween::Table::Key(onFinish));
+    Tween::Table::Set(table, kOnFinishHost, self);
+    Tweener::ValueTo(banner, table);
 }
 
 void LevelController::TweenGlow(float from, float to, float time, float delay, int32_t ease)
@@ -638,19 +623,20 @@ void LevelController::TweenGlow(float from, float to, float time, float delay, i
     if (!bannerGlow)
         return;
     using namespace Tween::Params;
-    Tweener::ValueTo(bannerGlow, WaveTweenArgs()
-                                     .Put(kOrigin, from)
-                                     .Put(kToward, to)
-                                     .Put(kDuration, time)
-                                     .Put(kStartDelay, delay)
-                                     .Put(kEasing, static_cast<Tweener::EaseType>(ease))
-                                     .Message(kOnStep, "SetGlowAlpha")
-                                     .Set(kOnStepHost, Ref<managed::Object>(get_gameObject()))
-                                     .table);
+    const Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
+    Tween::Table::Write(table, kOrigin, from);
+    Tween::Table::Write(table, kToward, to);
+    Tween::Table::Write(table, kDuration, time);
+    Tween::Table::Write(table, kStartDelay, delay);
+    Tween::Table::Write(table, kEasing, static_cast<Tweener::EaseType>(ease));
+    Tween::Table::Set(table, kOnStep, Tween::Table::Key("SetGlowAlpha"));
+    Tween::Table::Set(table, kOnStepHost, Ref<managed::Object>(get_gameObject()));
+    Tweener::ValueTo(bannerGlow, table);
 }
 
 void LevelController::FinishBanner()
 {
+    TakeTimers();
     bannerTimer->StartCountdownForced(0.0f, Handler::Bind<&LevelController::HideBanner>(Ref<LevelController>(this)), true);
 }
 

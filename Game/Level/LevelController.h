@@ -158,6 +158,8 @@ public:
     int32_t glowOutEase = 21;
 
 private:
+    // The two countdowns of the controller's object, taken once.
+    void TakeTimers();
     void Tick(float frameTime);
     void SpawnNext(WaveRun& run);
     void StartNextWave();

@@ -4,13 +4,18 @@
 // last-wave banner through a pause, the hold through an overlay, and the rewind's restart from a wave.
 #include "Game/Tests/GameLevelTestSupport.h"
 
+#include "Game/Board/RotatingTileManager.h"
 #include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/Lives/LivesController.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Core/SoundManager.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelsManager.h"
+#include "Game/Level/RewardGiver.h"
 #include "Game/Level/SpawnGate.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
 #include "Game/Screens/Hud/GameScreen.h"
@@ -27,6 +32,7 @@
 #include "Runtime/Shaders/Material.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +55,8 @@ struct CtlWave
 {
     float delay = 0.0f;
     std::vector<CtlEntry> entries;
+    // Negative: the level's running time at the wave's start.
+    float startTime = -1.0f;
 };
 
 // What the indicator's material was last given, through the engine's call.
@@ -87,6 +95,16 @@ protected:
 
         banner = MakeGameObject("Banner");
         glow = MakeChild(banner, "Glow");
+
+        // The game-state manager, there before the controller subscribes to it, its states built by its Start.
+        Ref<VelmoEngine::GameObject> gameObject = MakeGameObject(std::string(Game::GameStrings::kGmObjectName));
+        gameObject->SetActive(false);
+        game = Add<Game::GameManager>(gameObject);
+        Add<VelmoEngine::AudioSource>(gameObject);
+        Add<Game::CountdownTimer>(gameObject);
+        Add<Game::RewardGiver>(gameObject);
+        gameObject->SetActive(true);
+        game->add_LevelCompleted(Game::GameManager::Handler::FromCallable([this] { ++completions; }));
 
         Ref<VelmoEngine::GameObject> holder = MakeGameObject("LevelController");
         source = Add<VelmoEngine::AudioSource>(holder);
@@ -128,7 +146,7 @@ protected:
             Ref<WaveData> record = managed::New<WaveData>();
             record->delay = wave.delay;
             start += wave.delay;
-            record->startTime = start;
+            record->startTime = wave.startTime < 0.0f ? start : wave.startTime;
             record->spawns = managed::New<WaveData::SpawnList>();
             for (const CtlEntry& entry : wave.entries)
             {
@@ -144,6 +162,15 @@ protected:
         }
         levels->levelData = data;
         controller->OnLevelLeft();
+    }
+
+    // The level begun and played through the game-state manager, as a level starts.
+    void BeginThroughGame()
+    {
+        game->GoToMenu();
+        game->StartLevel();
+        game->BeginLevel();
+        game->Resume();
     }
 
     const WaveRun& Run(int32_t wave) const { return *(*controller->GetWaves())[wave]; }
@@ -167,6 +194,8 @@ protected:
     Ref<VelmoEngine::AudioClip> normalClip;
     Ref<VelmoEngine::AudioClip> specialClip;
     Ref<LevelController> controller;
+    Ref<Game::GameManager> game;
+    int32_t completions = 0;
     std::vector<Ref<Game::SpawnGate>> gates;
     std::vector<int32_t> started;
     std::vector<int32_t> spawned;
@@ -175,18 +204,21 @@ protected:
 
 const CtlWave kCtlTenSecondWave{10.0f, {{0, 1, 1.0f}}};
 
-TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNeverOnLevelZero)
+TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNeverOnLevelZeroNorDuringAHint)
 {
     struct Case
     {
         int32_t level;
+        int32_t hintMode;
         bool shown;
     };
-    for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{5, true}})
+    for (const Case c : {Case{0, 0, false}, Case{1, 0, false}, Case{2, 0, true}, Case{5, 0, true}, Case{2, 7, false},
+                         Case{5, 5, false}})
     {
-        SCOPED_TRACE(c.level);
+        SCOPED_TRACE(testing::Message() << c.level << " hint " << c.hintMode);
         screen->HideCallWaveButtonNow();
         levels->levelIndex = c.level;
+        panel->HintMode = c.hintMode;
         SetWaves({kCtlTenSecondWave, kCtlTenSecondWave});
         controller->OnLevelBegun();
         EXPECT_FALSE(screen->IsCallWaveButtonShown());
@@ -196,6 +228,29 @@ TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNev
         EXPECT_EQ(screen->IsCallWaveButtonShown(), c.shown);
         controller->OnLevelEnded();
     }
+}
+
+TEST_F(LevelControllerTest, OnLevelOneACallDuringTheCallHintBringsTheButtonBackUntilTheLevelEnds)
+{
+    levels->levelIndex = 1;
+    const std::vector<CtlWave> waves = {{0.0f, {{0, 1, 0.0f}}}, kCtlTenSecondWave, kCtlTenSecondWave};
+    SetWaves(waves);
+    controller->OnLevelBegun();
+    Step(160);  // wave 0 began on the first frame: 4.7 s left
+    EXPECT_FALSE(screen->IsCallWaveButtonShown());
+    panel->HintMode = 7;
+    controller->CallNextWave();
+    ASSERT_EQ(controller->CurrentWave(), 1);
+    panel->HintMode = 0;
+    Step(160);
+    EXPECT_TRUE(screen->IsCallWaveButtonShown());
+
+    controller->OnLevelEnded();
+    screen->HideCallWaveButtonNow();
+    SetWaves(waves);
+    controller->OnLevelBegun();
+    Step(160);
+    EXPECT_FALSE(screen->IsCallWaveButtonShown());
 }
 
 TEST_F(LevelControllerTest, TheIndicatorRunsFromFullToAQuarterOverTheFirstWait)
@@ -366,43 +421,139 @@ TEST_F(LevelControllerTest, AnEarlierWaveStillSpawningKeepsTheLevelGoingWhenTheL
     EXPECT_FALSE(controller->IsRunning());
 }
 
-TEST_F(LevelControllerTest, TheLevelStartWarnsTheFirstWavesEntriesWithinItsFirstThreeSeconds)
+TEST_F(LevelControllerTest, TheLevelCompletesOnceASecondAfterTheLastEnemyIsGoneLateByAPause)
 {
-    SetWaves({{5.0f, {{0, 1, 1.0f}, {1, 1, 1.0f}, {2, 1, 0.5f}, {3, 1, 1.0f}}}});
+    for (const int32_t pausedFrames : {0, 15})
+    {
+        SCOPED_TRACE(pausedFrames);
+        completions = 0;
+        SetWaves({{0.0f, {{0, 1, 0.0f}}}});
+        BeginThroughGame();
+        Step(2);
+        ASSERT_FALSE(Run(0).spawning);
+        controller->OnEnemiesCleared();
+        controller->OnEnemiesCleared();
+        Step(10);
+        game->Pause();
+        Step(pausedFrames);
+        game->Resume();
+        Step(19);
+        EXPECT_EQ(completions, 0);
+        Step();
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(game->IsLevelComplete());
+        controller->OnEnemiesCleared();
+        Step(60);
+        EXPECT_EQ(completions, 1);
+        game->QuitLevel();
+    }
+}
+
+TEST_F(LevelControllerTest, TheLevelStartWarnsTheFirstWavesFirstThreeSecondsUntilThreeSecondsAfterTheirSpawns)
+{
+    // Gate 3's entry is exactly 3 s into the wave, gate 4's past them.
+    SetWaves({{5.0f, {{0, 1, 1.0f}, {1, 1, 1.0f}, {2, 1, 0.5f}, {3, 1, 0.5f}, {4, 1, 0.5f}}}});
     controller->OnLevelBegun();
     EXPECT_EQ(WarningGates(), 0);
     Step();
-    EXPECT_TRUE(gates[0]->IsWarning());
-    EXPECT_TRUE(gates[1]->IsWarning());
-    EXPECT_TRUE(gates[2]->IsWarning());
-    EXPECT_FALSE(gates[3]->IsWarning());  // 3.5 s into the wave
+    EXPECT_EQ(WarningGates(), 4);
+    EXPECT_FALSE(gates[4]->IsWarning());
+    struct Until
+    {
+        int32_t gate;
+        double seconds;  // the wait, the entry's time into the wave, the warning time
+    };
+    int32_t frame = 1;
+    for (const Until u : {Until{0, 9.0}, Until{1, 10.0}, Until{2, 10.5}, Until{3, 11.0}})
+    {
+        SCOPED_TRACE(u.gate);
+        const int32_t before = static_cast<int32_t>(std::lround((u.seconds - 0.1) * 30.0));
+        Step(before - frame);
+        EXPECT_TRUE(gates[u.gate]->IsWarning());
+        Step(6);
+        frame = before + 6;
+        EXPECT_FALSE(gates[u.gate]->IsWarning());
+    }
 }
 
-TEST_F(LevelControllerTest, AnUpcomingEntryWarnsInTheFrameItsTimeComesWithinTheLookAhead)
+TEST_F(LevelControllerTest, TheLookAheadWarnsAnEntryInTheFrameItsTimeComesWithinThreeSeconds)
 {
-    // Level 0 with its hint flag set: the walk stays in the wave to come.
-    levels->levelIndex = 0;
-    const float entryDelay = 1.01f;
-    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {5.0f, {{5, 1, entryDelay}}}});
+    struct Warned
+    {
+        int32_t gate;
+        int32_t frame;  // the first frame it warns in; 0: not in the frames run
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t level;
+        bool hintFlag;
+        std::vector<CtlWave> waves;
+        std::vector<Warned> warned;
+    };
+    // Entry times are off the frame grid by a hundredth, so each frame is plain.
+    const std::vector<CtlWave> twoWaves = {{0.0f, {{0, 1, 0.0f}, {1, 1, 1.0f}}, 0.3f}, {30.0f, {{2, 1, 2.51f}}}};
+    const std::vector<Case> cases = {
+        {"the wave to come, timed from the wait", 0, true, {{0.0f, {{0, 1, 0.0f}}}, {5.0f, {{5, 1, 1.01f}}}}, {{5, 92}}},
+        {"a spawning wave's next entry by its countdown, with the entries after it without delay",
+         2,
+         true,
+         {{0.0f, {{0, 1, 0.0f}, {1, 1, 5.01f}, {4, 1, 0.0f}, {6, 1, 0.5f}}}, {30.0f, {{9, 1, 0.0f}}}},
+         {{1, 63}, {4, 63}, {6, 78}}},
+        {"on into the next wave, after this one's entries and its start time", 2, true, twoWaves, {{2, 27}}},
+        {"on level 0 into the next wave once its hint flag is clear", 0, false, twoWaves, {{2, 27}}},
+        {"on level 0 with its hint flag set not into the next wave", 0, true, twoWaves, {{2, 0}}},
+        {"into one next wave only",
+         2,
+         true,
+         {{0.0f, {{0, 1, 0.0f}, {1, 1, 1.0f}}}, {30.0f, {{2, 1, 0.5f}}, 0.0f}, {30.0f, {{3, 1, 2.01f}}, 0.0f}},
+         {{3, 0}}},
+        {"no warning for an unwarned kind", 2, true, {{0.0f, {{0, 1, 0.0f}, {1, -1, 5.01f}}}, {30.0f, {{9, 1, 0.0f}}}},
+         {{1, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        levels->levelIndex = c.level;
+        panel->HintFlag = c.hintFlag;
+        SetWaves(c.waves);
+        controller->OnLevelBegun();
+        std::vector<int32_t> first(c.warned.size(), 0);
+        for (int32_t frame = 1; frame <= 100; ++frame)
+        {
+            Step();
+            for (size_t i = 0; i < c.warned.size(); ++i)
+                if (first[i] == 0 && gates[c.warned[i].gate]->IsWarning())
+                    first[i] = frame;
+        }
+        for (size_t i = 0; i < c.warned.size(); ++i)
+            EXPECT_EQ(first[i], c.warned[i].frame) << "gate " << c.warned[i].gate;
+        controller->OnLevelEnded();
+    }
+}
+
+TEST_F(LevelControllerTest, TheGatesWarnWithTheirWavesSpecialFlagButPlainAtTheLevelStart)
+{
+    // A gate's warning plays the wave clip of its flag on the controller's source.
+    SetWaves({{5.0f, {{0, 19, 1.0f}}}});
+    controller->OnLevelBegun();
+    source->Stop();
+    Step();
+    ASSERT_TRUE(gates[0]->IsWarning());
+    EXPECT_EQ(source->get_clip(), normalClip);
+    controller->OnLevelEnded();
+
+    SetWaves({{0.0f, {{0, 1, 0.0f}}}, {5.0f, {{5, 19, 1.01f}}}});
     controller->OnLevelBegun();
     Step(2);
-    ASSERT_EQ(spawned, std::vector<int32_t>{0});
-    gates[0]->ResetGate();
-    int32_t warnedFrames = 0;
-    for (int32_t frame = 0; frame < 150 && started.size() < 2; ++frame)
+    for (int32_t frame = 0; frame < 150 && !gates[5]->IsWarning(); ++frame)
     {
-        const bool within = controller->TimeToNextWave() + entryDelay <= controller->lookAhead;
+        source->Stop();  // a playing source keeps its clip
         Step();
-        const bool nowWithin = controller->TimeToNextWave() + entryDelay <= controller->lookAhead;
-        SCOPED_TRACE(frame);
-        if (!within)
-        {
-            EXPECT_EQ(gates[5]->IsWarning(), nowWithin);
-        }
-        warnedFrames += gates[5]->IsWarning() ? 1 : 0;
     }
-    EXPECT_GT(warnedFrames, 0);
-    EXPECT_EQ(WarningGates(), gates[5]->IsWarning() ? 1 : 0);
+    ASSERT_TRUE(gates[5]->IsWarning());
+    EXPECT_EQ(controller->CurrentWave(), 0);
+    EXPECT_EQ(source->get_clip(), specialClip);
 }
 
 TEST_F(LevelControllerTest, APauseFreezesTheBannerWhichGoesOnAfterTheResume)
@@ -431,14 +582,57 @@ TEST_F(LevelControllerTest, APauseFreezesTheBannerWhichGoesOnAfterTheResume)
     EXPECT_FALSE(banner->get_activeSelf());
 }
 
-TEST_F(LevelControllerTest, AHoldDuringAnOverlayKeepsTheControllerSuspendedUntilItsRelease)
+TEST_F(LevelControllerTest, TheGameStateManagersPauseOverlayAndFreezeHoldTheWavesAndItsQuitEndsThem)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Game::GameManager&)> stop;
+        std::function<void(Game::GameManager&)> go;
+    };
+    const std::vector<Case> cases = {
+        {"pause", &Game::GameManager::Pause, &Game::GameManager::Resume},
+        {"overlay", &Game::GameManager::OpenOverlay, &Game::GameManager::Resume},
+        {"freeze", [](Game::GameManager& g) { g.PushFreeze(); }, [](Game::GameManager& g) { g.PopFreeze(false); }},
+    };
+    SetWaves({kCtlTenSecondWave, kCtlTenSecondWave});
+    BeginThroughGame();
+    ASSERT_TRUE(controller->IsRunning());
+    Step();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.stop(*game);
+        EXPECT_TRUE(controller->IsSuspended());
+        const float left = controller->TimeToNextWave();
+        Step(10);
+        EXPECT_EQ(controller->TimeToNextWave(), left);
+        c.go(*game);
+        EXPECT_FALSE(controller->IsSuspended());
+        Step();
+        EXPECT_LT(controller->TimeToNextWave(), left);
+    }
+    game->QuitLevel();
+    EXPECT_FALSE(controller->IsRunning());
+}
+
+TEST_F(LevelControllerTest, AHoldAndTheOverlayEachKeepTheControllerSuspendedUntilBothAreOver)
 {
     SetWaves({kCtlTenSecondWave, kCtlTenSecondWave});
-    controller->OnLevelBegun();
+    BeginThroughGame();
     Step();
-    controller->OnOverlayOpened();
+    // Released during the overlay: the overlay's close goes on.
+    game->ToggleOverlay();
+    ASSERT_TRUE(game->IsOverlayOpen());
     controller->Hold();
-    controller->OnOverlayClosed();
+    controller->Release();
+    EXPECT_TRUE(controller->IsSuspended());
+    game->ToggleOverlay();
+    EXPECT_FALSE(controller->IsSuspended());
+    // Held through the overlay: the release goes on.
+    controller->Hold();
+    game->ToggleOverlay();
+    game->ToggleOverlay();
     EXPECT_TRUE(controller->IsSuspended());
     const float left = controller->TimeToNextWave();
     Step(10);
