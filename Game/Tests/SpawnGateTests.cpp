@@ -328,7 +328,7 @@ protected:
     void MakePrefab(const std::string& name, int32_t kind)
     {
         const Ref<ve::GameObject> prefab = MakeGameObject(name);
-        Add<TowerWeaponBase>(prefab)->Kind = kind;
+        Add<TowerWeaponBase>(prefab)->kind = kind;
         prefab->SetActive(false);
         SetResource(std::string(GS::kWeaponPrefabFolder) + name, prefab);
     }
@@ -358,11 +358,16 @@ TEST_F(PrefabSpawnerTest, PreloadParksInactiveInstancesUnderTheSpawnerAndGetFree
         EXPECT_EQ(weapon->get_transform()->get_parent().Get(), spawner->get_transform().Get());
     }
     EXPECT_EQ(spawner->GetFree(3).Get(), (*spawner->pool)[3].Get());
+    // The weapon's own mounted flag counts, not its object's activity.
     (*spawner->pool)[0]->get_gameObject()->SetActive(true);
+    EXPECT_EQ(spawner->GetFree(2).Get(), (*spawner->pool)[0].Get());
+    (*spawner->pool)[0]->active = true;
     EXPECT_EQ(spawner->GetFree(2).Get(), (*spawner->pool)[1].Get());
-    (*spawner->pool)[1]->get_gameObject()->SetActive(true);
-    (*spawner->pool)[2]->get_gameObject()->SetActive(true);
+    (*spawner->pool)[1]->active = true;
+    (*spawner->pool)[2]->active = true;
     EXPECT_FALSE(spawner->GetFree(2));
+    (*spawner->pool)[1]->active = false;
+    EXPECT_EQ(spawner->GetFree(2).Get(), (*spawner->pool)[1].Get());
     EXPECT_FALSE(spawner->GetFree(7));
     EXPECT_EQ(spawner->pool->GetCount(), 6);
 }
