@@ -16,6 +16,12 @@ managed::Ref<RotatingTileLayout> RotatingTileManager::Layout(int32_t index) cons
     return (*layouts)[index];
 }
 
+managed::Ref<RotatingTileLayout::TileArray> RotatingTileManager::GetLevelTiles(int32_t level) const
+{
+    const managed::Ref<RotatingTileLayout> layout = Layout(level);
+    return layout ? layout->tiles : nullptr;
+}
+
 managed::Ref<RotatingTile> RotatingTileManager::GetTile(int32_t index) const
 {
     managed::Ref<RotatingTileLayout> layout = Layout(activeLayout);

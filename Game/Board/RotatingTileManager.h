@@ -51,6 +51,9 @@ public:
     int32_t GetLevelCount() const;
     managed::Ref<VelmoEngine::TextAsset> GetLevelData(int32_t levelIndex) const;
 
+    // The tiles of the level's own layout; none for a level past the layouts.
+    managed::Ref<RotatingTileLayout::TileArray> GetLevelTiles(int32_t level) const;
+
     managed::Ref<LayoutArray> layouts;
     int32_t activeLayout = 0;
 

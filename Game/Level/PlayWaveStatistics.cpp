@@ -7,6 +7,7 @@
 #include "Game/Screens/Hud/HudReferences.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Prelude.h"
 
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@ Ref<managed::String> StatisticsTileKey(int32_t tileIndex)
 // The tile's slot controller: on the tile's object, else below it.
 Ref<TileSlotController> TileSlotsOf(const Ref<RotatingTile>& tile)
 {
-    if (!tile)
+    if (VelmoEngine::IsNone(tile))
         return nullptr;
     const Ref<VelmoEngine::GameObject> object = tile->get_gameObject();
+    if (VelmoEngine::IsNone(object))
+        return nullptr;
     if (Ref<TileSlotController> own = object->GetComponent<TileSlotController>())
         return own;
     return object->GetComponentInChildren<TileSlotController>();
@@ -41,11 +44,9 @@ std::vector<Ref<RotatingTile>> StatisticsLevelTiles()
     if (!manager)
         return tiles;
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
-    const int32_t level = levels ? levels->get_LevelIndex() : -1;
-    const auto& layouts = manager->layouts;
-    if (layouts && level >= 0 && level < layouts->GetLength() && (*layouts)[level] && (*layouts)[level]->tiles)
+    if (const auto own = manager->GetLevelTiles(levels ? levels->get_LevelIndex() : -1))
     {
-        for (const Ref<RotatingTile>& tile : *(*layouts)[level]->tiles)
+        for (const Ref<RotatingTile>& tile : *own)
             tiles.push_back(tile);
         return tiles;
     }

@@ -73,7 +73,7 @@ Ref<TowerWeaponBase> PrefabSpawner::GetFree(int32_t kind) const
     if (!pool)
         return nullptr;
     for (const Ref<TowerWeaponBase>& weapon : *pool)
-        if (weapon && weapon->get_Kind() == kind && !weapon->get_gameObject()->get_activeSelf())
+        if (weapon && weapon->Kind() == kind && !weapon->IsActive())
             return weapon;
     return nullptr;
 }

@@ -26,11 +26,11 @@ class SpawnGate : public VelmoEngine::MonoBehaviour
     VELMO_FIELDS(managed::kFieldPublic, route, arrowObject, gateIndex, effectKind)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, arrow, clipNames, warningTimer, repeatTimer,
                  effectObject, warning, clipIndex, repeatInterval, effectPlaying, effectTint)
-    VELMO_METHODS(Warn, ResetGate, Pause, Resume, PauseTimer, ResumeTimer, IsWarning, OnWarningElapsed,
+    VELMO_METHODS(Warn, ResetGate, Pause, Resume, PauseTimer, ResumeTimer, IsWarning, Route, OnWarningElapsed,
                   PlayEffectTinted, PlayEffectPlain)
 
 public:
-    using Route = managed::List<managed::Ref<VelmoEngine::GameObject>>;
+    using Waypoints = managed::List<managed::Ref<VelmoEngine::GameObject>>;
     using NameArray = managed::Array<managed::Ref<managed::String>>;
 
     SpawnGate();
@@ -44,14 +44,14 @@ public:
     void PauseTimer();
     void ResumeTimer();
     bool IsWarning() const { return warning; }
-    const managed::Ref<Route>& GetRoute() const { return route; }
+    const managed::Ref<Waypoints>& Route() const { return route; }
 
     void OnWarningElapsed();
     // The repeat timer's two callbacks, one per tint.
     void PlayEffectTinted();
     void PlayEffectPlain();
 
-    managed::Ref<Route> route;
+    managed::Ref<Waypoints> route;
     managed::Ref<VelmoEngine::GameObject> arrowObject;
     int32_t gateIndex = 0;
     int32_t effectKind = 0;

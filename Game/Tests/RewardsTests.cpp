@@ -9,6 +9,10 @@
 #include "Game/Level/RewardGiver.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
 #include "Game/Screens/Hud/HudReferences.h"
+#include "Game/Screens/ScreenTexts.h"
+#include "Game/Screens/Shop/ShopScreen.h"
+
+#include "ScriptApi/Device/PlayerPrefs.h"
 
 #include <string>
 #include <vector>
@@ -37,7 +41,7 @@ protected:
         GameLevelTest::SetUp();
         levels = Make<Game::LevelsManager>("LevelsManager");
         lives = Make<Game::LivesController>("LivesController");
-        const Ref<Game::HudReferences> hud = Make<Game::HudReferences>("HudReferences");
+        hud = Make<Game::HudReferences>("HudReferences");
         counter = Make<Game::CoinsCounter>("Coins");
         hud->coinsCounter = counter;
         combos = Make<Game::ComboManager>("ComboManager");
@@ -60,6 +64,7 @@ protected:
     }
 
     Ref<Game::LevelsManager> levels;
+    Ref<Game::HudReferences> hud;
     Ref<Game::LivesController> lives;
     Ref<Game::CoinsCounter> counter;
     Ref<Game::ComboManager> combos;
@@ -106,6 +111,38 @@ TEST_F(RewardsTest, EachPartOfTheRewardFollowsItsTable)
     EXPECT_EQ(giver->GetLevelReward(9), 10);
     EXPECT_EQ(giver->GetComboCoins(2), 20);
     EXPECT_EQ(giver->GetComboCoins(3), 5);
+}
+
+TEST_F(RewardsTest, TheTotalGoesToThePlayersCoinsThroughTheShopScreenAndNothingEarnedWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t lives, held, before;  // before: the player's coins, -1 for none saved yet
+        int32_t after;                // -1: the key stays unwritten
+    };
+    const std::vector<Case> cases = {
+        // 3 x 10 for the lives, 15 of the 155 held.
+        {"a won level", 3, 155, 40, 40 + 45},
+        {"the first coins", 3, 0, -1, 30},
+        {"nothing earned", 0, 0, -1, -1},
+    };
+    Parse(RewardsJson(kLife, kCoins, kCombo));
+    const Ref<managed::String> key = managed::String::FromUtf8(Game::ScreenTexts::kPlayerCoinsKey);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VelmoEngine::PlayerPrefs::DeleteKey(key);
+        if (c.before >= 0)
+            VelmoEngine::PlayerPrefs::SetInt(key, c.before);
+        hud->shopScreen = Make<Game::ShopScreen>("ShopScreen");
+        giver->shopScreen = nullptr;
+        levels->levelIndex = 0;
+        lives->SetLives(c.lives);
+        counter->SetCoins(c.held);
+        giver->GrantRewards();
+        EXPECT_EQ(VelmoEngine::PlayerPrefs::GetInt(key, -1), c.after);
+    }
 }
 
 TEST_F(RewardsTest, StartLoadsTheRewardsResourceAndTablesWithoutEntriesKeepTheirDefaults)

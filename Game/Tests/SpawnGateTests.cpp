@@ -51,7 +51,7 @@ protected:
         specialClip = ve::AudioClip::Create(Str("special"), 441, 1, 44100, false, false);
         (*controller->waveClips)[0] = plainClip;
         (*controller->waveClips)[1] = specialClip;
-        Make<Game::SFXManager>(std::string(GS::kSfxManagerName));
+        effects = Make<Game::SFXManager>(std::string(GS::kSfxManagerName));
     }
 
     // A gate of the effect kind at index 3, with an arrow unless told otherwise; started.
@@ -80,6 +80,19 @@ protected:
         return clip;
     }
 
+    // The kind's instances in each state.
+    int Count(int32_t kind, bool (Game::SFXManager::*is)(int32_t, int32_t) const)
+    {
+        int count = 0;
+        for (int32_t i = 0; i < effects->GetInstanceCount(kind); ++i)
+            count += ((*effects).*is)(kind, i) ? 1 : 0;
+        return count;
+    }
+    int Playing(int32_t kind) { return Count(kind, &Game::SFXManager::IsPlaying); }
+    int Paused(int32_t kind) { return Count(kind, &Game::SFXManager::IsPaused); }
+    int Released(int32_t kind) { return Count(kind, &Game::SFXManager::IsReleased); }
+
+    Ref<Game::SFXManager> effects;
     Ref<ve::AudioSource> sound;
     Ref<LevelController> controller;
     Ref<ve::AudioClip> plainClip;
@@ -165,7 +178,12 @@ TEST_F(SpawnGateTest, AWarnWithResetFirstEndsTheRunningWarningAndStartsAFreshOne
     gate->Warn(3.0f, false, false, false);
     EXPECT_EQ(Sound().Get(), plainClip.Get());
     Step(30);
+    const int played = Playing(51);
+    ASSERT_GE(played, 2);
     gate->Warn(3.0f, true, true, true);
+    // The old instances released, one fresh play.
+    EXPECT_EQ(Playing(51), 1);
+    EXPECT_EQ(Released(51), played - 1);
     EXPECT_TRUE(gate->IsWarning());
     EXPECT_EQ(Sound().Get(), specialClip.Get());
     EXPECT_NEAR(gate->warningTimer->get_RemainingTime(), 3.0f, 0.001f);
@@ -176,6 +194,42 @@ TEST_F(SpawnGateTest, AWarnWithResetFirstEndsTheRunningWarningAndStartsAFreshOne
     EXPECT_TRUE(gate->IsWarning());
     Step(11);
     EXPECT_FALSE(gate->IsWarning());
+}
+
+TEST_F(SpawnGateTest, ResettingAGateReleasesEveryInstanceOfItsKindAndAnEndedWarningLetsThemAllFinish)
+{
+    struct Case
+    {
+        const char* name;
+        bool reset;  // else the first gate's warning runs out
+    };
+    for (const Case& c : {Case{"reset", true}, Case{"warning ran out", false}})
+    {
+        SCOPED_TRACE(c.name);
+        Ref<SpawnGate> first = MakeGate(51, false);
+        Ref<SpawnGate> second = MakeGate(51, false);
+        Ref<SpawnGate> other = MakeGate(52, false);
+        first->Warn(3.0f, false, false, false);
+        second->Warn(6.0f, false, false, false);
+        other->Warn(6.0f, false, false, false);
+        Step(20);
+        // Pausing one gate freezes the whole kind, the first gate's instances too.
+        second->Pause();
+        EXPECT_EQ(Paused(51), Playing(51));
+        if (c.reset)
+            first->ResetGate();
+        else
+            Step(80);
+        EXPECT_FALSE(first->IsWarning());
+        // Resumed before the stop: none stays frozen, on either gate.
+        EXPECT_EQ(Playing(51), 0);
+        EXPECT_EQ(Released(51), c.reset ? effects->GetInstanceCount(51) : 0);
+        EXPECT_GE(effects->GetInstanceCount(51), 3);
+        EXPECT_GE(Playing(52), 1);
+        for (const Ref<SpawnGate>& gate : {first, second, other})
+            gate->ResetGate();
+        EXPECT_EQ(Playing(52), 0);
+    }
 }
 
 TEST_F(SpawnGateTest, BossAndPlainWarningsTintEveryPlayOfTheirEffect)
@@ -274,7 +328,7 @@ protected:
     void MakePrefab(const std::string& name, int32_t kind)
     {
         const Ref<ve::GameObject> prefab = MakeGameObject(name);
-        Add<TowerWeaponBase>(prefab)->Kind = kind;
+        Add<TowerWeaponBase>(prefab)->kind = kind;
         prefab->SetActive(false);
         SetResource(std::string(GS::kWeaponPrefabFolder) + name, prefab);
     }
@@ -304,11 +358,16 @@ TEST_F(PrefabSpawnerTest, PreloadParksInactiveInstancesUnderTheSpawnerAndGetFree
         EXPECT_EQ(weapon->get_transform()->get_parent().Get(), spawner->get_transform().Get());
     }
     EXPECT_EQ(spawner->GetFree(3).Get(), (*spawner->pool)[3].Get());
+    // The weapon's own mounted flag counts, not its object's activity.
     (*spawner->pool)[0]->get_gameObject()->SetActive(true);
+    EXPECT_EQ(spawner->GetFree(2).Get(), (*spawner->pool)[0].Get());
+    (*spawner->pool)[0]->active = true;
     EXPECT_EQ(spawner->GetFree(2).Get(), (*spawner->pool)[1].Get());
-    (*spawner->pool)[1]->get_gameObject()->SetActive(true);
-    (*spawner->pool)[2]->get_gameObject()->SetActive(true);
+    (*spawner->pool)[1]->active = true;
+    (*spawner->pool)[2]->active = true;
     EXPECT_FALSE(spawner->GetFree(2));
+    (*spawner->pool)[1]->active = false;
+    EXPECT_EQ(spawner->GetFree(2).Get(), (*spawner->pool)[1].Get());
     EXPECT_FALSE(spawner->GetFree(7));
     EXPECT_EQ(spawner->pool->GetCount(), 6);
 }

@@ -117,6 +117,18 @@ TEST_F(WaveStatisticsTest, ARecordTakesLivesCoinsAndEveryTilesTowersOfTheLevel)
     EXPECT_EQ(record->GetTowerSlot(0, 0)->towerLevel, 1);
 }
 
+TEST_F(WaveStatisticsTest, ATileDestroyedBeforeTheWaveStartGetsAnEmptyListAndTheOthersStillCount)
+{
+    ve::Object::DestroyImmediate(Ref<ve::Object>((*(*tiles->layouts)[1]->tiles)[0]));
+    const Ref<PlayWaveStatistics> record = managed::New<PlayWaveStatistics>(1);
+    Ref<PlayWaveStatistics::SlotList> gone;
+    ASSERT_TRUE(record->towersByTile->TryGetValue(managed::String::FromUtf8("0"), gone));
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->GetCount(), 0);
+    EXPECT_EQ(record->towersByTile->GetCount(), 2);
+    EXPECT_EQ(record->lives, 7);
+}
+
 TEST_F(WaveStatisticsTest, ARecordKeepsTheWaveStartsComboCountsWhileTheManagerCountsOn)
 {
     const Ref<PlayWaveStatistics> record = managed::New<PlayWaveStatistics>(0);

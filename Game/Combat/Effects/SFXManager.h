@@ -1,11 +1,13 @@
 #pragma once
 // The pooled particle effects by kind; an instance is an index within its kind's pool, -1 for none. Never made on
-// demand: the scene sets its effects up.
+// demand: the scene sets its effects up. Until the effects' assets come, an instance is only its state (playing,
+// paused, stopped): no particles and no game object.
 
 #include "Game/Core/Singleton.h"
 #include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "Platform/Managed/Array.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
@@ -16,17 +18,43 @@ namespace Game {
 class SFXManager : public Singleton<SFXManager>
 {
     VELMO_SCRIPT("Game", SFXManager, Singleton<SFXManager>)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, instances)
+    VELMO_METHODS(PlayAtManager, IsPlaying, IsPaused, IsReleased, GetInstanceCount, PauseInstance, ResumeInstance,
+                  Stop, PauseAll, ResumeAll, StopAll, GetInstanceObject, GetInstanceObjects)
 
 public:
-    // An instance of kind at the manager's own position; -1 when none could be played.
-    int32_t PlayAtManager(int32_t kind) { (void)kind; return -1; }
-    void PauseInstance(int32_t kind, int32_t index) { (void)kind, (void)index; }
-    void ResumeInstance(int32_t kind, int32_t index) { (void)kind, (void)index; }
-    // With releaseNow the instance returns to its pool at once, else it finishes by itself.
-    void Stop(int32_t kind, int32_t index, bool releaseNow) { (void)kind, (void)index, (void)releaseNow; }
-    void PauseAll(int32_t kind, bool flag) { (void)kind, (void)flag; }
-    void ResumeAll(int32_t kind, bool flag) { (void)kind, (void)flag; }
-    void StopAll(int32_t kind, bool releaseNow) { (void)kind, (void)releaseNow; }
+    // An instance's state; a stopped one (released or finished) is free for the next play of its kind.
+    enum State : int32_t
+    {
+        kReleased = 0,
+        kPlaying = 1,
+        kPaused = 2,
+        kFinished = 3,
+    };
+    static constexpr int32_t kPoolSize = 32;
+
+    using StateList = managed::List<int32_t>;
+    using StateMap = managed::Dictionary<int32_t, managed::Ref<StateList>>;
+
+    SFXManager();
+
+    // An instance of kind at the manager's own position; -1 when none could be played (no kind, the pool full).
+    int32_t PlayAtManager(int32_t kind);
+    // Playing or paused (a paused instance has not finished).
+    bool IsPlaying(int32_t kind, int32_t index) const;
+    bool IsPaused(int32_t kind, int32_t index) const;
+    // Stopped with releaseNow (not left to finish by itself).
+    bool IsReleased(int32_t kind, int32_t index) const;
+    // The instances the kind's pool holds, stopped ones included.
+    int32_t GetInstanceCount(int32_t kind) const;
+    void PauseInstance(int32_t kind, int32_t index);
+    void ResumeInstance(int32_t kind, int32_t index);
+    // With releaseNow the instance returns to its pool at once, else it finishes by itself; a paused one cannot
+    // finish, so a soft stop leaves it paused.
+    void Stop(int32_t kind, int32_t index, bool releaseNow);
+    void PauseAll(int32_t kind, bool flag);
+    void ResumeAll(int32_t kind, bool flag);
+    void StopAll(int32_t kind, bool releaseNow);
     managed::Ref<VelmoEngine::GameObject> GetInstanceObject(int32_t kind, int32_t index) const
     {
         (void)kind, (void)index;
@@ -34,6 +62,12 @@ public:
     }
     // The game objects of every instance of kind (empty for none).
     managed::Ref<managed::Array<managed::Ref<VelmoEngine::GameObject>>> GetInstanceObjects(int32_t kind) const;
+
+    managed::Ref<StateMap> instances;
+
+private:
+    int32_t StateOf(int32_t kind, int32_t index) const;
+    void SetState(int32_t kind, int32_t index, int32_t state);
 };
 
 } // namespace Game

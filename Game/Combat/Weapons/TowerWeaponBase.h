@@ -13,12 +13,17 @@ namespace Game {
 class TowerWeaponBase : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", TowerWeaponBase, VelmoEngine::MonoBehaviour)
-    VELMO_FIELDS(managed::kFieldPublic, Kind)
+    VELMO_FIELDS(managed::kFieldPublic, kind)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, active)
+    VELMO_METHODS(IsActive, Kind)
 
 public:
-    int32_t get_Kind() const { return Kind; }
+    // Mounted between two towers (the pool hands out only weapons that are not).
+    bool IsActive() const { return active; }
+    int32_t Kind() const { return kind; }
 
-    int32_t Kind = 0;
+    int32_t kind = 0;
+    bool active = false;
 };
 
 } // namespace Game

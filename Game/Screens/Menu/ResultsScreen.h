@@ -1,9 +1,10 @@
 #pragma once
 // The results of a level; it reads the reward giver's amounts.
 
+#include "Game/Level/RewardGiver.h"
+
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
-#include "ScriptApi/Core/MonoBehaviour.h"
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
@@ -18,9 +19,9 @@ class ResultsScreen : public VelmoEngine::MonoBehaviour
 
 public:
     void Close() {}
-    void SetRewardGiver(managed::Ref<VelmoEngine::MonoBehaviour> giver) { rewardGiver = std::move(giver); }
+    void SetRewardGiver(managed::Ref<RewardGiver> giver) { rewardGiver = std::move(giver); }
 
-    managed::Ref<VelmoEngine::MonoBehaviour> rewardGiver;
+    managed::Ref<RewardGiver> rewardGiver;
 };
 
 } // namespace Game
