@@ -167,6 +167,11 @@ void LevelsManager::OnLevelContentLoaded()
     GetTimer()->Stop();
     unlockedItems->Clear();
     unlockedPowerUps->Clear();
+    if (!RotatingTileManager::get_IsAvailable())
+    {
+        Debug::LogError(LvStr::kLevelNoTileManager);
+        return;
+    }
     Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance();
     levelText = tiles ? tiles->GetLevelData(levelIndex) : nullptr;
     nextLevelText = tiles && levelIndex + 1 < tiles->GetLevelCount() ? tiles->GetLevelData(levelIndex + 1) : nullptr;
@@ -284,25 +289,29 @@ bool LevelsManager::ReadLevelData(Ref<managed::String> json)
 
 bool LevelsManager::ReadUnlockText(const Ref<managed::String>& json, const std::string& assetName)
 {
+    if (!json)
+    {
+        Debug::LogError(assetName + ": " + std::string(LvStr::kLevelNoText));
+        return false;
+    }
+    // The power-up kinds do not depend on the text: a bad item list loses only the items.
+    unlockedPowerUps->Clear();
+    Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
+    for (int32_t kind = 0; powerUps && kind < kLevelsPowerUpKinds; ++kind)
+        if (powerUps->GetUnlockLevel(kind) == levelIndex + 1 && !powerUps->IsUnlocked(kind))
+            unlockedPowerUps->Add(kind);
     Ref<LevelData::IntList> items = managed::New<LevelData::IntList>();
     std::string error;
-    if (!json)
-        error = assetName + ": " + std::string(LvStr::kLevelNoText);
-    else if (LevelJson::ReadItemIds(json->ToUtf8(), assetName, *items, error))
+    if (!LevelJson::ReadItemIds(json->ToUtf8(), assetName, *items, error))
     {
-        // A read again (the remote data, a reload) replaces the unlocks.
-        unlockedItems->Clear();
-        for (int32_t i = 0; i < items->GetCount(); ++i)
-            unlockedItems->Add((*items)[i]);
-        unlockedPowerUps->Clear();
-        Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
-        for (int32_t kind = 0; powerUps && kind < kLevelsPowerUpKinds; ++kind)
-            if (powerUps->GetUnlockLevel(kind) == levelIndex + 1 && !powerUps->IsUnlocked(kind))
-                unlockedPowerUps->Add(kind);
-        return true;
+        Debug::LogError(error);
+        return false;
     }
-    Debug::LogError(error);
-    return false;
+    // A read again (the remote data, a reload) replaces the unlocks.
+    unlockedItems->Clear();
+    for (int32_t i = 0; i < items->GetCount(); ++i)
+        unlockedItems->Add((*items)[i]);
+    return true;
 }
 
 bool LevelsManager::ReadUnlocks(Ref<managed::String> nextJson)
@@ -319,7 +328,7 @@ void LevelsManager::StartIntroOrMenu()
         return;
     }
     Ref<VelmoEngine::Renderer> screen = LevelsMovieRenderer(movieScreen);
-    if (!screen)
+    if (!screen || !screen->get_material())
     {
         // Without a screen to show it on, the movie is skipped.
         Debug::LogError(LvStr::kMovieNoScreen);
