@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Game::LevelsManager;
@@ -56,6 +57,15 @@ void LmForgetAll()
     LmForget<Game::LivesController>();
     LmForget<Game::PowerUpManager>();
     LmForget<Game::SoundManager>();
+}
+
+// The log lines that hold text.
+int32_t LmLines(LogCapture& log, std::string_view text)
+{
+    int32_t count = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        count += entry.message.find(text) != std::string::npos ? 1 : 0;
+    return count;
 }
 
 // A level text with its own starting lives (to tell the levels apart) and its own items.
@@ -221,6 +231,20 @@ TEST_F(LevelsManagerTest, BadLevelTextLogsOneErrorAndKeepsThePreviousLevel)
     EXPECT_EQ((*levels->GetUnlockedItems())[0], 42);
 }
 
+TEST_F(LevelsManagerTest, ALevelWithoutItsTileManagerNamesItAndReadsNothing)
+{
+    tiles->DestroyInstance();
+    VelmoEngine::Object::Destroy(tiles->get_gameObject());
+    Step();
+    LoadAndRead(1);
+    EXPECT_EQ(LmLines(log, LmStr::kLevelNoTileManager), 1) << log.Console();
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(levels->GetWaveCount(), 0);
+    EXPECT_EQ(levelLeft, 0);
+    EXPECT_FALSE(VelmoEngine::GameObject::Find(managed::String::FromUtf8("RotatingTileManager")))
+        << "no empty tile manager made";
+}
+
 TEST_F(LevelsManagerTest, QueriesAnswerFromTheLevelData)
 {
     // Before any data: neutral answers.
@@ -366,6 +390,32 @@ TEST_F(LevelsMovieTest, ATouchSkipsTheMovie)
     EXPECT_EQ(Journal()[3], "release");
     Step(3);
     EXPECT_EQ(levelLeft, 1);  // once
+}
+
+// No screen to show the movie on: skipped with its error, the cover gone and the menu entered.
+TEST_F(LevelsMovieTest, AScreenWithoutARendererOrAMaterialSkipsTheMovieToTheMenu)
+{
+    for (const bool keepRenderer : {false, true})
+    {
+        SCOPED_TRACE(keepRenderer ? "no material" : "no renderer");
+        if (keepRenderer)
+            VelmoEngine::As<VelmoEngine::Renderer>(screen->get_renderer())
+                ->set_sharedMaterials(VelmoEngine::Renderer::MaterialArray::Create(0));
+        else
+            levels->movieScreen = MakeGameObject("BareScreen");
+        levels->levelIndex = -1;
+        levelLeft = 0;
+        cover->SetActive(true);
+        log.Clear();
+        LoadAndRead(0);
+        Step(5);
+        EXPECT_EQ(LmLines(log, LmStr::kMovieNoScreen), 1) << log.Console();
+        EXPECT_EQ(levelLeft, 1);
+        EXPECT_FALSE(cover->get_activeSelf());
+        EXPECT_TRUE(Journal().empty());
+        EXPECT_EQ(levels->GetMoviePlayer(), nullptr);
+        levels->movieScreen = screen;
+    }
 }
 
 TEST_F(LevelsMovieTest, OtherLevelsGoStraightToTheMenu)
