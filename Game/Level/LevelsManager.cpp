@@ -341,17 +341,18 @@ void LevelsManager::StartIntroOrMenu()
     const int32_t width = high ? 1920 : 1280;
     const int32_t height = high ? 1080 : 720;
     ReleaseMovie();
-    moviePlayer = std::make_unique<plugins::VideoTexture>(
-        std::string(high ? LvStr::kMovieHighPath : LvStr::kMovieStandardPath), width, height, 0.0f);
+    moviePlayer = plugins::VideoTexture::Create(std::string(high ? LvStr::kMovieHighPath : LvStr::kMovieStandardPath),
+                                                width, height, 0.0f);
+    plugins::VideoTexture* player = plugins::VideoTexture::Find(moviePlayer);
     movieSound = movieSoundPath ? VelmoEngine::As<VelmoEngine::AudioClip>(VelmoEngine::Resources::Load(movieSoundPath))
                                 : nullptr;
-    moviePlayer->Start(true);
+    player->Start(true);
     movieTexture = VelmoEngine::Texture2D::Create(width, height);
     screen->get_material()->set_mainTexture(movieTexture);
-    // The player lives no longer than this manager (ReleaseMovie on disable), so its callbacks may hold it plainly.
-    moviePlayer->SetReadyCallback([this] { OnMovieReady(); });
-    moviePlayer->SetFinishedCallback([this] { OnMovieFinished(); });
-    moviePlayer->SetFrameCallback([this] { OnMovieFrame(); });
+    // A released player drops its callbacks, and this manager releases it on disable: they may hold it plainly.
+    player->SetReadyCallback([this] { OnMovieReady(); });
+    player->SetFinishedCallback([this] { OnMovieFinished(); });
+    player->SetFrameCallback([this] { OnMovieFrame(); });
     StartCoroutine(RunMovie());
 }
 
@@ -363,12 +364,13 @@ Ref<managed::IEnumerator> LevelsManager::RunMovie()
     for (;;)
     {
         co_yield nullptr;
-        if (!moviePlayer || moviePlayer->IsReleased() || !moviePlayer->IsPlaying())
+        plugins::VideoTexture* player = plugins::VideoTexture::Find(moviePlayer);
+        if (!player || player->IsReleased() || !player->IsPlaying())
             break;
-        moviePlayer->Update();
+        player->Update();
     }
-    if (moviePlayer && moviePlayer->IsReleased())
-        moviePlayer.reset();
+    if (const plugins::VideoTexture* player = plugins::VideoTexture::Find(moviePlayer); !player || player->IsReleased())
+        ReleaseMovie();
 }
 
 bool LevelsManager::IsMovieShowing()
@@ -377,16 +379,15 @@ bool LevelsManager::IsMovieShowing()
     return screen && screen->get_enabled();
 }
 
+// Safe inside the player's own callbacks: the plug-in drops it once its frame is over.
 void LevelsManager::ReleaseMovie()
 {
     if (!moviePlayer)
         return;
-    if (!moviePlayer->IsReleased())
-    {
-        moviePlayer->Stop();
-        moviePlayer->Release();
-    }
-    moviePlayer.reset();
+    if (plugins::VideoTexture* player = plugins::VideoTexture::Find(moviePlayer); player && !player->IsReleased())
+        player->Stop();
+    plugins::VideoTexture::Destroy(moviePlayer);
+    moviePlayer = 0;
 }
 
 void LevelsManager::OnMovieReady()
@@ -405,12 +406,7 @@ void LevelsManager::OnMovieFinished()
     if (Ref<VelmoEngine::AudioSource> source = LevelsMovieSource(musicSources))
         SoundManager::get_Instance()->StopSource(source);
     EnterLevelMenu();
-    // Released, not dropped: this may run inside the player's own frame; RunMovie lets it go afterwards.
-    if (moviePlayer && !moviePlayer->IsReleased())
-    {
-        moviePlayer->Stop();
-        moviePlayer->Release();
-    }
+    ReleaseMovie();
     LevelsMovieRenderer(movieScreen)->set_enabled(false);
 }
 
