@@ -418,6 +418,39 @@ TEST_F(LevelsMovieTest, AScreenWithoutARendererOrAMaterialSkipsTheMovieToTheMenu
     }
 }
 
+// The movie's sound plays on music source 0 once the movie is ready and stops with it; a resource that is not a
+// clip counts as no sound.
+TEST_F(LevelsMovieTest, TheMoviesSoundPlaysOnSourceZeroWhileTheMovieShows)
+{
+    Ref<VelmoEngine::AudioClip> sound =
+        VelmoEngine::AudioClip::Create(managed::String::FromUtf8("intro"), 8000 * 30, 1, 8000, false, false);
+    struct Row
+    {
+        const char* name;
+        Ref<managed::Object> resource;
+        bool plays;
+    } const rows[] = {{"a clip", sound, true}, {"a text", MakeTextAsset("{}", "intro"), false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        levels->levelIndex = -1;
+        levels->movieSoundPath = managed::String::FromUtf8("Sounds/Intro");
+        SetResource("Sounds/Intro", row.resource);
+        const Ref<VelmoEngine::AudioSource> source = (*levels->musicSources)[0];
+        fakes.touchCount = 0;
+        LoadAndRead(0);
+        Step(2);
+        ASSERT_TRUE(Showing());
+        EXPECT_EQ(source->get_isPlaying(), row.plays);
+        if (row.plays)
+            EXPECT_EQ(source->get_clip(), sound);
+        fakes.touchCount = 1;
+        Step();
+        ASSERT_FALSE(Showing());
+        EXPECT_FALSE(source->get_isPlaying()) << "stopped with the movie";
+    }
+}
+
 TEST_F(LevelsMovieTest, OtherLevelsGoStraightToTheMenu)
 {
     LoadAndRead(1);
