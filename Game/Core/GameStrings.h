@@ -286,6 +286,8 @@ inline constexpr std::string_view kLevelNoContentName = "LevelsManager.LoadLevel
 static_assert(kLevelNoContentName.size() == 51);
 inline constexpr std::string_view kLevelNoLoader = "LevelsManager: no level loader; the scene stays";
 static_assert(kLevelNoLoader.size() == 47);
+inline constexpr std::string_view kLevelNoTileManager = "LevelsManager: no rotating-tile manager; no level text";
+static_assert(kLevelNoTileManager.size() == 54);
 inline constexpr std::string_view kLevelUnnamed = "level ";
 static_assert(kLevelUnnamed.size() == 6);
 inline constexpr std::string_view kMovieNoScreen = "LevelsManager: no movie screen; the intro movie is skipped";

@@ -369,13 +369,15 @@ void LevelsManager::OnPaused()
 
 void LevelsManager::OnResumed()
 {
-    if (!levelRunning)
-    {
-        ResumePreWaveMusic();
-        return;
-    }
     const float v = FadeVolume(overlayVolume);
     Tween::Tweener::Stop(get_gameObject());
+    if (!levelRunning)
+    {
+        // Before the waves the pause faded out the ambience too.
+        ResumePreWaveMusic();
+        FadeAmbienceIn(v);
+        return;
+    }
     if (const Ref<AudioSource> level = MusicSource(musicSources, 0))
     {
         const Ref<AudioClip> clip = LevelClip(LevelController::get_Instance()->IsLastWaveStarted());
@@ -388,10 +390,11 @@ void LevelsManager::OnResumed()
     FadeAmbienceIn(v);
 }
 
+// Source 1 also plays the final wave's sting: only the pre-wave music is paused by a freeze.
 void LevelsManager::OnFreezeStarted()
 {
     const Ref<AudioSource> preWave = MusicSource(musicSources, 1);
-    if (Playing(preWave))
+    if (Playing(preWave) && preWave->get_clip() == preWaveMusic)
     {
         preWave->Pause();
         preWavePaused = true;

@@ -167,6 +167,11 @@ void LevelsManager::OnLevelContentLoaded()
     GetTimer()->Stop();
     unlockedItems->Clear();
     unlockedPowerUps->Clear();
+    if (!RotatingTileManager::get_IsAvailable())
+    {
+        Debug::LogError(LvStr::kLevelNoTileManager);
+        return;
+    }
     Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance();
     levelText = tiles ? tiles->GetLevelData(levelIndex) : nullptr;
     nextLevelText = tiles && levelIndex + 1 < tiles->GetLevelCount() ? tiles->GetLevelData(levelIndex + 1) : nullptr;
@@ -284,25 +289,29 @@ bool LevelsManager::ReadLevelData(Ref<managed::String> json)
 
 bool LevelsManager::ReadUnlockText(const Ref<managed::String>& json, const std::string& assetName)
 {
+    if (!json)
+    {
+        Debug::LogError(assetName + ": " + std::string(LvStr::kLevelNoText));
+        return false;
+    }
+    // The power-up kinds do not depend on the text: a bad item list loses only the items.
+    unlockedPowerUps->Clear();
+    Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
+    for (int32_t kind = 0; powerUps && kind < kLevelsPowerUpKinds; ++kind)
+        if (powerUps->GetUnlockLevel(kind) == levelIndex + 1 && !powerUps->IsUnlocked(kind))
+            unlockedPowerUps->Add(kind);
     Ref<LevelData::IntList> items = managed::New<LevelData::IntList>();
     std::string error;
-    if (!json)
-        error = assetName + ": " + std::string(LvStr::kLevelNoText);
-    else if (LevelJson::ReadItemIds(json->ToUtf8(), assetName, *items, error))
+    if (!LevelJson::ReadItemIds(json->ToUtf8(), assetName, *items, error))
     {
-        // A read again (the remote data, a reload) replaces the unlocks.
-        unlockedItems->Clear();
-        for (int32_t i = 0; i < items->GetCount(); ++i)
-            unlockedItems->Add((*items)[i]);
-        unlockedPowerUps->Clear();
-        Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
-        for (int32_t kind = 0; powerUps && kind < kLevelsPowerUpKinds; ++kind)
-            if (powerUps->GetUnlockLevel(kind) == levelIndex + 1 && !powerUps->IsUnlocked(kind))
-                unlockedPowerUps->Add(kind);
-        return true;
+        Debug::LogError(error);
+        return false;
     }
-    Debug::LogError(error);
-    return false;
+    // A read again (the remote data, a reload) replaces the unlocks.
+    unlockedItems->Clear();
+    for (int32_t i = 0; i < items->GetCount(); ++i)
+        unlockedItems->Add((*items)[i]);
+    return true;
 }
 
 bool LevelsManager::ReadUnlocks(Ref<managed::String> nextJson)
@@ -319,7 +328,7 @@ void LevelsManager::StartIntroOrMenu()
         return;
     }
     Ref<VelmoEngine::Renderer> screen = LevelsMovieRenderer(movieScreen);
-    if (!screen)
+    if (!screen || !screen->get_material())
     {
         // Without a screen to show it on, the movie is skipped.
         Debug::LogError(LvStr::kMovieNoScreen);
@@ -332,17 +341,18 @@ void LevelsManager::StartIntroOrMenu()
     const int32_t width = high ? 1920 : 1280;
     const int32_t height = high ? 1080 : 720;
     ReleaseMovie();
-    moviePlayer = std::make_unique<plugins::VideoTexture>(
-        std::string(high ? LvStr::kMovieHighPath : LvStr::kMovieStandardPath), width, height, 0.0f);
+    moviePlayer = plugins::VideoTexture::Create(std::string(high ? LvStr::kMovieHighPath : LvStr::kMovieStandardPath),
+                                                width, height, 0.0f);
+    plugins::VideoTexture* player = plugins::VideoTexture::Find(moviePlayer);
     movieSound = movieSoundPath ? VelmoEngine::As<VelmoEngine::AudioClip>(VelmoEngine::Resources::Load(movieSoundPath))
                                 : nullptr;
-    moviePlayer->Start(true);
+    player->Start(true);
     movieTexture = VelmoEngine::Texture2D::Create(width, height);
     screen->get_material()->set_mainTexture(movieTexture);
-    // The player lives no longer than this manager (ReleaseMovie on disable), so its callbacks may hold it plainly.
-    moviePlayer->SetReadyCallback([this] { OnMovieReady(); });
-    moviePlayer->SetFinishedCallback([this] { OnMovieFinished(); });
-    moviePlayer->SetFrameCallback([this] { OnMovieFrame(); });
+    // A released player drops its callbacks, and this manager releases it on disable: they may hold it plainly.
+    player->SetReadyCallback([this] { OnMovieReady(); });
+    player->SetFinishedCallback([this] { OnMovieFinished(); });
+    player->SetFrameCallback([this] { OnMovieFrame(); });
     StartCoroutine(RunMovie());
 }
 
@@ -354,12 +364,13 @@ Ref<managed::IEnumerator> LevelsManager::RunMovie()
     for (;;)
     {
         co_yield nullptr;
-        if (!moviePlayer || moviePlayer->IsReleased() || !moviePlayer->IsPlaying())
+        plugins::VideoTexture* player = plugins::VideoTexture::Find(moviePlayer);
+        if (!player || player->IsReleased() || !player->IsPlaying())
             break;
-        moviePlayer->Update();
+        player->Update();
     }
-    if (moviePlayer && moviePlayer->IsReleased())
-        moviePlayer.reset();
+    if (const plugins::VideoTexture* player = plugins::VideoTexture::Find(moviePlayer); !player || player->IsReleased())
+        ReleaseMovie();
 }
 
 bool LevelsManager::IsMovieShowing()
@@ -368,16 +379,15 @@ bool LevelsManager::IsMovieShowing()
     return screen && screen->get_enabled();
 }
 
+// Safe inside the player's own callbacks: the plug-in drops it once its frame is over.
 void LevelsManager::ReleaseMovie()
 {
     if (!moviePlayer)
         return;
-    if (!moviePlayer->IsReleased())
-    {
-        moviePlayer->Stop();
-        moviePlayer->Release();
-    }
-    moviePlayer.reset();
+    if (plugins::VideoTexture* player = plugins::VideoTexture::Find(moviePlayer); player && !player->IsReleased())
+        player->Stop();
+    plugins::VideoTexture::Destroy(moviePlayer);
+    moviePlayer = 0;
 }
 
 void LevelsManager::OnMovieReady()
@@ -396,12 +406,7 @@ void LevelsManager::OnMovieFinished()
     if (Ref<VelmoEngine::AudioSource> source = LevelsMovieSource(musicSources))
         SoundManager::get_Instance()->StopSource(source);
     EnterLevelMenu();
-    // Released, not dropped: this may run inside the player's own frame; RunMovie lets it go afterwards.
-    if (moviePlayer && !moviePlayer->IsReleased())
-    {
-        moviePlayer->Stop();
-        moviePlayer->Release();
-    }
+    ReleaseMovie();
     LevelsMovieRenderer(movieScreen)->set_enabled(false);
 }
 

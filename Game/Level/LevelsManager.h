@@ -42,7 +42,7 @@ class LevelsManager : public Singleton<LevelsManager>
                  movieSoundPath, movieStartClip, startLevelIndex, musicFadeTime, overlayFadeTime, overlayVolume)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, levelIndex, levelData, levelText,
                  nextLevelText, unlockedItems, unlockedPowerUps, levelObject, movieSound, levelRunning, dataReloaded,
-                 timer, worldColors, LevelLeft, preWavePaused, rampTime, rampingUp, rampingDown)
+                 timer, worldColors, LevelLeft, preWavePaused, rampTime, rampingUp, rampingDown, moviePlayer)
     VELMO_EVENTS(LevelLeft)
     VELMO_METHODS(LoadLevel, LeaveLevel, EnterLevelMenu, LoadNextLevel, LoadMenuScene, SetTransitionCover,
                   LoadStartLevel, OnLevelContentLoaded, OnMovieReady, OnMovieFinished, OnMovieFrame,
@@ -93,7 +93,7 @@ public:
     // The full-screen path's countdown: the start clip once on the sound manager's own source.
     void PlayMovieStartClip();
     // The intro movie's player while it plays (none before and after); its texture is on movieScreen.
-    plugins::VideoTexture* GetMoviePlayer() const { return moviePlayer.get(); }
+    plugins::VideoTexture* GetMoviePlayer() const { return plugins::VideoTexture::Find(moviePlayer); }
 
     // ---- Remote level data (nothing starts these) ----
     managed::Ref<managed::IEnumerator> LoadRemoteLevelData();
@@ -209,8 +209,9 @@ public:
     bool rampingDown = false;
     // Set when a pause's fade stopped the ambience: the next fade in plays it again.
     bool ambienceStopped = false;
-    // The intro movie: the plug-in's player (driven each frame by RunMovie) and the texture it plays into.
-    std::unique_ptr<plugins::VideoTexture> moviePlayer;
+    // The intro movie: the plug-in's handle of its player (driven each frame by RunMovie; 0 for none) and the
+    // texture it plays into.
+    int32_t moviePlayer = 0;
     managed::Ref<VelmoEngine::Texture2D> movieTexture;
 
 private:

@@ -181,6 +181,25 @@ TEST_F(LevelMusicTest, AFreezeBeforeTheFirstWavePausesThePreWaveMusicAndGoesOnWh
     EXPECT_FALSE(levels->preWavePaused);
 }
 
+// A tile turn just after the last wave starts: source 1 plays the sting, not the pre-wave music.
+TEST_F(LevelMusicTest, AFreezeDuringTheFinalWavesStingSwellsTheFiltersAndBringsNoPreWaveMusicBack)
+{
+    ASSERT_TRUE(HasFirstTile());
+    levels->StartLevelMusic();
+    levels->PlayFinalWaveSting();
+    Step(20);
+    levels->OnFreezeStarted();
+    EXPECT_FALSE(levels->preWavePaused);
+    EXPECT_TRUE(levels->rampingUp);
+    EXPECT_TRUE(preWaveSource->get_isPlaying()) << "the sting plays on";
+    Step(90);
+    levels->OnFreezeEnded();
+    Step(60);
+    EXPECT_FALSE(preWaveSource->get_isPlaying() && preWaveSource->get_clip() == preWaveClip);
+    EXPECT_EQ(finalMusic, levelSource->get_clip());
+    EXPECT_TRUE(levelSource->get_isPlaying());
+}
+
 // The echo reaches full wet mix after 1.5 s and the cut-off 1200 Hz after 1.0 s; both come back down the same way.
 TEST_F(LevelMusicTest, AFreezeDuringTheWavesSwellsTheEchoAndTheCutOffAndLetsThemDownAfter)
 {
@@ -329,6 +348,31 @@ TEST_F(LevelMusicTest, AResumeDuringThePausesFadeKeepsTheMusicPlaying)
     EXPECT_TRUE(levelSource->get_isPlaying());
     EXPECT_FLOAT_EQ(1.0f, levelSource->get_volume());
     EXPECT_EQ(0, Tweens());
+}
+
+// Before the first wave a pause fades out the ambience as well; a resume, quick or late, brings it back for the
+// whole level.
+TEST_F(LevelMusicTest, AResumeBeforeTheFirstWaveBringsBackTheAmbienceThePauseStopped)
+{
+    SetField(controller, "timeToNextWave", managed::Value::Float(10.0f));
+    for (const int pausedFrames : {40, 5})
+    {
+        SCOPED_TRACE(pausedFrames);
+        levels->levelRunning = false;
+        levels->StartPreWaveMusic();
+        ambience->Play();
+        levels->OnPaused();
+        Step(pausedFrames);
+        levels->OnResumed();
+        EXPECT_TRUE(preWaveSource->get_isPlaying());
+        Step(45);
+        EXPECT_TRUE(ambience->get_isPlaying());
+        EXPECT_FLOAT_EQ(1.0f, ambience->get_volume());
+        levels->StartLevelMusic();
+        Step(40);
+        EXPECT_TRUE(ambience->get_isPlaying()) << "the ambience lasts into the waves";
+        EXPECT_EQ(0, Tweens());
+    }
 }
 
 // Placed so that the music ends 1.5 s after the first wave is due: 60 - 10 - 1.5.

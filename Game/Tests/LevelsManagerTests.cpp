@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Game::LevelsManager;
@@ -38,6 +39,15 @@ using managed::Ref;
 namespace LmStr = Game::GameStrings;
 
 namespace {
+
+// The log lines that hold text.
+int32_t LmLines(LogCapture& log, std::string_view text)
+{
+    int32_t count = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        count += entry.message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
 
 // A level text with its own starting lives (to tell the levels apart) and its own items.
 std::string LmLevelText(int32_t lives, const std::string& items = R"([{@id@:"4"},{@id@:"7"}])")
@@ -200,6 +210,20 @@ TEST_F(LevelsManagerTest, BadLevelTextLogsOneErrorAndKeepsThePreviousLevel)
     EXPECT_EQ((*levels->GetUnlockedItems())[0], 42);
 }
 
+TEST_F(LevelsManagerTest, ALevelWithoutItsTileManagerNamesItAndReadsNothing)
+{
+    tiles->DestroyInstance();
+    VelmoEngine::Object::Destroy(tiles->get_gameObject());
+    Step();
+    LoadAndRead(1);
+    EXPECT_EQ(LmLines(log, LmStr::kLevelNoTileManager), 1) << log.Console();
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(levels->GetWaveCount(), 0);
+    EXPECT_EQ(levelLeft, 0);
+    EXPECT_FALSE(VelmoEngine::GameObject::Find(managed::String::FromUtf8("RotatingTileManager")))
+        << "no empty tile manager made";
+}
+
 TEST_F(LevelsManagerTest, QueriesAnswerFromTheLevelData)
 {
     // Before any data: neutral answers.
@@ -345,6 +369,65 @@ TEST_F(LevelsMovieTest, ATouchSkipsTheMovie)
     EXPECT_EQ(Journal()[3], "release");
     Step(3);
     EXPECT_EQ(levelLeft, 1);  // once
+}
+
+// No screen to show the movie on: skipped with its error, the cover gone and the menu entered.
+TEST_F(LevelsMovieTest, AScreenWithoutARendererOrAMaterialSkipsTheMovieToTheMenu)
+{
+    for (const bool keepRenderer : {false, true})
+    {
+        SCOPED_TRACE(keepRenderer ? "no material" : "no renderer");
+        if (keepRenderer)
+            VelmoEngine::As<VelmoEngine::Renderer>(screen->get_renderer())
+                ->set_sharedMaterials(VelmoEngine::Renderer::MaterialArray::Create(0));
+        else
+            levels->movieScreen = MakeGameObject("BareScreen");
+        levels->levelIndex = -1;
+        levelLeft = 0;
+        cover->SetActive(true);
+        log.Clear();
+        LoadAndRead(0);
+        Step(5);
+        EXPECT_EQ(LmLines(log, LmStr::kMovieNoScreen), 1) << log.Console();
+        EXPECT_EQ(levelLeft, 1);
+        EXPECT_FALSE(cover->get_activeSelf());
+        EXPECT_TRUE(Journal().empty());
+        EXPECT_EQ(levels->GetMoviePlayer(), nullptr);
+        levels->movieScreen = screen;
+    }
+}
+
+// The movie's sound plays on music source 0 once the movie is ready and stops with it; a resource that is not a
+// clip counts as no sound.
+TEST_F(LevelsMovieTest, TheMoviesSoundPlaysOnSourceZeroWhileTheMovieShows)
+{
+    Ref<VelmoEngine::AudioClip> sound =
+        VelmoEngine::AudioClip::Create(managed::String::FromUtf8("intro"), 8000 * 30, 1, 8000, false, false);
+    struct Row
+    {
+        const char* name;
+        Ref<managed::Object> resource;
+        bool plays;
+    } const rows[] = {{"a clip", sound, true}, {"a text", MakeTextAsset("{}", "intro"), false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        levels->levelIndex = -1;
+        levels->movieSoundPath = managed::String::FromUtf8("Sounds/Intro");
+        SetResource("Sounds/Intro", row.resource);
+        const Ref<VelmoEngine::AudioSource> source = (*levels->musicSources)[0];
+        fakes.touchCount = 0;
+        LoadAndRead(0);
+        Step(2);
+        ASSERT_TRUE(Showing());
+        EXPECT_EQ(source->get_isPlaying(), row.plays);
+        if (row.plays)
+            EXPECT_EQ(source->get_clip(), sound);
+        fakes.touchCount = 1;
+        Step();
+        ASSERT_FALSE(Showing());
+        EXPECT_FALSE(source->get_isPlaying()) << "stopped with the movie";
+    }
 }
 
 TEST_F(LevelsMovieTest, OtherLevelsGoStraightToTheMenu)

@@ -1,8 +1,20 @@
 #include "Platform/Plugins/VideoTexture.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace plugins {
+
+namespace {
+
+std::map<int32_t, std::unique_ptr<VideoTexture>>& VideoTexturePlayers()
+{
+    static std::map<int32_t, std::unique_ptr<VideoTexture>> s_Players;
+    return s_Players;
+}
+
+} // namespace
 
 VideoTexture::VideoTexture(std::string path, int32_t width, int32_t height, float startTime)
     : m_Path(std::move(path)), m_Width(width), m_Height(height)
@@ -59,6 +71,16 @@ void VideoTexture::Release()
 
 void VideoTexture::Update()
 {
+    m_Updating = true;
+    Step();
+    m_Updating = false;
+    // Destroyed by a callback: the last touch of this player.
+    if (m_DropAfterUpdate)
+        VideoTexturePlayers().erase(m_Handle);
+}
+
+void VideoTexture::Step()
+{
     if (!m_Playing || m_Released)
         return;
     ++m_Frames;
@@ -78,6 +100,37 @@ void VideoTexture::Update()
     m_Playing = false;
     if (Callback finished = m_OnFinished)
         finished();
+}
+
+int32_t VideoTexture::Create(std::string path, int32_t width, int32_t height, float startTime)
+{
+    static int32_t s_LastHandle = 0;
+    // Handles are not reused, so that a stale one finds nothing.
+    const int32_t handle = ++s_LastHandle;
+    auto player = std::make_unique<VideoTexture>(std::move(path), width, height, startTime);
+    player->m_Handle = handle;
+    VideoTexturePlayers()[handle] = std::move(player);
+    return handle;
+}
+
+VideoTexture* VideoTexture::Find(int32_t handle)
+{
+    const auto found = VideoTexturePlayers().find(handle);
+    return found == VideoTexturePlayers().end() || found->second->m_DropAfterUpdate ? nullptr : found->second.get();
+}
+
+void VideoTexture::Destroy(int32_t handle)
+{
+    const auto found = VideoTexturePlayers().find(handle);
+    if (found == VideoTexturePlayers().end())
+        return;
+    VideoTexture& player = *found->second;
+    if (!player.m_Released)
+        player.Release();
+    if (player.m_Updating)
+        player.m_DropAfterUpdate = true;
+    else
+        VideoTexturePlayers().erase(found);
 }
 
 int32_t& VideoTexture::FramesToFinish()

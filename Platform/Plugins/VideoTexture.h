@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,21 @@ public:
     static int32_t& FramesToFinish();
     static std::vector<std::string>& Journal();
 
+    // The plug-in keeps the players it makes; their owners hold an int32 handle (0 for none).
+    static int32_t Create(std::string path, int32_t width, int32_t height, float startTime);
+    // The player of handle, or null when there is none (never made, or destroyed).
+    static VideoTexture* Find(int32_t handle);
+    // Releases and drops the player. Inside the player's own Update it is only released there and dropped as
+    // the Update returns. A handle of none is ignored.
+    static void Destroy(int32_t handle);
+
 private:
     bool Usable(const char* call);
+    void Step();
+
+    int32_t m_Handle = 0;
+    bool m_Updating = false;
+    bool m_DropAfterUpdate = false;
 
     std::string m_Path;
     int32_t m_Width = 0;

@@ -69,4 +69,37 @@ TEST_F(VideoTextureTest, APlayerNeverReleasedIsReleasedWhenItGoes)
     EXPECT_EQ(VideoTexture::Journal(), (std::vector<std::string>{"create m 2x2 0", "release"}));
 }
 
+// The owner keeps only the handle; a destroyed or never-made handle finds nothing, and a handle is never reused.
+TEST_F(VideoTextureTest, APlayerKeptBehindItsHandleIsReleasedAndDroppedWhenDestroyed)
+{
+    const int32_t first = VideoTexture::Create("m", 2, 2, 0.0f);
+    ASSERT_NE(first, 0);
+    ASSERT_NE(VideoTexture::Find(first), nullptr);
+    EXPECT_EQ(VideoTexture::Find(first)->Path(), "m");
+    EXPECT_EQ(VideoTexture::Find(0), nullptr);
+    VideoTexture::Destroy(first);
+    EXPECT_EQ(VideoTexture::Find(first), nullptr);
+    VideoTexture::Destroy(first);
+    VideoTexture::Destroy(0);
+    const int32_t second = VideoTexture::Create("n", 2, 2, 0.0f);
+    EXPECT_NE(second, first);
+    VideoTexture::Destroy(second);
+    EXPECT_EQ(VideoTexture::Journal(),
+              (std::vector<std::string>{"create m 2x2 0", "release", "create n 2x2 0", "release"}));
+}
+
+// Destroyed from its own callback: released at once, dropped only once its frame is over.
+TEST_F(VideoTextureTest, APlayerDestroyedInsideItsOwnFrameGoesOnceTheFrameEnds)
+{
+    const int32_t handle = VideoTexture::Create("m", 2, 2, 0.0f);
+    VideoTexture* player = VideoTexture::Find(handle);
+    player->SetReadyCallback([handle] { VideoTexture::Destroy(handle); });
+    player->SetFrameCallback([this] { calls.push_back("frame"); });
+    player->Start(true);
+    player->Update();
+    EXPECT_EQ(VideoTexture::Find(handle), nullptr);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(VideoTexture::Journal(), (std::vector<std::string>{"create m 2x2 0", "start true", "release"}));
+}
+
 } // namespace
