@@ -1,15 +1,23 @@
 // The level loader on the real engine (scene loads faked): the leaving scene's delayed change, the loading
-// scene's asynchronous load with its progress on three pieces, and the refusals of a missing level name.
+// scene's asynchronous load with its progress on three pieces, the clean-up at every start, and the refusals of a
+// missing level name.
+#include "Game/Core/FSM.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/LevelLoader.h"
 #include "Game/Tests/GameLevelTestSupport.h"
 
+#include "ScriptApi/Core/ResourcesCalls.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
+
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/CycleCollector.h"
+#include "Platform/Managed/GC.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +43,27 @@ int32_t ShownStep(const Ref<EffectController>& piece)
     if (Utf8(piece->get_CurrentClip()) != GS::kLoaderIndicatorEffect)
         return -1;
     return piece->get_Step();
+}
+
+// Resources.UnloadUnusedAssets counted; the fixture binds the player's call again in TearDown.
+int s_Unloads = 0;
+Ref<managed::Object> CountUnload()
+{
+    ++s_Unloads;
+    return nullptr;
+}
+
+// FSM states that only lead to each other, dropped: a cycle that only a full collection frees. Answers the states
+// alive with it.
+int32_t DropCyclicStates()
+{
+    const managed::Class* stateClass = managed::ClassOf<Game::FSMState>();
+    Ref<Game::FSM> fsm = managed::New<Game::FSM>();
+    for (const char* name : {"A", "B"})
+        fsm->AddState(Str(name), nullptr, nullptr, nullptr);
+    fsm->AddTransition(Str("A"), Str("B"), nullptr);
+    fsm->AddTransition(Str("B"), Str("A"), nullptr);
+    return stateClass->GetLiveCount();
 }
 
 class LevelLoaderTest : public GameLevelTest
@@ -108,13 +137,15 @@ TEST_F(LevelLoaderTest, ASceneChangeRemembersTheLastNameAndRaisesLoadingStartedO
 
     leaving->LoadLevel(Str("Level01"));
     Step();
-    // Within the delay: only the name is replaced, the countdown goes on.
+    // Within the delay: only the name is replaced, the countdown goes on from the first request.
     leaving->LoadLevel(Str("GameLevel"));
     EXPECT_EQ(Target(), "GameLevel");
     EXPECT_EQ(started["Menu"], 0);
-    EXPECT_TRUE(fakes.loads.empty());
-    StepSeconds(0.1);
-    EXPECT_EQ(fakes.LoadedNames(), std::vector<std::string>{std::string(GS::kLoadingSceneName)});
+    Step();
+    EXPECT_TRUE(fakes.loads.empty()) << "two frames after the first request";
+    Step();
+    EXPECT_EQ(fakes.LoadedNames(), std::vector<std::string>{std::string(GS::kLoadingSceneName)})
+        << "a tenth of a second after the first request";
     EXPECT_EQ(started["Menu"], 1);
     StepSeconds(0.5);
     EXPECT_EQ(fakes.loads.size(), 1u) << "the second request made no second change";
@@ -125,6 +156,41 @@ TEST_F(LevelLoaderTest, ASceneChangeRemembersTheLastNameAndRaisesLoadingStartedO
     EXPECT_EQ(started["Loading"], 1);
     EXPECT_EQ(fakes.LoadedNames(false, true), std::vector<std::string>{"GameLevel"});
     EXPECT_EQ(started["Menu"], 1);
+}
+
+TEST_F(LevelLoaderTest, EveryStartUnloadsUnusedAssetsAndCollectsGarbage)
+{
+    VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Resources_UnloadUnusedAssets, &CountUnload);
+    // Only the loader's collection may free a cycle here, not the frame's finalizer pass.
+    struct RaisedThreshold
+    {
+        size_t was = managed::GetCycleCollectionThreshold();
+        RaisedThreshold() { managed::SetCycleCollectionThreshold(std::numeric_limits<size_t>::max()); }
+        ~RaisedThreshold() { managed::SetCycleCollectionThreshold(was); }
+    } raised;
+    PlayerPrefs::SetString(Str(GS::kLoaderTargetLevelKey), Str("GameLevel"));
+    managed::CollectGarbage();
+    const int32_t states = managed::ClassOf<Game::FSMState>()->GetLiveCount();
+
+    s_Unloads = 0;
+    EXPECT_EQ(DropCyclicStates(), states + 2);
+    Step();
+    EXPECT_EQ(managed::ClassOf<Game::FSMState>()->GetLiveCount(), states + 2) << "no collection without a start";
+    EXPECT_EQ(s_Unloads, 0);
+    for (const bool loadingScene : {false, true})
+    {
+        SCOPED_TRACE(loadingScene ? "loading scene" : "leaving scene");
+        s_Unloads = 0;
+        DropCyclicStates();
+        MakeLoader(loadingScene ? "Loading" : "Menu", loadingScene);
+        Step();
+        EXPECT_EQ(s_Unloads, 1);
+        EXPECT_EQ(managed::ClassOf<Game::FSMState>()->GetLiveCount(), states);
+        Step(3);
+        EXPECT_EQ(s_Unloads, 1) << "once per start";
+    }
+    EXPECT_EQ(fakes.LoadedNames(false, true), std::vector<std::string>{"GameLevel"}) << "only the loading scene loads";
+    EXPECT_TRUE(fakes.LoadedNames().empty());
 }
 
 TEST_F(LevelLoaderTest, AMissingLevelNameIsLoggedAndLoadsNothing)

@@ -1,5 +1,5 @@
-// The start scene's loader on the real engine: the menu's start preferences prepared, the frame rate fixed and the
-// menu scene loaded half a second later, as often as the scene starts.
+// The start scene's loader on the real engine: the menu's start preferences prepared and saved, the frame rate fixed
+// and the menu scene loaded half a second later, as often as the scene starts.
 #include "Game/Level/StartSceneLoader.h"
 #include "Game/Screens/ScreenTexts.h"
 #include "Game/Tests/GameLevelTestSupport.h"
@@ -35,7 +35,7 @@ protected:
     static void SetPref(std::string_view key, int32_t value) { PlayerPrefs::SetInt(Str(key), value); }
 };
 
-TEST_F(StartSceneLoaderTest, EachStartSetsTheMenuFlagsDeletesItsEntriesAndLoadsTheMenuHalfASecondLater)
+TEST_F(StartSceneLoaderTest, EachStartSetsTheMenuFlagsDeletesItsEntriesSavesAndLoadsTheMenuHalfASecondLater)
 {
     SetPref(texts::kSelectedLevelKey, 2);
     VelmoEngine::Application::set_targetFrameRate(30);
@@ -48,9 +48,11 @@ TEST_F(StartSceneLoaderTest, EachStartSetsTheMenuFlagsDeletesItsEntriesAndLoadsT
         SetPref(texts::kMenuHighestLevelKey, 7);
         SetPref(texts::kDragPositionKey, 3);
         fakes.loads.clear();
+        const int syncs = m_Prefs->GetSyncCount();
 
         Make<StartSceneLoader>("Start" + std::to_string(run));
         Step();
+        EXPECT_EQ(m_Prefs->GetSyncCount(), syncs + 1) << "the prepared entries are saved";
         EXPECT_EQ(Pref(texts::kMenuIntroFlagKey), 1);
         EXPECT_EQ(Pref(texts::kMenuFirstRunFlagKey), 1);
         EXPECT_EQ(Pref(texts::kMenuHighestLevelKey), -1);
