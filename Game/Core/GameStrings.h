@@ -169,6 +169,10 @@ static_assert(kGmItemUnlockedKey.size() == 12);
 inline constexpr std::string_view kGmPowerUpUnlockedKey = "PowerUpUnlocked";
 static_assert(kGmPowerUpUnlockedKey.size() == 15);
 
+// The target's hurt effect: the prefix, then the decimal reaction level (0 to 2).
+inline constexpr std::string_view kLivesHurtEffectPrefix = "hurt";
+static_assert(kLivesHurtEffectPrefix.size() == 4);
+
 // (end)
 
 // ---- Levels manager, level data and music (Level/LevelsManager, Level/LevelData) ----

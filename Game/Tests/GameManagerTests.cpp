@@ -9,6 +9,7 @@
 
 #include "Game/Board/ComboManager.h"
 #include "Game/Board/RotatingTileManager.h"
+#include "Game/Combat/Effects/EffectController.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
@@ -440,20 +441,24 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         int32_t after;
         std::vector<int32_t> oneShots;  // on the lives' source
         bool defeated;                  // the defeat clip on the manager's source and the level's end
+        std::string reaction;           // the target's effect
     };
     const int32_t h = hurt->GetInstanceID();
     const int32_t l = lowLives->GetInstanceID();
     const std::vector<Row> rows = {
-        {4, 1, 3, {h}, false},
-        {3, 1, 2, {l}, false},
-        {2, 1, 1, {l}, false},
-        {2, 5, 0, {}, true},
-        {7, -1, 0, {}, true},
-        {0, 1, 0, {}, false},
+        {4, 1, 3, {h}, false, "hurt0"},
+        {3, 1, 2, {l}, false, "hurt1"},
+        {2, 1, 1, {l}, false, "hurt2"},
+        {2, 5, 0, {}, true, ""},
+        {7, -1, 0, {}, true, ""},
+        {0, 1, 0, {}, false, ""},
     };
+    const Ref<Game::EffectController> effects = Add<Game::EffectController>(lives->get_gameObject());
+    effects->clipNames = Game::EffectController::NameArray::Create({S("hurt0"), S("hurt1"), S("hurt2")});
     for (const Row& row : rows)
     {
         ToPlaying();
+        effects->Stop();
         livesSource->Stop();
         gm->GetAudioSource()->Stop();
         lives->SetLives(row.before);
@@ -461,6 +466,7 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         const std::string label = std::to_string(row.before) + " lives, damage " + std::to_string(row.damage);
         EXPECT_EQ(lives->get_Lives(), row.after) << label;
         EXPECT_EQ(OneShotClips(livesSource), row.oneShots) << label;
+        EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), row.reaction) << label;
         const Ref<AudioClip> played = gm->GetAudioSource()->get_clip();
         EXPECT_EQ(played && played->GetInstanceID() == defeat->GetInstanceID(), row.defeated) << label;
         EXPECT_EQ(State(), row.defeated ? GS::kGmStateLevelComplete : GS::kGmStatePlaying) << label;
