@@ -14,20 +14,36 @@
 
 namespace Game {
 
+// A tile's turn state; the game is frozen while a tile is Turning or Snapping.
+enum class RotatingTileState : int32_t
+{
+    Idle = 1,
+    Pressed = 2,
+    Turning = 3,
+    Snapping = 4,
+};
+
 class RotatingTile : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", RotatingTile, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, tileNumber, levelMusic, finalWaveMusic, paths)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, state)
 
 public:
     // The entry marker at index, the first past the end; none without markers.
     managed::Ref<PathMarker> GetPath(int32_t index) const;
-    bool IsTurning() const { return false; }
+    bool IsTurning() const
+    {
+        return state == static_cast<int32_t>(RotatingTileState::Turning) ||
+               state == static_cast<int32_t>(RotatingTileState::Snapping);
+    }
 
     int32_t tileNumber = 1;
     managed::Ref<VelmoEngine::AudioClip> levelMusic;
     managed::Ref<VelmoEngine::AudioClip> finalWaveMusic;
     managed::Ref<managed::Array<managed::Ref<PathMarker>>> paths;
+    // A RotatingTileState; the turns themselves come with the board.
+    int32_t state = static_cast<int32_t>(RotatingTileState::Idle);
 };
 
 } // namespace Game

@@ -36,6 +36,18 @@ int32_t RotatingTileManager::GetTileCount() const
     return layout && layout->tiles ? layout->tiles->GetLength() : 0;
 }
 
+bool RotatingTileManager::IsAnyTileTurning() const
+{
+    const int32_t count = GetTileCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const managed::Ref<RotatingTile> tile = GetTile(i);
+        if (VelmoEngine::Object::op_Implicit(tile.Get()) && tile->IsTurning())
+            return true;
+    }
+    return false;
+}
+
 void RotatingTileManager::RefreshFromLevel()
 {
     ActivateLayout(LevelsManager::get_Instance()->get_LevelIndex());

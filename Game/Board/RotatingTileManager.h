@@ -41,7 +41,8 @@ public:
     // The tile at index of the active layout (tile number k at index k - 1); none past the end.
     managed::Ref<RotatingTile> GetTile(int32_t index) const;
     int32_t GetTileCount() const;
-    bool IsAnyTileTurning() const { return false; }
+    // True as soon as a tile of the active layout turns.
+    bool IsAnyTileTurning() const;
     // Makes the layout of the levels manager's current level active.
     void RefreshFromLevel();
     // Makes the level's layout active; a level past the layouts logs an error and layout 0 becomes active.

@@ -148,10 +148,6 @@ static_assert(kGmTrackFirstExit.size() == 6);
 inline constexpr std::string_view kGmTrackFirstNext = "L1Next";
 static_assert(kGmTrackFirstNext.size() == 6);
 
-// The level-unlocked integer preference: the prefix, then the decimal level index.
-inline constexpr std::string_view kGmLevelUnlockPrefix = "Level";
-static_assert(kGmLevelUnlockPrefix.size() == 5);
-
 // The notice-shown integer preferences of the five feature notices (levels 4, 8, 12, 16 and 20 reached).
 inline constexpr std::string_view kGmNoticeShown1 = "NoticeShown1";
 static_assert(kGmNoticeShown1.size() == 12);
@@ -183,6 +179,10 @@ inline constexpr std::string_view kGmItemUnlockedKey = "ItemUnlocked";
 static_assert(kGmItemUnlockedKey.size() == 12);
 inline constexpr std::string_view kGmPowerUpUnlockedKey = "PowerUpUnlocked";
 static_assert(kGmPowerUpUnlockedKey.size() == 15);
+
+// The target's hurt effect: the prefix, then the decimal reaction level (0 to 2).
+inline constexpr std::string_view kLivesHurtEffectPrefix = "hurt";
+static_assert(kLivesHurtEffectPrefix.size() == 4);
 
 // (end)
 

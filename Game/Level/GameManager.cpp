@@ -13,6 +13,7 @@
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/ScreenTexts.h"
 #include "Game/Services/InstallTracker.h"
+#include "Game/Sprites/MeshSprites/TouchPicker.h"
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Resources.h"
@@ -51,7 +52,6 @@ Ref<String> GmKeyed(std::string_view prefix, int32_t number)
 // The screen's idle timeout: the screen kept on during play, else the system's setting.
 constexpr int32_t kGmScreenNeverSleeps = -1;
 constexpr int32_t kGmScreenSystemSetting = -2;
-constexpr int32_t kGmSortOrthographic = 1;
 
 // The camera path mover's modes.
 using GmArrival = CameraPathMover::ArrivalAction;
@@ -391,13 +391,16 @@ int32_t GameManager::PushFreeze()
 {
     if (freezeCount == 0)
         ChangeState(GmText(GS::kGmStateFrozen));
-    EnemyManager::get_Instance()->PauseAllEnemies();
+    EnemyManager::get_Instance()->PauseEnemies();
     return ++freezeCount;
 }
 
 void GameManager::PopFreeze(bool keepFrozen)
 {
     --freezeCount;
+    // A level can end while frozen; the pops that follow only count down.
+    if (!frozen)
+        return;
     if (freezeCount == 0)
         Resume();
     EnemyManager::get_Instance()->ResumeEnemies(freezeCount != 0 ? true : keepFrozen);
@@ -480,7 +483,7 @@ void GameManager::EnterLevelComplete()
             if (PlayerPrefs::GetInt(GmText(GmNoticeShownKey(notice)), 0) == 0)
                 pendingNotice = notice;
         }
-        PlayerPrefs::SetInt(GmKeyed(GS::kGmLevelUnlockPrefix, next), 1);
+        PlayerPrefs::SetInt(GmKeyed(ScreenTexts::kLevelUnlockedPrefix, next), 1);
         PlayerPrefs::SetInt(GmText(ScreenTexts::kMapFocusKey), next);
         PlayerPrefs::Save();
         StorePendingNotice();
@@ -677,7 +680,7 @@ void GameManager::Start()
     timer = get_gameObject()->GetComponent<CountdownTimer>();
     const Ref<VelmoEngine::Camera> camera = VelmoEngine::Camera::get_main();
     if (GmAlive(camera.Get()))
-        camera->set_transparencySortMode(kGmSortOrthographic);
+        camera->set_transparencySortMode(TouchPicker::kOrthographicSortMode);
 
     BuildStates();
     SetInitialState(GmText(GS::kGmStateBoot));

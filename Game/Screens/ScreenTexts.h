@@ -37,5 +37,8 @@ static_assert(kPendingNoticeKey.size() == 13);
 // The player's coins across levels (an integer preference, 0 when absent): the shop's and the rewards'.
 inline constexpr std::string_view kPlayerCoinsKey = "PlayerCoins";
 static_assert(kPlayerCoinsKey.size() == 11);
+// The level-unlocked integer preference (1 once won): the prefix, then the decimal level index.
+inline constexpr std::string_view kLevelUnlockedPrefix = "Level";
+static_assert(kLevelUnlockedPrefix.size() == 5);
 
 } // namespace Game::ScreenTexts

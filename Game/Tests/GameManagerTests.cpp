@@ -1,10 +1,15 @@
 // The game-state manager on the real engine: its states and events, lives and the level's end, the freeze count,
 // the overlay during a tile turn, pauses, memory warnings and the notice chain before a level is left.
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/TagManager.h"
 
 #include "Game/Tests/GameLevelTestSupport.h"
 
+#include "Game/Board/ComboManager.h"
 #include "Game/Board/RotatingTileManager.h"
+#include "Game/Combat/Effects/EffectController.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
@@ -16,6 +21,7 @@
 #include "Game/Core/SoundManager.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelData.h"
+#include "Game/Level/LevelLoader.h"
 #include "Game/Level/LevelsManager.h"
 #include "Game/Level/RewardGiver.h"
 #include "Game/Screens/Advice/AdviceManager.h"
@@ -23,6 +29,8 @@
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/ScreenTexts.h"
 #include "Game/Screens/Shop/ItemUnlockScreen.h"
+#include "Game/Screens/Shop/ShopScreen.h"
+#include "ScriptApi/Rendering/Camera.h"
 
 #include "ScriptApi/Audio/AudioClip.h"
 #include "ScriptApi/Audio/AudioSource.h"
@@ -72,38 +80,60 @@ protected:
         Sibling<Game::TowerManager>();
         Sibling<Game::PowerUpManager>();
         Sibling<Game::ItemCatalog>();
-        Sibling<Game::RotatingTileManager>();
+        tiles = Sibling<Game::RotatingTileManager>();
         Sibling<Game::SoundManager>();
+        Sibling<Game::ComboManager>();
         Ref<Game::HudReferences> hud = Sibling<Game::HudReferences>();
         unlockScreen = Make<Game::ItemUnlockScreen>("ItemUnlock");
         hud->itemUnlockScreen = unlockScreen;
+        hud->shopScreen = Make<Game::ShopScreen>("Shop");
+        loader = Make<Game::LevelLoader>("Loader");
+        levels->levelLoader = loader;
+        camera = Make<VelmoEngine::Camera>("Main Camera");
+        if (auto* cameraObject = dynamic_cast<::GameObject*>(
+                ::Object::IDToPointer(camera->get_gameObject()->GetInstanceID())))
+            cameraObject->SetTag(kMainCameraTag);
         mover = Make<Game::CameraPathMover>("CameraPath");
         advice = Make<Game::AdviceManager>("Advice");
 
-        // Its scene references are in place before it is enabled, as a loaded scene has them.
-        Ref<VelmoEngine::GameObject> go = MakeGameObject(std::string(GS::kGmObjectName));
-        go->SetActive(false);
-        gm = Add<GameManager>(go);
-        Add<AudioSource>(go);
-        timer = Add<Game::CountdownTimer>(go);
-        Add<Game::RewardGiver>(go);
-        gm->cameraPathMover = mover;
-        gm->adviceManager = advice;
         hurt = Clip("hurt");
         lowLives = Clip("low");
         defeat = Clip("defeat");
-        gm->hurtClips = GameManager::ClipArray::Create({hurt});
-        gm->lowLivesClip = lowLives;
-        gm->defeatClipPath = S("Sounds/defeat");
         SetResource("Sounds/defeat", defeat);
-        go->SetActive(true);
-        Step();
+        MakeManager(GameManager::ClipArray::Create({hurt}));
 
         for (const char* name : {"LevelBegun", "LevelCompleted", "PlayStarted", "PlayStopped", "LevelQuit",
                                  "FreezeStarted", "FreezeEnded", "Paused", "Resumed", "OverlayOpened",
                                  "OverlayClosed"})
             Subscribe(name);
         log.Clear();
+    }
+
+    // Its scene references are in place before it is enabled, as a loaded scene has them.
+    void MakeManager(Ref<GameManager::ClipArray> hurtClips)
+    {
+        Ref<VelmoEngine::GameObject> go = MakeGameObject(std::string(GS::kGmObjectName));
+        go->SetActive(false);
+        gm = Add<GameManager>(go);
+        Add<AudioSource>(go);
+        timer = Add<Game::CountdownTimer>(go);
+        giver = Add<Game::RewardGiver>(go);
+        gm->cameraPathMover = mover;
+        gm->adviceManager = advice;
+        gm->levelLoader = loader;
+        gm->hurtClips = hurtClips;
+        gm->lowLivesClip = lowLives;
+        gm->defeatClipPath = S("Sounds/defeat");
+        go->SetActive(true);
+        Step();
+    }
+
+    // The manager's object gone now, not at the frame's end, and the cached lookup forgotten.
+    void DropManager()
+    {
+        if (VelmoEngine::Object::op_Implicit(gm.Get()))
+            VelmoEngine::Object::DestroyImmediate(gm->get_gameObject());
+        GameManager::DestroyInstance();
     }
 
     template <class T>
@@ -183,6 +213,33 @@ protected:
 
     int32_t Pref(const std::string& key, int32_t fallback = -99) { return PlayerPrefs::GetInt(S(key), fallback); }
 
+    // The scene the level loader was last asked for.
+    static std::string LoadTarget()
+    {
+        return PlayerPrefs::GetString(S(GS::kLoaderTargetLevelKey), S(""))->ToUtf8();
+    }
+
+    // The active layout: one tile, in the given turn state.
+    Ref<Game::RotatingTile> OneTileIn(Game::RotatingTileState state)
+    {
+        Ref<Game::RotatingTile> tile = Make<Game::RotatingTile>("Tile1");
+        tile->state = static_cast<int32_t>(state);
+        Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
+        layout->tiles = Game::RotatingTileLayout::TileArray::Create({tile});
+        tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({layout});
+        tiles->activeLayout = 0;
+        return tile;
+    }
+
+    size_t Occurrences(std::string_view text)
+    {
+        const std::string console = log.Console();
+        size_t count = 0;
+        for (size_t at = console.find(text); at != std::string::npos; at = console.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
+
     Ref<GameManager> gm;
     Ref<LivesController> lives;
     Ref<AudioSource> livesSource;
@@ -191,6 +248,10 @@ protected:
     Ref<Game::CameraPathMover> mover;
     Ref<Game::AdviceManager> advice;
     Ref<Game::CountdownTimer> timer;
+    Ref<Game::RotatingTileManager> tiles;
+    Ref<Game::RewardGiver> giver;
+    Ref<Game::LevelLoader> loader;
+    Ref<VelmoEngine::Camera> camera;
     Ref<AudioClip> hurt;
     Ref<AudioClip> lowLives;
     Ref<AudioClip> defeat;
@@ -206,6 +267,36 @@ TEST_F(GameManagerTest, InstanceIsTheComponentOnTheObjectNamedGameManager)
     EXPECT_TRUE(GameManager::get_Exists());
     EXPECT_EQ(GameManager::GeneralSection->ToUtf8(), GS::kGmGeneralSection);
     EXPECT_EQ(GameManager::SharingSection->ToUtf8(), GS::kGmSharingSection);
+}
+
+TEST_F(GameManagerTest, ALookupWithoutTheComponentLogsOnceAndALookupWithoutTheObjectStaysSilent)
+{
+    struct Row
+    {
+        const char* label;
+        bool objectWithoutComponent;
+        size_t errors;
+    };
+    for (const Row row : {Row{"an object without the component", true, 1}, Row{"no object", false, 0}})
+    {
+        DropManager();
+        Ref<VelmoEngine::GameObject> bare;
+        if (row.objectWithoutComponent)
+            bare = MakeGameObject(std::string(GS::kGmObjectName));
+        log.Clear();
+        EXPECT_FALSE(GameManager::get_Instance()) << row.label;
+        EXPECT_FALSE(GameManager::get_Exists()) << row.label;
+        EXPECT_EQ(Occurrences(GS::kGmNoComponent), row.errors) << row.label;
+        if (bare)
+            VelmoEngine::Object::DestroyImmediate(bare);
+    }
+}
+
+TEST_F(GameManagerTest, StartSortsTheMainCamerasTransparencyOrthographically)
+{
+    auto* native = dynamic_cast<::Camera*>(::Object::IDToPointer(camera->GetInstanceID()));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetTransparencySortMode(), kTransparencySortOrthographic);
 }
 
 // ---- States and events ----
@@ -279,6 +370,21 @@ TEST_F(GameManagerTest, TheLastLifeTakenWhileFrozenStillEndsTheLevel)
     EXPECT_EQ(gm->FreezeCount(), 1);
 }
 
+TEST_F(GameManagerTest, APopAfterAFrozenLevelEndOnlyCountsDown)
+{
+    ToPlaying();
+    lives->SetLives(1);
+    gm->PushFreeze();
+    gm->LoseLives(1);
+    events.clear();
+    log.Clear();
+    gm->PopFreeze(false);
+    EXPECT_EQ(State(), GS::kGmStateLevelComplete);
+    EXPECT_EQ(gm->FreezeCount(), 0);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(log.Contains("FSM.")) << log.Console();
+}
+
 TEST_F(GameManagerTest, PlayTimeCountsInPlayingAndFrozenOnly)
 {
     ToPlaying();
@@ -305,20 +411,24 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         int32_t after;
         std::vector<int32_t> oneShots;  // on the lives' source
         bool defeated;                  // the defeat clip on the manager's source and the level's end
+        std::string reaction;           // the target's effect
     };
     const int32_t h = hurt->GetInstanceID();
     const int32_t l = lowLives->GetInstanceID();
     const std::vector<Row> rows = {
-        {4, 1, 3, {h}, false},
-        {3, 1, 2, {l}, false},
-        {2, 1, 1, {l}, false},
-        {2, 5, 0, {}, true},
-        {7, -1, 0, {}, true},
-        {0, 1, 0, {}, false},
+        {4, 1, 3, {h}, false, "hurt0"},
+        {3, 1, 2, {l}, false, "hurt1"},
+        {2, 1, 1, {l}, false, "hurt2"},
+        {2, 5, 0, {}, true, ""},
+        {7, -1, 0, {}, true, ""},
+        {0, 1, 0, {}, false, ""},
     };
+    const Ref<Game::EffectController> effects = Add<Game::EffectController>(lives->get_gameObject());
+    effects->clipNames = Game::EffectController::NameArray::Create({S("hurt0"), S("hurt1"), S("hurt2")});
     for (const Row& row : rows)
     {
         ToPlaying();
+        effects->Stop();
         livesSource->Stop();
         gm->GetAudioSource()->Stop();
         lives->SetLives(row.before);
@@ -326,6 +436,7 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         const std::string label = std::to_string(row.before) + " lives, damage " + std::to_string(row.damage);
         EXPECT_EQ(lives->get_Lives(), row.after) << label;
         EXPECT_EQ(OneShotClips(livesSource), row.oneShots) << label;
+        EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), row.reaction) << label;
         const Ref<AudioClip> played = gm->GetAudioSource()->get_clip();
         EXPECT_EQ(played && played->GetInstanceID() == defeat->GetInstanceID(), row.defeated) << label;
         EXPECT_EQ(State(), row.defeated ? GS::kGmStateLevelComplete : GS::kGmStatePlaying) << label;
@@ -333,6 +444,23 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         gm->GetAudioSource()->set_clip(nullptr);
         if (row.defeated)
             gm->GoToMenu();
+    }
+}
+
+TEST_F(GameManagerTest, WithoutHurtClipsAPlainHitPlaysNoClip)
+{
+    for (const Ref<GameManager::ClipArray>& clips : {GameManager::ClipArray::Create(0), Ref<GameManager::ClipArray>()})
+    {
+        const char* label = clips ? "empty" : "none";
+        DropManager();
+        MakeManager(clips);
+        ToPlaying();
+        livesSource->Stop();
+        lives->SetLives(4);
+        gm->LoseLives(1);
+        EXPECT_EQ(lives->get_Lives(), 3) << label;
+        EXPECT_TRUE(OneShotClips(livesSource).empty()) << label;
+        EXPECT_EQ(State(), GS::kGmStatePlaying) << label;
     }
 }
 
@@ -360,7 +488,7 @@ TEST_F(GameManagerTest, WinningTheFourthLevelSetsTheFirstNoticeUnlessItWasShown)
     levels->levelIndex = 3;
     EndLevel(4);
     EXPECT_EQ(gm->PendingNotice(), 1);
-    EXPECT_EQ(Pref(std::string(GS::kGmLevelUnlockPrefix) + "4"), 1);
+    EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kLevelUnlockedPrefix) + "4"), 1);
     EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kMapFocusKey)), 4);
     EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kPendingNoticeKey)), 1);
     EXPECT_TRUE(gm->IsLevelComplete());
@@ -388,11 +516,27 @@ TEST_F(GameManagerTest, OnlyTheNoticeOfTheNextLevelNumberIsTested)
         levels->levelIndex = row.levelIndex;
         EndLevel(3);
         EXPECT_EQ(gm->PendingNotice(), row.notice) << "level index " << row.levelIndex;
-        EXPECT_EQ(Pref(std::string(GS::kGmLevelUnlockPrefix) + std::to_string(row.levelIndex + 1)), 1);
+        EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kLevelUnlockedPrefix) + std::to_string(row.levelIndex + 1)), 1);
         gm->GoToMenu();
         gm->ResumeNotices();
         advice->Close();
     }
+}
+
+TEST_F(GameManagerTest, OnlyAWonLevelGrantsItsRewardToThePlayersCoins)
+{
+    ASSERT_TRUE(giver->ParseRewards(
+        R"({"rewards": {"life": {"default": "10"}, "coins": {"defaultCap": "0", "mult": "0"}, "combo": {"default": "0"}}})",
+        "rewards"))
+        << log.Console();
+    const std::string coins(Game::ScreenTexts::kPlayerCoinsKey);
+    EndLevel(0);
+    EXPECT_EQ(giver->TotalReward(), 0);
+    EXPECT_EQ(Pref(coins), -99) << "a lost level grants nothing";
+    gm->GoToMenu();
+    EndLevel(3);
+    EXPECT_EQ(giver->TotalReward(), 30);
+    EXPECT_EQ(Pref(coins), 30);
 }
 
 TEST_F(GameManagerTest, ALostLevelSavesNothingButStillRaisesLevelCompleted)
@@ -400,7 +544,7 @@ TEST_F(GameManagerTest, ALostLevelSavesNothingButStillRaisesLevelCompleted)
     levels->levelIndex = 3;
     EndLevel(0);
     EXPECT_EQ(gm->PendingNotice(), 0);
-    EXPECT_EQ(Pref(std::string(GS::kGmLevelUnlockPrefix) + "4"), -99);
+    EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kLevelUnlockedPrefix) + "4"), -99);
     EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kMapFocusKey)), -99);
     EXPECT_EQ(Pref(std::string(Game::ScreenTexts::kPendingNoticeKey)), -99);
     EXPECT_TRUE(gm->IsLevelComplete());
@@ -410,9 +554,23 @@ TEST_F(GameManagerTest, AFirstPowerUpUnlockGivesOneFreeUseOnce)
 {
     levels->unlockedPowerUps = managed::New<Game::LevelData::IntList>();
     levels->unlockedPowerUps->Add(4);
-    const Ref<String> key = S(std::string(GS::kGmPowerUpGiftPrefix) + "0");
+    levels->unlockedPowerUps->Add(4);
+    const auto marker = [](int32_t i) {
+        return PlayerPrefs::GetString(S(std::string(GS::kGmPowerUpGiftPrefix) + std::to_string(i)), S("absent"))
+            ->ToUtf8();
+    };
     EndLevel(3);
-    EXPECT_EQ(PlayerPrefs::GetString(key, S("absent"))->ToUtf8(), GS::kGmPowerUpGiftGiven);
+    // The marker follows the list position: the same kind twice is two gifts.
+    EXPECT_EQ(marker(0), GS::kGmPowerUpGiftGiven);
+    EXPECT_EQ(marker(1), GS::kGmPowerUpGiftGiven);
+    EXPECT_EQ(marker(2), "absent");
+
+    // A marker the player has spent stays spent: a second win does not reset it.
+    PlayerPrefs::SetString(S(std::string(GS::kGmPowerUpGiftPrefix) + "0"), S("spent"));
+    gm->GoToMenu();
+    EndLevel(3);
+    EXPECT_EQ(marker(0), "spent");
+    EXPECT_EQ(marker(1), GS::kGmPowerUpGiftGiven);
 }
 
 // ---- Leaving a level ----
@@ -443,6 +601,37 @@ TEST_F(GameManagerTest, ExitAfterAWonLevelShowsTheNoticeThenTheAnnouncementsThen
     EXPECT_EQ(State(), GS::kGmStateMenu);
     EXPECT_EQ(events, Strings{"LevelQuit"});
     EXPECT_FALSE(gm->IsLevelComplete());
+}
+
+TEST_F(GameManagerTest, AfterTheNoticesTheNextLevelOrTheMenuLoads)
+{
+    struct Row
+    {
+        const char* label;
+        std::function<void(GameManager&)> leave;
+        int32_t selectedLevel;  // the preference after, from 7
+        std::string_view scene;
+    };
+    const std::vector<Row> rows = {
+        {"next level", &GameManager::PlayNextLevel, 8, Game::ScreenTexts::kGameSceneName},
+        {"resumed notices", &GameManager::ResumeNotices, 7, Game::ScreenTexts::kMenuSceneName},
+    };
+    const std::string selected(Game::ScreenTexts::kSelectedLevelKey);
+    for (const Row& row : rows)
+    {
+        PlayerPrefs::DeleteKey(S(GS::kLoaderTargetLevelKey));
+        PlayerPrefs::SetInt(S(selected), 7);
+        levels->levelIndex = 3;
+        EndLevel(4);
+        row.leave(*gm);
+        ASSERT_EQ(advice->shown, Game::AdviceManager::kDialog) << row.label << ": the notice first";
+        EXPECT_EQ(LoadTarget(), "") << row.label;
+        advice->Close();
+        EXPECT_EQ(Pref(selected), row.selectedLevel) << row.label;
+        EXPECT_EQ(LoadTarget(), row.scene) << row.label;
+        StepSeconds(0.5);
+        gm->GoToMenu();
+    }
 }
 
 TEST_F(GameManagerTest, ASecondExitWhileTheQuitCountsDownIsIgnored)
@@ -489,6 +678,45 @@ TEST_F(GameManagerTest, ToggleOverlayOpensFromPlayAndClosesBackToIt)
     EXPECT_FALSE(gm->IsOverlayOpen());
     EXPECT_EQ(State(), GS::kGmStatePlaying);
     EXPECT_EQ(events, (Strings{"PlayStopped", "OverlayOpened", "OverlayClosed", "PlayStarted"}));
+}
+
+TEST_F(GameManagerTest, TheOverlayOpenedDuringATileTurnLeavesTheFreezeAndClosingItFreezesAgain)
+{
+    ToPlaying();
+    log.Clear();
+    for (const auto state : {Game::RotatingTileState::Turning, Game::RotatingTileState::Snapping})
+    {
+        const int32_t label = static_cast<int32_t>(state);
+        OneTileIn(state);
+        ASSERT_TRUE(tiles->IsAnyTileTurning()) << label;
+        gm->PushFreeze();
+        events.clear();
+        gm->ToggleOverlay();
+        EXPECT_EQ(State(), GS::kGmStateOverlay) << label;
+        EXPECT_EQ(gm->FreezeCount(), 0) << label;
+        EXPECT_EQ(events, (Strings{"FreezeEnded", "PlayStarted", "PlayStopped", "OverlayOpened"})) << label;
+        events.clear();
+        gm->ToggleOverlay();
+        EXPECT_EQ(State(), GS::kGmStateFrozen) << label;
+        EXPECT_EQ(gm->FreezeCount(), 1) << label;
+        EXPECT_EQ(events, (Strings{"OverlayClosed", "PlayStarted", "PlayStopped", "FreezeStarted"})) << label;
+        gm->PopFreeze(false);
+    }
+    EXPECT_FALSE(log.Contains("FSM."));
+}
+
+TEST_F(GameManagerTest, OnlyATurningOrSnappingTileOfTheActiveLayoutCountsAsTurning)
+{
+    EXPECT_FALSE(tiles->IsAnyTileTurning()) << "no layout";
+    const Ref<Game::RotatingTile> tile = OneTileIn(Game::RotatingTileState::Idle);
+    EXPECT_FALSE(tiles->IsAnyTileTurning());
+    tile->state = static_cast<int32_t>(Game::RotatingTileState::Pressed);
+    EXPECT_FALSE(tiles->IsAnyTileTurning());
+    tile->state = static_cast<int32_t>(Game::RotatingTileState::Turning);
+    EXPECT_TRUE(tiles->IsAnyTileTurning());
+    tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({managed::New<Game::RotatingTileLayout>(),
+                                                                     tiles->layouts->operator[](0)});
+    EXPECT_FALSE(tiles->IsAnyTileTurning()) << "the turning tile is in another layout";
 }
 
 // ---- The camera's arrival ----

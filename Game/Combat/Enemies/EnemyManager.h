@@ -19,9 +19,9 @@ class EnemyManager : public Singleton<EnemyManager>
 
 public:
     // Pauses every live enemy (a freeze or the overlay).
-    void PauseAllEnemies() {}
-    // Resumes them; stayFrozen keeps the ones a freeze holds.
-    void ResumeEnemies(bool stayFrozen) { (void)stayFrozen; }
+    void PauseEnemies() {}
+    // Resumes them; keepPaused keeps the ones a freeze holds.
+    void ResumeEnemies(bool keepPaused) { (void)keepPaused; }
     // Readies the pools for the levels manager's level data.
     void PrepareLevel() {}
     // Spawns one enemy of kind at gate (its route), for the wave; the tag selects the kind's tuning.
