@@ -1,13 +1,16 @@
 // The game bundle's driver (Content/Game/Data). In the menu scene it selects the level (the home's saved selection,
-// else defaultLevel) and has the scene's LevelLoader load the level scene. In the level scene it sits on the object
+// else defaultLevel) and has the scene's LevelLoader load the level scene; in the loading scene it sits beside the
+// loader and logs its LoadingStarted. In the level scene it sits on the object
 // "GameManager" and plays the level the way a player would: it starts the level once the game is in the menu (not
 // before the run's startFrame), ends the camera's intro move if the mover has not, calls the second wave early and,
 // until enemies fight, reports the live list empty after the last wave has spawned. It logs every state change and
-// event with its frame ("Game: " lines), each wave's statistics, the early bonus and the rewards. After the
-// application pause it resumes the game, and it logs the system's memory warnings.
+// event with its frame ("Game: " lines), each wave's statistics, the early bonus, the rewards and the player's coins
+// before and after their grant. After the application pause it resumes the game, and it logs the system's memory
+// warnings and whether the game manager cleaned up on them.
 #include "Game/Demo/DemoScripts.h"
 
 #include <string>
+#include <vector>
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/GameManager.h"
@@ -17,6 +20,7 @@
 #include "Game/Screens/Hud/CameraPathMover.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
 #include "Game/Screens/Hud/HudReferences.h"
+#include "Game/Screens/Shop/ShopScreen.h"
 #include "Game/Screens/ScreenTexts.h"
 #include "Platform/Managed/Image.h"
 #include "ScriptApi/Core/Time.h"
@@ -40,17 +44,33 @@ Ref<String> DriverText(std::string_view text)
     return String::FromUtf8(std::string(text));
 }
 
-// Frames are the run's, except in the level scene before the level starts: the loading scene's asynchronous load
-// takes a frame more or less from run to run, so those lines count from the level scene's first frame (and the
-// level starts at a fixed frame of the run).
-int32_t s_LevelSceneStart = -1;
+// Frames are the run's, except in the loading scene and in the level scene before the level starts: the loading
+// scene's asynchronous load takes a frame more or less from run to run, so those lines count from their scene's
+// first frame (and the level starts at a fixed frame of the run).
+const char* s_SceneLabel = nullptr;
+int32_t s_SceneStart = 0;
+
+void CountFromThisScene(const char* label)
+{
+    s_SceneLabel = label;
+    s_SceneStart = VelmoEngine::Time::get_frameCount();
+}
 
 void DriverSay(const std::string& what)
 {
     const int32_t frame = VelmoEngine::Time::get_frameCount();
-    const std::string at = s_LevelSceneStart < 0 ? "frame " + std::to_string(frame)
-                                                 : "level scene frame " + std::to_string(frame - s_LevelSceneStart);
+    const std::string at = s_SceneLabel ? std::string(s_SceneLabel) + " frame " + std::to_string(frame - s_SceneStart)
+                                        : "frame " + std::to_string(frame);
     Debug::Log("Game: " + at + ": " + what);
+}
+
+// The player's coins as the shop keeps them; -1 without a shop screen.
+int32_t DriverPlayerCoins()
+{
+    if (!HudReferences::get_IsAvailable())
+        return -1;
+    const Ref<HudReferences> hud = HudReferences::get_Instance();
+    return hud && hud->GetShopScreen() ? hud->GetShopScreen()->GetCoins() : -1;
 }
 
 int32_t DriverCoins()
@@ -73,21 +93,36 @@ class LevelDriver : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", LevelDriver, MonoBehaviour)
     // Stored: the scene gives them.
-    VELMO_FIELDS(managed::kFieldPublic, levelScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames)
+    VELMO_FIELDS(managed::kFieldPublic, levelScene, loadingScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames)
     VELMO_METHODS(OnLevelBegun, OnLevelCompleted, OnPlayStarted, OnPlayStopped, OnLevelQuit, OnFreezeStarted,
                   OnFreezeEnded, OnPaused, OnResumed, OnOverlayOpened, OnOverlayClosed, OnWaveStarted, OnWaveSpawned,
                   OnNextWaveCalled, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
                   iOSMemoryWarningReceiver)
 
 public:
+    void OnEnable()
+    {
+        // Before any Start: the loader raises LoadingStarted from its own.
+        if (!loadingScene)
+            return;
+        CountFromThisScene("loading scene");
+        m_Loader = GetComponent<LevelLoader>();
+        if (m_Loader)
+            m_Loader->add_LoadingStarted(DriverHandler::Bind<&LevelDriver::OnLoadingStarted>(Self()));
+        else
+            Debug::LogError("Game: the loading scene's driver has no LevelLoader beside it"_s);
+    }
+
     void Start()
     {
         if (levelScene)
-            s_LevelSceneStart = VelmoEngine::Time::get_frameCount();
+            CountFromThisScene("level scene");
     }
 
     void Update()
     {
+        if (loadingScene)
+            return;
         if (!levelScene)
         {
             // A frame after the start: the loader has taken its timer by then.
@@ -111,7 +146,7 @@ public:
         if (state == GameStrings::kGmStateMenu && !m_Started && VelmoEngine::Time::get_frameCount() >= startFrame)
         {
             m_Started = true;
-            s_LevelSceneStart = -1;
+            s_SceneLabel = nullptr;
             DriverSay("the driver starts the level");
             manager->StartLevel();
             m_StartFrame = VelmoEngine::Time::get_frameCount();
@@ -128,6 +163,8 @@ public:
 
     void LateUpdate()
     {
+        if (m_MemoryWarned)
+            ReportCleanup(true);
         // Each wave's record is made by the manager's own wave-start handler, which may run after ours.
         if (m_PendingStatistics < 0 || !GameManager::get_Exists())
             return;
@@ -142,9 +179,17 @@ public:
 
     void OnDisable()
     {
+        if (m_Loader)
+            m_Loader->remove_LoadingStarted(DriverHandler::Bind<&LevelDriver::OnLoadingStarted>(Self()));
+        m_Loader = nullptr;
+        if (loadingScene && s_SceneLabel)
+            s_SceneLabel = nullptr;
         if (!m_Attached)
             return;
         m_Attached = false;
+        for (const Ref<FSMTransition>& transition : m_Transitions)
+            transition->remove_OnTransition(TransitionHandler(transition));
+        m_Transitions.clear();
         if (GameManager::get_Exists())
         {
             const Ref<GameManager> manager = GameManager::get_Instance();
@@ -187,9 +232,16 @@ public:
                 std::to_string(rewards->ComboRewardAmount()) + ", total " + std::to_string(rewards->TotalReward()));
         else
             DriverSay("no reward giver");
+        DriverSay("the player's coins: " + std::to_string(m_PlayerCoinsBefore) + " before the grant, " +
+            std::to_string(DriverPlayerCoins()) + " after");
     }
     void OnPlayStarted() { DriverSay("event PlayStarted"); }
-    void OnPlayStopped() { DriverSay("event PlayStopped"); }
+    void OnPlayStopped()
+    {
+        // The last stop comes before the level's end grants the rewards.
+        m_PlayerCoinsBefore = DriverPlayerCoins();
+        DriverSay("event PlayStopped");
+    }
     void OnLevelQuit() { DriverSay("event LevelQuit"); }
     void OnFreezeStarted() { DriverSay("event FreezeStarted"); }
     void OnFreezeEnded() { DriverSay("event FreezeEnded"); }
@@ -248,9 +300,16 @@ public:
         if (!pausing)
             m_ResumeAfterPause = true;
     }
-    void iOSMemoryWarningReceiver() { DriverSay("memory warning"); }
+    void iOSMemoryWarningReceiver()
+    {
+        DriverSay("memory warning");
+        m_MemoryWarned = levelScene;
+        if (m_MemoryWarned)
+            ReportCleanup(false);
+    }
 
     bool levelScene = false;
+    bool loadingScene = false;
     int32_t defaultLevel = 2;
     // The run's frame from which the level is started, once the game is in its menu state.
     int32_t startFrame = 0;
@@ -262,10 +321,30 @@ public:
 private:
     Ref<LevelDriver> Self() { return Ref<LevelDriver>(this); }
 
+    // Keyed by the transition, so that a handler made again removes the one added.
+    Ref<DriverHandler> TransitionHandler(const Ref<FSMTransition>& transition, std::string text = {})
+    {
+        return DriverHandler::FromCallable([text] { DriverSay(text); }, Self(), transition.Get());
+    }
+
     static std::string StateName(const Ref<GameManager>& manager)
     {
         const Ref<FSMState>& state = manager->GetCurrentState();
         return state ? DriverUtf8(state->name) : std::string("(none)");
+    }
+
+    // The manager gets the warning before or after the driver: a skipped cleanup shows only by the frame's end.
+    void ReportCleanup(bool frameEnd)
+    {
+        if (!GameManager::get_Exists())
+            return;
+        const float cleanup = GameManager::get_Instance()->LastMemoryCleanup();
+        if (cleanup == m_LastCleanup && !frameEnd)
+            return;
+        m_MemoryWarned = false;
+        DriverSay(cleanup != m_LastCleanup ? "the game manager collects garbage and unloads unused assets"
+                                           : "the game manager skips the cleanup: one ran a moment ago");
+        m_LastCleanup = cleanup;
     }
 
     void LoadTheLevel()
@@ -282,6 +361,7 @@ private:
             Debug::LogError("Game: the menu scene has no LevelLoader"_s);
             return;
         }
+        m_Loader = loader;
         loader->add_LoadingStarted(DriverHandler::Bind<&LevelDriver::OnLoadingStarted>(Self()));
         loader->LoadLevel(DriverText(ScreenTexts::kGameSceneName));
     }
@@ -293,6 +373,7 @@ private:
         if (!manager || !manager->GetStates() || manager->GetStates()->GetCount() == 0)
             return false;
         m_Attached = true;
+        m_LastCleanup = manager->LastMemoryCleanup();
         DriverSay("state " + StateName(manager));
         for (const auto& entry : *manager->GetStates())
         {
@@ -305,7 +386,8 @@ private:
                     continue;
                 const std::string text =
                     "state " + DriverUtf8(from->name) + " -> " + DriverUtf8(transition.value->target ? transition.value->target->name : nullptr);
-                transition.value->add_OnTransition(DriverHandler::FromCallable([text] { DriverSay(text); }, Self()));
+                transition.value->add_OnTransition(TransitionHandler(transition.value, text));
+                m_Transitions.push_back(transition.value);
             }
         }
         manager->add_LevelBegun(DriverHandler::Bind<&LevelDriver::OnLevelBegun>(Self()));
@@ -337,6 +419,10 @@ private:
     Ref<LevelController> m_Controller;
     Ref<LevelsManager> m_Levels;
     Ref<CameraPathMover> m_Mover;
+    Ref<LevelLoader> m_Loader;
+    std::vector<Ref<FSMTransition>> m_Transitions;
+    float m_LastCleanup = 0.0f;
+    int32_t m_PlayerCoinsBefore = -1;
     int32_t m_PendingStatistics = -1;
     int32_t m_StartFrame = 0;
     bool m_Loading = false;
@@ -345,6 +431,7 @@ private:
     bool m_MoveEnded = false;
     bool m_CalledEarly = false;
     bool m_ResumeAfterPause = false;
+    bool m_MemoryWarned = false;
 };
 } // namespace
 
