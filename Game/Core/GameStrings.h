@@ -341,6 +341,9 @@ static_assert(kRewardsKeyKind.size() == 4);
 // No rewards text: "asset: " and this; the tables stay.
 inline constexpr std::string_view kRewardsNoText = "no text asset; the reward tables stay";
 static_assert(kRewardsNoText.size() == 37);
+// A won level's coins with no shop screen to pay them to: "asset: ", this and the total.
+inline constexpr std::string_view kRewardsNoShop = "no shop screen; coins not paid: ";
+static_assert(kRewardsNoShop.size() == 32);
 
 // (end)
 

@@ -344,8 +344,18 @@ void RewardGiver::GrantRewards()
     if (!shopScreen)
         if (const Ref<HudReferences> hud = HudReferences::get_Instance())
             shopScreen = hud->GetShopScreen();
-    if (shopScreen && totalReward != 0)
-        shopScreen->AddCoins(totalReward);
+    if (totalReward == 0)
+        return;
+    if (!shopScreen)
+    {
+        std::string message(GameStrings::kRewardsResource);
+        message += ": ";
+        message += GameStrings::kRewardsNoShop;
+        message += std::to_string(totalReward);
+        VelmoEngine::Debug::LogWarning(message);
+        return;
+    }
+    shopScreen->AddCoins(totalReward);
 }
 
 int32_t RewardGiver::GetLevelReward(int32_t level) const

@@ -145,6 +145,25 @@ TEST_F(RewardsTest, TheTotalGoesToThePlayersCoinsThroughTheShopScreenAndNothingE
     }
 }
 
+TEST_F(RewardsTest, AWonLevelWithoutAShopScreenIsOneWarningNamingTheCoinsNotPaid)
+{
+    Parse(RewardsJson(kLife, kCoins, kCombo));
+    giver->shopScreen = nullptr;
+    levels->levelIndex = 0;
+    lives->SetLives(3);
+    counter->SetCoins(0);
+    log.Clear();
+    giver->GrantRewards();
+    EXPECT_EQ(giver->TotalReward(), 30);
+    EXPECT_EQ(log.Count(), 1u) << log.Console();
+    EXPECT_TRUE(log.Contains(std::string(GS::kRewardsResource) + ": " + std::string(GS::kRewardsNoShop) + "30"));
+    // Nothing won: nothing to pay, no warning.
+    lives->SetLives(0);
+    log.Clear();
+    giver->GrantRewards();
+    EXPECT_EQ(log.Count(), 0u) << log.Console();
+}
+
 TEST_F(RewardsTest, StartLoadsTheRewardsResourceAndTablesWithoutEntriesKeepTheirDefaults)
 {
     log.Clear();
