@@ -62,85 +62,88 @@ bool RewardEntries(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& t
     return reader.List(table, Keys::kRewardsKeyEntries, path, list);
 }
 
-bool ReadLevelRewards(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards, const std::string& rootPath,
-                    RewardCalculator& out)
+// One table of the rewards: its defaults (readDefaults), then each entry of its optional list (readEntry, given the
+// entry's table and path). False at the first refusal, which the reader has logged.
+template <class ReadDefaults, class ReadEntry>
+bool ReadRewardTable(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards, std::string_view key,
+                     const std::string& rootPath, ReadDefaults readDefaults, ReadEntry readEntry)
 {
     Ref<managed::Hashtable> table;
-    if (!reader.Table(rewards, Keys::kRewardsKeyLevelTable, rootPath, table))
+    if (!reader.Table(rewards, key, rootPath, table))
         return false;
-    const std::string path = Field(rootPath, Keys::kRewardsKeyLevelTable);
+    const std::string path = Field(rootPath, key);
     Ref<managed::ArrayList> list;
-    if (!reader.Int(table, Keys::kRewardsKeyDefault, path, out.defaultValue) || !RewardEntries(reader, table, path, list))
+    if (!readDefaults(table, path) || !RewardEntries(reader, table, path, list))
         return false;
     const std::string entriesPath = Field(path, Keys::kRewardsKeyEntries);
     for (int32_t i = 0; list && i < list->GetCount(); ++i)
     {
         const std::string entryPath = Item(entriesPath, i);
         Ref<managed::Hashtable> entry;
-        int32_t level = 0;
-        int32_t value = 0;
-        if (!reader.Table(list->GetItem(i), entryPath, entry) ||
-            !reader.Int(entry, Keys::kRewardsKeyLevel, entryPath, level) ||
-            !reader.Int(entry, Keys::kRewardsKeyValue, entryPath, value))
+        if (!reader.Table(list->GetItem(i), entryPath, entry) || !readEntry(entry, entryPath))
             return false;
-        out.Add(level, value);
     }
     return true;
+}
+
+bool ReadLevelRewards(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards, const std::string& rootPath,
+                      RewardCalculator& out)
+{
+    return ReadRewardTable(
+        reader, rewards, Keys::kRewardsKeyLevelTable, rootPath,
+        [&](const Ref<managed::Hashtable>& table, const std::string& path) {
+            return reader.Int(table, Keys::kRewardsKeyDefault, path, out.defaultValue);
+        },
+        [&](const Ref<managed::Hashtable>& entry, const std::string& path) {
+            int32_t level = 0;
+            int32_t value = 0;
+            if (!reader.Int(entry, Keys::kRewardsKeyLevel, path, level) ||
+                !reader.Int(entry, Keys::kRewardsKeyValue, path, value))
+                return false;
+            out.Add(level, value);
+            return true;
+        });
 }
 
 bool ReadSavingsRewards(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards,
-                      const std::string& rootPath, CoinsReward& out)
+                        const std::string& rootPath, CoinsReward& out)
 {
-    Ref<managed::Hashtable> table;
-    if (!reader.Table(rewards, Keys::kRewardsKeySavingsTable, rootPath, table))
-        return false;
-    const std::string path = Field(rootPath, Keys::kRewardsKeySavingsTable);
-    Ref<managed::ArrayList> list;
-    if (!reader.Int(table, Keys::kRewardsKeyDefaultCap, path, out.defaultCap) ||
-        !reader.Float(table, Keys::kRewardsKeyMult, path, out.defaultMultiplier) || !RewardEntries(reader, table, path, list))
-        return false;
-    const std::string entriesPath = Field(path, Keys::kRewardsKeyEntries);
-    for (int32_t i = 0; list && i < list->GetCount(); ++i)
-    {
-        const std::string entryPath = Item(entriesPath, i);
-        Ref<managed::Hashtable> entry;
-        int32_t level = 0;
-        int32_t cap = 0;
-        float multiplier = 0.0f;
-        if (!reader.Table(list->GetItem(i), entryPath, entry) ||
-            !reader.Int(entry, Keys::kRewardsKeyLevel, entryPath, level) ||
-            !reader.Int(entry, Keys::kRewardsKeyCap, entryPath, cap) ||
-            !reader.Float(entry, Keys::kRewardsKeyMult, entryPath, multiplier))
-            return false;
-        out.AddLevel(level, cap, multiplier);
-    }
-    return true;
+    return ReadRewardTable(
+        reader, rewards, Keys::kRewardsKeySavingsTable, rootPath,
+        [&](const Ref<managed::Hashtable>& table, const std::string& path) {
+            return reader.Int(table, Keys::kRewardsKeyDefaultCap, path, out.defaultCap) &&
+                   reader.Float(table, Keys::kRewardsKeyMult, path, out.defaultMultiplier);
+        },
+        [&](const Ref<managed::Hashtable>& entry, const std::string& path) {
+            int32_t level = 0;
+            int32_t cap = 0;
+            float multiplier = 0.0f;
+            if (!reader.Int(entry, Keys::kRewardsKeyLevel, path, level) ||
+                !reader.Int(entry, Keys::kRewardsKeyCap, path, cap) ||
+                !reader.Float(entry, Keys::kRewardsKeyMult, path, multiplier))
+                return false;
+            out.AddLevel(level, cap, multiplier);
+            return true;
+        });
 }
 
 bool ReadComboRewards(JsonNumbers::Reader& reader, const Ref<managed::Hashtable>& rewards, const std::string& rootPath,
-                    ComboReward& out)
+                      ComboReward& out)
 {
-    Ref<managed::Hashtable> table;
-    if (!reader.Table(rewards, Keys::kRewardsKeyComboTable, rootPath, table))
-        return false;
-    const std::string path = Field(rootPath, Keys::kRewardsKeyComboTable);
-    Ref<managed::ArrayList> list;
-    if (!reader.Int(table, Keys::kRewardsKeyDefault, path, out.defaultValue) || !RewardEntries(reader, table, path, list))
-        return false;
-    const std::string entriesPath = Field(path, Keys::kRewardsKeyEntries);
-    for (int32_t i = 0; list && i < list->GetCount(); ++i)
-    {
-        const std::string entryPath = Item(entriesPath, i);
-        Ref<managed::Hashtable> entry;
-        int32_t kind = 0;
-        int32_t value = 0;
-        if (!reader.Table(list->GetItem(i), entryPath, entry) ||
-            !reader.Int(entry, Keys::kRewardsKeyKind, entryPath, kind) ||
-            !reader.Int(entry, Keys::kRewardsKeyValue, entryPath, value))
-            return false;
-        out.AddType(kind, value);
-    }
-    return true;
+    return ReadRewardTable(
+        reader, rewards, Keys::kRewardsKeyComboTable, rootPath,
+        [&](const Ref<managed::Hashtable>& table, const std::string& path) {
+            return reader.Int(table, Keys::kRewardsKeyDefault, path, out.defaultValue);
+        },
+        [&](const Ref<managed::Hashtable>& entry, const std::string& path) {
+            int32_t kind = 0;
+            int32_t value = 0;
+            if (!reader.Int(entry, Keys::kRewardsKeyKind, path, kind) ||
+                !reader.Int(entry, Keys::kRewardsKeyValue, path, value))
+                return false;
+            out.AddType(kind, value);
+            return true;
+        });
 }
 
 } // namespace
