@@ -20,6 +20,60 @@ using managed::Ref;
 namespace LevelJson = Game::LevelJson;
 namespace LvStr = Game::GameStrings;
 
+namespace level_data_tests {
+
+// Every field of data as one text, to compare two states whole.
+std::string Describe(const LevelData& data)
+{
+    std::string out = "lives " + std::to_string(data.startingLives) + " tiles " + std::to_string(data.tileSetting) +
+                      " coins " + std::to_string(data.startingCoins) + " bonus " + std::to_string(data.earlyCallBonus) +
+                      " extra " + std::to_string(data.extraItemSlots);
+    if (data.waves)
+        for (int32_t w = 0; w < data.waves->GetCount(); ++w)
+        {
+            const Game::WaveData& wave = *(*data.waves)[w];
+            out += "\nwave " + std::to_string(wave.delay) + " at " + std::to_string(wave.startTime);
+            for (int32_t i = 0; i < wave.spawns->GetCount(); ++i)
+            {
+                const Game::SpawnEntry& spawn = *(*wave.spawns)[i];
+                out += " [" + std::to_string(spawn.delay) + " " + std::to_string(spawn.gate) + " " +
+                       std::to_string(spawn.enemyKind) + " " + (spawn.tag ? spawn.tag->ToUtf8() : "null") + "]";
+            }
+        }
+    out += "\nitems";
+    if (data.availableItems)
+        for (int32_t i = 0; i < data.availableItems->GetCount(); ++i)
+            out += " " + std::to_string((*data.availableItems)[i]);
+    if (data.slotSchedules)
+        for (int32_t t = 0; t < data.slotSchedules->GetCount(); ++t)
+        {
+            out += "\nslots";
+            for (const auto& entry : *(*data.slotSchedules)[t]->slots)
+                out += " " + entry.key->ToUtf8() + "=" + std::to_string(entry.value);
+        }
+    return out;
+}
+
+// A good level unlike the template in every field: the state the bad reads must leave as it is.
+std::string OtherLevelText()
+{
+    std::string text = ThreeWaveLevelText(R"([{@id@:"6"}])");
+    const std::pair<const char*, const char*> changes[] = {
+        {R"(@lives@:"20")", R"(@lives@:"33", @extra@:"2")"},
+        {R"(@tiles@:"1")", R"(@tiles@:"2")"},
+        {R"(@coins@:"300")", R"(@coins@:"410")"},
+        {R"(@bonus@:"5")", R"(@bonus@:"8")"},
+        {R"(@wdelay@:"2.5")", R"(@wdelay@:"3.5")"},
+        {R"(@sdelay@:"0.5", @gate@:"9", @kind@:"3", @tag@:"fast")", R"(@sdelay@:"0.25", @gate@:"5", @kind@:"6", @tag@:"slow")"},
+        {R"({@sid@:"1", @from@:"1"})", R"({@sid@:"1", @from@:"2"}, {@sid@:"5", @from@:"4"})"},
+    };
+    for (const auto& [from, to] : changes)
+        text = LevelTextReplace(text, LevelText(from), LevelText(to));
+    return text;
+}
+
+} // namespace level_data_tests
+
 namespace {
 
 class LevelDataTest : public ::testing::Test
@@ -148,10 +202,16 @@ TEST_F(LevelDataTest, BadInputIsOneErrorNamingAssetAndPathAndLosesNothing)
         {"a slot without its id", R"(@sid@:"3", )", "", "level.body.slots[0].list[0].id: the key is missing"},
         {"schedules that are no list", R"(@schedules@:[)", R"(@schedules@:"x", "z":[)", "level.body.slots: not a list"},
     };
+    // The previous level differs from the good text in every field, so a reader that wrote anything before
+    // refusing shows.
+    ASSERT_TRUE(Read(level_data_tests::OtherLevelText())) << error;
+    const std::string previous = level_data_tests::Describe(*data);
+    ASSERT_TRUE(Read(ThreeWaveLevelText())) << error;
+    ASSERT_NE(level_data_tests::Describe(*data), previous);
     for (const LevelDataBadCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Read(ThreeWaveLevelText())) << error;
+        ASSERT_TRUE(Read(level_data_tests::OtherLevelText())) << error;
         const std::string good = ThreeWaveLevelText();
         const std::string bad = LevelTextReplace(good, LevelText(c.from), LevelText(c.to));
         ASSERT_NE(bad, good);
@@ -160,12 +220,8 @@ TEST_F(LevelDataTest, BadInputIsOneErrorNamingAssetAndPathAndLosesNothing)
             EXPECT_EQ(error.rfind("level02: " + c.error, 0), 0u) << error;
         else
             EXPECT_EQ(error, "level02: " + c.error);
-        // The previous level's data stays whole.
-        EXPECT_EQ(data->startingLives, 20);
-        EXPECT_EQ(data->waves->GetCount(), 3);
-        EXPECT_EQ((*data->waves)[0]->spawns->GetCount(), 2);
-        EXPECT_EQ(data->availableItems->GetCount(), 2);
-        EXPECT_EQ(data->slotSchedules->GetCount(), 2);
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one reason";
+        EXPECT_EQ(level_data_tests::Describe(*data), previous);
     }
 }
 

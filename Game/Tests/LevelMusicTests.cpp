@@ -5,12 +5,14 @@
 
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
+#include "Game/Combat/Enemies/EnemyManager.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Core/SoundManager.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelsManager.h"
+#include "Game/Level/RewardGiver.h"
 
 #include "ScriptApi/Audio/AudioClip.h"
 #include "ScriptApi/Audio/AudioEchoFilter.h"
@@ -73,6 +75,7 @@ protected:
         controller = Make<LevelController>("LevelController");
         controller->set_enabled(false);
         MakeTiles();
+        BeforeTheManager();
 
         levels = Add<LevelsManager>(go);
         Ref<LevelsManager::SourceArray> sources = LevelsManager::SourceArray::Create(2);
@@ -95,6 +98,9 @@ protected:
             levels->timer->Stop();
         log.Clear();
     }
+
+    // What a fixture needs in the scene before the manager's enable.
+    virtual void BeforeTheManager() {}
 
     Ref<AudioClip> MakeClip(const std::string& name, float seconds)
     {
@@ -155,6 +161,84 @@ protected:
     Ref<VelmoEngine::AudioHighPassFilter> highPass;
     Ref<AudioClip> levelMusic, finalMusic, preWaveClip, stingClip, menuClip;
 };
+
+// The real game-state manager, there before the levels manager so that its enable subscribes to it.
+class LevelMusicGameTest : public LevelMusicTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelMusicTest::SetUp();
+        // The controller and the tiles looked the manager up before it was on its object; the game-state manager's
+        // states reach it through that lookup.
+        Game::Singleton<LevelsManager>::ForgetStatics();
+        ASSERT_EQ(LevelsManager::get_Instance().Get(), levels.Get());
+    }
+
+    void BeforeTheManager() override
+    {
+        Make<Game::EnemyManager>("EnemyManager");
+        Ref<VelmoEngine::GameObject> gameObject = MakeGameObject(std::string(GS::kGmObjectName));
+        gameObject->SetActive(false);
+        game = Add<GameManager>(gameObject);
+        Add<AudioSource>(gameObject);
+        Add<Game::CountdownTimer>(gameObject);
+        Add<Game::RewardGiver>(gameObject);
+        gameObject->SetActive(true);
+    }
+
+    Ref<GameManager> game;
+};
+
+// A crossed or missing subscription shows here: a pause fades the music out, a freeze only swells the filters.
+TEST_F(LevelMusicGameTest, TheGameStateManagersPauseAndFreezeReachTheMusicThroughItsFourEvents)
+{
+    ASSERT_TRUE(HasFirstTile());
+    game->GoToMenu();
+    game->StartLevel();
+    game->BeginLevel();
+    game->Resume();
+    Step(40);
+    PlayLevelMusic();
+    game->Pause();
+    Step(40);
+    EXPECT_FALSE(levelSource->get_isPlaying()) << "paused";
+    EXPECT_FLOAT_EQ(0.0f, WetMix());
+
+    game->Resume();
+    EXPECT_TRUE(levelSource->get_isPlaying()) << "resumed";
+    EXPECT_EQ(levelMusic, levelSource->get_clip());
+    Step(40);
+    EXPECT_FLOAT_EQ(1.0f, levelSource->get_volume());
+
+    game->PushFreeze();
+    EXPECT_TRUE(levels->rampingUp) << "frozen";
+    Step(45);
+    EXPECT_NEAR(1.0f, WetMix(), 2e-3f);
+    EXPECT_NEAR(1200.0f, Cutoff(), 1.0f);
+    EXPECT_TRUE(levelSource->get_isPlaying()) << "a freeze does not pause the music";
+    EXPECT_FLOAT_EQ(1.0f, levelSource->get_volume());
+
+    game->PopFreeze(false);
+    EXPECT_TRUE(levels->rampingDown) << "thawed";
+    Step(45);
+    EXPECT_NEAR(0.0f, WetMix(), 2e-3f);
+    EXPECT_NEAR(0.0f, Cutoff(), 1.0f);
+    EXPECT_TRUE(levelSource->get_isPlaying());
+    EXPECT_FLOAT_EQ(1.0f, levelSource->get_volume());
+}
+
+// Torn down after the game-state manager: the unsubscribing must not make a new one.
+TEST_F(LevelMusicGameTest, DisablingAfterTheGameStateManagerIsGoneMakesNoNewOne)
+{
+    GameManager::DestroyInstance();
+    Step(1);
+    ASSERT_FALSE(VelmoEngine::GameObject::Find(managed::String::FromUtf8(std::string(GS::kGmObjectName))));
+    levels->set_enabled(false);
+    EXPECT_FALSE(VelmoEngine::GameObject::Find(managed::String::FromUtf8(std::string(GS::kGmObjectName))));
+    EXPECT_FALSE(GameManager::get_Exists());
+    EXPECT_EQ(log.Count(), 0u) << log.Console();
+}
 
 // ---- Freeze ----
 

@@ -198,12 +198,27 @@ TEST_F(LevelsManagerTest, BadLevelTextLogsOneErrorAndKeepsThePreviousLevel)
     LoadAndRead(1);
     ASSERT_EQ(levels->GetStartingLives(), 11);
     log.Clear();
-    const std::string bad = LevelTextReplace(LmLevelText(5), LevelText(R"(@gate@:"9")"), LevelText(R"(@gate@:"12")"));
+    // Every field of the bad text differs from level 1's.
+    const std::string bad = LevelTextReplace(
+        LevelTextReplace(LevelTextReplace(LmLevelText(5, R"([{@id@:"8"},{@id@:"9"}])"), LevelText(R"(@gate@:"9")"),
+                                          LevelText(R"(@gate@:"12")")),
+                         LevelText(R"(@coins@:"300")"), LevelText(R"(@coins@:"77", @extra@:"3")")),
+        LevelText(R"(@bonus@:"5")"), LevelText(R"(@bonus@:"6")"));
     EXPECT_FALSE(levels->ReadLevelData(managed::String::FromUtf8(bad)));
-    EXPECT_TRUE(log.Contains("level01: level.body.wave[0].spawn[1].gate: " + std::string(LmStr::kLevelGateOutside)))
+    EXPECT_EQ(LmLines(log, "level01: level.body.wave[0].spawn[1].gate: " + std::string(LmStr::kLevelGateOutside)), 1)
         << log.Console();
+    EXPECT_EQ(log.Count(), 1u) << log.Console();
     EXPECT_EQ(levels->GetStartingLives(), 11);
+    EXPECT_EQ(levels->GetStartingCoins(), 300);
+    EXPECT_EQ(levels->GetEarlyCallBonus(), 5);
+    EXPECT_EQ(levels->GetExtraItemSlots(), 0);
     EXPECT_EQ(levels->GetWaveCount(), 3);
+    EXPECT_EQ(levels->GetSpawnCount(0), 2);
+    EXPECT_EQ(levels->GetWave(0)->spawns->GetCount(), 2);
+    EXPECT_EQ((*levels->GetWave(0)->spawns)[1]->gate, 9);
+    ASSERT_EQ(levels->GetAvailableItemCount(), 1);
+    EXPECT_EQ(levels->GetAvailableItem(0), 41);
+    EXPECT_EQ(levels->CountScheduledSlots(), 2);
     EXPECT_EQ(levelLeft, 1);  // nothing prepared, no menu
     EXPECT_FALSE(levels->ReadUnlocks(managed::String::FromUtf8("{")));
     ASSERT_EQ(levels->GetUnlockedItems()->GetLength(), 1);
