@@ -50,7 +50,8 @@ bool RotatingTileManager::IsAnyTileTurning() const
 
 void RotatingTileManager::RefreshFromLevel()
 {
-    ActivateLayout(LevelsManager::get_Instance()->get_LevelIndex());
+    const managed::Ref<LevelsManager> levels = LevelsManager::get_Instance();
+    ActivateLayout(levels ? levels->get_LevelIndex() : 0);
 }
 
 void RotatingTileManager::ActivateLayout(int32_t levelIndex)

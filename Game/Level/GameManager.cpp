@@ -39,6 +39,13 @@ namespace GS = GameStrings;
 
 namespace {
 
+// A tile manager that cannot be had has no tile turning.
+bool GmAnyTileTurning()
+{
+    const managed::Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance();
+    return tiles && tiles->IsAnyTileTurning();
+}
+
 Ref<String> GmText(std::string_view text)
 {
     return String::FromUtf8(text);
@@ -226,7 +233,8 @@ void GameManager::ExitBoot()
 void GameManager::EnterMenu()
 {
     playTime = 0.0f;
-    LevelsManager::get_Instance()->SetTransitionCover(false);
+    if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
+        target->SetTransitionCover(false);
 }
 
 void GameManager::EnterLevelStart()
@@ -237,7 +245,8 @@ void GameManager::EnterLevelStart()
     {
     case kGmModeBeginLevel:
         cameraPathMover->MoveHome();
-        LevelsManager::get_Instance()->FadeMusicOut(1.0f);
+        if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
+            target->FadeMusicOut(1.0f);
         break;
     case kGmModeResume:
         cameraPathMover->MoveHome();
@@ -322,12 +331,14 @@ void GameManager::SetCameraModeBeginLevel()
 
 void GameManager::OverlayOpenedMusic()
 {
-    LevelsManager::get_Instance()->OnOverlayOpened();
+    if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
+        target->OnOverlayOpened();
 }
 
 void GameManager::OverlayClosedMusic()
 {
-    LevelsManager::get_Instance()->OnOverlayClosed();
+    if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
+        target->OnOverlayClosed();
 }
 
 // ---- State requests ----
@@ -372,12 +383,12 @@ void GameManager::CompleteLevel()
 
 void GameManager::ToggleOverlay()
 {
-    const bool turning = RotatingTileManager::get_Instance()->IsAnyTileTurning();
+    const bool turning = GmAnyTileTurning();
     if (overlayOpen)
     {
         overlayOpen = false;
         Resume();
-        if (RotatingTileManager::get_Instance()->IsAnyTileTurning())
+        if (GmAnyTileTurning())
             PushFreeze();
         return;
     }
@@ -391,7 +402,8 @@ int32_t GameManager::PushFreeze()
 {
     if (freezeCount == 0)
         ChangeState(GmText(GS::kGmStateFrozen));
-    EnemyManager::get_Instance()->PauseEnemies();
+    if (const managed::Ref<EnemyManager> target = EnemyManager::get_Instance())
+        target->PauseEnemies();
     return ++freezeCount;
 }
 
@@ -403,16 +415,19 @@ void GameManager::PopFreeze(bool keepFrozen)
         return;
     if (freezeCount == 0)
         Resume();
-    EnemyManager::get_Instance()->ResumeEnemies(freezeCount != 0 ? true : keepFrozen);
+    if (const managed::Ref<EnemyManager> target = EnemyManager::get_Instance())
+        target->ResumeEnemies(freezeCount != 0 ? true : keepFrozen);
 }
 
 void GameManager::QuitLevel()
 {
     LevelQuit.Raise();
     levelComplete = false;
-    SoundManager::get_Instance()->StopSource(audioSource);
+    if (const managed::Ref<SoundManager> target = SoundManager::get_Instance())
+        target->StopSource(audioSource);
     GoToMenu();
-    LevelsManager::get_Instance()->LeaveLevel();
+    if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
+        target->LeaveLevel();
 }
 
 void GameManager::BeginLevel()
@@ -424,7 +439,8 @@ void GameManager::BeginLevel()
     else if (GmAlive(panelController.Get()))
         panelController->SetupFirstLevelHud();
     waveStatistics->Clear();
-    LivesController::get_Instance()->SetLives(levels->GetStartingLives());
+    if (const managed::Ref<LivesController> target = LivesController::get_Instance())
+        target->SetLives(levels->GetStartingLives());
     VelmoEngine::Screen::set_sleepTimeout(kGmScreenNeverSleeps);
 }
 
@@ -464,7 +480,8 @@ void GameManager::LoseLives(int32_t damage)
 
 void GameManager::GrantLife()
 {
-    LivesController::get_Instance()->AddLives(1);
+    if (const managed::Ref<LivesController> target = LivesController::get_Instance())
+        target->AddLives(1);
 }
 
 // ---- Level end ----
@@ -590,7 +607,8 @@ void GameManager::AnnounceNext()
     {
         if (GmAlive(resultsScreen.Get()))
             resultsScreen->Close();
-        LevelsManager::get_Instance()->LoadNextLevel();
+        if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
+            target->LoadNextLevel();
     }
     else if (GmAlive(levelLoader.Get()))
     {
@@ -608,10 +626,12 @@ void GameManager::ExitToMenu()
     if (GmLevelIndex() == 0)
         InstallTracker::TrackEvent(GmText(GS::kGmTrackFirstExit));
     overlayOpen = false;
-    TowerManager::get_Instance()->CloseTowerPopup();
+    if (const managed::Ref<TowerManager> target = TowerManager::get_Instance())
+        target->CloseTowerPopup();
     if (GmAlive(resultsScreen.Get()))
         resultsScreen->Close();
-    LevelsManager::get_Instance()->SetTransitionCover(true);
+    if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
+        target->SetTransitionCover(true);
     if (IsInState(GmText(GS::kGmStateLevelComplete)) && GmLives() > 0)
     {
         returnToMenuAfterNotices = true;
@@ -646,7 +666,8 @@ void GameManager::OnWaveStarted(int32_t wave)
 {
     waveStatistics->Add(managed::New<PlayWaveStatistics>(wave));
     if (wave == 0)
-        LevelsManager::get_Instance()->StartLevelMusic();
+        if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
+            target->StartLevelMusic();
 }
 
 Ref<PlayWaveStatistics> GameManager::GetWaveStatistics(int32_t wave) const

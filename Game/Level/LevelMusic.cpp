@@ -27,6 +27,18 @@ using VelmoEngine::Time;
 
 namespace {
 
+// The tile manager and the level controller as the music reads them; none answers as a level without them.
+managed::Ref<RotatingTileManager> MusicTileManager()
+{
+    return RotatingTileManager::get_IsAvailable() ? RotatingTileManager::get_Instance() : nullptr;
+}
+
+bool MusicLastWaveStarted()
+{
+    const managed::Ref<LevelController> controller = LevelController::get_Instance();
+    return controller && controller->IsLastWaveStarted();
+}
+
 // The sting's dip: down to this volume and back, each way over this time.
 constexpr float kStingVolume = 0.2f;
 constexpr float kStingFadeTime = 0.5f;
@@ -69,7 +81,7 @@ Ref<AudioSource> MusicSource(const Ref<LevelsManager::SourceArray>& sources, int
 // The level's normal or final-wave clip, carried by the first tile of the active layout.
 Ref<AudioClip> LevelClip(bool finalWave)
 {
-    const Ref<RotatingTile> tile = RotatingTileManager::get_Instance()->GetTile(0);
+    const Ref<RotatingTile> tile = MusicTileManager() ? MusicTileManager()->GetTile(0) : nullptr;
     if (!tile)
     {
         Debug::LogError(GameStrings::kMusicNoTile);
@@ -115,7 +127,8 @@ void LevelsManager::PlayMenuMusic()
         return;
     level->Stop();
     preWave->Stop();
-    SoundManager::get_Instance()->PlayClip(level, menuMusic, true);
+    if (const managed::Ref<SoundManager> target = SoundManager::get_Instance())
+        target->PlayClip(level, menuMusic, true);
 }
 
 void LevelsManager::StartPreWaveMusic()
@@ -156,7 +169,8 @@ void LevelsManager::ResumePreWaveMusic()
     if (preWave->get_clip() != preWaveMusic)
         preWave->set_clip(preWaveMusic);
     preWave->Play();
-    const float untilWave = LevelController::get_Instance()->TimeToNextWave();
+    const Ref<LevelController> controller = LevelController::get_Instance();
+    const float untilWave = controller ? controller->TimeToNextWave() : 0.0f;
     preWave->set_time(std::max(0.0f, preWaveMusic->get_length() - untilWave - kPreWaveTail));
 }
 
@@ -380,7 +394,7 @@ void LevelsManager::OnResumed()
     }
     if (const Ref<AudioSource> level = MusicSource(musicSources, 0))
     {
-        const Ref<AudioClip> clip = LevelClip(LevelController::get_Instance()->IsLastWaveStarted());
+        const Ref<AudioClip> clip = LevelClip(MusicLastWaveStarted());
         if (level->get_clip() != clip)
             level->set_clip(clip);
         if (clip)

@@ -137,10 +137,12 @@ void LevelsManager::LoadLevel(int32_t index)
     {
         // The same level again: reset it without loading its content a second time.
         if (RotatingTileManager::get_IsAvailable())
-            RotatingTileManager::get_Instance()->RefreshFromLevel();
+            if (const managed::Ref<RotatingTileManager> target = RotatingTileManager::get_Instance())
+                target->RefreshFromLevel();
         if (Ref<GameManager> game = GameManager::get_Instance())
             game->GoToMenu();
-        EnemyManager::get_Instance()->PrepareLevel();
+        if (const managed::Ref<EnemyManager> target = EnemyManager::get_Instance())
+            target->PrepareLevel();
         LevelLeft.Raise();
         return;
     }
@@ -189,7 +191,8 @@ void LevelsManager::LeaveLevel()
 {
     levelRunning = false;
     PlayMenuMusic();
-    EnemyManager::get_Instance()->PrepareLevel();
+    if (const managed::Ref<EnemyManager> target = EnemyManager::get_Instance())
+        target->PrepareLevel();
     LevelLeft.Raise();
 }
 
@@ -199,7 +202,8 @@ void LevelsManager::EnterLevelMenu()
         game->GoToMenu();
     LevelLeft.Raise();
     PlayMenuMusic();
-    LivesController::get_Instance()->StartIdle();
+    if (const managed::Ref<LivesController> target = LivesController::get_Instance())
+        target->StartIdle();
 }
 
 void LevelsManager::LoadNextLevel()
@@ -280,9 +284,12 @@ bool LevelsManager::ReadLevelData(Ref<managed::String> json)
     if (!ReadLevelText(json, LevelAssetName(levelIndex)))
         return false;
     if (RotatingTileManager::get_IsAvailable())
-        RotatingTileManager::get_Instance()->RefreshFromLevel();
-    TowerManager::get_Instance()->PrepareLevel();
-    EnemyManager::get_Instance()->PrepareLevel();
+        if (const managed::Ref<RotatingTileManager> target = RotatingTileManager::get_Instance())
+            target->RefreshFromLevel();
+    if (const managed::Ref<TowerManager> target = TowerManager::get_Instance())
+        target->PrepareLevel();
+    if (const managed::Ref<EnemyManager> target = EnemyManager::get_Instance())
+        target->PrepareLevel();
     StartIntroOrMenu();
     return true;
 }
@@ -396,7 +403,8 @@ void LevelsManager::OnMovieReady()
     if (Ref<VelmoEngine::Renderer> screen = LevelsMovieRenderer(movieScreen))
         screen->set_enabled(true);
     if (Ref<VelmoEngine::AudioSource> source = LevelsMovieSource(musicSources); source && movieSound)
-        SoundManager::get_Instance()->Play(source, movieSound);
+        if (const managed::Ref<SoundManager> target = SoundManager::get_Instance())
+            target->Play(source, movieSound);
 }
 
 void LevelsManager::OnMovieFinished()
@@ -404,7 +412,8 @@ void LevelsManager::OnMovieFinished()
     if (!IsMovieShowing())
         return;
     if (Ref<VelmoEngine::AudioSource> source = LevelsMovieSource(musicSources))
-        SoundManager::get_Instance()->StopSource(source);
+        if (const managed::Ref<SoundManager> target = SoundManager::get_Instance())
+            target->StopSource(source);
     EnterLevelMenu();
     ReleaseMovie();
     LevelsMovieRenderer(movieScreen)->set_enabled(false);
@@ -421,7 +430,8 @@ void LevelsManager::PlayIntroFullScreenMovie()
     if (levelIndex != 0)
     {
         PlayMenuMusic();
-        LivesController::get_Instance()->StartIdle();
+        if (const managed::Ref<LivesController> target = LivesController::get_Instance())
+            target->StartIdle();
         return;
     }
     const bool high =
@@ -432,12 +442,14 @@ void LevelsManager::PlayIntroFullScreenMovie()
                                                VelmoEngine::FullScreenMovieScalingMode::AspectFill);
     GetTimer()->StartCountdown(kLevelsMovieClipDelay,
                                Handler::Bind<&LevelsManager::PlayMovieStartClip>(Ref<LevelsManager>(this)));
-    LivesController::get_Instance()->Setup();
+    if (const managed::Ref<LivesController> target = LivesController::get_Instance())
+        target->Setup();
 }
 
 void LevelsManager::PlayMovieStartClip()
 {
-    SoundManager::get_Instance()->PlayOneShotDefault(movieStartClip);
+    if (const managed::Ref<SoundManager> target = SoundManager::get_Instance())
+        target->PlayOneShotDefault(movieStartClip);
 }
 
 // ---- Remote level data ----

@@ -437,7 +437,9 @@ TEST_F(LevelsMovieTest, TheMoviesSoundPlaysOnSourceZeroWhileTheMovieShows)
         ASSERT_TRUE(Showing());
         EXPECT_EQ(source->get_isPlaying(), row.plays);
         if (row.plays)
+        {
             EXPECT_EQ(source->get_clip(), sound);
+        }
         fakes.touchCount = 1;
         Step();
         ASSERT_FALSE(Showing());
