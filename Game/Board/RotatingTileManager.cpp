@@ -4,6 +4,7 @@
 #include "Game/Level/LevelsManager.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Prelude.h"
 
 #include <string>
 
@@ -42,7 +43,7 @@ bool RotatingTileManager::IsAnyTileTurning() const
     for (int32_t i = 0; i < count; ++i)
     {
         const managed::Ref<RotatingTile> tile = GetTile(i);
-        if (VelmoEngine::Object::op_Implicit(tile.Get()) && tile->IsTurning())
+        if (VelmoEngine::IsSome(tile) && tile->IsTurning())
             return true;
     }
     return false;

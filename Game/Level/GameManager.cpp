@@ -15,6 +15,7 @@
 #include "Game/Services/InstallTracker.h"
 #include "Game/Sprites/MeshSprites/TouchPicker.h"
 
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Core/Time.h"
@@ -29,6 +30,8 @@
 #include <string_view>
 
 namespace Game {
+
+using VelmoEngine::IsSome;
 
 using managed::Ref;
 using managed::String;
@@ -81,11 +84,6 @@ constexpr int32_t kGmKeyZ = 'z';
 constexpr int32_t kGmKeyX = 'x';
 constexpr int32_t kGmKeyC = 'c';
 
-bool GmAlive(Object* object)
-{
-    return Object::op_Implicit(object);
-}
-
 int32_t GmLevelIndex()
 {
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
@@ -134,17 +132,17 @@ GameManager::GameManager()
 
 void GameManager::FindInstance()
 {
-    if (GmAlive(instanceObject.Get()))
+    if (IsSome(instanceObject))
         return;
     instanceObject = VelmoEngine::GameObject::Find(GmText(GS::kGmObjectName));
-    if (!GmAlive(instanceObject.Get()))
+    if (!IsSome(instanceObject))
     {
         instanceObject = nullptr;
         instanceComponent = nullptr;
         return;
     }
     instanceComponent = instanceObject->GetComponent<GameManager>();
-    if (!GmAlive(instanceComponent.Get()))
+    if (!IsSome(instanceComponent))
     {
         instanceComponent = nullptr;
         Debug::LogError(GS::kGmNoComponent);
@@ -165,12 +163,12 @@ Ref<VelmoEngine::GameObject> GameManager::get_GameObject()
 
 bool GameManager::get_Exists()
 {
-    return GmAlive(instanceComponent.Get()) && GmAlive(instanceObject.Get());
+    return IsSome(instanceComponent) && IsSome(instanceObject);
 }
 
 void GameManager::DestroyInstance()
 {
-    if (GmAlive(instanceObject.Get()))
+    if (IsSome(instanceObject))
         Object::Destroy(instanceObject);
     instanceObject = nullptr;
     instanceComponent = nullptr;
@@ -225,7 +223,7 @@ void GameManager::BuildStates()
 
 void GameManager::ExitBoot()
 {
-    if (GmAlive(adviceManager.Get()))
+    if (IsSome(adviceManager))
         adviceManager->DismissAdvice();
     VelmoEngine::Resources::UnloadUnusedAssets();
 }
@@ -239,7 +237,7 @@ void GameManager::EnterMenu()
 
 void GameManager::EnterLevelStart()
 {
-    if (!GmAlive(cameraPathMover.Get()))
+    if (!IsSome(cameraPathMover))
         return;
     switch (cameraPathMover->get_Mode())
     {
@@ -281,7 +279,7 @@ void GameManager::EnterPaused()
 {
     Paused.Raise();
     paused = true;
-    if (GmHasTutorialPanels() && GmAlive(panelController.Get()))
+    if (GmHasTutorialPanels() && IsSome(panelController))
         panelController->HideTutorialPanels();
     VelmoEngine::Screen::set_sleepTimeout(kGmScreenSystemSetting);
 }
@@ -290,7 +288,7 @@ void GameManager::ExitPaused()
 {
     Resumed.Raise();
     paused = false;
-    if (GmHasTutorialPanels() && GmAlive(panelController.Get()))
+    if (GmHasTutorialPanels() && IsSome(panelController))
         panelController->ShowTutorialPanels();
     VelmoEngine::Screen::set_sleepTimeout(kGmScreenNeverSleeps);
 }
@@ -325,7 +323,7 @@ void GameManager::ExitLevelComplete()
 
 void GameManager::SetCameraModeBeginLevel()
 {
-    if (GmAlive(cameraPathMover.Get()))
+    if (IsSome(cameraPathMover))
         cameraPathMover->SetModeBeginLevel();
 }
 
@@ -366,7 +364,7 @@ void GameManager::Resume()
 
 void GameManager::Pause()
 {
-    if (GmAlive(panelController.Get()) && panelController->IsMainPanelShowing())
+    if (IsSome(panelController) && panelController->IsMainPanelShowing())
         return;
     if (!frozen && !paused)
         ChangeState(GmText(GS::kGmStatePaused));
@@ -436,7 +434,7 @@ void GameManager::BeginLevel()
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     if (levels->get_LevelIndex() != 0)
         levels->StartPreWaveMusic();
-    else if (GmAlive(panelController.Get()))
+    else if (IsSome(panelController))
         panelController->SetupFirstLevelHud();
     waveStatistics->Clear();
     if (const managed::Ref<LivesController> target = LivesController::get_Instance())
@@ -472,7 +470,7 @@ void GameManager::LoseLives(int32_t damage)
     {
         defeatClip = defeatClipPath ? VelmoEngine::As<VelmoEngine::AudioClip>(VelmoEngine::Resources::Load(defeatClipPath))
                                     : nullptr;
-        if (GmAlive(defeatClip.Get()))
+        if (IsSome(defeatClip))
             sound->Play(audioSource, defeatClip);
         CompleteLevel();
     }
@@ -491,7 +489,7 @@ void GameManager::EnterLevelComplete()
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     if (GmLives() > 0)
     {
-        if (GmAlive(rewardGiver.Get()))
+        if (IsSome(rewardGiver))
             rewardGiver->GrantRewards();
         const int32_t next = levels->get_LevelIndex() + 1;
         if (next > 0 && next <= 20 && next % 4 == 0)
@@ -524,7 +522,7 @@ void GameManager::UnlockLevelRewards()
 {
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     const Ref<LevelsManager::IntArray> items = levels->GetUnlockedItems();
-    if (items && GmAlive(itemUnlockScreen.Get()))
+    if (items && IsSome(itemUnlockScreen))
     {
         const Ref<ItemCatalog> catalog = ItemCatalog::get_Instance();
         for (int32_t i = 0; i < items->GetLength(); ++i)
@@ -559,7 +557,7 @@ void GameManager::UnlockLevelRewards()
 
 void GameManager::ShowPendingNotice()
 {
-    if (GmNoNotice(pendingNotice) || !GmAlive(adviceManager.Get()))
+    if (GmNoNotice(pendingNotice) || !IsSome(adviceManager))
     {
         AnnounceNext();
         return;
@@ -573,15 +571,15 @@ void GameManager::ShowPendingNotice()
 void GameManager::AnnounceNext()
 {
     const Ref<Handler> next = Handler::Bind<&GameManager::AnnounceNext>(Ref<GameManager>(this));
-    if (GmAlive(adviceManager.Get()))
+    if (IsSome(adviceManager))
     {
-        if (GmAlive(itemUnlockScreen.Get()) && itemUnlockScreen->HasPendingItems())
+        if (IsSome(itemUnlockScreen) && itemUnlockScreen->HasPendingItems())
         {
             const int32_t item = itemUnlockScreen->TakeFirstItem();
             const Ref<ItemCatalog> catalog = ItemCatalog::get_Instance();
             const Ref<String> key = GmText(GS::kGmItemUnlockedKey);
             const Ref<VelmoEngine::GameObject> icon =
-                GmAlive(catalogScreen.Get()) ? catalogScreen->GetItemIcon(item) : nullptr;
+                IsSome(catalogScreen) ? catalogScreen->GetItemIcon(item) : nullptr;
             adviceManager->ShowAnnouncement(catalog->GetItemName(item), Language::GetText(key, GeneralSection),
                                             catalog->GetItemDescription(item), next, icon,
                                             Language::GetFloat(key, GeneralSection), kGmAnnouncementSecondSize);
@@ -600,17 +598,17 @@ void GameManager::AnnounceNext()
     }
     if (returnToMenuAfterNotices)
     {
-        if (GmAlive(timer.Get()))
+        if (IsSome(timer))
             timer->StartCountdown(kGmQuitDelay, Handler::Bind<&GameManager::QuitLevel>(Ref<GameManager>(this)));
     }
     else if (continueToNextLevel)
     {
-        if (GmAlive(resultsScreen.Get()))
+        if (IsSome(resultsScreen))
             resultsScreen->Close();
         if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
             target->LoadNextLevel();
     }
-    else if (GmAlive(levelLoader.Get()))
+    else if (IsSome(levelLoader))
     {
         levelLoader->LoadLevel(GmText(ScreenTexts::kMenuSceneName));
     }
@@ -620,7 +618,7 @@ void GameManager::AnnounceNext()
 
 void GameManager::ExitToMenu()
 {
-    if (GmAlive(timer.Get()) && timer->get_IsRunning())
+    if (IsSome(timer) && timer->get_IsRunning())
         return;
     ++exitCount;
     if (GmLevelIndex() == 0)
@@ -628,7 +626,7 @@ void GameManager::ExitToMenu()
     overlayOpen = false;
     if (const managed::Ref<TowerManager> target = TowerManager::get_Instance())
         target->CloseTowerPopup();
-    if (GmAlive(resultsScreen.Get()))
+    if (IsSome(resultsScreen))
         resultsScreen->Close();
     if (const managed::Ref<LevelsManager> target = LevelsManager::get_Instance())
         target->SetTransitionCover(true);
@@ -639,7 +637,7 @@ void GameManager::ExitToMenu()
         return;
     }
     returnToMenuAfterNotices = false;
-    if (GmAlive(timer.Get()))
+    if (IsSome(timer))
         timer->StartCountdown(kGmQuitDelay, Handler::Bind<&GameManager::QuitLevel>(Ref<GameManager>(this)));
 }
 
@@ -687,20 +685,20 @@ void GameManager::Start()
         itemUnlockScreen = hud->GetItemUnlockScreen();
     rewardGiver = get_gameObject()->GetComponent<RewardGiver>();
     const Ref<VelmoEngine::GameObject> results = VelmoEngine::GameObject::Find(GmText(GS::kGmResultsObjectName));
-    if (GmAlive(results.Get()))
+    if (IsSome(results))
     {
         const Ref<ResultsScreen> screen = results->GetComponent<ResultsScreen>();
-        if (GmAlive(screen.Get()))
+        if (IsSome(screen))
         {
             screen->SetRewardGiver(rewardGiver);
-            if (!GmAlive(resultsScreen.Get()))
+            if (!IsSome(resultsScreen))
                 resultsScreen = screen;
         }
     }
 
     timer = get_gameObject()->GetComponent<CountdownTimer>();
     const Ref<VelmoEngine::Camera> camera = VelmoEngine::Camera::get_main();
-    if (GmAlive(camera.Get()))
+    if (IsSome(camera))
         camera->set_transparencySortMode(TouchPicker::kOrthographicSortMode);
 
     BuildStates();
@@ -733,13 +731,13 @@ void GameManager::Update()
 
 void GameManager::OnEnable()
 {
-    if (GmAlive(cameraPathMover.Get()))
+    if (IsSome(cameraPathMover))
         cameraPathMover->add_MoveFinished(Handler::Bind<&GameManager::OnCameraPathFinished>(Ref<GameManager>(this)));
 }
 
 void GameManager::OnDisable()
 {
-    if (GmAlive(cameraPathMover.Get()))
+    if (IsSome(cameraPathMover))
         cameraPathMover->remove_MoveFinished(
             Handler::Bind<&GameManager::OnCameraPathFinished>(Ref<GameManager>(this)));
 }
@@ -762,7 +760,7 @@ void GameManager::iOSMemoryWarningReceiver()
 
 void GameManager::OnCameraPathFinished()
 {
-    if (!GmAlive(cameraPathMover.Get()))
+    if (!IsSome(cameraPathMover))
         return;
     switch (cameraPathMover->get_Mode())
     {

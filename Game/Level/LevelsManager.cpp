@@ -42,11 +42,6 @@ constexpr int32_t kLevelsPowerUpKinds = 6;
 // The device generation whose movie decoder cannot take the high-quality movie.
 constexpr int32_t kLevelsNoHighMovieGeneration = 12;
 
-Ref<managed::String> LevelsText(std::string_view utf8)
-{
-    return managed::String::FromUtf8(utf8);
-}
-
 std::string LevelsTextOf(const Ref<VelmoEngine::TextAsset>& asset)
 {
     return asset ? asset->get_text()->ToUtf8() : std::string();
@@ -123,7 +118,7 @@ void LevelsManager::LoadStartLevel()
     if (startLevelIndex != -1 && VelmoEngine::Application::get_isEditor())
         LoadLevel(startLevelIndex);
     else
-        LoadLevel(VelmoEngine::PlayerPrefs::GetInt(LevelsText(ScreenTexts::kSelectedLevelKey), startLevelIndex));
+        LoadLevel(VelmoEngine::PlayerPrefs::GetInt(Str(ScreenTexts::kSelectedLevelKey), startLevelIndex));
 }
 
 void LevelsManager::LoadLevel(int32_t index)
@@ -152,7 +147,7 @@ void LevelsManager::LoadLevel(int32_t index)
         Debug::LogWarning(std::string(LvStr::kLevelNoContentName) + std::to_string(index));
     else
     {
-        Ref<VelmoEngine::Object> prefab = VelmoEngine::Resources::Load(LevelsText(LvStr::kLevelResourcePrefix) + name);
+        Ref<VelmoEngine::Object> prefab = VelmoEngine::Resources::Load(Str(LvStr::kLevelResourcePrefix) + name);
         if (VelmoEngine::As<VelmoEngine::GameObject>(prefab))
             levelObject = VelmoEngine::As<VelmoEngine::GameObject>(VelmoEngine::Object::Instantiate(prefab));
         else
@@ -208,7 +203,7 @@ void LevelsManager::EnterLevelMenu()
 
 void LevelsManager::LoadNextLevel()
 {
-    const Ref<managed::String> key = LevelsText(ScreenTexts::kSelectedLevelKey);
+    const Ref<managed::String> key = Str(ScreenTexts::kSelectedLevelKey);
     VelmoEngine::PlayerPrefs::SetInt(key, VelmoEngine::PlayerPrefs::GetInt(key, startLevelIndex) + 1);
     SetTransitionCover(true);
     if (!levelLoader)
@@ -216,7 +211,7 @@ void LevelsManager::LoadNextLevel()
         Debug::LogError(LvStr::kLevelNoLoader);
         return;
     }
-    levelLoader->LoadLevel(LevelsText(ScreenTexts::kGameSceneName));
+    levelLoader->LoadLevel(Str(ScreenTexts::kGameSceneName));
 }
 
 void LevelsManager::LoadMenuScene()
@@ -227,7 +222,7 @@ void LevelsManager::LoadMenuScene()
         Debug::LogError(LvStr::kLevelNoLoader);
         return;
     }
-    levelLoader->LoadLevel(LevelsText(ScreenTexts::kMenuSceneName));
+    levelLoader->LoadLevel(Str(ScreenTexts::kMenuSceneName));
 }
 
 void LevelsManager::SetTransitionCover(bool visible)
@@ -436,7 +431,7 @@ void LevelsManager::PlayIntroFullScreenMovie()
     }
     const bool high =
         Quality::IsHighEndDevice() && VelmoEngine::iPhone::get_generation() != kLevelsNoHighMovieGeneration;
-    VelmoEngine::Handheld::PlayFullScreenMovie(LevelsText(high ? LvStr::kMovieHighPath : LvStr::kMovieStandardPath),
+    VelmoEngine::Handheld::PlayFullScreenMovie(Str(high ? LvStr::kMovieHighPath : LvStr::kMovieStandardPath),
                                                VelmoEngine::Color::get_black(),
                                                VelmoEngine::FullScreenMovieControlMode::CancelOnInput,
                                                VelmoEngine::FullScreenMovieScalingMode::AspectFill);
@@ -457,7 +452,7 @@ void LevelsManager::PlayMovieStartClip()
 Ref<managed::String> LevelsManager::RemoteAddress(const std::string& levelName) const
 {
     Ref<VelmoEngine::TextAsset> settings =
-        VelmoEngine::As<VelmoEngine::TextAsset>(VelmoEngine::Resources::Load(LevelsText(LvStr::kServicesResource)));
+        VelmoEngine::As<VelmoEngine::TextAsset>(VelmoEngine::Resources::Load(Str(LvStr::kServicesResource)));
     std::string error;
     JsonNumbers::Reader reader(std::string(LvStr::kServicesResource), error);
     Ref<managed::Object> root;
@@ -471,7 +466,7 @@ Ref<managed::String> LevelsManager::RemoteAddress(const std::string& levelName) 
              reader.Table(table, LvStr::kServicesKeyLevelData, {}, address) &&
              reader.Text(address, LvStr::kServicesKeyPrefix, LvStr::kServicesKeyLevelData, prefix) &&
              reader.Text(address, LvStr::kServicesKeySuffix, LvStr::kServicesKeyLevelData, suffix))
-        return prefix + LevelsText(levelName) + suffix;
+        return prefix + Str(levelName) + suffix;
     Debug::LogError(error + std::string(LvStr::kLevelNoRemote));
     return nullptr;
 }
