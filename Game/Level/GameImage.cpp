@@ -17,6 +17,8 @@ void RegisterGameImage()
         DeclareCombatClasses(image);
         DeclareServiceClasses(image);
         DeclareLevelClasses(image);
+        DeclareProgressClasses(image);
+        DeclareSceneClasses(image);
         DeclareMarkers(image);
         return true;
     }();

@@ -26,6 +26,10 @@ void DeclareCombatClasses(managed::Image& image);
 void DeclareServiceClasses(managed::Image& image);
 // Level/LevelClasses.cpp: the managers of the level flow.
 void DeclareLevelClasses(managed::Image& image);
+// Progress/ProgressClasses.cpp: player progress and achievements.
+void DeclareProgressClasses(managed::Image& image);
+// Scene/SceneClasses.cpp: the small scene components, the mesh batcher and the drag scroller.
+void DeclareSceneClasses(managed::Image& image);
 // Markers/Markers.cpp: the behaviours the scene data attaches that hold nothing and do nothing.
 void DeclareMarkers(managed::Image& image);
 

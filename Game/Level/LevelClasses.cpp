@@ -3,6 +3,7 @@
 #include "Game/Level/BuildSlot.h"
 #include "Game/Level/EnemyTileRegistry.h"
 #include "Game/Level/GameManager.h"
+#include "Game/Level/LevelContentLoader.h"
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelData.h"
 #include "Game/Level/LevelLoader.h"
@@ -44,7 +45,7 @@ void DeclareLevelRecords(managed::Image& image)
 
 void DeclareLevelClasses(managed::Image& image)
 {
-    managed::DeclareScriptClasses<BuildSlot, TileSlotController>(image);
+    managed::DeclareScriptClasses<BuildSlot, TileSlotController, LevelContentLoader>(image);
     DeclareRecord<TowerSlot>(image, "TowerSlot");
     DeclareRecord<PlayWaveStatistics>(image, "PlayWaveStatistics");
     DeclareRecord<LevelReward>(image, "LevelReward");

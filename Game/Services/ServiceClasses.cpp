@@ -1,14 +1,19 @@
 #include "Game/Level/GameImage.h"
 
+#include "Game/Services/GameCenterGlue.h"
 #include "Game/Services/InstallTracker.h"
+#include "Game/Services/ShareManager.h"
+#include "Game/Services/SocialNetworkGlue.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
 namespace Game {
 
 void DeclareServiceClasses(managed::Image& image)
 {
-    managed::DeclareScriptClasses<InstallTracker>(image);
+    managed::DeclareScriptClasses<InstallTracker, GameCenterGlue, ShareManager>(image);
+    managed::ClassBuilder<SocialNetworkGlue>(image, "Game", "SocialNetworkGlue", managed::kClassSealed).Members();
 }
 
 } // namespace Game
