@@ -272,7 +272,10 @@ void MeshBatcher::RebuildSimple()
         Grow(normals, v + n, v);
         Grow(triangles, t + m, t);
         for (int32_t k = 0; k < n; ++k)
-            (*vertices)[v + k] = VectorUtil::RotateAroundPivot(Vector3::op_Addition(p, Vector3::Scale(s, (*meshVertices)[k])), p, r);
+        {
+            const Vector3 scaled = Vector3::op_Addition(p, Vector3::Scale(s, (*meshVertices)[k]));
+            (*vertices)[v + k] = VectorUtil::RotateAroundPivot(scaled, p, r);
+        }
         for (int32_t k = 0; k < m; ++k)
             (*triangles)[t + k] = (*meshIndices)[k] + v;
         for (int32_t k = 0; k < n; ++k)
