@@ -326,7 +326,8 @@ void MeshBatcher::Write(MeshBatchEntry& entry, int32_t& v, int32_t& t)
 {
     const int32_t n = entry.VertexCount();
     const int32_t m = entry.IndexCount();
-    if (n == 0 || v + n > vertices->GetLength() || t + m > triangles->GetLength())
+    // An entry's copies were counted into the buffers when it joined; one read without indices draws nothing.
+    if (n == 0 || !entry.triangles || v + n > vertices->GetLength() || t + m > triangles->GetLength())
     {
         v += n;
         t += m;
