@@ -1,6 +1,7 @@
 #include "Game/Services/GameCenterGlue.h"
 
 #include "Game/Core/GameStrings.h"
+#include "Game/Progress/AchievementId.h"
 #include "Game/Progress/AchievementManager.h"
 
 #include "Platform/Plugins/Leaderboards.h"
@@ -28,10 +29,6 @@ std::string GlueUtf8(const Ref<managed::String>& text)
     return text ? text->ToUtf8() : std::string();
 }
 
-Ref<managed::String> AchievementName(int32_t achievement)
-{
-    return Str(std::to_string(achievement));
-}
 
 bool SettingFits(const Ref<managed::String>& value, int32_t maxLength, std::string_view name)
 {
@@ -55,7 +52,7 @@ bool GameCenterGlue::Configure(Ref<managed::String> prefix, Ref<managed::String>
 
 Ref<managed::String> GameCenterGlue::AchievementServiceId(int32_t achievement)
 {
-    return (achievementPrefix ? achievementPrefix : ""_s) + AchievementName(achievement);
+    return (achievementPrefix ? achievementPrefix : ""_s) + Str(AchievementName(achievement));
 }
 
 void GameCenterGlue::Initialise()
@@ -108,7 +105,14 @@ bool GameCenterGlue::CanReport() const
 
 void GameCenterGlue::ReportAchievement(int32_t achievement)
 {
-    if (supported && CanReport())
+    if (!supported)
+        return;
+    if (AchievementName(achievement).empty())
+    {
+        VelmoEngine::Debug::LogError(std::string(GS::kGcUnknownAchievement) + std::to_string(achievement));
+        return;
+    }
+    if (CanReport())
         Leaderboards::ReportAchievement(GlueUtf8(AchievementServiceId(achievement)), 100.0f);
 }
 
@@ -128,7 +132,7 @@ void GameCenterGlue::ReportScore(int32_t score)
 
 Ref<AchievementMetadataEntry> GameCenterGlue::FindEntry(int32_t achievement) const
 {
-    if (!supported || !achievementMetadata)
+    if (!supported || !achievementMetadata || AchievementName(achievement).empty())
         return nullptr;
     const Ref<managed::String> id = AchievementServiceId(achievement);
     for (int32_t i = 0; i < achievementMetadata->GetCount(); ++i)
