@@ -1,9 +1,13 @@
 #include "Game/Level/GameImage.h"
 
+#include "Game/Services/AttributionComponent.h"
 #include "Game/Services/GameCenterGlue.h"
 #include "Game/Services/InstallTracker.h"
 #include "Game/Services/ShareManager.h"
+#include "Game/Services/SharingProvider.h"
+#include "Game/Services/ShortMessageListener.h"
 #include "Game/Services/SocialNetworkGlue.h"
+#include "Game/Services/SocialSdkListener.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -12,7 +16,9 @@ namespace Game {
 
 void DeclareServiceClasses(managed::Image& image)
 {
-    managed::DeclareScriptClasses<InstallTracker, GameCenterGlue, ShareManager>(image);
+    managed::DeclareScriptClasses<AttributionComponent, InstallTracker, GameCenterGlue, ShareManager>(image);
+    managed::DeclareScriptClasses<SharingProvider, ShortMessageProvider, NullSharingProvider, SocialSdkListener,
+                                  ShortMessageListener>(image);
     managed::ClassBuilder<SocialNetworkGlue>(image, "Game", "SocialNetworkGlue", managed::kClassSealed).Members();
 }
 
