@@ -520,6 +520,9 @@ static_assert(kInstallTrackedPrefix.size() == 7);
 // TrackEvent without a name: this text alone.
 inline constexpr std::string_view kInstallNoName = "InstallTracker.TrackEvent: an event needs a name";
 static_assert(kInstallNoName.size() == 48);
+
+// (end)
+
 // ---- Outside-service glue: video recording, leaderboards, native dialogs (Services/VideoRecordingGlue, Services/GameCenterGlue, Services/NativeDialogGlue, Services/GlueListeners) ----
 
 // The availability line: this label, the first answer, the second label, the second answer.
@@ -582,6 +585,65 @@ inline constexpr std::string_view kDlgReviewLaterKey = "REVIEW_LATER";
 static_assert(kDlgReviewLaterKey.size() == 12);
 inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
 static_assert(kDlgReviewNeverKey.size() == 12);
+
+// (end)
+
+// ---- Progress (Progress/AchievementManager, Progress/ProgressTracker) ----
+
+// An achievement's unlocked flag (an integer preference, 1 once unlocked): the prefix, then the decimal number.
+inline constexpr std::string_view kAchievementKeyPrefix = "Achievement";
+static_assert(kAchievementKeyPrefix.size() == 11);
+// Unlock's two debug lines and its refusal: the text, the achievement's name (or number when it has none).
+inline constexpr std::string_view kAchievementUnlockAsked = "AchievementManager: unlock asked for ";
+static_assert(kAchievementUnlockAsked.size() == 37);
+inline constexpr std::string_view kAchievementUnlocked = "AchievementManager: unlocked ";
+static_assert(kAchievementUnlocked.size() == 29);
+inline constexpr std::string_view kAchievementUnknown = "AchievementManager: no achievement numbered ";
+static_assert(kAchievementUnknown.size() == 44);
+// The failed sign-in's advice: the advice manager's object, the two localisation keys (advice section) and the
+// error when the scene has no advice manager.
+inline constexpr std::string_view kAchievementAdviceObject = "AdviceManager";
+static_assert(kAchievementAdviceObject.size() == 13);
+inline constexpr std::string_view kAchievementSignInTitleKey = "SignInFailedTitle";
+static_assert(kAchievementSignInTitleKey.size() == 17);
+inline constexpr std::string_view kAchievementSignInTextKey = "SignInFailedText";
+static_assert(kAchievementSignInTextKey.size() == 16);
+inline constexpr std::string_view kAchievementNoAdvice =
+    "AchievementManager: no advice manager in the scene; the sign-in advice is dropped";
+static_assert(kAchievementNoAdvice.size() == 81);
+
+// The tracker's preferences. The star prefix alone keys the total, followed by a level index that level's stars.
+inline constexpr std::string_view kProgressStarPrefix = "Stars";
+static_assert(kProgressStarPrefix.size() <= 5);
+inline constexpr std::string_view kProgressFirstWinPrefix = "FirstWin";
+static_assert(kProgressFirstWinPrefix.size() <= 15);
+inline constexpr std::string_view kProgressWeekPrefix = "WeekPlayed";
+static_assert(kProgressWeekPrefix.size() <= 11);
+inline constexpr std::string_view kProgressKillPrefix = "KillProgress";
+static_assert(kProgressKillPrefix.size() <= 14);
+inline constexpr std::string_view kProgressCategoryPrefix = "CategoryWins";
+static_assert(kProgressCategoryPrefix.size() <= 14);
+inline constexpr std::string_view kProgressPowerUpPrefix = "PowerUpUses";
+static_assert(kProgressPowerUpPrefix.size() <= 12);
+inline constexpr std::string_view kProgressNoTowerWinsKey = "NoTowerWins";
+static_assert(kProgressNoTowerWinsKey.size() <= 19);
+inline constexpr std::string_view kProgressFlyersKey = "FlyersCollected";
+static_assert(kProgressFlyersKey.size() <= 15);
+inline constexpr std::string_view kProgressTapsKey = "SceneTaps";
+static_assert(kProgressTapsKey.size() <= 11);
+// What an erased date entry holds.
+inline constexpr std::string_view kProgressEmptyDate = "0";
+static_assert(kProgressEmptyDate.size() == 1);
+// Refusals: the text, then the value outside its table (the handler stops there).
+inline constexpr std::string_view kProgressBadEnemyType = "ProgressTracker: no enemy family for enemy type ";
+static_assert(kProgressBadEnemyType.size() == 48);
+inline constexpr std::string_view kProgressBadTowerKind = "ProgressTracker: no tower category for tower kind ";
+static_assert(kProgressBadTowerKind.size() == 50);
+// A stored date that is no tick count: head, the key, tail (it reads as no date).
+inline constexpr std::string_view kProgressBadDateHead = "ProgressTracker: the date under ";
+static_assert(kProgressBadDateHead.size() == 32);
+inline constexpr std::string_view kProgressBadDateTail = " is no tick count; read as none";
+static_assert(kProgressBadDateTail.size() == 31);
 
 // (end)
 

@@ -1,5 +1,6 @@
 #include "Game/Level/GameImage.h"
 
+#include "Game/Progress/AchievementId.h"
 #include "Game/Progress/AchievementManager.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -9,6 +10,9 @@ namespace Game {
 
 void DeclareProgressClasses(managed::Image& image)
 {
+    managed::ClassBuilder<AchievementId> ids(image, "Game", "AchievementId");
+    for (int32_t i = 0; i < kAchievementCount; ++i)
+        ids.EnumValue(AchievementName(i), static_cast<AchievementId>(i));
     managed::ClassBuilder<AchievementManager>(image, "Game", "AchievementManager", managed::kClassSealed).Members();
 }
 
