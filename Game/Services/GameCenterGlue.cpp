@@ -1,6 +1,7 @@
 #include "Game/Services/GameCenterGlue.h"
 
 #include "Game/Core/GameStrings.h"
+#include "Game/Progress/AchievementId.h"
 #include "Game/Progress/AchievementManager.h"
 
 #include "Platform/Plugins/Leaderboards.h"
@@ -28,11 +29,6 @@ std::string GlueUtf8(const Ref<managed::String>& text)
     return text ? text->ToUtf8() : std::string();
 }
 
-Ref<managed::String> AchievementName(int32_t achievement)
-{
-    return Str(std::to_string(achievement));
-}
-
 bool SettingFits(const Ref<managed::String>& value, int32_t maxLength, std::string_view name)
 {
     if (value && value->GetLength() <= static_cast<size_t>(maxLength))
@@ -55,7 +51,7 @@ bool GameCenterGlue::Configure(Ref<managed::String> prefix, Ref<managed::String>
 
 Ref<managed::String> GameCenterGlue::AchievementServiceId(int32_t achievement)
 {
-    return (achievementPrefix ? achievementPrefix : ""_s) + AchievementName(achievement);
+    return (achievementPrefix ? achievementPrefix : ""_s) + Str(AchievementName(achievement));
 }
 
 void GameCenterGlue::Initialise()
