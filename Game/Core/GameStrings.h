@@ -454,4 +454,243 @@ static_assert(kDragNoCamera.size() == 63);
 
 // (end)
 
+// ---- Outside-service glue: social network, sharing, attribution (Services/SocialNetworkGlue, Services/ShareManager, Services/SharingProvider, Services/AttributionComponent, Services/InstallTracker, the listeners) ----
+
+// The listener objects the plug-in fakes answer to (each the class name of its Singleton).
+inline constexpr std::string_view kSocialListenerName = "SocialSdkListener";
+static_assert(kSocialListenerName.size() == 17);
+inline constexpr std::string_view kShortMessageListenerName = "ShortMessageListener";
+static_assert(kShortMessageListenerName.size() == 20);
+// Graph request methods.
+inline constexpr std::string_view kSocialGet = "GET";
+static_assert(kSocialGet.size() == 3);
+inline constexpr std::string_view kSocialPost = "POST";
+static_assert(kSocialPost.size() == 4);
+// Form keys of the stories.
+inline constexpr std::string_view kSocialAchievementKey = "achievement";
+static_assert(kSocialAchievementKey.size() == 11);
+inline constexpr std::string_view kSocialItemKey = "item";
+static_assert(kSocialItemKey.size() == 4);
+inline constexpr std::string_view kSocialLevelKey = "level";
+static_assert(kSocialLevelKey.size() == 5);
+inline constexpr std::string_view kSocialTokenKey = "access_token";
+static_assert(kSocialTokenKey.size() == 12);
+// Between an object address and its first value; between an achievement's title and description; between an
+// item's name and its enumerator name.
+inline constexpr std::string_view kSocialJoiner = "?id=";
+static_assert(kSocialJoiner.size() == 4);
+inline constexpr std::string_view kSocialAchievementJoiner = "&desc=";
+static_assert(kSocialAchievementJoiner.size() == 6);
+inline constexpr std::string_view kSocialItemJoiner = "&en=";
+static_assert(kSocialItemJoiner.size() == 4);
+// The permission answer: {first key: [{second key: granted}, ...]}.
+inline constexpr std::string_view kSocialPermissionList = "data";
+static_assert(kSocialPermissionList.size() == 4);
+inline constexpr std::string_view kSocialPermissionName = "publish_stories";
+static_assert(kSocialPermissionName.size() == 15);
+inline constexpr std::string_view kSocialPermissionGranted = "1";
+static_assert(kSocialPermissionGranted.size() == 1);
+// The score message: its text's key in the general section and its three placeholders.
+inline constexpr std::string_view kSocialScoreKey = "ShareScore";
+static_assert(kSocialScoreKey.size() == 10);
+inline constexpr std::string_view kSocialScorePlaceholder = "[S]";
+static_assert(kSocialScorePlaceholder.size() == 3);
+inline constexpr std::string_view kSocialWorldPlaceholder = "[W]";
+static_assert(kSocialWorldPlaceholder.size() == 3);
+inline constexpr std::string_view kSocialLevelPlaceholder = "[L]";
+static_assert(kSocialLevelPlaceholder.size() == 3);
+// Log lines: a failed login (prefix, the error); a login that ended logged out; a failed post (head, the error,
+// middle, the result text); a post done (prefix, the result text); the item story's object (prefix, the value).
+inline constexpr std::string_view kSocialLoginFailed = "Login failed: ";
+static_assert(kSocialLoginFailed.size() == 14);
+inline constexpr std::string_view kSocialLoginLoggedOut = "Login ended logged out";
+static_assert(kSocialLoginLoggedOut.size() == 22);
+inline constexpr std::string_view kSocialPostFailedHead = "Post failed: ";
+static_assert(kSocialPostFailedHead.size() == 13);
+inline constexpr std::string_view kSocialPostFailedMiddle = " result ";
+static_assert(kSocialPostFailedMiddle.size() == 8);
+inline constexpr std::string_view kSocialPosted = "Posted: ";
+static_assert(kSocialPosted.size() == 8);
+inline constexpr std::string_view kSocialItemObject = "Item story object: ";
+static_assert(kSocialItemObject.size() == 19);
+// An answer the listener cannot read (prefix, the reason), or one for no pending request (prefix, the number).
+inline constexpr std::string_view kSocialBadAnswer = "SocialSdkListener: unreadable answer: ";
+static_assert(kSocialBadAnswer.size() == 38);
+inline constexpr std::string_view kSocialNoRequest = "SocialSdkListener: no pending request ";
+static_assert(kSocialNoRequest.size() == 38);
+// A setting that is no text (prefix, the key).
+inline constexpr std::string_view kServiceSettingNotText = "Service settings: not a text: ";
+static_assert(kServiceSettingNotText.size() == 30);
+// The sharing manager's messages: two for an achievement (title placeholder), one for item kind 3, one for
+// every other kind.
+inline constexpr std::string_view kShareAchievementKeyA = "ShareAchievementA";
+static_assert(kShareAchievementKeyA.size() == 17);
+inline constexpr std::string_view kShareAchievementKeyB = "ShareAchievementB";
+static_assert(kShareAchievementKeyB.size() == 17);
+inline constexpr std::string_view kShareAchievementPlaceholder = "[T]";
+static_assert(kShareAchievementPlaceholder.size() == 3);
+inline constexpr std::string_view kShareItemThreeKey = "ShareItem3";
+static_assert(kShareItemThreeKey.size() == 10);
+inline constexpr std::string_view kShareItemOtherKey = "ShareItemOther";
+static_assert(kShareItemOtherKey.size() == 14);
+// The sharing provider's log lines, each followed by its value.
+inline constexpr std::string_view kShareLoggedIn = "Short messages: logged in as ";
+static_assert(kShareLoggedIn.size() == 29);
+inline constexpr std::string_view kShareLoginFailed = "Short messages login: ";
+static_assert(kShareLoginFailed.size() == 22);
+inline constexpr std::string_view kShareRequestFailed = "Message post failed: ";
+static_assert(kShareRequestFailed.size() == 21);
+inline constexpr std::string_view kShareRequestFinished = "Message posted: ";
+static_assert(kShareRequestFinished.size() == 16);
+inline constexpr std::string_view kShareComposeFinished = "Compose dialog finished, sent: ";
+static_assert(kShareComposeFinished.size() == 31);
+// An attribution event without an active tracker: the text, the token.
+inline constexpr std::string_view kAttributionNoTracker = "Attribution: no active tracker, event ";
+static_assert(kAttributionNoTracker.size() == 38);
+// The install tracker's sent flags: prefix and the event's name.
+inline constexpr std::string_view kInstallTrackedPrefix = "Tracked";
+static_assert(kInstallTrackedPrefix.size() == 7);
+// TrackEvent without a name: this text alone.
+inline constexpr std::string_view kInstallNoName = "InstallTracker.TrackEvent: an event needs a name";
+static_assert(kInstallNoName.size() == 48);
+
+// (end)
+
+// ---- Outside-service glue: video recording, leaderboards, native dialogs (Services/VideoRecordingGlue, Services/GameCenterGlue, Services/NativeDialogGlue, Services/GlueListeners) ----
+
+// The availability line: this label, the first answer, the second label, the second answer.
+inline constexpr std::string_view kRecSupportedLabel = "Video service ";
+static_assert(kRecSupportedLabel.size() == 14);
+inline constexpr std::string_view kRecRecordingLabel = ", recording supported ";
+static_assert(kRecRecordingLabel.size() == 22);
+// The recording's one metadata member: the level index.
+inline constexpr std::string_view kRecMetadataKey = "level";
+static_assert(kRecMetadataKey.size() == 5);
+// ShowThumbnail before a thumbnail arrived (a warning).
+inline constexpr std::string_view kRecNoThumbnail = "Video: no thumbnail of the last recording";
+static_assert(kRecNoThumbnail.size() == 41);
+inline constexpr std::string_view kRecNotAvailable = "Video: recording is not available here";
+static_assert(kRecNotAvailable.size() == 38);
+inline constexpr std::string_view kRecReady = "Video: ready for recording";
+static_assert(kRecReady.size() == 26);
+// A failed thumbnail load: this prefix, the reason.
+inline constexpr std::string_view kRecThumbnailFailed = "Video: thumbnail failed: ";
+static_assert(kRecThumbnailFailed.size() == 25);
+// The reason when the loaded bytes make no texture: this text, the path.
+inline constexpr std::string_view kRecNotAnImage = "not an image: ";
+static_assert(kRecNotAnImage.size() == 14);
+
+inline constexpr std::string_view kGcInitialised = "Leaderboards: ready";
+static_assert(kGcInitialised.size() == 19);
+inline constexpr std::string_view kGcAuthenticating = "Leaderboards: authenticating";
+static_assert(kGcAuthenticating.size() == 28);
+inline constexpr std::string_view kGcSigningIn = "Leaderboards: signing the local player in";
+static_assert(kGcSigningIn.size() == 41);
+inline constexpr std::string_view kGcNotSignedIn = "Leaderboards: no sign-in";
+static_assert(kGcNotSignedIn.size() == 24);
+inline constexpr std::string_view kGcSignedOut = "Leaderboards: the player signed out";
+static_assert(kGcSignedOut.size() == 35);
+inline constexpr std::string_view kGcReportingScore = "Leaderboards: report score";
+static_assert(kGcReportingScore.size() == 26);
+inline constexpr std::string_view kGcSignedIn = "Leaderboards: signed in";
+static_assert(kGcSignedIn.size() == 23);
+// A failed sign-in: this prefix, the plug-in's error.
+inline constexpr std::string_view kGcSignInFailed = "Leaderboards: sign-in failed: ";
+static_assert(kGcSignInFailed.size() == 30);
+// The asset name in the refusal of unreadable achievement descriptions ("achievement metadata: PATH: REASON").
+inline constexpr std::string_view kGcMetadataAsset = "achievement metadata";
+static_assert(kGcMetadataAsset.size() == 20);
+// The settings' longest texts: the achievement identifier prefix and the leaderboard identifier.
+inline constexpr int32_t kGcMaxPrefixLength = 29;
+inline constexpr int32_t kGcMaxLeaderboardLength = 44;
+// Configure refusing a setting: this text, the setting's name.
+inline constexpr std::string_view kGcConfigureRefused = "GameCenterGlue.Configure: missing or too long: ";
+static_assert(kGcConfigureRefused.size() == 47);
+inline constexpr std::string_view kGcPrefixSetting = "achievement prefix";
+static_assert(kGcPrefixSetting.size() == 18);
+inline constexpr std::string_view kGcLeaderboardSetting = "leaderboard";
+static_assert(kGcLeaderboardSetting.size() == 11);
+// An achievement number outside the enumeration: this text, the number. Nothing is reported.
+inline constexpr std::string_view kGcUnknownAchievement = "GameCenterGlue: no achievement numbered ";
+static_assert(kGcUnknownAchievement.size() == 40);
+
+// The review prompt's three extra texts, localised in the general section.
+inline constexpr std::string_view kDlgReviewRateKey = "REVIEW_RATE";
+static_assert(kDlgReviewRateKey.size() == 11);
+inline constexpr std::string_view kDlgReviewLaterKey = "REVIEW_LATER";
+static_assert(kDlgReviewLaterKey.size() == 12);
+inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
+static_assert(kDlgReviewNeverKey.size() == 12);
+
+// (end)
+
+// ---- Progress (Progress/AchievementManager, Progress/ProgressTracker) ----
+
+// An achievement's unlocked flag (an integer preference, 1 once unlocked): the prefix, then the decimal number.
+inline constexpr std::string_view kAchievementKeyPrefix = "Achievement";
+static_assert(kAchievementKeyPrefix.size() == 11);
+// Unlock's two debug lines and its refusal: the text, the achievement's name (or number when it has none).
+inline constexpr std::string_view kAchievementUnlockAsked = "AchievementManager: unlock asked for ";
+static_assert(kAchievementUnlockAsked.size() == 37);
+inline constexpr std::string_view kAchievementUnlocked = "AchievementManager: unlocked ";
+static_assert(kAchievementUnlocked.size() == 29);
+inline constexpr std::string_view kAchievementUnknown = "AchievementManager: no achievement numbered ";
+static_assert(kAchievementUnknown.size() == 44);
+// The failed sign-in's advice: the advice manager's object, the two localisation keys (advice section) and the
+// error when the scene has no advice manager.
+inline constexpr std::string_view kAchievementAdviceObject = "AdviceManager";
+static_assert(kAchievementAdviceObject.size() == 13);
+inline constexpr std::string_view kAchievementSignInTitleKey = "SignInFailedTitle";
+static_assert(kAchievementSignInTitleKey.size() == 17);
+inline constexpr std::string_view kAchievementSignInTextKey = "SignInFailedText";
+static_assert(kAchievementSignInTextKey.size() == 16);
+inline constexpr std::string_view kAchievementNoAdvice =
+    "AchievementManager: no advice manager in the scene; the sign-in advice is dropped";
+static_assert(kAchievementNoAdvice.size() == 81);
+
+// The tracker's preferences. The star prefix alone keys the total, followed by a level index that level's stars.
+inline constexpr std::string_view kProgressStarPrefix = "Stars";
+static_assert(kProgressStarPrefix.size() <= 5);
+inline constexpr std::string_view kProgressFirstWinPrefix = "FirstWin";
+static_assert(kProgressFirstWinPrefix.size() <= 15);
+inline constexpr std::string_view kProgressWeekPrefix = "WeekPlayed";
+static_assert(kProgressWeekPrefix.size() <= 11);
+inline constexpr std::string_view kProgressKillPrefix = "KillProgress";
+static_assert(kProgressKillPrefix.size() <= 14);
+inline constexpr std::string_view kProgressCategoryPrefix = "CategoryWins";
+static_assert(kProgressCategoryPrefix.size() <= 14);
+inline constexpr std::string_view kProgressPowerUpPrefix = "PowerUpUses";
+static_assert(kProgressPowerUpPrefix.size() <= 12);
+inline constexpr std::string_view kProgressNoTowerWinsKey = "NoTowerWins";
+static_assert(kProgressNoTowerWinsKey.size() <= 19);
+inline constexpr std::string_view kProgressFlyersKey = "FlyersCollected";
+static_assert(kProgressFlyersKey.size() <= 15);
+inline constexpr std::string_view kProgressTapsKey = "SceneTaps";
+static_assert(kProgressTapsKey.size() <= 11);
+// What an erased date entry holds.
+inline constexpr std::string_view kProgressEmptyDate = "0";
+static_assert(kProgressEmptyDate.size() == 1);
+// Refusals: the text, then the value outside its table (the handler stops there).
+inline constexpr std::string_view kProgressBadEnemyType = "ProgressTracker: no enemy family for enemy type ";
+static_assert(kProgressBadEnemyType.size() == 48);
+inline constexpr std::string_view kProgressBadTowerKind = "ProgressTracker: no tower category for tower kind ";
+static_assert(kProgressBadTowerKind.size() == 50);
+// A won level whose data gives no starting lives: the text, the starting lives (no stars recorded).
+inline constexpr std::string_view kProgressNoStartingLives = "ProgressTracker: no stars without starting lives, the level gives ";
+static_assert(kProgressNoStartingLives.size() == 66);
+// A won level outside the tile manager's level list: the text, the level index (no first win recorded).
+inline constexpr std::string_view kProgressNoLevelEntry = "ProgressTracker: no first-win entry for level ";
+static_assert(kProgressNoLevelEntry.size() == 46);
+// A configured table shorter than its use: the text, the field's name.
+inline constexpr std::string_view kProgressShortTable =
+    "ProgressTracker: a target table too short, its missing targets are never reached: ";
+static_assert(kProgressShortTable.size() == 82);
+// A stored date that is no tick count: head, the key, tail (it reads as no date).
+inline constexpr std::string_view kProgressBadDateHead = "ProgressTracker: the date under ";
+static_assert(kProgressBadDateHead.size() == 32);
+inline constexpr std::string_view kProgressBadDateTail = " is no tick count; read as none";
+static_assert(kProgressBadDateTail.size() == 31);
+
+// (end)
+
 } // namespace Game::GameStrings

@@ -5,6 +5,7 @@
 #include "Platform/Managed/ErrorReport.h"
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 
 namespace managed {
@@ -41,6 +42,16 @@ int64_t LocalOffsetSeconds(std::time_t utcSeconds)
     return local.tm_gmtoff;
 }
 
+// The test clock: set, and its universal ticks.
+bool s_TestClockSet = false;
+int64_t s_TestClockTicks = 0;
+
+// a - b modulo 2^64: the tick range's ends wrap instead of overflowing.
+int64_t WrappingDifference(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
 int64_t UnixSeconds(int64_t ticks)
 {
     const int64_t t = ticks - DateTime::kUnixEpochTicks;
@@ -64,6 +75,8 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
 
 DateTime DateTime::get_UtcNow()
 {
+    if (s_TestClockSet)
+        return DateTime(s_TestClockTicks, DateTimeKind::Utc);
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const int64_t hundredNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
     return DateTime(kUnixEpochTicks + hundredNs, DateTimeKind::Utc);
@@ -72,6 +85,47 @@ DateTime DateTime::get_UtcNow()
 DateTime DateTime::get_Now()
 {
     return get_UtcNow().ToLocalTime();
+}
+
+void DateTime::SetClockForTests(int64_t utcTicks)
+{
+    s_TestClockSet = true;
+    s_TestClockTicks = utcTicks;
+}
+
+void DateTime::ClearClockForTests()
+{
+    s_TestClockSet = false;
+    s_TestClockTicks = 0;
+}
+
+DayOfWeek DateTime::get_DayOfWeek() const
+{
+    // Floor division, so a (corrupt) negative tick count still gives a day of the week.
+    int64_t days = ticks / kTicksPerDay;
+    if (ticks % kTicksPerDay < 0)
+        --days;
+    int64_t day = (days + 1) % 7;
+    if (day < 0)
+        day += 7;
+    return static_cast<DayOfWeek>(day);
+}
+
+TimeSpan DateTime::op_Subtraction(const DateTime& a, const DateTime& b)
+{
+    return TimeSpan(WrappingDifference(a.ticks, b.ticks));
+}
+
+TimeSpan TimeSpan::FromDays(int32_t days)
+{
+    constexpr int64_t kMaxDays = INT64_MAX / kTicksPerDay;
+    const int64_t clamped = days > kMaxDays ? kMaxDays : (days < -kMaxDays ? -kMaxDays : int64_t(days));
+    return TimeSpan(clamped * kTicksPerDay);
+}
+
+TimeSpan TimeSpan::op_Subtraction(const TimeSpan& a, const TimeSpan& b)
+{
+    return TimeSpan(WrappingDifference(a.ticks, b.ticks));
 }
 
 DateTime DateTime::ToUniversalTime() const
@@ -107,11 +161,35 @@ Class* DeclareDateTimeKindClass()
         .GetClass();
 }
 
+Class* DeclareDayOfWeekClass()
+{
+    if (ClassSlot<DayOfWeek>::value)
+        return ClassSlot<DayOfWeek>::value;
+    return ClassBuilder<DayOfWeek>(GetCollectionsImage(), "System", "DayOfWeek")
+        .EnumValue("Sunday", DayOfWeek::Sunday)
+        .EnumValue("Monday", DayOfWeek::Monday)
+        .EnumValue("Tuesday", DayOfWeek::Tuesday)
+        .EnumValue("Wednesday", DayOfWeek::Wednesday)
+        .EnumValue("Thursday", DayOfWeek::Thursday)
+        .EnumValue("Friday", DayOfWeek::Friday)
+        .EnumValue("Saturday", DayOfWeek::Saturday)
+        .GetClass();
+}
+
+Class* DeclareTimeSpanClass()
+{
+    if (ClassSlot<TimeSpan>::value)
+        return ClassSlot<TimeSpan>::value;
+    return ClassBuilder<TimeSpan>(GetCollectionsImage(), "System", "TimeSpan").Members().GetClass();
+}
+
 Class* DeclareDateTimeClass()
 {
     if (ClassSlot<DateTime>::value)
         return ClassSlot<DateTime>::value;
     DeclareDateTimeKindClass();
+    DeclareDayOfWeekClass();
+    DeclareTimeSpanClass();
     return ClassBuilder<DateTime>(GetCollectionsImage(), "System", "DateTime").Members()
         .GetClass();
 }

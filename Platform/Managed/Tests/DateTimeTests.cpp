@@ -13,6 +13,8 @@
 
 using managed::DateTime;
 using managed::DateTimeKind;
+using managed::DayOfWeek;
+using managed::TimeSpan;
 
 namespace {
 
@@ -76,6 +78,65 @@ TEST(DateTime, ConversionsFollowTheSystemTimeZone)
     else
         unsetenv("TZ");
     tzset();
+}
+
+TEST(DateTime, DaysOfTheWeekRunFromSundayAndWrapAcrossYears)
+{
+    struct Case
+    {
+        int year, month, day;
+        DayOfWeek expected;
+    };
+    for (const Case& c : {Case{1, 1, 1, DayOfWeek::Monday}, Case{1970, 1, 1, DayOfWeek::Thursday},
+                          Case{2000, 2, 29, DayOfWeek::Tuesday}, Case{2001, 1, 7, DayOfWeek::Sunday},
+                          Case{2001, 1, 13, DayOfWeek::Saturday}, Case{2024, 5, 15, DayOfWeek::Wednesday},
+                          Case{9999, 12, 31, DayOfWeek::Friday}})
+    {
+        SCOPED_TRACE(c.year);
+        EXPECT_EQ(DateTime(c.year, c.month, c.day, 0, 0, 0).get_DayOfWeek(), c.expected);
+        EXPECT_EQ(DateTime(c.year, c.month, c.day, 23, 59, 59).get_DayOfWeek(), c.expected);
+    }
+    // A corrupt negative tick count still names a day: the day before 1 January 0001 was a Sunday.
+    EXPECT_EQ(DateTime(-1, DateTimeKind::Utc).get_DayOfWeek(), DayOfWeek::Sunday);
+}
+
+TEST(DateTime, SubtractionGivesTheSpanInDaysAndHours)
+{
+    const DateTime later(2024, 5, 15, 12, 0, 0, DateTimeKind::Utc);
+    const DateTime earlier(2024, 5, 4, 0, 0, 0, DateTimeKind::Utc);
+    const TimeSpan span = later - earlier;
+    EXPECT_EQ(span.get_Ticks(), 11 * TimeSpan::kTicksPerDay + 12 * TimeSpan::kTicksPerHour);
+    EXPECT_DOUBLE_EQ(span.get_TotalDays(), 11.5);
+    EXPECT_DOUBLE_EQ(span.get_TotalHours(), 276.0);
+    EXPECT_DOUBLE_EQ((earlier - later).get_TotalDays(), -11.5);
+    EXPECT_DOUBLE_EQ((span - TimeSpan::FromDays(3)).get_TotalDays(), 8.5);
+    EXPECT_EQ(TimeSpan::op_Subtraction(span, span).get_Ticks(), 0);
+    // The ends of the ranges wrap or saturate instead of overflowing.
+    EXPECT_EQ((DateTime(INT64_MIN, DateTimeKind::Utc) - DateTime(1, DateTimeKind::Utc)).get_Ticks(), INT64_MAX);
+    EXPECT_EQ(TimeSpan::FromDays(INT32_MAX).get_Ticks(), (INT64_MAX / TimeSpan::kTicksPerDay) * TimeSpan::kTicksPerDay);
+    EXPECT_EQ(TimeSpan::FromDays(INT32_MIN).get_Ticks(), -TimeSpan::FromDays(INT32_MAX).get_Ticks());
+    EXPECT_EQ(DateTime(9999, 12, 31, 23, 59, 59).get_Ticks() + DateTime::kTicksPerSecond - 1, DateTime::kMaxTicks);
+}
+
+TEST(DateTime, ATestClockStandsForTheSystemClockUntilCleared)
+{
+    const DateTime set(2024, 5, 15, 8, 30, 0, DateTimeKind::Utc);
+    DateTime::SetClockForTests(set.get_Ticks());
+    const DateTime utc = DateTime::get_UtcNow();
+    EXPECT_EQ(utc.get_Ticks(), set.get_Ticks());
+    EXPECT_EQ(utc.get_Kind(), DateTimeKind::Utc);
+    EXPECT_EQ(DateTime::get_Now().get_Ticks(), set.ToLocalTime().get_Ticks());
+    EXPECT_EQ(DateTime::get_UtcNow().get_Ticks(), set.get_Ticks());  // it stands still
+    DateTime::ClearClockForTests();
+    EXPECT_GT(DateTime::get_UtcNow().get_Ticks(), DateTime(2024, 5, 16, 0, 0, 0).get_Ticks());
+}
+
+TEST(DateTime, TheNewTypesAreCoreLibraryClasses)
+{
+    EXPECT_EQ(managed::ClassOf<TimeSpan>()->GetName(), "TimeSpan");
+    EXPECT_EQ(managed::ClassOf<DayOfWeek>()->GetName(), "DayOfWeek");
+    EXPECT_NE(managed::ClassOf<DateTime>()->FindProperty("DayOfWeek"), nullptr);
+    EXPECT_NE(managed::ClassOf<TimeSpan>()->FindProperty("TotalHours"), nullptr);
 }
 
 } // namespace
