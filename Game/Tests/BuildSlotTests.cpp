@@ -551,4 +551,27 @@ TEST_F(BuildSlotTest, TheNeighboursAreThoseOfTheSlotHoldingTheTower)
     EXPECT_FALSE(tile->GetNeighbourSlots(tower));
 }
 
+TEST_F(BuildSlotTest, ABoostedTowerCannotBeSelectedWhileTheTowerBoostRuns)
+{
+    const Ref<TileSlotController> tile = MakeTile("Tile", {{"slot0", Vector3(0.0f, 0.0f, 0.0f)}});
+    Begin();
+    const Ref<Game::BaseTower> tower = BuildOn(tile, slots[0], 1);
+    ASSERT_TRUE(tower);
+    const struct
+    {
+        bool boosted;
+        bool boostRuns;
+        bool selects;
+    } cases[] = {{true, true, false}, {true, false, true}, {false, true, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "boosted " << c.boosted << ", boost runs " << c.boostRuns);
+        tower->set_IsBoosted(c.boosted);
+        powerUps->SetActive(5, c.boostRuns);
+        tile->set_SelectedSlot(nullptr);
+        Tap(slots[0]);
+        EXPECT_EQ(tile->get_SelectedSlot().Get(), c.selects ? slots[0].Get() : nullptr);
+    }
+}
+
 } // namespace build_slot_tests
