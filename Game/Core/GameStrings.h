@@ -440,4 +440,20 @@ static_assert(kSlotNoSelection.size() == 18);
 
 // (end)
 
+// ---- Siblings (Combat, Screens, Board) ----
+
+// An effect instance's object: the prefix, then kind "." index.
+inline constexpr std::string_view kSfxInstancePrefix = "Effect";
+static_assert(kSfxInstancePrefix.size() == 6);
+// The tower menu opened last (TowerManager.LastMenu): the build menu, a tower's menu.
+inline constexpr std::string_view kTowerBuildMenu = "build";
+static_assert(kTowerBuildMenu.size() == 5);
+inline constexpr std::string_view kTowerMenu = "tower";
+static_assert(kTowerMenu.size() == 5);
+// A tower object: the prefix, then its kind.
+inline constexpr std::string_view kTowerObjectPrefix = "Tower";
+static_assert(kTowerObjectPrefix.size() == 5);
+
+// (end)
+
 } // namespace Game::GameStrings
