@@ -477,6 +477,68 @@ inline constexpr std::string_view kProgressBadDateHead = "ProgressTracker: the d
 static_assert(kProgressBadDateHead.size() == 32);
 inline constexpr std::string_view kProgressBadDateTail = " is no tick count; read as none";
 static_assert(kProgressBadDateTail.size() == 31);
+// ---- Outside-service glue: video recording, leaderboards, native dialogs (Services/VideoRecordingGlue, Services/GameCenterGlue, Services/NativeDialogGlue, Services/GlueListeners) ----
+
+// The availability line: this label, the first answer, the second label, the second answer.
+inline constexpr std::string_view kRecSupportedLabel = "Video service ";
+static_assert(kRecSupportedLabel.size() == 14);
+inline constexpr std::string_view kRecRecordingLabel = ", recording supported ";
+static_assert(kRecRecordingLabel.size() == 22);
+// The recording's one metadata member: the level index.
+inline constexpr std::string_view kRecMetadataKey = "level";
+static_assert(kRecMetadataKey.size() == 5);
+// ShowThumbnail before a thumbnail arrived (a warning).
+inline constexpr std::string_view kRecNoThumbnail = "Video: no thumbnail of the last recording";
+static_assert(kRecNoThumbnail.size() == 41);
+inline constexpr std::string_view kRecNotAvailable = "Video: recording is not available here";
+static_assert(kRecNotAvailable.size() == 38);
+inline constexpr std::string_view kRecReady = "Video: ready for recording";
+static_assert(kRecReady.size() == 26);
+// A failed thumbnail load: this prefix, the reason.
+inline constexpr std::string_view kRecThumbnailFailed = "Video: thumbnail failed: ";
+static_assert(kRecThumbnailFailed.size() == 25);
+// The reason when the loaded bytes make no texture: this text, the path.
+inline constexpr std::string_view kRecNotAnImage = "not an image: ";
+static_assert(kRecNotAnImage.size() == 14);
+
+inline constexpr std::string_view kGcInitialised = "Leaderboards: ready";
+static_assert(kGcInitialised.size() == 19);
+inline constexpr std::string_view kGcAuthenticating = "Leaderboards: authenticating";
+static_assert(kGcAuthenticating.size() == 28);
+inline constexpr std::string_view kGcSigningIn = "Leaderboards: signing the local player in";
+static_assert(kGcSigningIn.size() == 41);
+inline constexpr std::string_view kGcNotSignedIn = "Leaderboards: no sign-in";
+static_assert(kGcNotSignedIn.size() == 24);
+inline constexpr std::string_view kGcSignedOut = "Leaderboards: the player signed out";
+static_assert(kGcSignedOut.size() == 35);
+inline constexpr std::string_view kGcReportingScore = "Leaderboards: report score";
+static_assert(kGcReportingScore.size() == 26);
+inline constexpr std::string_view kGcSignedIn = "Leaderboards: signed in";
+static_assert(kGcSignedIn.size() == 23);
+// A failed sign-in: this prefix, the plug-in's error.
+inline constexpr std::string_view kGcSignInFailed = "Leaderboards: sign-in failed: ";
+static_assert(kGcSignInFailed.size() == 30);
+// The asset name in the refusal of unreadable achievement descriptions ("achievement metadata: PATH: REASON").
+inline constexpr std::string_view kGcMetadataAsset = "achievement metadata";
+static_assert(kGcMetadataAsset.size() == 20);
+// The settings' longest texts: the achievement identifier prefix and the leaderboard identifier.
+inline constexpr int32_t kGcMaxPrefixLength = 29;
+inline constexpr int32_t kGcMaxLeaderboardLength = 44;
+// Configure refusing a setting: this text, the setting's name.
+inline constexpr std::string_view kGcConfigureRefused = "GameCenterGlue.Configure: missing or too long: ";
+static_assert(kGcConfigureRefused.size() == 47);
+inline constexpr std::string_view kGcPrefixSetting = "achievement prefix";
+static_assert(kGcPrefixSetting.size() == 18);
+inline constexpr std::string_view kGcLeaderboardSetting = "leaderboard";
+static_assert(kGcLeaderboardSetting.size() == 11);
+
+// The review prompt's three extra texts, localised in the general section.
+inline constexpr std::string_view kDlgReviewRateKey = "REVIEW_RATE";
+static_assert(kDlgReviewRateKey.size() == 11);
+inline constexpr std::string_view kDlgReviewLaterKey = "REVIEW_LATER";
+static_assert(kDlgReviewLaterKey.size() == 12);
+inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
+static_assert(kDlgReviewNeverKey.size() == 12);
 
 // (end)
 

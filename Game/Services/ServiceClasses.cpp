@@ -1,9 +1,13 @@
 #include "Game/Level/GameImage.h"
 
 #include "Game/Services/GameCenterGlue.h"
+#include "Game/Services/GlueListeners.h"
 #include "Game/Services/InstallTracker.h"
+#include "Game/Services/NativeDialogGlue.h"
+#include "Game/Services/NativeDialogs.h"
 #include "Game/Services/ShareManager.h"
 #include "Game/Services/SocialNetworkGlue.h"
+#include "Game/Services/VideoRecordingGlue.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -12,7 +16,13 @@ namespace Game {
 
 void DeclareServiceClasses(managed::Image& image)
 {
+    managed::ClassBuilder<AchievementMetadataEntry>(image, "Game", "AchievementMetadataEntry", managed::kClassSealed)
+        .Members();
+    managed::DeclareScriptClasses<RecordingSdkListener, LeaderboardsListener, DeviceUtilitiesListener>(image);
+    // The leaderboard service is there on every device the game runs on.
+    GameCenterGlue::supported = true;
     managed::DeclareScriptClasses<InstallTracker, GameCenterGlue, ShareManager>(image);
+    managed::DeclareScriptClasses<VideoRecordingGlue, NativeDialogGlue, NativeDialogs>(image);
     managed::ClassBuilder<SocialNetworkGlue>(image, "Game", "SocialNetworkGlue", managed::kClassSealed).Members();
 }
 
