@@ -539,6 +539,105 @@ inline constexpr std::string_view kDlgReviewLaterKey = "REVIEW_LATER";
 static_assert(kDlgReviewLaterKey.size() == 12);
 inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
 static_assert(kDlgReviewNeverKey.size() == 12);
+// ---- Outside-service glue: social network, sharing, attribution (Services/SocialNetworkGlue, Services/ShareManager, Services/SharingProvider, Services/AttributionComponent, Services/InstallTracker, the listeners) ----
+
+// The listener objects the plug-in fakes answer to (each the class name of its Singleton).
+inline constexpr std::string_view kSocialListenerName = "SocialSdkListener";
+static_assert(kSocialListenerName.size() == 17);
+inline constexpr std::string_view kShortMessageListenerName = "ShortMessageListener";
+static_assert(kShortMessageListenerName.size() == 20);
+// Graph request methods.
+inline constexpr std::string_view kSocialGet = "GET";
+static_assert(kSocialGet.size() == 3);
+inline constexpr std::string_view kSocialPost = "POST";
+static_assert(kSocialPost.size() == 4);
+// Form keys of the stories.
+inline constexpr std::string_view kSocialAchievementKey = "achievement";
+static_assert(kSocialAchievementKey.size() == 11);
+inline constexpr std::string_view kSocialItemKey = "item";
+static_assert(kSocialItemKey.size() == 4);
+inline constexpr std::string_view kSocialLevelKey = "level";
+static_assert(kSocialLevelKey.size() == 5);
+inline constexpr std::string_view kSocialTokenKey = "access_token";
+static_assert(kSocialTokenKey.size() == 12);
+// Between an object address and its first value; between an achievement's title and description; between an
+// item's name and its enumerator name.
+inline constexpr std::string_view kSocialJoiner = "?id=";
+static_assert(kSocialJoiner.size() == 4);
+inline constexpr std::string_view kSocialAchievementJoiner = "&desc=";
+static_assert(kSocialAchievementJoiner.size() == 6);
+inline constexpr std::string_view kSocialItemJoiner = "&en=";
+static_assert(kSocialItemJoiner.size() == 4);
+// The permission answer: {first key: [{second key: granted}, ...]}.
+inline constexpr std::string_view kSocialPermissionList = "data";
+static_assert(kSocialPermissionList.size() == 4);
+inline constexpr std::string_view kSocialPermissionName = "publish_stories";
+static_assert(kSocialPermissionName.size() == 15);
+inline constexpr std::string_view kSocialPermissionGranted = "1";
+static_assert(kSocialPermissionGranted.size() == 1);
+// The score message: its text's key in the general section and its three placeholders.
+inline constexpr std::string_view kSocialScoreKey = "ShareScore";
+static_assert(kSocialScoreKey.size() == 10);
+inline constexpr std::string_view kSocialScorePlaceholder = "[S]";
+static_assert(kSocialScorePlaceholder.size() == 3);
+inline constexpr std::string_view kSocialWorldPlaceholder = "[W]";
+static_assert(kSocialWorldPlaceholder.size() == 3);
+inline constexpr std::string_view kSocialLevelPlaceholder = "[L]";
+static_assert(kSocialLevelPlaceholder.size() == 3);
+// Log lines: a failed login (prefix, the error); a login that ended logged out; a failed post (head, the error,
+// middle, the result text); a post done (prefix, the result text); the item story's object (prefix, the value).
+inline constexpr std::string_view kSocialLoginFailed = "Login failed: ";
+static_assert(kSocialLoginFailed.size() == 14);
+inline constexpr std::string_view kSocialLoginLoggedOut = "Login ended logged out";
+static_assert(kSocialLoginLoggedOut.size() == 22);
+inline constexpr std::string_view kSocialPostFailedHead = "Post failed: ";
+static_assert(kSocialPostFailedHead.size() == 13);
+inline constexpr std::string_view kSocialPostFailedMiddle = " result ";
+static_assert(kSocialPostFailedMiddle.size() == 8);
+inline constexpr std::string_view kSocialPosted = "Posted: ";
+static_assert(kSocialPosted.size() == 8);
+inline constexpr std::string_view kSocialItemObject = "Item story object: ";
+static_assert(kSocialItemObject.size() == 19);
+// An answer the listener cannot read (prefix, the reason), or one for no pending request (prefix, the number).
+inline constexpr std::string_view kSocialBadAnswer = "SocialSdkListener: unreadable answer: ";
+static_assert(kSocialBadAnswer.size() == 38);
+inline constexpr std::string_view kSocialNoRequest = "SocialSdkListener: no pending request ";
+static_assert(kSocialNoRequest.size() == 38);
+// A setting that is no text (prefix, the key).
+inline constexpr std::string_view kServiceSettingNotText = "Service settings: not a text: ";
+static_assert(kServiceSettingNotText.size() == 30);
+// The sharing manager's messages: two for an achievement (title placeholder), one for item kind 3, one for
+// every other kind.
+inline constexpr std::string_view kShareAchievementKeyA = "ShareAchievementA";
+static_assert(kShareAchievementKeyA.size() == 17);
+inline constexpr std::string_view kShareAchievementKeyB = "ShareAchievementB";
+static_assert(kShareAchievementKeyB.size() == 17);
+inline constexpr std::string_view kShareAchievementPlaceholder = "[T]";
+static_assert(kShareAchievementPlaceholder.size() == 3);
+inline constexpr std::string_view kShareItemThreeKey = "ShareItem3";
+static_assert(kShareItemThreeKey.size() == 10);
+inline constexpr std::string_view kShareItemOtherKey = "ShareItemOther";
+static_assert(kShareItemOtherKey.size() == 14);
+// The sharing provider's log lines, each followed by its value.
+inline constexpr std::string_view kShareLoggedIn = "Short messages: logged in as ";
+static_assert(kShareLoggedIn.size() == 29);
+inline constexpr std::string_view kShareLoginFailed = "Short messages login: ";
+static_assert(kShareLoginFailed.size() == 22);
+inline constexpr std::string_view kShareRequestFailed = "Message post failed: ";
+static_assert(kShareRequestFailed.size() == 21);
+inline constexpr std::string_view kShareRequestFinished = "Message posted: ";
+static_assert(kShareRequestFinished.size() == 16);
+inline constexpr std::string_view kShareComposeFinished = "Compose dialog finished, sent: ";
+static_assert(kShareComposeFinished.size() == 31);
+// An attribution event without an active tracker: the text, the token.
+inline constexpr std::string_view kAttributionNoTracker = "Attribution: no active tracker, event ";
+static_assert(kAttributionNoTracker.size() == 38);
+// The install tracker's sent flags: prefix and the event's name.
+inline constexpr std::string_view kInstallTrackedPrefix = "Tracked";
+static_assert(kInstallTrackedPrefix.size() == 7);
+// TrackEvent without a name: this text alone.
+inline constexpr std::string_view kInstallNoName = "InstallTracker.TrackEvent: an event needs a name";
+static_assert(kInstallNoName.size() == 48);
 
 // (end)
 

@@ -20,6 +20,12 @@ public:
     int32_t GetItemKind(int32_t index) const { (void)index; return 0; }
     // Localised texts; empty past the end.
     managed::Ref<managed::String> GetItemName(int32_t index) const { (void)index; return managed::String::FromUtf8(""); }
+    // The name of the item's identifier in the item enumeration; empty until the catalogue has its items.
+    static managed::Ref<managed::String> GetItemIdName(int32_t item)
+    {
+        (void)item;
+        return managed::String::FromUtf8("");
+    }
     managed::Ref<managed::String> GetItemDescription(int32_t index) const
     {
         (void)index;
