@@ -638,6 +638,36 @@ static_assert(kInstallTrackedPrefix.size() == 7);
 // TrackEvent without a name: this text alone.
 inline constexpr std::string_view kInstallNoName = "InstallTracker.TrackEvent: an event needs a name";
 static_assert(kInstallNoName.size() == 48);
+// ---- Scene pieces (Scene/SceneComponents, Scene/MeshBatcher, Scene/ScreenDragHelper) ----
+
+// What a plug-in message logger writes before each message.
+inline constexpr std::string_view kPluginLogPrefix = "Plugin message: ";
+static_assert(kPluginLogPrefix.size() == 16);
+// The pulsing material's default colour property and its three start-up refusals.
+inline constexpr std::string_view kPulseDefaultProperty = "_Color";
+static_assert(kPulseDefaultProperty.size() == 6);
+inline constexpr std::string_view kPulseNoRenderer = "PulsingMaterial: no renderer";
+static_assert(kPulseNoRenderer.size() == 28);
+inline constexpr std::string_view kPulseNoMaterial = "PulsingMaterial: no material";
+static_assert(kPulseNoMaterial.size() == 28);
+// A material without the property: prefix, the property's name, suffix.
+inline constexpr std::string_view kPulseNoPropertyPrefix = "PulsingMaterial: material has no property ";
+static_assert(kPulseNoPropertyPrefix.size() == 42);
+inline constexpr std::string_view kPulseNoPropertySuffix = "; the colour stays as it is";
+static_assert(kPulseNoPropertySuffix.size() == 27);
+// A batch member added twice, and a member without a mesh filter: the text, the object's name.
+inline constexpr std::string_view kBatchJoinedTwice = "MeshBatcher: a mesh filter joins once; refused again for ";
+static_assert(kBatchJoinedTwice.size() == 57);
+inline constexpr std::string_view kBatchMemberNoFilter = "MeshBatchMember: no mesh filter on ";
+static_assert(kBatchMemberNoFilter.size() == 35);
+// A batcher object without its mesh filter or renderer: the text, the object's name.
+inline constexpr std::string_view kBatcherIncomplete = "MeshBatcher: needs a mesh filter and a renderer on ";
+static_assert(kBatcherIncomplete.size() == 51);
+// The drag scroller's pointer key, and its start-up without a main camera (the bounds stay uncorrected).
+inline constexpr std::string_view kDragPointerKey = "mouse 0";
+static_assert(kDragPointerKey.size() == 7);
+inline constexpr std::string_view kDragNoCamera = "ScreenDragHelper: no main camera; the heights are not corrected";
+static_assert(kDragNoCamera.size() == 63);
 
 // (end)
 
