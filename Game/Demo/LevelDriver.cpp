@@ -13,16 +13,22 @@
 #include <vector>
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Demo/ServiceSettingsLoader.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelLoader.h"
 #include "Game/Level/LevelsManager.h"
+#include "Game/Progress/AchievementManager.h"
 #include "Game/Screens/Hud/CameraPathMover.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/Shop/ShopScreen.h"
 #include "Game/Screens/ScreenTexts.h"
 #include "Platform/Managed/Image.h"
+#include "Platform/Plugins/Leaderboards.h"
+#include "Platform/Plugins/RecordingSdk.h"
+#include "Platform/Plugins/ShortMessages.h"
+#include "Platform/Plugins/SocialSdk.h"
 #include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
@@ -89,11 +95,40 @@ int32_t DriverLives()
     return lives ? lives->get_Lives() : -1;
 }
 
+// The fakes of the outside packages whose calls the driver shows at the level's end.
+struct DriverJournal
+{
+    const char* label;
+    plugins::CallJournal& (*journal)();
+};
+const DriverJournal kDriverJournals[] = {
+    {"leaderboards", &plugins::Leaderboards::Journal},
+    {"social network", &plugins::SocialSdk::Journal},
+    {"attribution", &plugins::AttributionTracker::Journal},
+    {"short messages", &plugins::ShortMessages::Journal},
+    {"recording", &plugins::RecordingSdk::Journal},
+};
+constexpr size_t kDriverJournalCount = sizeof kDriverJournals / sizeof kDriverJournals[0];
+
+// A call as the log shows it; tokens and the service's secret never reach the log.
+std::string DriverCallText(const plugins::PluginCall& call)
+{
+    std::string text = call.name + "(";
+    for (size_t i = 0; i < call.args.size(); ++i)
+    {
+        const std::string& arg = call.args[i];
+        const bool secret = (call.name == "initialise" && i > 0) || arg.find("token") != std::string::npos;
+        text += (i ? ", " : "") + (secret ? std::string("(hidden)") : arg);
+    }
+    return text + ")";
+}
+
 class LevelDriver : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", LevelDriver, MonoBehaviour)
     // Stored: the scene gives them.
-    VELMO_FIELDS(managed::kFieldPublic, levelScene, loadingScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames)
+    VELMO_FIELDS(managed::kFieldPublic, levelScene, loadingScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames,
+                 journalFrames)
     VELMO_METHODS(OnLevelBegun, OnLevelCompleted, OnPlayStarted, OnPlayStopped, OnLevelQuit, OnFreezeStarted,
                   OnFreezeEnded, OnPaused, OnResumed, OnOverlayOpened, OnOverlayClosed, OnWaveStarted, OnWaveSpawned,
                   OnNextWaveCalled, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
@@ -115,8 +150,13 @@ public:
 
     void Start()
     {
-        if (levelScene)
-            CountFromThisScene("level scene");
+        if (!levelScene)
+            return;
+        CountFromThisScene("level scene");
+        DriverSay(ApplyServiceSettings() ? "the outside services take their settings"
+                                         : "the outside services have no settings");
+        // The leaderboard service signs the player in; its answer arrives as a message a frame later.
+        AchievementManager::Initialize();
     }
 
     void Update()
@@ -148,6 +188,8 @@ public:
             m_Started = true;
             s_SceneLabel = nullptr;
             DriverSay("the driver starts the level");
+            for (size_t i = 0; i < kDriverJournalCount; ++i)
+                m_JournalStart[i] = kDriverJournals[i].journal().Calls().size();
             manager->StartLevel();
             m_StartFrame = VelmoEngine::Time::get_frameCount();
         }
@@ -165,6 +207,11 @@ public:
     {
         if (m_MemoryWarned)
             ReportCleanup(true);
+        if (m_JournalFrame >= 0 && VelmoEngine::Time::get_frameCount() >= m_JournalFrame)
+        {
+            m_JournalFrame = -1;
+            ReportJournals();
+        }
         // Each wave's record is made by the manager's own wave-start handler, which may run after ours.
         if (m_PendingStatistics < 0 || !GameManager::get_Exists())
             return;
@@ -234,6 +281,8 @@ public:
             DriverSay("no reward giver");
         DriverSay("the player's coins: " + std::to_string(m_PlayerCoinsBefore) + " before the grant, " +
             std::to_string(DriverPlayerCoins()) + " after");
+        // The glue's answers travel as messages: the fakes' journals are read once they have arrived.
+        m_JournalFrame = VelmoEngine::Time::get_frameCount() + journalFrames;
     }
     void OnPlayStarted() { DriverSay("event PlayStarted"); }
     void OnPlayStopped()
@@ -317,6 +366,8 @@ public:
     int32_t earlyCallWave = 1;
     // Frames after the level start before the driver ends the camera's move.
     int32_t cameraMoveFrames = 30;
+    // Frames after the level's end before the driver shows the calls the outside packages' fakes recorded.
+    int32_t journalFrames = 10;
 
 private:
     Ref<LevelDriver> Self() { return Ref<LevelDriver>(this); }
@@ -345,6 +396,20 @@ private:
         DriverSay(cleanup != m_LastCleanup ? "the game manager collects garbage and unloads unused assets"
                                            : "the game manager skips the cleanup: one ran a moment ago");
         m_LastCleanup = cleanup;
+    }
+
+    // Every call each fake recorded since the driver started the level.
+    void ReportJournals()
+    {
+        for (size_t i = 0; i < kDriverJournalCount; ++i)
+        {
+            const std::vector<plugins::PluginCall>& calls = kDriverJournals[i].journal().Calls();
+            const std::string label = kDriverJournals[i].label;
+            if (calls.size() <= m_JournalStart[i])
+                DriverSay(label + ": no calls");
+            for (size_t k = m_JournalStart[i]; k < calls.size(); ++k)
+                DriverSay(label + ": " + DriverCallText(calls[k]));
+        }
     }
 
     void LoadTheLevel()
@@ -425,6 +490,8 @@ private:
     int32_t m_PlayerCoinsBefore = -1;
     int32_t m_PendingStatistics = -1;
     int32_t m_StartFrame = 0;
+    int32_t m_JournalFrame = -1;
+    size_t m_JournalStart[kDriverJournalCount] = {};
     bool m_Loading = false;
     bool m_Attached = false;
     bool m_Started = false;
