@@ -477,6 +477,9 @@ inline constexpr std::string_view kProgressBadDateHead = "ProgressTracker: the d
 static_assert(kProgressBadDateHead.size() == 32);
 inline constexpr std::string_view kProgressBadDateTail = " is no tick count; read as none";
 static_assert(kProgressBadDateTail.size() == 31);
+
+// (end)
+
 // ---- Outside-service glue: video recording, leaderboards, native dialogs (Services/VideoRecordingGlue, Services/GameCenterGlue, Services/NativeDialogGlue, Services/GlueListeners) ----
 
 // The availability line: this label, the first answer, the second label, the second answer.
@@ -539,6 +542,9 @@ inline constexpr std::string_view kDlgReviewLaterKey = "REVIEW_LATER";
 static_assert(kDlgReviewLaterKey.size() == 12);
 inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
 static_assert(kDlgReviewNeverKey.size() == 12);
+
+// (end)
+
 // ---- Outside-service glue: social network, sharing, attribution (Services/SocialNetworkGlue, Services/ShareManager, Services/SharingProvider, Services/AttributionComponent, Services/InstallTracker, the listeners) ----
 
 // The listener objects the plug-in fakes answer to (each the class name of its Singleton).
@@ -638,6 +644,9 @@ static_assert(kInstallTrackedPrefix.size() == 7);
 // TrackEvent without a name: this text alone.
 inline constexpr std::string_view kInstallNoName = "InstallTracker.TrackEvent: an event needs a name";
 static_assert(kInstallNoName.size() == 48);
+
+// (end)
+
 // ---- Scene pieces (Scene/SceneComponents, Scene/MeshBatcher, Scene/ScreenDragHelper) ----
 
 // What a plug-in message logger writes before each message.

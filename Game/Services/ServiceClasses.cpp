@@ -26,9 +26,9 @@ void DeclareServiceClasses(managed::Image& image)
     // The leaderboard service is there on every device the game runs on.
     GameCenterGlue::supported = true;
     managed::DeclareScriptClasses<AttributionComponent, InstallTracker, GameCenterGlue, ShareManager>(image);
-    managed::DeclareScriptClasses<VideoRecordingGlue, NativeDialogGlue, NativeDialogs>(image);
     managed::DeclareScriptClasses<SharingProvider, ShortMessageProvider, NullSharingProvider, SocialSdkListener,
                                   ShortMessageListener>(image);
+    managed::DeclareScriptClasses<VideoRecordingGlue, NativeDialogGlue, NativeDialogs>(image);
     managed::ClassBuilder<SocialNetworkGlue>(image, "Game", "SocialNetworkGlue", managed::kClassSealed).Members();
 }
 

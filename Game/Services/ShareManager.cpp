@@ -83,8 +83,14 @@ void ShareManager::Configure(Ref<managed::Hashtable> settings)
         {"announceEventToken", &announceEventToken},
     };
     ServiceSettings::Read(settings, entries);
-    if (holder && IsSome(instance) && IsSome(instance->provider))
-        instance->provider->Init(ShareSetting(consumerKey), ShareSetting(consumerSecret));
+    // Only a manager already in the scene: configuring makes none.
+    const Ref<VelmoEngine::GameObject> object =
+        VelmoEngine::GameObject::Find(Str(managed::ClassOf<ShareManager>()->GetName()));
+    if (!IsSome(object))
+        return;
+    const Ref<ShareManager> manager = object->GetComponent<ShareManager>();
+    if (IsSome(manager) && IsSome(manager->provider))
+        manager->provider->Init(ShareSetting(consumerKey), ShareSetting(consumerSecret));
 }
 
 void ShareManager::Reset()
