@@ -28,11 +28,6 @@ std::string GlueUtf8(const Ref<managed::String>& text)
     return text ? text->ToUtf8() : std::string();
 }
 
-Ref<managed::String> AchievementName(int32_t achievement)
-{
-    return Str(std::to_string(achievement));
-}
-
 bool SettingFits(const Ref<managed::String>& value, int32_t maxLength, std::string_view name)
 {
     if (value && value->GetLength() <= static_cast<size_t>(maxLength))
@@ -55,7 +50,7 @@ bool GameCenterGlue::Configure(Ref<managed::String> prefix, Ref<managed::String>
 
 Ref<managed::String> GameCenterGlue::AchievementServiceId(int32_t achievement)
 {
-    return (achievementPrefix ? achievementPrefix : ""_s) + AchievementName(achievement);
+    return (achievementPrefix ? achievementPrefix : ""_s) + Str(AchievementName(achievement));
 }
 
 void GameCenterGlue::Initialise()
