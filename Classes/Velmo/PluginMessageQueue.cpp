@@ -59,6 +59,12 @@ void PluginMessageQueue::Deliver()
     m_Messages.clear();
 }
 
+void PluginMessageQueue::Clear()
+{
+    MutexLock lock(m_Mutex);
+    m_Messages.clear();
+}
+
 void PostPluginMessage(const char* objectName, const char* methodName, const char* message)
 {
     PluginMessage entry;

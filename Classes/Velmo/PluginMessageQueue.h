@@ -46,6 +46,8 @@ public:
     // Delivers every message, also those posted while delivering (main
     // thread), then empties the queue; the lock is held throughout.
     void Deliver();
+    // Drops every waiting message (a test's leftovers).
+    void Clear();
 
 private:
     Mutex m_Mutex;

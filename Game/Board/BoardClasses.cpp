@@ -3,6 +3,7 @@
 #include "Game/Board/ComboManager.h"
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
+#include "Game/Board/SceneObjectManager.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -16,7 +17,7 @@ void DeclareBoardClasses(managed::Image& image)
     managed::ClassBuilder<RotatingTileLayout>(image, "Game", "RotatingTileLayout",
                                               managed::kClassSerializable | managed::kClassSealed)
         .Members();
-    managed::DeclareScriptClasses<RotatingTileManager, ComboManager>(image);
+    managed::DeclareScriptClasses<RotatingTileManager, ComboManager, SceneObjectManager>(image);
 }
 
 } // namespace Game

@@ -2,6 +2,7 @@
 
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/LevelsManager.h"
+#include "Game/Level/TileSlotController.h"
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Prelude.h"
@@ -62,9 +63,26 @@ void RotatingTileManager::ActivateLayout(int32_t levelIndex)
         VelmoEngine::Debug::LogError(std::string(GameStrings::kTileLayoutMissingHead) + std::to_string(levelIndex) +
                                      std::string(GameStrings::kTileLayoutMissingTail));
         activeLayout = 0;
+        RegisterSlots();
         return;
     }
     activeLayout = levelIndex;
+    RegisterSlots();
+}
+
+void RotatingTileManager::RegisterSlots() const
+{
+    const int32_t count = GetTileCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const managed::Ref<RotatingTile> tile = GetTile(i);
+        if (!VelmoEngine::IsSome(tile))
+            continue;
+        // The tile's own controller, else the first one below it.
+        managed::Ref<TileSlotController> slots = tile->get_gameObject()->GetComponentInChildren<TileSlotController>();
+        if (VelmoEngine::IsSome(slots))
+            slots->Register(i);
+    }
 }
 
 int32_t RotatingTileManager::GetLevelCount() const

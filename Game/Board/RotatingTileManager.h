@@ -31,9 +31,10 @@ class RotatingTileManager : public Singleton<RotatingTileManager>
 {
     VELMO_SCRIPT("Game", RotatingTileManager, Singleton<RotatingTileManager>)
     VELMO_FIELDS(managed::kFieldPublic, layouts)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, activeLayout)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, activeLayout, activeTouchId, inputBlocked)
     VELMO_METHODS(GetTile, GetTileCount, IsAnyTileTurning, RefreshFromLevel, ActivateLayout, GetLevelCount,
-                  GetLevelData)
+                  GetLevelData, RotateQueuedTiles, UnblockInput, IsInputBlocked)
+    VELMO_GETTERS(ActiveTouchId)
 
 public:
     using LayoutArray = managed::Array<managed::Ref<RotatingTileLayout>>;
@@ -45,7 +46,8 @@ public:
     bool IsAnyTileTurning() const;
     // Makes the layout of the levels manager's current level active.
     void RefreshFromLevel();
-    // Makes the level's layout active; a level past the layouts logs an error and layout 0 becomes active.
+    // Makes the level's layout active (each tile's slot controller registered with its index in the layout); a
+    // level past the layouts logs an error and layout 0 becomes active.
     void ActivateLayout(int32_t levelIndex);
     int32_t GetActiveLayout() const { return activeLayout; }
     // The number of levels (one layout each) and each level's data text (none past the end).
@@ -55,11 +57,21 @@ public:
     // The tiles of the level's own layout; none for a level past the layouts.
     managed::Ref<RotatingTileLayout::TileArray> GetLevelTiles(int32_t level) const;
 
+    // The finger turning a tile; -1 for none.
+    int32_t get_ActiveTouchId() const { return activeTouchId; }
+    // Turns the queued tiles; input stays blocked until UnblockInput.
+    void RotateQueuedTiles() { inputBlocked = true; }
+    void UnblockInput() { inputBlocked = false; }
+    bool IsInputBlocked() const { return inputBlocked; }
+
     managed::Ref<LayoutArray> layouts;
     int32_t activeLayout = 0;
+    int32_t activeTouchId = -1;
+    bool inputBlocked = false;
 
 private:
     managed::Ref<RotatingTileLayout> Layout(int32_t index) const;
+    void RegisterSlots() const;
 };
 
 } // namespace Game

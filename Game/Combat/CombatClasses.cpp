@@ -7,6 +7,7 @@
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/PowerUps/RewindPowerUp.h"
 #include "Game/Combat/Towers/BaseTower.h"
+#include "Game/Level/BuildSlot.h"
 #include "Game/Combat/Towers/ItemCatalog.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Combat/Weapons/TowerWeaponBase.h"

@@ -7,6 +7,8 @@
 #include "Game/Screens/Hud/GateArrow.h"
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/Hud/PanelController.h"
+#include "Game/Screens/Hud/PowerUpDrawer.h"
+#include "Game/Screens/Hud/TowerPopupMenu.h"
 #include "Game/Screens/Menu/ResultsScreen.h"
 #include "Game/Screens/Shop/CatalogList.h"
 #include "Game/Screens/Shop/ItemUnlockScreen.h"
@@ -20,6 +22,7 @@ void DeclareScreenClasses(managed::Image& image)
 {
     managed::DeclareScriptClasses<GateArrow, CoinsCounter, ShopScreen, ItemUnlockScreen, CatalogList, HudReferences,
                                   PanelController, GameScreen, CameraPathMover, AdviceManager, ResultsScreen>(image);
+    managed::DeclareScriptClasses<TowerPopupMenu, PowerUpDrawer>(image);
 }
 
 } // namespace Game

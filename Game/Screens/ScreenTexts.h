@@ -41,4 +41,11 @@ static_assert(kPlayerCoinsKey.size() == 11);
 inline constexpr std::string_view kLevelUnlockedPrefix = "Level";
 static_assert(kLevelUnlockedPrefix.size() == 5);
 
+// The level scene's objects found by name: the HUD (its references, popup menu and power-up drawer) and the
+// rotating-tile manager (the level data names them so).
+inline constexpr std::string_view kHudObjectName = "HudReferences";
+static_assert(kHudObjectName.size() == 13);
+inline constexpr std::string_view kTileManagerObjectName = "RotatingTileManager";
+static_assert(kTileManagerObjectName.size() == 19);
+
 } // namespace Game::ScreenTexts

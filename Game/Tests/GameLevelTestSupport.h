@@ -27,7 +27,13 @@
 //     (i: the async loads' order, -1 the last). Yielding such a handle resumes the next frame.
 // MakeTextAsset(text, name): an engine text asset (a level's JSON, named for its errors).
 //   - Resources.Load(path, type): fakes.resources[path] (SetResource), null when absent (the type is not checked).
-//   - Input.touchCount: fakes.touchCount (0).
+//   - Input.touchCount: the fingers down (TouchBegan ...), else fakes.touchCount (0).
+// Touches: TouchBegan(x, y), TouchMoved(x, y), TouchEnded(x, y) move one finger in screen pixels (origin bottom
+// left) through the shell's touch table; each takes effect at the next Step, where the input manager's touches and
+// its mouse emulation (Input.GetKeyDown("mouse 0"), GetKeyUp, GetKey, mousePosition) see it. The screen is
+// ScreenSize() (kScreenWidth x kScreenHeight pixels); a camera a test makes (tagged MainCamera) maps through it.
+// Plug-in messages: the player's poster is installed (plugins::PostMessage queues), and each Step delivers the
+// queue before the frame's scripts, so a posted message reaches its object's method on the next Step.
 //   - Application.isEditor: false.
 //   - Handheld.PlayFullScreenMovie: the path recorded in fakes.movies, answers true.
 // TearDown destroys every game object made during the test (by the test or by the code under test) and the
@@ -60,10 +66,20 @@
 #include "Platform/Managed/Type.h"
 
 #include "Classes/RegistrationLists.h"
+#include "Classes/Velmo/PluginMessageQueue.h"
+#include "Classes/Velmo/TouchInput.h"
+#include "Classes/Velmo/TouchToMouse.h"
+#include "Platform/Apple/Touch.h"
+#include "Platform/Apple/View.h"
+#include "Platform/Plugins/PluginFake.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Rendering/Camera.h"
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Core/BaseClasses/ClassIDs.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/GameObject.h"
+#include "Runtime/Core/BaseClasses/TagManager.h"
 #include "Runtime/Core/BaseClasses/TextAsset.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Misc/AsyncOperation.h"
@@ -82,6 +98,9 @@
 #include "Runtime/Scene/BehaviourManager.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/InputEvent.h"
+#include "Runtime/Scene/InputManager.h"
+#include "Runtime/Scene/ScreenManager.h"
 #include "Runtime/Scene/ModuleHookTable.h"
 #include "Runtime/Scene/TimeManager.h"
 
@@ -91,7 +110,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Game::Tests {
@@ -99,6 +120,9 @@ namespace Game::Tests {
 using managed::Ref;
 
 inline constexpr double kFrameTime = 1.0 / 30.0;
+// The fixture's screen, in pixels.
+inline constexpr int kScreenWidth = 480;
+inline constexpr int kScreenHeight = 320;
 
 // ---- Images -------------------------------------------------------------------------------------------------
 
@@ -225,6 +249,8 @@ inline Ref<managed::Object> ResourcesLoad(const managed::String* path, managed::
 
 inline int32_t TouchCount()
 {
+    if (const InputManager* input = GetInputManagerPtr(); input != nullptr && input->GetTouchCount() > 0)
+        return static_cast<int32_t>(input->GetTouchCount());
     EngineFakes* fakes = EngineFakes::Current();
     return fakes != nullptr ? fakes->touchCount : 0;
 }
@@ -314,10 +340,16 @@ protected:
         m_GameObjectsBefore = InstanceIDs(kGameObjectClassID);
         m_TargetFrameRate = VelmoEngine::Application::get_targetFrameRate();
         Game::SingletonSupport::ResetAll();
+        SetUpInput();
+        GetPluginMessageQueue().Clear();
+        plugins::SetMessagePoster(&PostPluginMessage);
     }
 
     void TearDown() override
     {
+        plugins::SetMessagePoster(nullptr);
+        GetPluginMessageQueue().Clear();
+        TearDownInput();
         for (const Ref<VelmoEngine::TextAsset>& asset : m_Assets)
             if (asset)
                 VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(asset));
@@ -415,6 +447,9 @@ protected:
         for (int i = 0; i < frames; ++i)
         {
             ++s_GameFrames;
+            // Before the player loop: the frame's touches (and the mouse made of them), then the plug-ins' posts.
+            EndInputFrame();
+            DeliverPluginMessages(GetPluginMessageQueue());
             TimeManager& time = GetTimeManager();
             const ModuleHookTable& hooks = GetModuleHookTable();
             DelayedCallManager& delayed = GetDelayedCallManager();
@@ -430,7 +465,10 @@ protected:
             delayed.Update(DelayedCallManager::kRunDynamicFrameRate);
             GetLateBehaviourManager().Update();
             delayed.Update(DelayedCallManager::kEndOfFrame);
-            // As the player's frame ends: what lost its last reference is finalized (engine handles released).
+            // As the player's frame ends: this frame's key changes and events forgotten, what lost its last
+            // reference finalized (engine handles released).
+            GetInputManager().InputEndFrame();
+            GetInputEventQueue().Clear();
             managed::RunPendingFinalizers();
         }
     }
@@ -441,6 +479,43 @@ protected:
     }
     // Real time moves on without a frame (the next frame's Time.deltaTime is clamped by the engine).
     static void AdvanceRealTime(double seconds) { s_GameClock += seconds; }
+
+    // ---- Touches ------------------------------------------------------------------------------------------------
+
+    static VelmoEngine::Vector2 ScreenSize()
+    {
+        return VelmoEngine::Vector2(static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight));
+    }
+    // A camera on a new object tagged MainCamera (Camera.main), drawing to the fixture's screen.
+    Ref<VelmoEngine::Camera> MakeMainCamera(const std::string& name = "Main Camera")
+    {
+        Ref<VelmoEngine::GameObject> go = MakeGameObject(name);
+        // The engine's built-in tag: the fixture's tag manager holds no names.
+        if (auto* native = dynamic_cast<::GameObject*>(::Object::IDToPointer(go->GetInstanceID())))
+            native->SetTag(kMainCameraTag);
+        return Add<VelmoEngine::Camera>(go);
+    }
+    // One finger, in screen pixels (origin bottom left); each takes effect at the next Step.
+    void TouchBegan(float x, float y)
+    {
+        m_Finger.phase = apple::kTouchPhaseBegan;
+        m_Finger.location = m_Finger.previousLocation = ViewPoint(x, y);
+        SendFinger(true);
+    }
+    void TouchMoved(float x, float y)
+    {
+        m_Finger.previousLocation = m_Finger.location;
+        m_Finger.location = ViewPoint(x, y);
+        m_Finger.phase = apple::kTouchPhaseMoved;
+        SendFinger(true);
+    }
+    void TouchEnded(float x, float y)
+    {
+        m_Finger.previousLocation = m_Finger.location;
+        m_Finger.location = ViewPoint(x, y);
+        m_Finger.phase = apple::kTouchPhaseEnded;
+        SendFinger(false);
+    }
 
     // ---- Fakes --------------------------------------------------------------------------------------------------
 
@@ -455,8 +530,56 @@ protected:
         fakes.asyncLoads[static_cast<size_t>(index)].isDone = isDone;
     }
 
+    // The view is the screen's size in points, so a point is a pixel with y from the top.
+    static apple::Point ViewPoint(float x, float y)
+    {
+        return apple::Point{x, static_cast<float>(kScreenHeight) - y};
+    }
+    void SendFinger(bool down)
+    {
+        m_Finger.view = m_TouchView.get();
+        m_Finger.timestamp = GameClock();
+        apple::Touch* changed[] = {&m_Finger};
+        ProcessTouches(changed, down ? std::span<apple::Touch* const>(changed) : std::span<apple::Touch* const>());
+    }
+    void SetUpInput()
+    {
+        ScreenManager& screen = GetScreenManager();
+        m_PreviousScreen = {screen.GetWidth(), screen.GetHeight()};
+        screen.SetScreenSize(static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight));
+        // The cameras draw to the whole screen.
+        m_PreviousWindow = GetCameraManager().GetWindowRect();
+        GetCameraManager().SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight)));
+        InitTouchInput();
+        ResetTouchMouseEmulation();
+        GetInputEventQueue().Clear();
+        InputManager& input = GetInputManager();
+        input.ResetInputAxes();
+        input.InputEndFrame();
+        input.SetMousePosition(Vector2f());
+        input.SetSimulateMouseWithTouches(true);
+        m_TouchView = std::make_unique<apple::Window>(apple::MakeRect(0, 0, kScreenWidth, kScreenHeight));
+        SetTouchMainView(m_TouchView.get());
+    }
+    void TearDownInput()
+    {
+        SetTouchMainView(nullptr);
+        InitTouchInput();
+        ResetTouchMouseEmulation();
+        GetInputEventQueue().Clear();
+        GetInputManager().ResetInputAxes();
+        m_TouchView.reset();
+        GetCameraManager().SetWindowRect(m_PreviousWindow);
+        GetScreenManager().SetScreenSize(static_cast<float>(m_PreviousScreen.first),
+                                         static_cast<float>(m_PreviousScreen.second));
+    }
+
     EngineFakes fakes;
     LogCapture log;
+    std::unique_ptr<apple::Window> m_TouchView;
+    apple::Touch m_Finger;
+    std::pair<int, int> m_PreviousScreen;
+    Rectf m_PreviousWindow;
     std::vector<Ref<VelmoEngine::GameObject>> m_Objects;
     std::vector<Ref<VelmoEngine::TextAsset>> m_Assets;
     ScopedRecordingGfxDevice m_Device;

@@ -18,6 +18,8 @@
 #include "Game/Screens/Shop/ShopScreen.h"
 
 #include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Device/Input.h"
+#include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Math/Vector.h"
@@ -484,6 +486,75 @@ TEST_F(SiblingsTest, EffectClipsKeepTheCurrentClipAndStep)
     EXPECT_FALSE(effects->IsPlaying(Text("gone")));
     effects->Stop();
     EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), "");
+}
+
+// ---- Touches ----
+
+// What a script reads of the mouse in each Update.
+class SiblingsTouchProbe : public ve::MonoBehaviour
+{
+    VELMO_SCRIPT("GameTests", SiblingsTouchProbe, ve::MonoBehaviour)
+    void Update()
+    {
+        const ve::Vector3 position = ve::Input::get_mousePosition();
+        frames.push_back({ve::Input::GetKeyDown(managed::String::FromUtf8("mouse 0")),
+                          ve::Input::GetMouseButton(0),
+                          ve::Input::GetKeyUp(managed::String::FromUtf8("mouse 0")), position.x, position.y,
+                          ve::Input::get_touchCount()});
+    }
+
+public:
+    struct Frame
+    {
+        bool down, held, up;
+        float x, y;
+        int32_t touches;
+    };
+    std::vector<Frame> frames;
+};
+
+monotest::ScriptImageRegistration s_SiblingsScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
+    managed::DeclareScriptClasses<SiblingsTouchProbe>(image);
+});
+
+TEST_F(SiblingsTest, ATapReachesTheMouseAtTheNextStepAndTheMainCameraMapsItsPixels)
+{
+    Ref<SiblingsTouchProbe> probe = Make<SiblingsTouchProbe>("Probe");
+    Step();
+    TouchBegan(120.0f, 80.0f);
+    EXPECT_TRUE(probe->frames.back().touches == 0) << "a touch waits for the next Step";
+    Step();
+    TouchMoved(130.0f, 90.0f);
+    Step();
+    TouchEnded(130.0f, 90.0f);
+    Step(2);
+    ASSERT_EQ(probe->frames.size(), 5u);
+    const SiblingsTouchProbe::Frame& began = probe->frames[1];
+    EXPECT_TRUE(began.down && began.held && !began.up);
+    EXPECT_EQ(began.x, 120.0f);
+    EXPECT_EQ(began.y, 80.0f);
+    EXPECT_EQ(began.touches, 1);
+    EXPECT_FALSE(probe->frames[2].down) << "down only in the frame the finger lands";
+    EXPECT_EQ(probe->frames[2].x, 130.0f);
+    EXPECT_EQ(probe->frames[2].y, 90.0f);
+    EXPECT_TRUE(probe->frames[3].up && !probe->frames[3].held);
+    EXPECT_EQ(probe->frames[4].touches, 0);
+    EXPECT_FALSE(probe->frames[4].up);
+    fakes.touchCount = 2;
+    Step();
+    EXPECT_EQ(probe->frames.back().touches, 2) << "without a finger down the fake count holds";
+
+    Ref<ve::Camera> camera = MakeMainCamera();
+    camera->get_transform()->set_position(ve::Vector3(1.0f, 2.0f, -10.0f));
+    ASSERT_TRUE(ve::Camera::get_main());
+    EXPECT_EQ(camera->get_pixelWidth(), ScreenSize().x);
+    EXPECT_EQ(camera->get_pixelHeight(), ScreenSize().y);
+    const ve::Vector3 centre = camera->ScreenToWorldPoint(ve::Vector3(ScreenSize().x / 2, ScreenSize().y / 2, 10.0f));
+    EXPECT_NEAR(centre.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(centre.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(centre.z, 0.0f, 1e-4f);
+    const ve::Vector3 direction = camera->ScreenPointToRay(ve::Vector3(ScreenSize().x / 2, ScreenSize().y / 2, 0.0f)).get_direction();
+    EXPECT_NEAR(direction.z, 1.0f, 1e-4f);
 }
 
 } // namespace

@@ -18,10 +18,10 @@ class EffectController : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", EffectController, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, clipNames)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, currentClip, step, paused)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, currentClip, step, paused, speed, flipped)
     VELMO_OVERLOADS(Play, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, bool))
-    VELMO_METHODS(PlayAtStep, Stop, Pause, Resume, IsPlaying, HasClip)
-    VELMO_GETTERS(CurrentClip, Step)
+    VELMO_METHODS(PlayAtStep, PlayAtSpeed, SetFlipped, IsFlipped, Stop, Pause, Resume, IsPlaying, HasClip)
+    VELMO_GETTERS(CurrentClip, Step, Speed)
 
 public:
     using NameArray = managed::Array<managed::Ref<managed::String>>;
@@ -32,6 +32,12 @@ public:
     void Play(managed::Ref<managed::String> name, bool restart);
     // Plays the named clip from the given step (an unknown name as Play).
     void PlayAtStep(managed::Ref<managed::String> name, int32_t atStep);
+    // Plays the named clip from its start at speed times its own rate (an unknown name as Play).
+    void PlayAtSpeed(managed::Ref<managed::String> name, float atSpeed);
+    // Mirrors the frames horizontally (an enemy walking the other way).
+    void SetFlipped(bool flip) { flipped = flip; }
+    bool IsFlipped() const { return flipped; }
+    float get_Speed() const { return speed; }
     // Stops the current clip and forgets it.
     void Stop();
     void Pause() { paused = true; }
@@ -47,6 +53,8 @@ public:
     managed::Ref<managed::String> currentClip;
     int32_t step = 0;
     bool paused = false;
+    float speed = 1.0f;
+    bool flipped = false;
 
 private:
     bool Known(const managed::Ref<managed::String>& name) const;

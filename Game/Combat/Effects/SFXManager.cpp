@@ -7,6 +7,49 @@ using managed::Ref;
 SFXManager::SFXManager()
 {
     instances = managed::New<StateMap>();
+    finishedHandlers = managed::New<HandlerMap>();
+}
+
+int32_t SFXManager::Play(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent, bool loop)
+{
+    (void)position, (void)parent, (void)loop;
+    return PlayAtManager(kind);
+}
+
+void SFXManager::AddFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
+{
+    if (!handler || index < 0 || index >= kPoolSize)
+        return;
+    Ref<Handler> held;
+    finishedHandlers->TryGetValue(Key(kind, index), held);
+    finishedHandlers->Set(Key(kind, index), Handler::Combine(held, handler));
+}
+
+void SFXManager::RemoveFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
+{
+    Ref<Handler> held;
+    if (index < 0 || index >= kPoolSize || !finishedHandlers->TryGetValue(Key(kind, index), held))
+        return;
+    finishedHandlers->Set(Key(kind, index), Handler::Remove(held, handler));
+}
+
+void SFXManager::CallFinished(int32_t kind, int32_t index)
+{
+    Ref<Handler> held;
+    if (index < 0 || index >= kPoolSize || !finishedHandlers->TryGetValue(Key(kind, index), held))
+        return;
+    finishedHandlers->Remove(Key(kind, index));
+    if (held)
+        held->Invoke();
+}
+
+void SFXManager::FinishInstance(int32_t kind, int32_t index)
+{
+    const int32_t state = StateOf(kind, index);
+    if (state != kPlaying && state != kPaused)
+        return;
+    SetState(kind, index, kFinished);
+    CallFinished(kind, index);
 }
 
 int32_t SFXManager::PlayAtManager(int32_t kind)
@@ -84,7 +127,11 @@ void SFXManager::Stop(int32_t kind, int32_t index, bool releaseNow)
 {
     const int32_t state = StateOf(kind, index);
     if (releaseNow)
+    {
         SetState(kind, index, kReleased);
+        if (state == kPlaying || state == kPaused)
+            CallFinished(kind, index);
+    }
     else if (state == kPlaying)
         SetState(kind, index, kFinished);
 }

@@ -6,6 +6,9 @@
 #include "Game/Core/Singleton.h"
 #include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/Component.h"
+#include "ScriptApi/Math/Vector.h"
+#include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/MemberLists.h"
@@ -18,8 +21,8 @@ namespace Game {
 class SFXManager : public Singleton<SFXManager>
 {
     VELMO_SCRIPT("Game", SFXManager, Singleton<SFXManager>)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, instances)
-    VELMO_METHODS(PlayAtManager, IsPlaying, IsPaused, IsReleased, GetInstanceCount, PauseInstance, ResumeInstance,
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, instances, finishedHandlers)
+    VELMO_METHODS(Play, PlayAt, AddFinishedHandler, RemoveFinishedHandler, FinishInstance, PlayAtManager, IsPlaying, IsPaused, IsReleased, GetInstanceCount, PauseInstance, ResumeInstance,
                   Stop, PauseAll, ResumeAll, StopAll, GetInstanceObject, GetInstanceObjects)
 
 public:
@@ -35,8 +38,19 @@ public:
 
     using StateList = managed::List<int32_t>;
     using StateMap = managed::Dictionary<int32_t, managed::Ref<StateList>>;
+    using Handler = managed::Func<void()>;
+    using HandlerMap = managed::Dictionary<int32_t, managed::Ref<Handler>>;
 
     SFXManager();
+
+    // An instance of kind at position, under parent when one is given; -1 when none could be played.
+    int32_t Play(int32_t kind, VelmoEngine::Vector3 position, managed::Ref<VelmoEngine::Transform> parent, bool loop);
+    int32_t PlayAt(int32_t kind, VelmoEngine::Vector3 position, bool loop) { return Play(kind, position, nullptr, loop); }
+    // Handlers called once when the instance finishes or is released; cleared then.
+    void AddFinishedHandler(int32_t kind, int32_t index, managed::Ref<Handler> handler);
+    void RemoveFinishedHandler(int32_t kind, int32_t index, managed::Ref<Handler> handler);
+    // The instance's particles died out: it finishes (its handlers called).
+    void FinishInstance(int32_t kind, int32_t index);
 
     // An instance of kind at the manager's own position; -1 when none could be played (no kind, the pool full).
     int32_t PlayAtManager(int32_t kind);
@@ -64,8 +78,12 @@ public:
     managed::Ref<managed::Array<managed::Ref<VelmoEngine::GameObject>>> GetInstanceObjects(int32_t kind) const;
 
     managed::Ref<StateMap> instances;
+    // Per instance key (kind * kPoolSize + index).
+    managed::Ref<HandlerMap> finishedHandlers;
 
 private:
+    static int32_t Key(int32_t kind, int32_t index) { return kind * kPoolSize + index; }
+    void CallFinished(int32_t kind, int32_t index);
     int32_t StateOf(int32_t kind, int32_t index) const;
     void SetState(int32_t kind, int32_t index, int32_t state);
 };

@@ -5,6 +5,7 @@
 #include "ScriptApi/ScriptClass.h"
 #include "Game/Level/SpawnGate.h"
 #include "Platform/Managed/String.h"
+#include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ class EnemyManager : public Singleton<EnemyManager>
 {
     VELMO_SCRIPT("Game", EnemyManager, Singleton<EnemyManager>)
     VELMO_FIELDS(managed::kFieldPublic, type12MarkerIndex)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, EnemyTypeKilled)
+    VELMO_EVENTS(EnemyTypeKilled)
+    VELMO_METHODS(RaiseEnemyTypeKilled)
 
 public:
     // Pauses every live enemy (a freeze or the overlay).
@@ -38,7 +42,14 @@ public:
     // The kind identifier of the enemy data for an enemy type; -1 when no kind has that type.
     int32_t GetKindId(int32_t enemyType) const { (void)enemyType; return -1; }
 
+    using TypeHandler = managed::Func<void(int32_t)>;
+    // An enemy of that type was killed.
+    void add_EnemyTypeKilled(managed::Ref<TypeHandler> handler) { EnemyTypeKilled.Add(handler); }
+    void remove_EnemyTypeKilled(managed::Ref<TypeHandler> handler) { EnemyTypeKilled.Remove(handler); }
+    void RaiseEnemyTypeKilled(int32_t enemyType) { EnemyTypeKilled.Raise(enemyType); }
+
     int32_t type12MarkerIndex = 0;
+    managed::EventField<void(int32_t)> EnemyTypeKilled;
 };
 
 } // namespace Game

@@ -3,6 +3,8 @@
 
 #include "Game/Core/Singleton.h"
 #include "ScriptApi/ScriptClass.h"
+#include "ScriptApi/Math/Vector.h"
+#include "Game/Level/BuildSlot.h"
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
@@ -14,6 +16,10 @@ class PanelController : public Singleton<PanelController>
 {
     VELMO_SCRIPT("Game", PanelController, Singleton<PanelController>)
     VELMO_FIELDS(managed::kFieldPublic, CurrentPanel, HintMode, HintFlag)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, hintSlot, hintPosition, hideHintCount,
+                 showHintAgainCount, closeHintCount, slotHintCount)
+    VELMO_METHODS(ShowFlyerHint, SetHintSlot, ShowSlotHint, HideHint, ShowHintAgain, CloseHint)
+    VELMO_GETTERS(HintSlot)
 
 public:
     int32_t get_CurrentPanel() const { return CurrentPanel; }
@@ -25,14 +31,35 @@ public:
     int32_t get_HintMode() const { return HintMode; }
     // Set when the controller is made, cleared when it shows hint mode 3.
     bool get_HintFlag() const { return HintFlag; }
-    void HideHint() {}
-    void ShowHintAgain() {}
-    void CloseHint() {}
+    // Hide the current hint's objects and show them again (pause and resume).
+    void HideHint() { ++hideHintCount; }
+    void ShowHintAgain() { ++showHintAgainCount; }
+    void CloseHint()
+    {
+        ++closeHintCount;
+        HintMode = 0;
+    }
+    // The bonus-flyer hint at that world position.
+    void ShowFlyerHint(VelmoEngine::Vector3 position)
+    {
+        hintPosition = position;
+        HintMode = 5;
+    }
+    // The slot the hints point at; the build-slot hint for it.
+    void SetHintSlot(managed::Ref<BuildSlot> slot) { hintSlot = std::move(slot); }
+    const managed::Ref<BuildSlot>& get_HintSlot() const { return hintSlot; }
+    void ShowSlotHint() { ++slotHintCount; }
     void OnWaveCalledInHint() {}
 
     int32_t CurrentPanel = 0;
     int32_t HintMode = 0;
     bool HintFlag = true;
+    managed::Ref<BuildSlot> hintSlot;
+    VelmoEngine::Vector3 hintPosition;
+    int32_t hideHintCount = 0;
+    int32_t showHintAgainCount = 0;
+    int32_t closeHintCount = 0;
+    int32_t slotHintCount = 0;
 };
 
 } // namespace Game
