@@ -472,6 +472,16 @@ inline constexpr std::string_view kProgressBadEnemyType = "ProgressTracker: no e
 static_assert(kProgressBadEnemyType.size() == 48);
 inline constexpr std::string_view kProgressBadTowerKind = "ProgressTracker: no tower category for tower kind ";
 static_assert(kProgressBadTowerKind.size() == 50);
+// A won level whose data gives no starting lives: the text, the starting lives (no stars recorded).
+inline constexpr std::string_view kProgressNoStartingLives = "ProgressTracker: no stars without starting lives, the level gives ";
+static_assert(kProgressNoStartingLives.size() == 66);
+// A won level outside the tile manager's level list: the text, the level index (no first win recorded).
+inline constexpr std::string_view kProgressNoLevelEntry = "ProgressTracker: no first-win entry for level ";
+static_assert(kProgressNoLevelEntry.size() == 46);
+// A configured table shorter than its use: the text, the field's name.
+inline constexpr std::string_view kProgressShortTable =
+    "ProgressTracker: a target table too short, its missing targets are never reached: ";
+static_assert(kProgressShortTable.size() == 82);
 // A stored date that is no tick count: head, the key, tail (it reads as no date).
 inline constexpr std::string_view kProgressBadDateHead = "ProgressTracker: the date under ";
 static_assert(kProgressBadDateHead.size() == 32);

@@ -2,6 +2,7 @@
 
 #include "Game/Progress/AchievementId.h"
 #include "Game/Progress/AchievementManager.h"
+#include "Game/Progress/ProgressTracker.h"
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -14,6 +15,7 @@ void DeclareProgressClasses(managed::Image& image)
     for (int32_t i = 0; i < kAchievementCount; ++i)
         ids.EnumValue(AchievementName(i), static_cast<AchievementId>(i));
     managed::ClassBuilder<AchievementManager>(image, "Game", "AchievementManager", managed::kClassSealed).Members();
+    managed::DeclareScriptClasses<ProgressTracker>(image);
 }
 
 } // namespace Game
