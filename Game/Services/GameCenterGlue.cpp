@@ -1,6 +1,7 @@
 #include "Game/Services/GameCenterGlue.h"
 
 #include "Game/Core/GameStrings.h"
+#include "Game/Progress/AchievementId.h"
 #include "Game/Progress/AchievementManager.h"
 
 #include "Platform/Plugins/Leaderboards.h"
