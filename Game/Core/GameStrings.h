@@ -544,6 +544,9 @@ inline constexpr std::string_view kGcPrefixSetting = "achievement prefix";
 static_assert(kGcPrefixSetting.size() == 18);
 inline constexpr std::string_view kGcLeaderboardSetting = "leaderboard";
 static_assert(kGcLeaderboardSetting.size() == 11);
+// An achievement number outside the enumeration: this text, the number. Nothing is reported.
+inline constexpr std::string_view kGcUnknownAchievement = "GameCenterGlue: no achievement numbered ";
+static_assert(kGcUnknownAchievement.size() == 40);
 
 // The review prompt's three extra texts, localised in the general section.
 inline constexpr std::string_view kDlgReviewRateKey = "REVIEW_RATE";
@@ -552,8 +555,6 @@ inline constexpr std::string_view kDlgReviewLaterKey = "REVIEW_LATER";
 static_assert(kDlgReviewLaterKey.size() == 12);
 inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
 static_assert(kDlgReviewNeverKey.size() == 12);
-
-// (end)
 
 // ---- Outside-service glue: social network, sharing, attribution (Services/SocialNetworkGlue, Services/ShareManager, Services/SharingProvider, Services/AttributionComponent, Services/InstallTracker, the listeners) ----
 

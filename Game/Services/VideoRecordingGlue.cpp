@@ -30,7 +30,7 @@ const char* BoolText(bool value)
 
 int32_t RecordingLevelIndex()
 {
-    const Ref<LevelsManager> levels = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
+    const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     return levels ? levels->get_LevelIndex() : -1;
 }
 
@@ -106,9 +106,9 @@ void VideoRecordingGlue::ConfigureRecorder()
 void VideoRecordingGlue::OnEnable()
 {
     const Ref<VideoRecordingGlue> self(this);
-    if (GameManager::get_Exists())
-        if (const Ref<GameManager> game = GameManager::get_Instance())
-        {
+    // The lookup finds the scene's manager (it makes none).
+    if (const Ref<GameManager> game = GameManager::get_Instance())
+    {
             game->add_LevelQuit(Handler::Bind<&VideoRecordingGlue::OnLevelQuit>(self));
             game->add_LevelBegun(Handler::Bind<&VideoRecordingGlue::OnLevelBegun>(self));
             game->add_LevelCompleted(Handler::Bind<&VideoRecordingGlue::OnLevelCompleted>(self));

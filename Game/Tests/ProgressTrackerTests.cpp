@@ -134,15 +134,20 @@ protected:
         });
     }
 
+    // A level begun and completed through the game-state manager, as play runs them.
     void BeginLevel(int32_t levelIndex)
     {
         levels->levelIndex = levelIndex;
-        game->LevelBegun.Raise();
+        game->GoToMenu();
+        game->StartLevel();
+        game->BeginLevel();
+        game->Resume();
     }
     void EndLevel(int32_t livesLeft)
     {
         lives->lives = livesLeft;
-        game->LevelCompleted.Raise();
+        game->CompleteLevel();
+        ASSERT_TRUE(game->IsLevelComplete());
     }
 
     Ref<Game::GameManager> game;
@@ -174,7 +179,7 @@ TEST_F(ProgressTrackerTest, StarsFollowTheShareOfLivesKeptAndOnlyABetterWinRaise
     EXPECT_EQ(tracker->totalStars, 8u);
 }
 
-TEST_F(ProgressTrackerTest, WeeksAreCountedBackFromTheLastSunday)
+TEST_F(ProgressTrackerTest, WeeksAreCountedBackInWholeDaysBeyondTheDaysSinceSunday)
 {
     struct Case
     {
@@ -183,10 +188,10 @@ TEST_F(ProgressTrackerTest, WeeksAreCountedBackFromTheLastSunday)
     };
     Ref<ProgressTracker> tracker = MakeTracker();
     ASSERT_EQ(DateTime(kWednesday, DateTimeKind::Utc).get_DayOfWeek(), managed::DayOfWeek::Wednesday);
-    for (const Case& c : {Case{0, 0}, Case{2 * kDay, 0}, Case{3 * kDay, 0},  // Sunday 12:00, the week's start
-                          Case{3 * kDay + 13 * kHour, 1},                    // Saturday before
-                          Case{10 * kDay, 1}, Case{10 * kDay + 1, 2},        // rest 7 days; just past
-                          Case{11 * kDay + 12 * kHour, 2}, Case{17 * kDay, 2}, Case{-5 * kDay, 0}})
+    // On a Wednesday three days count as this week; the rest is taken in whole days, a started week counting.
+    for (const Case& c : {Case{0, 0}, Case{2 * kDay, 0}, Case{3 * kDay, 0}, Case{3 * kDay + 23 * kHour, 0},
+                          Case{4 * kDay, 1}, Case{10 * kDay, 1}, Case{10 * kDay + 1, 1}, Case{11 * kDay + 12 * kHour, 2},
+                          Case{17 * kDay, 2}, Case{18 * kDay, 3}, Case{-5 * kDay, 0}})
     {
         SCOPED_TRACE(c.ago);
         EXPECT_EQ(tracker->WeekIndex(DateTime(kWednesday - c.ago, DateTimeKind::Utc)), c.week);
@@ -467,8 +472,8 @@ TEST_F(ProgressTrackerTest, TheGamesEventsReachTheTrackerUntilItIsDisabled)
 
     Game::LevelContentLoader::get_Instance()->FlyerCollected.Raise();
     Game::SceneObjectManager::get_Instance()->RaiseCollected();
-    Game::LevelController::get_Instance()->NextWaveCalled.Raise();
     Game::ComboManager::get_Instance()->ComboAchieved.Raise();
+    Game::ComboManager::get_Instance()->ComboCompleted.Raise(2);
     Game::EnemyManager::get_Instance()->RaiseEnemyTypeKilled(3);
     Game::PowerUpManager::get_Instance()->RaiseFinished(5);  // the boost: counter 2
     slots->TowerBuiltOfKind.Raise(4);  // not followed before the first LevelLeft
@@ -480,21 +485,22 @@ TEST_F(ProgressTrackerTest, TheGamesEventsReachTheTrackerUntilItIsDisabled)
     EXPECT_EQ(tracker->flyersCollected, 1u);
     EXPECT_EQ(StoredInt(GS::kProgressFlyersKey), 1);
     EXPECT_EQ(tracker->sceneTaps, 1u);
-    EXPECT_EQ(tracker->earlyWaveCalls, 1u);
     EXPECT_EQ(tracker->combosThisLevel, 1u);
     EXPECT_EQ((*tracker->killProgress)[3], 1u);
     EXPECT_EQ((*tracker->powerUpUses)[2], 1u);
     EXPECT_EQ(tracker->towersBuilt, 2);
     EXPECT_EQ((*tracker->towersPerCategory)[2], 2u);
 
-    game->Paused.Raise();
+    game->Pause();
     EXPECT_TRUE(tracker->longLevelTimer->get_IsPaused());
     EXPECT_TRUE(tracker->earlyWindowTimer->get_IsPaused());
+    game->Resume();
+    EXPECT_FALSE(tracker->earlyWindowTimer->get_IsPaused());
 
     tracker->get_gameObject()->SetActive(false);
     Game::LevelContentLoader::get_Instance()->FlyerCollected.Raise();
     slots->TowerBuiltOfKind.Raise(4);
-    game->LevelCompleted.Raise();
+    EndLevel(10);
     EXPECT_EQ(tracker->flyersCollected, 1u);
     EXPECT_EQ(tracker->towersBuilt, 2);
     EXPECT_EQ(StoredText(Key(GS::kProgressWeekPrefix, 0)), "(none)");

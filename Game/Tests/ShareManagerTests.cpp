@@ -6,6 +6,8 @@
 #include "Game/Core/Language.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Services/AttributionComponent.h"
+#include "Game/Services/GameCenterGlue.h"
+#include "Game/Services/GlueListeners.h"
 #include "Game/Services/InstallTracker.h"
 #include "Game/Services/ShareManager.h"
 #include "Game/Services/SharingProvider.h"
@@ -178,6 +180,23 @@ TEST_F(ShareManagerTest, AnAchievementWithoutItsTitleYetIsAnnouncedWithAnEmptyTi
     for (const std::string& text : StatusUpdates())
         EXPECT_TRUE(text == "Unlocked !" || text == "New: ") << text;
     EXPECT_EQ(StatusUpdates().size(), 8u);
+}
+
+TEST_F(ShareManagerTest, AnAchievementIsAnnouncedWithItsTitleInOneOfItsTwoMessages)
+{
+    const Ref<Game::GameCenterGlue> service = Game::GameCenterGlue::get_Instance();
+    service->achievementMetadata = managed::New<Game::GameCenterGlue::MetadataList>();
+    const Ref<Game::AchievementMetadataEntry> entry = managed::New<Game::AchievementMetadataEntry>();
+    entry->identifier = Game::GameCenterGlue::AchievementServiceId(6);
+    entry->title = Str("Hoarder");
+    service->achievementMetadata->Add(entry);
+    const Ref<ShareManager> manager = MakeManager<Game::ShortMessageProvider>();
+    ShortMessages::Answer().loggedIn = true;
+    for (int i = 0; i < 8; ++i)
+        manager->AnnounceAchievement(6);
+    ASSERT_EQ(StatusUpdates().size(), 8u);
+    for (const std::string& text : StatusUpdates())
+        EXPECT_TRUE(text == "Unlocked Hoarder!" || text == "New: Hoarder") << text;
 }
 
 TEST_F(ShareManagerTest, LoginOpensTheDialogOnlyWhileLoggedOut)

@@ -6,6 +6,8 @@
 #include "Game/Core/Language.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Services/AttributionComponent.h"
+#include "Game/Services/GameCenterGlue.h"
+#include "Game/Services/GlueListeners.h"
 #include "Game/Services/SocialNetworkGlue.h"
 #include "Game/Services/SocialSdkListener.h"
 
@@ -13,6 +15,7 @@
 #include "Platform/Plugins/SocialSdk.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace social_glue_tests {
@@ -88,6 +91,21 @@ protected:
         return out;
     }
 
+    // The service's titles and descriptions of the achievements, as its metadata brings them.
+    static void SetAchievementTexts(const std::vector<std::tuple<int32_t, std::string, std::string>>& texts)
+    {
+        const Ref<Game::GameCenterGlue> service = Game::GameCenterGlue::get_Instance();
+        service->achievementMetadata = managed::New<Game::GameCenterGlue::MetadataList>();
+        for (const auto& [achievement, title, description] : texts)
+        {
+            const Ref<Game::AchievementMetadataEntry> entry = managed::New<Game::AchievementMetadataEntry>();
+            entry->identifier = Game::GameCenterGlue::AchievementServiceId(achievement);
+            entry->title = Str(title);
+            entry->description = Str(description);
+            service->achievementMetadata->Add(entry);
+        }
+    }
+
     void ExpectTokenNeverLogged()
     {
         EXPECT_FALSE(log.Contains(kToken));
@@ -155,6 +173,37 @@ TEST_F(SocialGlueTest, TwoPostsBeforeTheAnswerServeOnlyTheLatestWithTheFirstAnsw
     const std::vector<PluginCall> posts = Requests("POST");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].args[3], "level=https://game.example/l?id=second");
+}
+
+TEST_F(SocialGlueTest, TwoAchievementsInOneFramePostOnlyTheSecond)
+{
+    SetAchievementTexts({{4, "Early Bird", "Call a wave early"}, {5, "Hoarder", "Keep 500 coins"}});
+    Sdk::Answer().loggedIn = true;
+    SocialNetworkGlue::PostAchievement(4);
+    SocialNetworkGlue::PostAchievement(5);
+    EXPECT_EQ(Requests("GET").size(), 2u);
+    Frame();
+    const std::vector<PluginCall> posts = Requests("POST");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].args[0], "me/game:unlock");
+    EXPECT_EQ(posts[0].args[3], "achievement=https://game.example/a?id=Hoarder&desc=Keep 500 coins");
+    EXPECT_EQ(posts[0].args[4], std::string("access_token=") + kToken);
+    EXPECT_FALSE(SocialNetworkGlue::postAchievementPending);
+    ExpectTokenNeverLogged();
+}
+
+TEST_F(SocialGlueTest, AnAchievementWithoutItsTitleOrDescriptionIsNotPosted)
+{
+    SetAchievementTexts({{4, "", "Call a wave early"}, {5, "Hoarder", ""}});
+    Sdk::Answer().loggedIn = true;
+    for (const int32_t achievement : {4, 5, 6})
+    {
+        SocialNetworkGlue::PostAchievement(achievement);
+        Frame();
+        EXPECT_FALSE(SocialNetworkGlue::postAchievementPending);
+    }
+    EXPECT_EQ(Requests("GET").size(), 3u);
+    EXPECT_TRUE(Requests("POST").empty());
 }
 
 TEST_F(SocialGlueTest, AnEmptyLevelTextOrItemNameIsNotPosted)

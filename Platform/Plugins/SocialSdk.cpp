@@ -1,6 +1,6 @@
 #include "Platform/Plugins/SocialSdk.h"
 
-#include <cstdio>
+#include "Platform/Plugins/JsonText.h"
 
 namespace plugins {
 
@@ -40,29 +40,6 @@ void Answer(int32_t request, const std::string* error, const std::string& text)
     PostMessage(Social().listener, SocialSdk::kResultMethod, SocialSdk::ResultMessage(request, error, text));
 }
 } // namespace
-
-std::string JsonQuoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text)
-    {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\')
-        {
-            out += '\\';
-            out += c;
-        }
-        else if (u < 0x20)
-        {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        }
-        else
-            out += c;
-    }
-    return out + "\"";
-}
 
 SocialSdk::Answers& SocialSdk::Answer()
 {
@@ -147,8 +124,8 @@ void SocialSdk::FeedDialog(const std::vector<std::string>& texts, const Form* pr
 
 std::string SocialSdk::ResultMessage(int32_t request, const std::string* error, const std::string& text)
 {
-    return "{\"request\":" + std::to_string(request) + ",\"error\":" + (error ? JsonQuoted(*error) : "null") +
-           ",\"text\":" + JsonQuoted(text) + "}";
+    return "{\"request\":" + std::to_string(request) + ",\"error\":" + (error ? JsonQuote(*error) : "null") +
+           ",\"text\":" + JsonQuote(text) + "}";
 }
 
 CallJournal& AttributionTracker::Journal()

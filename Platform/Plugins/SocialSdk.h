@@ -70,7 +70,4 @@ public:
     static void RecordEvent(const std::string& token, const SocialSdk::Form* parameters);
 };
 
-// A JSON string literal of the UTF-8 text (quotes, backslash and control characters escaped).
-std::string JsonQuoted(const std::string& text);
-
 } // namespace plugins

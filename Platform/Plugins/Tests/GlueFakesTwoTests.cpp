@@ -126,7 +126,7 @@ TEST_F(GlueFakesTwoTest, LogInAnswersItsRequestWithTheErrorOrLogsThePlayerIn)
 TEST_F(GlueFakesTwoTest, GraphRequestsJournalTheirFormAndAnswerByMethod)
 {
     SocialSdk::Answer().getText = R"({"data":[{"x":"1"}]})";
-    SocialSdk::Answer().postText = "posted \"quoted\"\nline\\";
+    SocialSdk::Answer().postText = "posted \"quoted\"\nline\\\x01";
     SocialSdk::GraphRequest("me/permissions", "GET", nullptr, 1);
     EXPECT_EQ(SocialSdk::Journal().Last("graphRequest")->args,
               (std::vector<std::string>{"me/permissions", "GET", "1", "null"}));
@@ -163,11 +163,6 @@ TEST_F(GlueFakesTwoTest, FeedDialogJournalsItsTextsPropertiesAndRequest)
     EXPECT_EQ(result.request, 9);
     EXPECT_FALSE(result.hasError);
     EXPECT_EQ(result.text, "feed-1");
-}
-
-TEST_F(GlueFakesTwoTest, ControlCharactersInResultsAreEscapedAsJson)
-{
-    EXPECT_EQ(plugins::JsonQuoted(std::string("a\x01") + "\t\"\\b"), R"("a\u0001\u0009\"\\b")");
 }
 
 TEST_F(GlueFakesTwoTest, AttributionEventsAreJournalledWithTheirParameters)
