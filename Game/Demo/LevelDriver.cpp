@@ -398,9 +398,15 @@ private:
         m_LastCleanup = cleanup;
     }
 
-    // Every call each fake recorded since the driver started the level.
+    // The stars the progress tracker stored for the level and in all, then every call each fake recorded since
+    // the driver started the level.
     void ReportJournals()
     {
+        const int32_t level = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance()->get_LevelIndex() : -1;
+        const std::string stars(GameStrings::kProgressStarPrefix);
+        DriverSay("progress: stars " + std::to_string(VelmoEngine::PlayerPrefs::GetInt(DriverText(stars + std::to_string(level)), 0)) +
+            " for level " + std::to_string(level) + ", " +
+            std::to_string(VelmoEngine::PlayerPrefs::GetInt(DriverText(stars), 0)) + " in all");
         for (size_t i = 0; i < kDriverJournalCount; ++i)
         {
             const std::vector<plugins::PluginCall>& calls = kDriverJournals[i].journal().Calls();
