@@ -4,10 +4,12 @@
 #include "Classes/SpriteColliderOutline.h"
 #include "Classes/Velmo/DisplayManager.h"
 #include "Classes/Velmo/GlesHelper.h"
+#include "Classes/Velmo/PluginMessageQueue.h"
 #include "Classes/Velmo/PlayerPrefs.h"
 #include "Classes/Velmo/WWWConnection.h"
 #include "Classes/VelmoPlayerShell.h"
 #include "Platform/Apple/Device.h"
+#include "Platform/Plugins/PluginFake.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -31,6 +33,8 @@ bool PlayerLifeCycle::StartScriptingRuntime(const std::string& managedFolder)
 bool PlayerLifeCycle::InitEngineNoGraphics(const std::string& dataFolder, const std::string& bundleFolder)
 {
     SetPlayerShell(&GetVelmoPlayerShell());
+    // The plug-ins answer through the queue the shell delivers each frame.
+    plugins::SetMessagePoster(&::PostPluginMessage);
     InstallPlayerPrefsStore();
     InstallWWWConnectionFactory();
     InstallPreloadHooks();

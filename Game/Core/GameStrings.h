@@ -691,6 +691,22 @@ static_assert(kDragNoCamera.size() == 63);
 
 // (end)
 
+// ---- Siblings (Combat, Screens, Board) ----
+
+// An effect instance's object: the prefix, then kind "." index.
+inline constexpr std::string_view kSfxInstancePrefix = "Effect";
+static_assert(kSfxInstancePrefix.size() == 6);
+// The tower menu opened last (TowerManager.LastMenu): the build menu, a tower's menu.
+inline constexpr std::string_view kTowerBuildMenu = "build";
+static_assert(kTowerBuildMenu.size() == 5);
+inline constexpr std::string_view kTowerMenu = "tower";
+static_assert(kTowerMenu.size() == 5);
+// A tower object: the prefix, then its kind.
+inline constexpr std::string_view kTowerObjectPrefix = "Tower";
+static_assert(kTowerObjectPrefix.size() == 5);
+
+// (end)
+
 // ---- Demo: the game bundle's service settings and driver (Demo/ServiceSettingsLoader, Demo/LevelDriver) ----
 
 // The sections of the services settings (the resource kServicesResource) and the leaderboard's two settings.

@@ -5,6 +5,18 @@
 
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
+#include "Game/Board/ComboManager.h"
+#include "Game/Board/SceneObjectManager.h"
+#include "Game/Combat/Effects/SFXManager.h"
+#include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Combat/Towers/BaseTower.h"
+#include "Game/Combat/Towers/TowerManager.h"
+#include "Game/Level/BuildSlot.h"
+#include "Game/Level/TileSlotController.h"
+#include "Game/Screens/Hud/PanelController.h"
+#include "Game/Screens/Hud/PowerUpDrawer.h"
+#include "Game/Screens/Hud/TowerPopupMenu.h"
 #include "Game/Combat/Effects/EffectController.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Core/GameStrings.h"
@@ -19,6 +31,7 @@
 
 #include "ScriptApi/Audio/AudioClip.h"
 #include "ScriptApi/Device/Input.h"
+#include "Platform/Plugins/PluginFake.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
@@ -555,6 +568,359 @@ TEST_F(SiblingsTest, ATapReachesTheMouseAtTheNextStepAndTheMainCameraMapsItsPixe
     EXPECT_NEAR(centre.z, 0.0f, 1e-4f);
     const ve::Vector3 direction = camera->ScreenPointToRay(ve::Vector3(ScreenSize().x / 2, ScreenSize().y / 2, 0.0f)).get_direction();
     EXPECT_NEAR(direction.z, 1.0f, 1e-4f);
+}
+
+// ---- Plug-in answers ----
+
+// Receives a plug-in's answer by method name.
+class SiblingsPluginListener : public ve::MonoBehaviour
+{
+    VELMO_SCRIPT("GameTests", SiblingsPluginListener, ve::MonoBehaviour)
+    VELMO_METHODS(OnAnswer)
+
+public:
+    void OnAnswer(Ref<managed::Object> value)
+    {
+        const auto* text = dynamic_cast<const managed::String*>(value.Get());
+        answers.push_back(text != nullptr ? text->ToUtf8() : std::string("<not text>"));
+    }
+    std::vector<std::string> answers;
+};
+
+monotest::ScriptImageRegistration s_SiblingsListeners(monotest::kTestScriptsImage, [](managed::Image& image) {
+    managed::DeclareScriptClasses<SiblingsPluginListener>(image);
+});
+
+TEST_F(SiblingsTest, APostedAnswerReachesItsObjectsMethodAtTheNextStep)
+{
+    Ref<SiblingsPluginListener> listener = Make<SiblingsPluginListener>("Listener");
+    ASSERT_TRUE(plugins::PostMessage("Listener", "OnAnswer", "{\"ok\":true}"));
+    EXPECT_TRUE(listener->answers.empty());
+    Step();
+    EXPECT_EQ(listener->answers, (std::vector<std::string>{"{\"ok\":true}"}));
+    Step();
+    EXPECT_EQ(listener->answers.size(), 1u) << "delivered once";
+}
+
+// ---- Effect instances ----
+
+class EffectInstances : public SiblingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SiblingsTest::SetUp();
+        effects = Make<Game::SFXManager>("SFXManager");
+    }
+    Ref<Game::SFXManager> effects;
+};
+
+TEST_F(EffectInstances, AnInstancePlaysWhereAskedUnderItsParentAndIsParkedWhenReleased)
+{
+    Ref<ve::GameObject> slot = MakeGameObject("Slot");
+    slot->get_transform()->set_position(ve::Vector3(1.0f, 0.0f, 0.0f));
+    const int32_t index = effects->Play(24, ve::Vector3(2.0f, 3.0f, 4.0f), slot->get_transform(), false);
+    ASSERT_EQ(index, 0);
+    Ref<ve::GameObject> object = effects->GetInstanceObject(24, index);
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(object->get_transform()->get_parent() == slot->get_transform());
+    EXPECT_EQ(object->get_transform()->get_position().y, 3.0f);
+    EXPECT_EQ(object->get_transform()->get_localPosition().x, 1.0f) << "the world position is kept";
+    EXPECT_TRUE(effects->IsPlaying(24, index));
+
+    effects->Stop(24, index, true);
+    EXPECT_TRUE(effects->IsReleased(24, index));
+    EXPECT_FALSE(object->get_activeSelf());
+    EXPECT_TRUE(object->get_transform()->get_parent() == effects->get_transform());
+    EXPECT_EQ(effects->PlayAt(24, ve::Vector3(), true), index) << "a released instance is played again";
+    EXPECT_TRUE(object->get_activeSelf());
+    EXPECT_FALSE(object->get_transform()->get_parent()) << "no parent: at the scene's top";
+    EXPECT_EQ(effects->GetInstanceObjects(24)->GetLength(), 1);
+    EXPECT_EQ(effects->Play(0, ve::Vector3(), nullptr, false), -1);
+}
+
+TEST_F(EffectInstances, FinishedHandlersRunOnceHoweverTheInstanceEnds)
+{
+    struct Case
+    {
+        const char* how;
+        std::function<void(Game::SFXManager&, int32_t)> end;
+        bool loop;
+    };
+    const std::vector<Case> cases = {
+        {"released", [](Game::SFXManager& e, int32_t i) { e.Stop(5, i, true); }, true},
+        {"stopped softly", [](Game::SFXManager& e, int32_t i) { e.Stop(5, i, false); }, true},
+        {"particles died", [](Game::SFXManager& e, int32_t i) { e.FinishInstance(5, i); }, true},
+        {"its lifetime ran out", [this](Game::SFXManager&, int32_t) {
+             StepSeconds(Game::SFXManager::kLifetime + 0.1);
+         }, false},
+    };
+    for (const Case& c : cases)
+    {
+        Ref<RaiseCounter> finished = managed::New<RaiseCounter>();
+        Ref<RaiseCounter> removed = managed::New<RaiseCounter>();
+        const int32_t index = effects->PlayAt(5, ve::Vector3(), c.loop);
+        effects->AddFinishedHandler(5, index, Counting(finished));
+        effects->AddFinishedHandler(5, index, Counting(removed));
+        effects->RemoveFinishedHandler(5, index, Counting(removed));
+        Step();
+        EXPECT_TRUE(effects->IsPlaying(5, index)) << c.how;
+        c.end(*effects, index);
+        EXPECT_FALSE(effects->IsPlaying(5, index)) << c.how;
+        effects->Stop(5, index, true);
+        effects->FinishInstance(5, index);
+        EXPECT_EQ(finished->count, 1) << c.how;
+        EXPECT_EQ(removed->count, 0) << c.how;
+        // The next play of the index starts without the old handlers.
+        const int32_t again = effects->PlayAt(5, ve::Vector3(), true);
+        EXPECT_EQ(again, index) << c.how;
+        effects->Stop(5, again, true);
+        EXPECT_EQ(finished->count, 1) << c.how;
+    }
+}
+
+TEST_F(EffectInstances, LoopingAndPausedInstancesDoNotAgeAndTheManagersOwnLast)
+{
+    const int32_t looping = effects->PlayAt(7, ve::Vector3(), true);
+    const int32_t paused = effects->PlayAt(7, ve::Vector3(), false);
+    const int32_t own = effects->PlayAtManager(7);
+    effects->PauseInstance(7, paused);
+    StepSeconds(3.0 * Game::SFXManager::kLifetime);
+    EXPECT_TRUE(effects->IsPlaying(7, looping));
+    EXPECT_TRUE(effects->IsPaused(7, paused));
+    EXPECT_TRUE(effects->IsPlaying(7, own));
+    effects->ResumeInstance(7, paused);
+    StepSeconds(Game::SFXManager::kLifetime + 0.1);
+    EXPECT_FALSE(effects->IsPlaying(7, paused));
+    EXPECT_FALSE(effects->IsReleased(7, paused)) << "finished by itself, not released";
+}
+
+// ---- Board ----
+
+TEST_F(TileLayouts, ActivatingALayoutRegistersEachTilesSlotControllerByItsPlace)
+{
+    // Tile 0 holds its controller, tile 1 has it on a child, tile 2 has none.
+    Ref<Game::RotatingTileManager> tiles = MakeManager(0, 0);
+    Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
+    layout->tiles = Game::RotatingTileLayout::TileArray::Create(3);
+    std::vector<Ref<Game::TileSlotController>> slots;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<ve::GameObject> tile = MakeGameObject("Tile" + std::to_string(i));
+        (*layout->tiles)[i] = Add<Game::RotatingTile>(tile);
+        if (i == 0)
+            slots.push_back(Add<Game::TileSlotController>(tile));
+        if (i == 1)
+            slots.push_back(Add<Game::TileSlotController>(MakeChild(tile, "Slots")));
+    }
+    tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({layout});
+    tiles->ActivateLayout(0);
+    EXPECT_EQ(slots[0]->tileIndex, 0);
+    EXPECT_EQ(slots[1]->tileIndex, 1);
+
+    EXPECT_EQ(tiles->get_ActiveTouchId(), -1);
+    EXPECT_FALSE(tiles->IsInputBlocked());
+    tiles->RotateQueuedTiles();
+    EXPECT_TRUE(tiles->IsInputBlocked());
+    tiles->UnblockInput();
+    EXPECT_FALSE(tiles->IsInputBlocked());
+}
+
+TEST_F(SiblingsTest, TheNeighboursEventsReachTheirSubscribers)
+{
+    Ref<Game::ComboManager> combos = Make<Game::ComboManager>("ComboManager");
+    Ref<Game::SceneObjectManager> objects = Make<Game::SceneObjectManager>("SceneObjectManager");
+    Ref<Game::EnemyManager> enemies = Make<Game::EnemyManager>("EnemyManager");
+    Ref<Game::PowerUpDrawer> drawer = Make<Game::PowerUpDrawer>("Drawer");
+    std::vector<int32_t> values;
+    struct Recorder final : managed::Object
+    {
+        std::vector<int32_t>* into = nullptr;
+        void Take(int32_t value) { into->push_back(value); }
+    };
+    Ref<Recorder> recorder = managed::New<Recorder>();
+    recorder->into = &values;
+    const Ref<managed::Func<void(int32_t)>> take = managed::Func<void(int32_t)>::Bind<&Recorder::Take>(recorder);
+
+    combos->add_ComboAchieved(Counting(counter));
+    combos->add_ComboCompleted(take);
+    objects->add_Collected(Counting(counter));
+    enemies->add_EnemyTypeKilled(take);
+    drawer->add_ScreenEvent(Counting(counter));
+    combos->ComboAchieved.Raise();
+    combos->ComboCompleted.Raise(4);
+    objects->RaiseCollected();
+    enemies->RaiseEnemyTypeKilled(12);
+    drawer->RaiseScreenEvent();
+    EXPECT_EQ(counter->count, 3);
+    EXPECT_EQ(values, (std::vector<int32_t>{4, 12}));
+
+    combos->remove_ComboAchieved(Counting(counter));
+    objects->remove_Collected(Counting(counter));
+    enemies->remove_EnemyTypeKilled(take);
+    drawer->remove_ScreenEvent(Counting(counter));
+    combos->ComboAchieved.Raise();
+    objects->RaiseCollected();
+    enemies->RaiseEnemyTypeKilled(3);
+    drawer->RaiseScreenEvent();
+    EXPECT_EQ(counter->count, 3);
+    EXPECT_EQ(values.size(), 2u);
+    EXPECT_FALSE(drawer->IsOpen());
+    drawer->SetOpen(true);
+    EXPECT_TRUE(drawer->IsOpen());
+}
+
+TEST_F(SiblingsTest, PowerUpHandlersAnswerOnlyTheirKind)
+{
+    Ref<Game::PowerUpManager> powerUps = Make<Game::PowerUpManager>("PowerUpManager");
+    Ref<RaiseCounter> finished = managed::New<RaiseCounter>();
+    powerUps->AddActivatedHandler(2, Counting(counter));
+    powerUps->AddFinishedHandler(2, Counting(finished));
+    powerUps->RaiseActivated(3);
+    powerUps->RaiseFinished(3);
+    EXPECT_EQ(counter->count + finished->count, 0);
+    powerUps->RaiseActivated(2);
+    powerUps->RaiseFinished(2);
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_EQ(finished->count, 1);
+    powerUps->RemoveActivatedHandler(2, Counting(counter));
+    powerUps->RemoveFinishedHandler(2, Counting(finished));
+    powerUps->RemoveFinishedHandler(9, Counting(finished));
+    powerUps->RaiseActivated(2);
+    powerUps->RaiseFinished(2);
+    EXPECT_EQ(counter->count + finished->count, 2);
+
+    EXPECT_FALSE(powerUps->IsActive(1));
+    powerUps->SetActive(1, true);
+    powerUps->SetActive(1, true);
+    EXPECT_TRUE(powerUps->IsActive(1));
+    EXPECT_FALSE(powerUps->IsActive(2));
+    powerUps->SetActive(1, false);
+    EXPECT_FALSE(powerUps->IsActive(1));
+}
+
+// ---- Towers and their menus ----
+
+TEST_F(SiblingsTest, TowersAreMadeForKnownKindsAndKeepTheirCoinsAndLevel)
+{
+    Ref<Game::TowerManager> towers = Make<Game::TowerManager>("TowerManager");
+    EXPECT_FALSE(towers->CreateTower(-1));
+    EXPECT_FALSE(towers->CreateTower(9));
+    Ref<Game::BaseTower> tower = towers->CreateTower(8);
+    ASSERT_TRUE(tower);
+    EXPECT_EQ(tower->get_Kind(), 8);
+    EXPECT_EQ(tower->get_Level(), -1);
+    EXPECT_FALSE(tower->get_IsBuilt());
+
+    Ref<Game::BuildSlot> slot = Make<Game::BuildSlot>("Slot");
+    tower->set_Slot(slot);
+    EXPECT_TRUE(tower->get_Slot() == slot);
+    tower->Build(nullptr, nullptr);
+    EXPECT_TRUE(tower->get_IsBuilt());
+    tower->set_InvestedCoins(100);
+    for (int32_t i = 0; i < 4; ++i)
+        tower->Upgrade(50);
+    EXPECT_EQ(tower->get_Level(), Game::BaseTower::kMaxLevel) << "upgrades stop at the top level";
+    EXPECT_EQ(tower->get_InvestedCoins(), 300);
+    tower->set_IsBoosted(true);
+    tower->Remove(false);
+    EXPECT_FALSE(tower->get_IsBuilt());
+    EXPECT_FALSE(tower->get_IsBoosted());
+    EXPECT_EQ(tower->get_InvestedCoins(), 300) << "the refund reads it after the sale";
+
+    struct Range
+    {
+        int32_t kind, level;
+        float radius;
+    };
+    for (const Range& r : std::vector<Range>{{0, -1, 1.0f}, {0, 0, 1.0f}, {3, 2, 3.0f}, {8, 5, 1.0f}, {9, 0, 0.0f}})
+        EXPECT_EQ(towers->GetRange(r.kind, r.level), r.radius) << r.kind << " " << r.level;
+}
+
+TEST_F(SiblingsTest, TheMenusRecordWhatOpenedAndClosingHidesTheHudsPopup)
+{
+    Ref<Game::TowerManager> towers = Make<Game::TowerManager>("TowerManager");
+    Ref<Game::TowerPopupMenu> popup = Make<Game::TowerPopupMenu>(std::string(Game::ScreenTexts::kHudObjectName));
+    Ref<Game::TileSlotController> slots = Make<Game::TileSlotController>("Slots");
+    EXPECT_EQ(towers->get_LastMenu()->ToUtf8(), "");
+    towers->CloseTowerPopup();
+    EXPECT_EQ(popup->hideCount, 0) << "nothing shows";
+    towers->OpenBuildMenu(ve::Vector3(1.0f, 2.0f, 3.0f), slots);
+    EXPECT_EQ(towers->get_LastMenu()->ToUtf8(), "build");
+    EXPECT_TRUE(towers->menuSlots == slots);
+    Ref<Game::BaseTower> tower = towers->CreateTower(1);
+    towers->OpenTowerMenu(tower, slots);
+    EXPECT_EQ(towers->get_LastMenu()->ToUtf8(), "tower");
+    EXPECT_TRUE(towers->menuTower == tower);
+    towers->CloseTowerPopup();
+    EXPECT_EQ(towers->get_LastMenu()->ToUtf8(), "");
+    EXPECT_EQ(popup->hideCount, 1);
+}
+
+std::string ColourText(const ve::Color& c)
+{
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+}
+
+TEST_F(SiblingsTest, OptionColoursComeFromTheTableAndAreBlackBeyondIt)
+{
+    Ref<Game::TowerPopupMenu> popup = Make<Game::TowerPopupMenu>("Popup");
+    EXPECT_EQ(ColourText(popup->GetKindColour(0)), ColourText(ve::Color::get_black())) << "no table";
+    popup->optionColours = Game::TowerPopupMenu::ColourArray::Create(10);
+    for (int32_t i = 0; i < 10; ++i)
+        (*popup->optionColours)[i] = ve::Color(0.1f * static_cast<float>(i), 1.0f, 0.0f, 1.0f);
+    struct Case
+    {
+        int32_t index;
+        ve::Color colour;
+    };
+    for (const Case& c : std::vector<Case>{{0, ve::Color(0.0f, 1.0f, 0.0f, 1.0f)},
+                                           {8, ve::Color(0.8f, 1.0f, 0.0f, 1.0f)},
+                                           {9, ve::Color::get_black()},
+                                           {-1, ve::Color::get_black()}})
+    {
+        EXPECT_EQ(ColourText(popup->OptionColourAt(c.index)), ColourText(c.colour)) << c.index;
+        EXPECT_EQ(ColourText(popup->GetKindColour(c.index)), ColourText(c.colour)) << c.index;
+    }
+    popup->Hide();
+    EXPECT_EQ(popup->hideCount, 1);
+}
+
+// ---- Hints and clips ----
+
+TEST_F(SiblingsTest, HintsKeepTheirModeSlotAndCounts)
+{
+    Ref<Game::PanelController> panel = Make<Game::PanelController>("PanelController");
+    Ref<Game::BuildSlot> slot = Make<Game::BuildSlot>("Slot");
+    panel->ShowFlyerHint(ve::Vector3(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(panel->get_HintMode(), 5);
+    panel->HideHint();
+    panel->ShowHintAgain();
+    panel->SetHintSlot(slot);
+    panel->ShowSlotHint();
+    EXPECT_TRUE(panel->get_HintSlot() == slot);
+    panel->CloseHint();
+    EXPECT_EQ(panel->get_HintMode(), 0);
+    EXPECT_EQ(panel->hideHintCount, 1);
+    EXPECT_EQ(panel->showHintAgainCount, 1);
+    EXPECT_EQ(panel->slotHintCount, 1);
+    EXPECT_EQ(panel->closeHintCount, 1);
+}
+
+TEST_F(SiblingsTest, ClipsPlayAtASpeedUntilAPlainPlayAndMirror)
+{
+    Ref<Game::EffectController> clips = Make<Game::EffectController>("Flyer");
+    clips->clipNames = Game::EffectController::NameArray::Create({Text("fly"), Text("catch")});
+    clips->PlayAtSpeed(Text("fly"), 5.0f);
+    EXPECT_TRUE(clips->IsPlaying(Text("fly")));
+    EXPECT_EQ(clips->get_Speed(), 5.0f);
+    clips->PlayAtSpeed(Text("none"), 2.0f);
+    EXPECT_EQ(clips->get_Speed(), 5.0f) << "an unknown clip changes nothing";
+    clips->Play(Text("catch"));
+    EXPECT_EQ(clips->get_Speed(), 1.0f);
+    EXPECT_FALSE(clips->IsFlipped());
+    clips->SetFlipped(true);
+    EXPECT_TRUE(clips->IsFlipped());
 }
 
 } // namespace

@@ -1,58 +1,27 @@
 #include "Game/Combat/Effects/SFXManager.h"
 
+#include "Game/Core/GameStrings.h"
+
+#include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Prelude.h"
+
+#include <string>
+#include <vector>
+
 namespace Game {
 
 using managed::Ref;
+using VelmoEngine::GameObject;
 
 SFXManager::SFXManager()
 {
     instances = managed::New<StateMap>();
     finishedHandlers = managed::New<HandlerMap>();
+    instanceObjects = managed::New<ObjectMap>();
+    lifetimes = managed::New<TimeMap>();
 }
 
-int32_t SFXManager::Play(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent, bool loop)
-{
-    (void)position, (void)parent, (void)loop;
-    return PlayAtManager(kind);
-}
-
-void SFXManager::AddFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
-{
-    if (!handler || index < 0 || index >= kPoolSize)
-        return;
-    Ref<Handler> held;
-    finishedHandlers->TryGetValue(Key(kind, index), held);
-    finishedHandlers->Set(Key(kind, index), Handler::Combine(held, handler));
-}
-
-void SFXManager::RemoveFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
-{
-    Ref<Handler> held;
-    if (index < 0 || index >= kPoolSize || !finishedHandlers->TryGetValue(Key(kind, index), held))
-        return;
-    finishedHandlers->Set(Key(kind, index), Handler::Remove(held, handler));
-}
-
-void SFXManager::CallFinished(int32_t kind, int32_t index)
-{
-    Ref<Handler> held;
-    if (index < 0 || index >= kPoolSize || !finishedHandlers->TryGetValue(Key(kind, index), held))
-        return;
-    finishedHandlers->Remove(Key(kind, index));
-    if (held)
-        held->Invoke();
-}
-
-void SFXManager::FinishInstance(int32_t kind, int32_t index)
-{
-    const int32_t state = StateOf(kind, index);
-    if (state != kPlaying && state != kPaused)
-        return;
-    SetState(kind, index, kFinished);
-    CallFinished(kind, index);
-}
-
-int32_t SFXManager::PlayAtManager(int32_t kind)
+int32_t SFXManager::Take(int32_t kind)
 {
     if (kind <= 0)
         return -1;
@@ -72,6 +41,121 @@ int32_t SFXManager::PlayAtManager(int32_t kind)
         return -1;
     states->Add(kPlaying);
     return states->GetCount() - 1;
+}
+
+Ref<GameObject> SFXManager::PlaceObject(int32_t kind, int32_t index, VelmoEngine::Vector3 position,
+                                        const Ref<VelmoEngine::Transform>& parent)
+{
+    Ref<GameObject> object;
+    instanceObjects->TryGetValue(Key(kind, index), object);
+    // A parent destroyed while the instance hung under it took the object along.
+    if (!VelmoEngine::IsSome(object))
+    {
+        object = GameObject::Create(managed::String::FromUtf8(std::string(GameStrings::kSfxInstancePrefix) +
+                                                              std::to_string(kind) + "." + std::to_string(index)));
+        instanceObjects->Set(Key(kind, index), object);
+    }
+    const Ref<VelmoEngine::Transform> transform = object->get_transform();
+    transform->set_parent(VelmoEngine::IsSome(parent) ? parent : nullptr);
+    transform->set_position(position);
+    object->SetActive(true);
+    return object;
+}
+
+int32_t SFXManager::Play(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent, bool loop)
+{
+    const int32_t index = Take(kind);
+    if (index < 0)
+        return -1;
+    PlaceObject(kind, index, position, parent);
+    if (loop)
+        lifetimes->Remove(Key(kind, index));
+    else
+        lifetimes->Set(Key(kind, index), kLifetime);
+    return index;
+}
+
+int32_t SFXManager::PlayAtManager(int32_t kind)
+{
+    const int32_t index = Take(kind);
+    if (index < 0)
+        return -1;
+    PlaceObject(kind, index, get_transform()->get_position(), nullptr);
+    lifetimes->Remove(Key(kind, index));
+    return index;
+}
+
+void SFXManager::Update()
+{
+    const float delta = VelmoEngine::Time::get_deltaTime();
+    std::vector<int32_t> ended;
+    std::vector<std::pair<int32_t, float>> aged;
+    for (const auto& entry : *lifetimes)
+    {
+        const int32_t kind = entry.key / kPoolSize;
+        const int32_t index = entry.key % kPoolSize;
+        if (StateOf(kind, index) != kPlaying)
+            continue;
+        if (entry.value - delta <= 0.0f)
+            ended.push_back(entry.key);
+        else
+            aged.emplace_back(entry.key, entry.value - delta);
+    }
+    for (const auto& [key, left] : aged)
+        lifetimes->Set(key, left);
+    // After the walk: a finished handler may play or stop instances.
+    for (const int32_t key : ended)
+        FinishInstance(key / kPoolSize, key % kPoolSize);
+}
+
+void SFXManager::AddFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
+{
+    if (!handler || kind <= 0 || index < 0 || index >= kPoolSize)
+        return;
+    Ref<Handler> held;
+    finishedHandlers->TryGetValue(Key(kind, index), held);
+    finishedHandlers->Set(Key(kind, index), Handler::Combine(held, handler));
+}
+
+void SFXManager::RemoveFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
+{
+    Ref<Handler> held;
+    if (kind <= 0 || index < 0 || index >= kPoolSize || !finishedHandlers->TryGetValue(Key(kind, index), held))
+        return;
+    finishedHandlers->Set(Key(kind, index), Handler::Remove(held, handler));
+}
+
+void SFXManager::CallFinished(int32_t kind, int32_t index)
+{
+    Ref<Handler> held;
+    if (!finishedHandlers->TryGetValue(Key(kind, index), held))
+        return;
+    // Taken before the call: each handler runs once, and one that plays the kind again starts a fresh list.
+    finishedHandlers->Remove(Key(kind, index));
+    if (held)
+        held->Invoke();
+}
+
+void SFXManager::End(int32_t kind, int32_t index, int32_t state)
+{
+    const int32_t before = StateOf(kind, index);
+    SetState(kind, index, state);
+    lifetimes->Remove(Key(kind, index));
+    Ref<GameObject> object;
+    if (instanceObjects->TryGetValue(Key(kind, index), object) && VelmoEngine::IsSome(object))
+    {
+        object->SetActive(false);
+        object->get_transform()->set_parent(get_transform());
+    }
+    if (before == kPlaying || before == kPaused)
+        CallFinished(kind, index);
+}
+
+void SFXManager::FinishInstance(int32_t kind, int32_t index)
+{
+    const int32_t state = StateOf(kind, index);
+    if (state == kPlaying || state == kPaused)
+        End(kind, index, kFinished);
 }
 
 int32_t SFXManager::StateOf(int32_t kind, int32_t index) const
@@ -126,14 +210,10 @@ void SFXManager::ResumeInstance(int32_t kind, int32_t index)
 void SFXManager::Stop(int32_t kind, int32_t index, bool releaseNow)
 {
     const int32_t state = StateOf(kind, index);
-    if (releaseNow)
-    {
-        SetState(kind, index, kReleased);
-        if (state == kPlaying || state == kPaused)
-            CallFinished(kind, index);
-    }
+    if (releaseNow && index >= 0 && index < GetInstanceCount(kind))
+        End(kind, index, kReleased);
     else if (state == kPlaying)
-        SetState(kind, index, kFinished);
+        End(kind, index, kFinished);
 }
 
 void SFXManager::PauseAll(int32_t kind, bool flag)
@@ -156,10 +236,25 @@ void SFXManager::StopAll(int32_t kind, bool releaseNow)
         Stop(kind, i, releaseNow);
 }
 
-managed::Ref<managed::Array<managed::Ref<VelmoEngine::GameObject>>> SFXManager::GetInstanceObjects(int32_t kind) const
+Ref<GameObject> SFXManager::GetInstanceObject(int32_t kind, int32_t index) const
 {
-    (void)kind;
-    return managed::Array<managed::Ref<VelmoEngine::GameObject>>::Create(0);
+    Ref<GameObject> object;
+    if (index < 0 || index >= GetInstanceCount(kind) || !instanceObjects->TryGetValue(Key(kind, index), object))
+        return nullptr;
+    return VelmoEngine::IsSome(object) ? object : nullptr;
+}
+
+Ref<managed::Array<Ref<GameObject>>> SFXManager::GetInstanceObjects(int32_t kind) const
+{
+    std::vector<Ref<GameObject>> found;
+    for (int32_t i = 0; i < GetInstanceCount(kind); ++i)
+        if (Ref<GameObject> object = GetInstanceObject(kind, i))
+            found.push_back(object);
+    Ref<managed::Array<Ref<GameObject>>> objects =
+        managed::Array<Ref<GameObject>>::Create(static_cast<int32_t>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        (*objects)[static_cast<int32_t>(i)] = found[i];
+    return objects;
 }
 
 } // namespace Game

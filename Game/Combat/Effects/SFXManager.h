@@ -1,7 +1,9 @@
 #pragma once
 // The pooled particle effects by kind; an instance is an index within its kind's pool, -1 for none. Never made on
-// demand: the scene sets its effects up. Until the effects' assets come, an instance is only its state (playing,
-// paused, stopped): no particles and no game object.
+// demand: the scene sets its effects up. Until the effects' assets come, an instance is its state (playing, paused,
+// stopped) and an empty game object placed where it plays (parked, inactive, under the manager while free). A
+// non-looping instance played at a position finishes by itself after kLifetime seconds of game time (a paused one
+// does not age); the manager's own instances last until stopped.
 
 #include "Game/Core/Singleton.h"
 #include "ScriptApi/ScriptClass.h"
@@ -21,7 +23,8 @@ namespace Game {
 class SFXManager : public Singleton<SFXManager>
 {
     VELMO_SCRIPT("Game", SFXManager, Singleton<SFXManager>)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, instances, finishedHandlers)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, instances, finishedHandlers, instanceObjects,
+                 lifetimes)
     VELMO_METHODS(Play, PlayAt, AddFinishedHandler, RemoveFinishedHandler, FinishInstance, PlayAtManager, IsPlaying, IsPaused, IsReleased, GetInstanceCount, PauseInstance, ResumeInstance,
                   Stop, PauseAll, ResumeAll, StopAll, GetInstanceObject, GetInstanceObjects)
 
@@ -35,21 +38,26 @@ public:
         kFinished = 3,
     };
     static constexpr int32_t kPoolSize = 32;
+    // How long a non-looping instance plays, in seconds of game time.
+    static constexpr float kLifetime = 1.0f;
 
     using StateList = managed::List<int32_t>;
     using StateMap = managed::Dictionary<int32_t, managed::Ref<StateList>>;
     using Handler = managed::Func<void()>;
     using HandlerMap = managed::Dictionary<int32_t, managed::Ref<Handler>>;
+    using ObjectMap = managed::Dictionary<int32_t, managed::Ref<VelmoEngine::GameObject>>;
+    using TimeMap = managed::Dictionary<int32_t, float>;
 
     SFXManager();
 
-    // An instance of kind at position, under parent when one is given; -1 when none could be played.
+    // An instance of kind at position, under parent when one is given (its world position kept); -1 when none could
+    // be played (no kind, the pool full).
     int32_t Play(int32_t kind, VelmoEngine::Vector3 position, managed::Ref<VelmoEngine::Transform> parent, bool loop);
     int32_t PlayAt(int32_t kind, VelmoEngine::Vector3 position, bool loop) { return Play(kind, position, nullptr, loop); }
     // Handlers called once when the instance finishes or is released; cleared then.
     void AddFinishedHandler(int32_t kind, int32_t index, managed::Ref<Handler> handler);
     void RemoveFinishedHandler(int32_t kind, int32_t index, managed::Ref<Handler> handler);
-    // The instance's particles died out: it finishes (its handlers called).
+    // The instance's particles died out: a playing or paused one finishes (its handlers called).
     void FinishInstance(int32_t kind, int32_t index);
 
     // An instance of kind at the manager's own position; -1 when none could be played (no kind, the pool full).
@@ -63,27 +71,34 @@ public:
     int32_t GetInstanceCount(int32_t kind) const;
     void PauseInstance(int32_t kind, int32_t index);
     void ResumeInstance(int32_t kind, int32_t index);
-    // With releaseNow the instance returns to its pool at once, else it finishes by itself; a paused one cannot
-    // finish, so a soft stop leaves it paused.
+    // With releaseNow the instance returns to its pool at once, else it stops emitting and finishes (no particles
+    // are left to die out); a paused one cannot finish, so a soft stop leaves it paused. Either way a playing
+    // instance's finished handlers are called, once.
     void Stop(int32_t kind, int32_t index, bool releaseNow);
     void PauseAll(int32_t kind, bool flag);
     void ResumeAll(int32_t kind, bool flag);
     void StopAll(int32_t kind, bool releaseNow);
-    managed::Ref<VelmoEngine::GameObject> GetInstanceObject(int32_t kind, int32_t index) const
-    {
-        (void)kind, (void)index;
-        return nullptr;
-    }
+    // The instance's game object; none for an instance never played.
+    managed::Ref<VelmoEngine::GameObject> GetInstanceObject(int32_t kind, int32_t index) const;
     // The game objects of every instance of kind (empty for none).
     managed::Ref<managed::Array<managed::Ref<VelmoEngine::GameObject>>> GetInstanceObjects(int32_t kind) const;
 
     managed::Ref<StateMap> instances;
-    // Per instance key (kind * kPoolSize + index).
+    // Per instance key (kind * kPoolSize + index): handlers, objects, and the time left of non-looping ones.
     managed::Ref<HandlerMap> finishedHandlers;
+    managed::Ref<ObjectMap> instanceObjects;
+    managed::Ref<TimeMap> lifetimes;
+
+    void Update();
 
 private:
     static int32_t Key(int32_t kind, int32_t index) { return kind * kPoolSize + index; }
     void CallFinished(int32_t kind, int32_t index);
+    // Ends an instance: its state, its object parked, its handlers called when it was running.
+    void End(int32_t kind, int32_t index, int32_t state);
+    int32_t Take(int32_t kind);
+    managed::Ref<VelmoEngine::GameObject> PlaceObject(int32_t kind, int32_t index, VelmoEngine::Vector3 position,
+                                                      const managed::Ref<VelmoEngine::Transform>& parent);
     int32_t StateOf(int32_t kind, int32_t index) const;
     void SetState(int32_t kind, int32_t index, int32_t state);
 };

@@ -1,6 +1,9 @@
 #include "Game/Combat/Towers/TowerManager.h"
 
+#include "Game/Core/GameStrings.h"
 #include "Game/Level/TileSlotController.h"
+#include "Game/Screens/Hud/TowerPopupMenu.h"
+#include "Game/Screens/ScreenTexts.h"
 
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Prelude.h"
@@ -31,7 +34,7 @@ Ref<BaseTower> TowerManager::CreateTower(int32_t kind)
 {
     if (kind < 0 || kind >= towerKinds || kind >= static_cast<int32_t>(kRanges.size()))
         return nullptr;
-    Ref<VelmoEngine::GameObject> go = VelmoEngine::GameObject::Create(managed::String::FromUtf8("Tower" + std::to_string(kind)));
+    Ref<VelmoEngine::GameObject> go = VelmoEngine::GameObject::Create(managed::String::FromUtf8(std::string(GameStrings::kTowerObjectPrefix) + std::to_string(kind)));
     Ref<BaseTower> tower = go->AddComponent<BaseTower>();
     if (tower)
         tower->Kind = kind;
@@ -47,7 +50,7 @@ float TowerManager::GetRange(int32_t kind, int32_t level) const
 
 void TowerManager::OpenBuildMenu(VelmoEngine::Vector3 position, Ref<TileSlotController> slots)
 {
-    lastMenu = managed::String::FromUtf8("build");
+    lastMenu = VelmoEngine::prelude::Str(GameStrings::kTowerBuildMenu);
     menuPosition = position;
     menuTower = nullptr;
     menuSlots = std::move(slots);
@@ -55,13 +58,21 @@ void TowerManager::OpenBuildMenu(VelmoEngine::Vector3 position, Ref<TileSlotCont
 
 void TowerManager::OpenTowerMenu(Ref<BaseTower> tower, Ref<TileSlotController> slots)
 {
-    lastMenu = managed::String::FromUtf8("tower");
+    lastMenu = VelmoEngine::prelude::Str(GameStrings::kTowerMenu);
     menuTower = std::move(tower);
     menuSlots = std::move(slots);
 }
 
 void TowerManager::CloseTowerPopup()
 {
+    if (lastMenu)
+    {
+        const Ref<VelmoEngine::GameObject> hud =
+            VelmoEngine::GameObject::Find(VelmoEngine::prelude::Str(ScreenTexts::kHudObjectName));
+        if (VelmoEngine::IsSome(hud))
+            if (const Ref<TowerPopupMenu> menu = hud->GetComponent<TowerPopupMenu>(); VelmoEngine::IsSome(menu))
+                menu->Hide();
+    }
     lastMenu = nullptr;
     menuTower = nullptr;
     menuSlots = nullptr;

@@ -34,7 +34,7 @@ public:
     // The build menu at a free slot, the upgrade-and-sell menu of a tower; both answer that controller.
     void OpenBuildMenu(VelmoEngine::Vector3 position, managed::Ref<TileSlotController> slots);
     void OpenTowerMenu(managed::Ref<BaseTower> tower, managed::Ref<TileSlotController> slots);
-    // Closes the tower popup menu when it shows.
+    // Closes the tower popup menu (the HUD's) when one shows.
     void CloseTowerPopup();
     // "build", "tower" or "" (closed): the menu open last.
     managed::Ref<managed::String> get_LastMenu() const;
