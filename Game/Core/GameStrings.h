@@ -556,6 +556,8 @@ static_assert(kDlgReviewLaterKey.size() == 12);
 inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
 static_assert(kDlgReviewNeverKey.size() == 12);
 
+// (end)
+
 // ---- Outside-service glue: social network, sharing, attribution (Services/SocialNetworkGlue, Services/ShareManager, Services/SharingProvider, Services/AttributionComponent, Services/InstallTracker, the listeners) ----
 
 // The listener objects the plug-in fakes answer to (each the class name of its Singleton).

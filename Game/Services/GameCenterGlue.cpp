@@ -29,6 +29,7 @@ std::string GlueUtf8(const Ref<managed::String>& text)
     return text ? text->ToUtf8() : std::string();
 }
 
+
 bool SettingFits(const Ref<managed::String>& value, int32_t maxLength, std::string_view name)
 {
     if (value && value->GetLength() <= static_cast<size_t>(maxLength))
@@ -104,7 +105,14 @@ bool GameCenterGlue::CanReport() const
 
 void GameCenterGlue::ReportAchievement(int32_t achievement)
 {
-    if (supported && CanReport())
+    if (!supported)
+        return;
+    if (AchievementName(achievement).empty())
+    {
+        VelmoEngine::Debug::LogError(std::string(GS::kGcUnknownAchievement) + std::to_string(achievement));
+        return;
+    }
+    if (CanReport())
         Leaderboards::ReportAchievement(GlueUtf8(AchievementServiceId(achievement)), 100.0f);
 }
 
@@ -124,7 +132,7 @@ void GameCenterGlue::ReportScore(int32_t score)
 
 Ref<AchievementMetadataEntry> GameCenterGlue::FindEntry(int32_t achievement) const
 {
-    if (!supported || !achievementMetadata)
+    if (!supported || !achievementMetadata || AchievementName(achievement).empty())
         return nullptr;
     const Ref<managed::String> id = AchievementServiceId(achievement);
     for (int32_t i = 0; i < achievementMetadata->GetCount(); ++i)

@@ -9,6 +9,9 @@
 #include "Game/Progress/AchievementManager.h"
 #include "Game/Screens/Advice/AdviceManager.h"
 #include "Game/Services/GameCenterGlue.h"
+#include "Game/Services/GlueListeners.h"
+
+#include "Platform/Plugins/Leaderboards.h"
 
 #include "ScriptApi/Device/PlayerPrefs.h"
 
@@ -156,6 +159,29 @@ TEST_F(AchievementManagerTest, AFailedSignInWithoutAnAdviceManagerDropsTheReques
     EXPECT_EQ(CountLines(log, GS::kAchievementNoAdvice), 1u);
     AchievementManager::OnSignedIn();
     EXPECT_EQ(CountLines(log, GS::kAchievementNoAdvice), 1u);
+}
+
+TEST_F(AchievementManagerTest, TheLeaderboardHearsOfEachAchievementOnceAndOfTheViewAfterTheSignIn)
+{
+    using plugins::Leaderboards;
+    Leaderboards::Reset();
+    ASSERT_TRUE(Game::GameCenterGlue::Configure(Text("velmo.ach."), Text("velmo.board.main")));
+    Ref<Game::GameCenterGlue> glue = Make<Game::GameCenterGlue>("GameCenterGlue");
+    Ref<Game::LeaderboardsListener> listener = Game::LeaderboardsListener::get_Instance();
+    Step();
+    Leaderboards::Journal().Clear();
+
+    AchievementManager::ShowAchievements();  // not signed in: waits, and asks to sign in
+    EXPECT_EQ(Leaderboards::Journal().Count("ShowAchievementsView"), 0);
+    listener->SignInSucceeded(Text(""));
+    EXPECT_EQ(Leaderboards::Journal().Count("ShowAchievementsView"), 1);
+    EXPECT_FALSE(AchievementManager::showAchievementsPending);
+
+    EXPECT_TRUE(AchievementManager::Unlock(static_cast<int32_t>(Game::AchievementId::BigCombo)));
+    EXPECT_FALSE(AchievementManager::Unlock(static_cast<int32_t>(Game::AchievementId::BigCombo)));
+    ASSERT_EQ(Leaderboards::Journal().Count("ReportAchievement"), 1);
+    EXPECT_EQ(Leaderboards::Journal().Last("ReportAchievement")->args[0], "velmo.ach.BigCombo");
+    Leaderboards::Reset();
 }
 
 } // namespace achievement_manager_tests

@@ -108,6 +108,17 @@ TEST_F(GameCenterGlueTest, InitialiseShowsBannersAndSignsInThenTheSignInLoadsThe
     EXPECT_EQ(Names(), (std::vector<std::string>{"IsSignedIn"}));
 }
 
+TEST_F(GameCenterGlueTest, ThePluginsAnswersArriveAsMessagesWithTheNextFrame)
+{
+    Leaderboards::Answers().metadata = {{"velmo.ach.StarsGold", "Gold", "Three stars"}};
+    glue->Authenticate();
+    EXPECT_FALSE(glue->get_IsAuthenticated());
+    Step();
+    // The descriptions asked for on sign-in come in the same delivery (posts made while delivering are delivered).
+    EXPECT_TRUE(glue->get_IsAuthenticated());
+    EXPECT_EQ(glue->AchievementTitle(kGold)->ToUtf8(), "Gold");
+}
+
 TEST_F(GameCenterGlueTest, AFailedSignInLogsTheErrorStaysSignedOutAndTellsTheAchievementManager)
 {
     Game::AchievementManager::showAchievementsPending = true;

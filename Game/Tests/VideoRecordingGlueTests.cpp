@@ -118,6 +118,17 @@ TEST_F(VideoRecordingGlueTest, ALevelIsRecordedFromItsStartWithItsIndexAsTheOneM
     EXPECT_EQ(Args("SetMetadata"), (std::vector<std::string>{"{\"level\":2}"}));
 }
 
+TEST_F(VideoRecordingGlueTest, TheSdksEventsArriveAsMessagesOnTheNextFrame)
+{
+    EXPECT_TRUE(RecordingSdk::RaiseRecorderReady());
+    EXPECT_TRUE(RecordingSdk::RaiseThumbnailReady("/videos/last.png"));
+    EXPECT_FALSE(glue->thumbnailReady);
+    Step();
+    EXPECT_EQ(Actions(), (std::vector<std::string>{"SetTargetFrameRate"}));
+    EXPECT_TRUE(glue->thumbnailReady);
+    EXPECT_EQ(glue->thumbnailPath->ToUtf8(), "/videos/last.png");
+}
+
 TEST_F(VideoRecordingGlueTest, AQuitStopsTheRecordingOnlyWhenAvailableAndTheSdkReportsItPaused)
 {
     struct Case
