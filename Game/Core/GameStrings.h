@@ -709,6 +709,73 @@ static_assert(kTowerObjectPrefix.size() == 5);
 
 // (end)
 
+// ---- Bonus flyers (Level/LevelContentLoader, Level/BonusFlyer) ----
+
+// The kinds text: the resource is the file's base name ("flyerKinds").
+inline constexpr std::string_view kFlyerKindsFile = "Flyers/flyerKinds.json";
+static_assert(kFlyerKindsFile.size() == 22);
+inline constexpr std::string_view kFlyerKindsResource =
+    kFlyerKindsFile.substr(kFlyerKindsFile.rfind('/') + 1, kFlyerKindsFile.rfind('.') - kFlyerKindsFile.rfind('/') - 1);
+static_assert(kFlyerKindsResource == "flyerKinds");
+// A level's schedule: this folder and the base name of the level's data text ("Flyers/level02").
+inline constexpr std::string_view kFlyerScheduleFolder = "Flyers/";
+static_assert(kFlyerScheduleFolder.size() == 7);
+// A kind's prefab: this folder and the kind's prefab name.
+inline constexpr std::string_view kFlyerPrefabFolder = "Flyers/Prefabs/";
+static_assert(kFlyerPrefabFolder.size() == 15);
+// Kinds keys: root -> kFlyerKeyKinds -> kFlyerKeyKindList (one object per kind: speed, coin value).
+inline constexpr std::string_view kFlyerKeyKinds = "flyerKinds";
+static_assert(kFlyerKeyKinds.size() == 10);
+inline constexpr std::string_view kFlyerKeyKindList = "of";
+static_assert(kFlyerKeyKindList.size() == 2);
+// Also the enemy data's speed key.
+inline constexpr std::string_view kFlyerKeySpeed = "speed";
+static_assert(kFlyerKeySpeed.size() == 5);
+inline constexpr std::string_view kFlyerKeyCoinValue = "coinValue";
+static_assert(kFlyerKeyCoinValue.size() == 9);
+// Schedule keys: level -> body -> kFlyerKeyEntries (each: delay, window, kind, count, optional special).
+inline constexpr std::string_view kFlyerKeyEntries = "flyers";
+static_assert(kFlyerKeyEntries.size() == 6);
+inline constexpr std::string_view kFlyerKeyWindow = "window";
+static_assert(kFlyerKeyWindow.size() == 6);
+inline constexpr std::string_view kFlyerKeyKind = "kind";
+static_assert(kFlyerKeyKind.size() == 4);
+inline constexpr std::string_view kFlyerKeyCount = "count";
+static_assert(kFlyerKeyCount.size() == 5);
+inline constexpr std::string_view kFlyerKeySpecial = "special";
+static_assert(kFlyerKeySpecial.size() == 7);
+// The flyer's clips: flying (looped) and caught.
+inline constexpr std::string_view kFlyerClipFly = "fly";
+static_assert(kFlyerClipFly.size() == 3);
+inline constexpr std::string_view kFlyerClipCatch = "catch";
+static_assert(kFlyerClipCatch.size() == 5);
+// The pointer button (the first touch's mouse emulation).
+inline constexpr std::string_view kFlyerPointerKey = "mouse 0";
+static_assert(kFlyerPointerKey.size() == 7);
+// The coin popup's text: this prefix and the coins.
+inline constexpr std::string_view kFlyerPopupPrefix = "+";
+static_assert(kFlyerPopupPrefix.size() == 1);
+// A kind without a prefab name: this text alone; the kind gets no flyers.
+inline constexpr std::string_view kFlyerNoPrefabName = "LevelContentLoader: a flyer kind has no prefab name";
+static_assert(kFlyerNoPrefabName.size() == 51);
+// The resume's debug line: the text, then the hold flag.
+inline constexpr std::string_view kFlyerResumedLog = "Flyers resume held ";
+static_assert(kFlyerResumedLog.size() == 19);
+// Refusals after "resource: " (the prefab's, or the asset's with "path: " before them).
+inline constexpr std::string_view kFlyerNoAsset = "no such text asset";
+static_assert(kFlyerNoAsset.size() == 18);
+inline constexpr std::string_view kFlyerNoPrefab = "no such flyer prefab; the kind gets no flyers";
+static_assert(kFlyerNoPrefab.size() == 45);
+inline constexpr std::string_view kFlyerPrefabNoFlyer = "the prefab has no BonusFlyer; the kind gets no flyers";
+static_assert(kFlyerPrefabNoFlyer.size() == 53);
+inline constexpr std::string_view kFlyerKindOutside = "not one of the loader's kinds";
+static_assert(kFlyerKindOutside.size() == 29);
+// Appended to a refusal of either text.
+inline constexpr std::string_view kFlyerNoFlyers = "; the level has no flyers";
+static_assert(kFlyerNoFlyers.size() == 25);
+
+// (end)
+
 // ---- Demo: the game bundle's service settings and driver (Demo/ServiceSettingsLoader, Demo/LevelDriver) ----
 
 // The sections of the services settings (the resource kServicesResource) and the leaderboard's two settings.

@@ -1,5 +1,6 @@
 #include "Game/Level/GameImage.h"
 
+#include "Game/Level/BonusFlyer.h"
 #include "Game/Level/BuildSlot.h"
 #include "Game/Level/EnemyTileRegistry.h"
 #include "Game/Level/GameManager.h"
@@ -45,6 +46,10 @@ void DeclareLevelRecords(managed::Image& image)
 
 void DeclareLevelClasses(managed::Image& image)
 {
+    // The flyers, their kinds and schedule entries before the loader that holds them.
+    managed::DeclareScriptClasses<BonusFlyer>(image);
+    managed::ClassBuilder<FlyerKind>(image, "Game", "FlyerKind", managed::kClassSerializable | managed::kClassSealed).Members();
+    DeclareRecord<FlyerWave>(image, "FlyerWave");
     managed::DeclareScriptClasses<BuildSlot, TileSlotController, LevelContentLoader>(image);
     DeclareRecord<TowerSlot>(image, "TowerSlot");
     DeclareRecord<PlayWaveStatistics>(image, "PlayWaveStatistics");
