@@ -77,7 +77,8 @@ bool SetUp()
         const Ref<ve::GameObject> group = ve::GameObject::Create(Str("Group" + std::to_string(i)));
         const Ref<ve::GameObject> member = ve::GameObject::Create(Str("Member" + std::to_string(i)));
         member->get_transform()->set_parent(group->get_transform());
-        member->get_transform()->set_position(ve::Vector3(static_cast<float>(i % 25), static_cast<float>(i / 25), 0.0f));
+        const ve::Vector3 place(static_cast<float>(i % 25), static_cast<float>(i / 25), 0.0f);
+        member->get_transform()->set_position(place);
         const Ref<ve::MeshFilter> filter = member->AddComponent<ve::MeshFilter>();
         filter->set_mesh(MakeQuad(scene));
         member->AddComponent<ve::MeshRenderer>();

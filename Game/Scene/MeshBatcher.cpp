@@ -272,7 +272,10 @@ void MeshBatcher::RebuildSimple()
         Grow(normals, v + n, v);
         Grow(triangles, t + m, t);
         for (int32_t k = 0; k < n; ++k)
-            (*vertices)[v + k] = VectorUtil::RotateAroundPivot(Vector3::op_Addition(p, Vector3::Scale(s, (*meshVertices)[k])), p, r);
+        {
+            const Vector3 scaled = Vector3::op_Addition(p, Vector3::Scale(s, (*meshVertices)[k]));
+            (*vertices)[v + k] = VectorUtil::RotateAroundPivot(scaled, p, r);
+        }
         for (int32_t k = 0; k < m; ++k)
             (*triangles)[t + k] = (*meshIndices)[k] + v;
         for (int32_t k = 0; k < n; ++k)
@@ -323,7 +326,8 @@ void MeshBatcher::Write(MeshBatchEntry& entry, int32_t& v, int32_t& t)
 {
     const int32_t n = entry.VertexCount();
     const int32_t m = entry.IndexCount();
-    if (n == 0 || v + n > vertices->GetLength() || t + m > triangles->GetLength())
+    // An entry's copies were counted into the buffers when it joined; one read without indices draws nothing.
+    if (n == 0 || !entry.triangles || v + n > vertices->GetLength() || t + m > triangles->GetLength())
     {
         v += n;
         t += m;

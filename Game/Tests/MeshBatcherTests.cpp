@@ -8,6 +8,8 @@
 #include "Game/Core/GameStrings.h"
 #include "Game/Scene/MeshBatcher.h"
 
+#include "Platform/Managed/Exception.h"
+
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Mesh.h"
 #include "ScriptApi/Rendering/MeshFilter.h"

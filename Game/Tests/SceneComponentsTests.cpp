@@ -7,6 +7,8 @@
 #include "Game/Core/Quality.h"
 #include "Game/Scene/SceneComponents.h"
 
+#include "Platform/Plugins/PluginFake.h"
+
 #include "ScriptApi/Core/Time.h"
 #include "ScriptApi/EngineCallTable.h"
 #include "ScriptApi/Prelude.h"
@@ -104,12 +106,18 @@ TEST_F(SceneComponentsTest, EitherHandlerCalledByNameRemovesTheObject)
     }
 }
 
-TEST_F(SceneComponentsTest, APluginMessageIsLoggedBehindThePrefix)
+TEST_F(SceneComponentsTest, APluginsPostedMessageIsLoggedBehindThePrefixOnTheNextFrame)
 {
     Ref<ve::GameObject> object = MakeGameObject("PluginListener");
     Add<Game::PluginMessageLogger>(object);
-    object->SendMessage(Str("OnPluginMessage"), Ref<managed::Object>(Str("signed in")));
-    EXPECT_TRUE(log.Contains(std::string(GS::kPluginLogPrefix) + "signed in"));
+    ASSERT_TRUE(plugins::PostMessage("PluginListener", "OnPluginMessage", "{\"signedIn\":true}"));
+    EXPECT_FALSE(log.Contains("signedIn"));
+    Step();
+    EXPECT_TRUE(log.Contains(std::string(GS::kPluginLogPrefix) + "{\"signedIn\":true}"));
+    // Sent by name directly, an empty text logs the prefix alone.
+    log.Clear();
+    object->SendMessage(Str("OnPluginMessage"), Ref<managed::Object>(Str("")));
+    EXPECT_TRUE(log.Contains(std::string(GS::kPluginLogPrefix)));
 }
 
 // ---- KeepWorldRotation --------------------------------------------------------------------------------------
