@@ -9,12 +9,15 @@
 // warnings and whether the game manager cleaned up on them.
 #include "Game/Demo/DemoScripts.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Demo/ServiceSettingsLoader.h"
+#include "Game/Level/BonusFlyer.h"
 #include "Game/Level/GameManager.h"
+#include "Game/Level/LevelContentLoader.h"
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelLoader.h"
 #include "Game/Level/LevelsManager.h"
@@ -131,7 +134,7 @@ class LevelDriver : public MonoBehaviour
                  journalFrames)
     VELMO_METHODS(OnLevelBegun, OnLevelCompleted, OnPlayStarted, OnPlayStopped, OnLevelQuit, OnFreezeStarted,
                   OnFreezeEnded, OnPaused, OnResumed, OnOverlayOpened, OnOverlayClosed, OnWaveStarted, OnWaveSpawned,
-                  OnNextWaveCalled, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
+                  OnNextWaveCalled, OnFlyerCollected, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
                   iOSMemoryWarningReceiver)
 
 public:
@@ -207,6 +210,7 @@ public:
     {
         if (m_MemoryWarned)
             ReportCleanup(true);
+        ReportFlyers();
         if (m_JournalFrame >= 0 && VelmoEngine::Time::get_frameCount() >= m_JournalFrame)
         {
             m_JournalFrame = -1;
@@ -260,6 +264,10 @@ public:
         }
         if (m_Levels)
             m_Levels->remove_LevelLeft(DriverHandler::Bind<&LevelDriver::OnLevelLeft>(Self()));
+        if (m_Flyers)
+            m_Flyers->remove_FlyerCollected(DriverHandler::Bind<&LevelDriver::OnFlyerCollected>(Self()));
+        m_Flyers = nullptr;
+        m_Caught.clear();
         if (m_Mover)
             m_Mover->remove_MoveFinished(DriverHandler::Bind<&LevelDriver::OnMoveFinished>(Self()));
         m_Controller = nullptr;
@@ -338,6 +346,12 @@ public:
         }
     }
     void OnNextWaveCalled() { DriverSay("event NextWaveCalled"); }
+    void OnFlyerCollected()
+    {
+        // The loader pays the flyer's coins right after the event: the frame's end shows them.
+        m_CoinsBeforeFlyer = DriverCoins();
+        DriverSay("event FlyerCollected (coins " + std::to_string(m_CoinsBeforeFlyer) + ")");
+    }
 
     // ---- The system's messages ----
     void OnApplicationPause(bool pausing)
@@ -396,6 +410,30 @@ private:
         DriverSay(cleanup != m_LastCleanup ? "the game manager collects garbage and unloads unused assets"
                                            : "the game manager skips the cleanup: one ran a moment ago");
         m_LastCleanup = cleanup;
+    }
+
+    // A flyer newly caught by a press (it stands still until the release), and the coins a collected one paid.
+    void ReportFlyers()
+    {
+        if (m_CoinsBeforeFlyer >= 0)
+        {
+            const int32_t after = DriverCoins();
+            DriverSay("the flyer pays " + std::to_string(after - m_CoinsBeforeFlyer) + " coins (" +
+                std::to_string(m_CoinsBeforeFlyer) + " -> " + std::to_string(after) + ")");
+            m_CoinsBeforeFlyer = -1;
+        }
+        const Ref<LevelContentLoader::FlyerList> active = m_Flyers ? m_Flyers->GetActiveFlyers() : nullptr;
+        for (int32_t i = 0; active && i < active->GetCount(); ++i)
+        {
+            const Ref<BonusFlyer> flyer = (*active)[i];
+            if (!flyer || !flyer->get_IsCaught() ||
+                std::find(m_Caught.begin(), m_Caught.end(), flyer) != m_Caught.end())
+                continue;
+            m_Caught.push_back(flyer);
+            DriverSay("a flyer is caught at " + ShowPositionText(flyer->get_transform()->get_position()));
+        }
+        // A flyer back in its pool may be caught again on its next flight.
+        std::erase_if(m_Caught, [&](const Ref<BonusFlyer>& flyer) { return !flyer->get_IsFlying(); });
     }
 
     // The stars the progress tracker stored for the level and in all, then every call each fake recorded since
@@ -482,6 +520,10 @@ private:
             DriverSay("no level controller");
         if (LevelsManager::get_IsAvailable() && (m_Levels = LevelsManager::get_Instance()))
             m_Levels->add_LevelLeft(DriverHandler::Bind<&LevelDriver::OnLevelLeft>(Self()));
+        if (LevelContentLoader::get_IsAvailable() && (m_Flyers = LevelContentLoader::get_Instance()))
+            m_Flyers->add_FlyerCollected(DriverHandler::Bind<&LevelDriver::OnFlyerCollected>(Self()));
+        else
+            DriverSay("no flyers' loader");
         if ((m_Mover = VelmoEngine::Object::FindObjectOfType<CameraPathMover>()))
             m_Mover->add_MoveFinished(DriverHandler::Bind<&LevelDriver::OnMoveFinished>(Self()));
         return true;
@@ -490,6 +532,9 @@ private:
     Ref<LevelController> m_Controller;
     Ref<LevelsManager> m_Levels;
     Ref<CameraPathMover> m_Mover;
+    Ref<LevelContentLoader> m_Flyers;
+    std::vector<Ref<BonusFlyer>> m_Caught;
+    int32_t m_CoinsBeforeFlyer = -1;
     Ref<LevelLoader> m_Loader;
     std::vector<Ref<FSMTransition>> m_Transitions;
     float m_LastCleanup = 0.0f;
