@@ -10,6 +10,8 @@
 #include "Game/Demo/DemoScripts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "Game/Combat/Lives/LivesController.h"
@@ -430,7 +432,11 @@ private:
                 std::find(m_Caught.begin(), m_Caught.end(), flyer) != m_Caught.end())
                 continue;
             m_Caught.push_back(flyer);
-            DriverSay("a flyer is caught at " + ShowPositionText(flyer->get_transform()->get_position()));
+            // The side a flyer enters from is random: the log shows how far from the middle it was caught.
+            const VelmoEngine::Vector3 at = flyer->get_transform()->get_position();
+            char where[64];
+            std::snprintf(where, sizeof where, "%.2f from the middle, at y %.2f", std::fabs(at.x), at.y);
+            DriverSay(std::string("a flyer is caught ") + where);
         }
         // A flyer back in its pool may be caught again on its next flight.
         std::erase_if(m_Caught, [&](const Ref<BonusFlyer>& flyer) { return !flyer->get_IsFlying(); });
