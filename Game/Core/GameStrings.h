@@ -421,140 +421,36 @@ static_assert(kTileTargetMissing.size() == 36);
 
 // (end)
 
-// ---- Progress (Progress/AchievementManager, Progress/ProgressTracker) ----
+// ---- Scene pieces (Scene/SceneComponents, Scene/MeshBatcher, Scene/ScreenDragHelper) ----
 
-// An achievement's unlocked flag (an integer preference, 1 once unlocked): the prefix, then the decimal number.
-inline constexpr std::string_view kAchievementKeyPrefix = "Achievement";
-static_assert(kAchievementKeyPrefix.size() == 11);
-// Unlock's two debug lines and its refusal: the text, the achievement's name (or number when it has none).
-inline constexpr std::string_view kAchievementUnlockAsked = "AchievementManager: unlock asked for ";
-static_assert(kAchievementUnlockAsked.size() == 37);
-inline constexpr std::string_view kAchievementUnlocked = "AchievementManager: unlocked ";
-static_assert(kAchievementUnlocked.size() == 29);
-inline constexpr std::string_view kAchievementUnknown = "AchievementManager: no achievement numbered ";
-static_assert(kAchievementUnknown.size() == 44);
-// The failed sign-in's advice: the advice manager's object, the two localisation keys (advice section) and the
-// error when the scene has no advice manager.
-inline constexpr std::string_view kAchievementAdviceObject = "AdviceManager";
-static_assert(kAchievementAdviceObject.size() == 13);
-inline constexpr std::string_view kAchievementSignInTitleKey = "SignInFailedTitle";
-static_assert(kAchievementSignInTitleKey.size() == 17);
-inline constexpr std::string_view kAchievementSignInTextKey = "SignInFailedText";
-static_assert(kAchievementSignInTextKey.size() == 16);
-inline constexpr std::string_view kAchievementNoAdvice =
-    "AchievementManager: no advice manager in the scene; the sign-in advice is dropped";
-static_assert(kAchievementNoAdvice.size() == 81);
-
-// The tracker's preferences. The star prefix alone keys the total, followed by a level index that level's stars.
-inline constexpr std::string_view kProgressStarPrefix = "Stars";
-static_assert(kProgressStarPrefix.size() <= 5);
-inline constexpr std::string_view kProgressFirstWinPrefix = "FirstWin";
-static_assert(kProgressFirstWinPrefix.size() <= 15);
-inline constexpr std::string_view kProgressWeekPrefix = "WeekPlayed";
-static_assert(kProgressWeekPrefix.size() <= 11);
-inline constexpr std::string_view kProgressKillPrefix = "KillProgress";
-static_assert(kProgressKillPrefix.size() <= 14);
-inline constexpr std::string_view kProgressCategoryPrefix = "CategoryWins";
-static_assert(kProgressCategoryPrefix.size() <= 14);
-inline constexpr std::string_view kProgressPowerUpPrefix = "PowerUpUses";
-static_assert(kProgressPowerUpPrefix.size() <= 12);
-inline constexpr std::string_view kProgressNoTowerWinsKey = "NoTowerWins";
-static_assert(kProgressNoTowerWinsKey.size() <= 19);
-inline constexpr std::string_view kProgressFlyersKey = "FlyersCollected";
-static_assert(kProgressFlyersKey.size() <= 15);
-inline constexpr std::string_view kProgressTapsKey = "SceneTaps";
-static_assert(kProgressTapsKey.size() <= 11);
-// What an erased date entry holds.
-inline constexpr std::string_view kProgressEmptyDate = "0";
-static_assert(kProgressEmptyDate.size() == 1);
-// Refusals: the text, then the value outside its table (the handler stops there).
-inline constexpr std::string_view kProgressBadEnemyType = "ProgressTracker: no enemy family for enemy type ";
-static_assert(kProgressBadEnemyType.size() == 48);
-inline constexpr std::string_view kProgressBadTowerKind = "ProgressTracker: no tower category for tower kind ";
-static_assert(kProgressBadTowerKind.size() == 50);
-// A won level whose data gives no starting lives: the text, the starting lives (no stars recorded).
-inline constexpr std::string_view kProgressNoStartingLives = "ProgressTracker: no stars without starting lives, the level gives ";
-static_assert(kProgressNoStartingLives.size() == 66);
-// A won level outside the tile manager's level list: the text, the level index (no first win recorded).
-inline constexpr std::string_view kProgressNoLevelEntry = "ProgressTracker: no first-win entry for level ";
-static_assert(kProgressNoLevelEntry.size() == 46);
-// A configured table shorter than its use: the text, the field's name.
-inline constexpr std::string_view kProgressShortTable =
-    "ProgressTracker: a target table too short, its missing targets are never reached: ";
-static_assert(kProgressShortTable.size() == 82);
-// A stored date that is no tick count: head, the key, tail (it reads as no date).
-inline constexpr std::string_view kProgressBadDateHead = "ProgressTracker: the date under ";
-static_assert(kProgressBadDateHead.size() == 32);
-inline constexpr std::string_view kProgressBadDateTail = " is no tick count; read as none";
-static_assert(kProgressBadDateTail.size() == 31);
-
-// (end)
-
-// ---- Outside-service glue: video recording, leaderboards, native dialogs (Services/VideoRecordingGlue, Services/GameCenterGlue, Services/NativeDialogGlue, Services/GlueListeners) ----
-
-// The availability line: this label, the first answer, the second label, the second answer.
-inline constexpr std::string_view kRecSupportedLabel = "Video service ";
-static_assert(kRecSupportedLabel.size() == 14);
-inline constexpr std::string_view kRecRecordingLabel = ", recording supported ";
-static_assert(kRecRecordingLabel.size() == 22);
-// The recording's one metadata member: the level index.
-inline constexpr std::string_view kRecMetadataKey = "level";
-static_assert(kRecMetadataKey.size() == 5);
-// ShowThumbnail before a thumbnail arrived (a warning).
-inline constexpr std::string_view kRecNoThumbnail = "Video: no thumbnail of the last recording";
-static_assert(kRecNoThumbnail.size() == 41);
-inline constexpr std::string_view kRecNotAvailable = "Video: recording is not available here";
-static_assert(kRecNotAvailable.size() == 38);
-inline constexpr std::string_view kRecReady = "Video: ready for recording";
-static_assert(kRecReady.size() == 26);
-// A failed thumbnail load: this prefix, the reason.
-inline constexpr std::string_view kRecThumbnailFailed = "Video: thumbnail failed: ";
-static_assert(kRecThumbnailFailed.size() == 25);
-// The reason when the loaded bytes make no texture: this text, the path.
-inline constexpr std::string_view kRecNotAnImage = "not an image: ";
-static_assert(kRecNotAnImage.size() == 14);
-
-inline constexpr std::string_view kGcInitialised = "Leaderboards: ready";
-static_assert(kGcInitialised.size() == 19);
-inline constexpr std::string_view kGcAuthenticating = "Leaderboards: authenticating";
-static_assert(kGcAuthenticating.size() == 28);
-inline constexpr std::string_view kGcSigningIn = "Leaderboards: signing the local player in";
-static_assert(kGcSigningIn.size() == 41);
-inline constexpr std::string_view kGcNotSignedIn = "Leaderboards: no sign-in";
-static_assert(kGcNotSignedIn.size() == 24);
-inline constexpr std::string_view kGcSignedOut = "Leaderboards: the player signed out";
-static_assert(kGcSignedOut.size() == 35);
-inline constexpr std::string_view kGcReportingScore = "Leaderboards: report score";
-static_assert(kGcReportingScore.size() == 26);
-inline constexpr std::string_view kGcSignedIn = "Leaderboards: signed in";
-static_assert(kGcSignedIn.size() == 23);
-// A failed sign-in: this prefix, the plug-in's error.
-inline constexpr std::string_view kGcSignInFailed = "Leaderboards: sign-in failed: ";
-static_assert(kGcSignInFailed.size() == 30);
-// The asset name in the refusal of unreadable achievement descriptions ("achievement metadata: PATH: REASON").
-inline constexpr std::string_view kGcMetadataAsset = "achievement metadata";
-static_assert(kGcMetadataAsset.size() == 20);
-// The settings' longest texts: the achievement identifier prefix and the leaderboard identifier.
-inline constexpr int32_t kGcMaxPrefixLength = 29;
-inline constexpr int32_t kGcMaxLeaderboardLength = 44;
-// Configure refusing a setting: this text, the setting's name.
-inline constexpr std::string_view kGcConfigureRefused = "GameCenterGlue.Configure: missing or too long: ";
-static_assert(kGcConfigureRefused.size() == 47);
-inline constexpr std::string_view kGcPrefixSetting = "achievement prefix";
-static_assert(kGcPrefixSetting.size() == 18);
-inline constexpr std::string_view kGcLeaderboardSetting = "leaderboard";
-static_assert(kGcLeaderboardSetting.size() == 11);
-// An achievement number outside the enumeration: this text, the number. Nothing is reported.
-inline constexpr std::string_view kGcUnknownAchievement = "GameCenterGlue: no achievement numbered ";
-static_assert(kGcUnknownAchievement.size() == 40);
-
-// The review prompt's three extra texts, localised in the general section.
-inline constexpr std::string_view kDlgReviewRateKey = "REVIEW_RATE";
-static_assert(kDlgReviewRateKey.size() == 11);
-inline constexpr std::string_view kDlgReviewLaterKey = "REVIEW_LATER";
-static_assert(kDlgReviewLaterKey.size() == 12);
-inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
-static_assert(kDlgReviewNeverKey.size() == 12);
+// What a plug-in message logger writes before each message.
+inline constexpr std::string_view kPluginLogPrefix = "Plugin message: ";
+static_assert(kPluginLogPrefix.size() == 16);
+// The pulsing material's default colour property and its three start-up refusals.
+inline constexpr std::string_view kPulseDefaultProperty = "_Color";
+static_assert(kPulseDefaultProperty.size() == 6);
+inline constexpr std::string_view kPulseNoRenderer = "PulsingMaterial: no renderer";
+static_assert(kPulseNoRenderer.size() == 28);
+inline constexpr std::string_view kPulseNoMaterial = "PulsingMaterial: no material";
+static_assert(kPulseNoMaterial.size() == 28);
+// A material without the property: prefix, the property's name, suffix.
+inline constexpr std::string_view kPulseNoPropertyPrefix = "PulsingMaterial: material has no property ";
+static_assert(kPulseNoPropertyPrefix.size() == 42);
+inline constexpr std::string_view kPulseNoPropertySuffix = "; the colour stays as it is";
+static_assert(kPulseNoPropertySuffix.size() == 27);
+// A batch member added twice, and a member without a mesh filter: the text, the object's name.
+inline constexpr std::string_view kBatchJoinedTwice = "MeshBatcher: a mesh filter joins once; refused again for ";
+static_assert(kBatchJoinedTwice.size() == 57);
+inline constexpr std::string_view kBatchMemberNoFilter = "MeshBatchMember: no mesh filter on ";
+static_assert(kBatchMemberNoFilter.size() == 35);
+// A batcher object without its mesh filter or renderer: the text, the object's name.
+inline constexpr std::string_view kBatcherIncomplete = "MeshBatcher: needs a mesh filter and a renderer on ";
+static_assert(kBatcherIncomplete.size() == 51);
+// The drag scroller's pointer key, and its start-up without a main camera (the bounds stay uncorrected).
+inline constexpr std::string_view kDragPointerKey = "mouse 0";
+static_assert(kDragPointerKey.size() == 7);
+inline constexpr std::string_view kDragNoCamera = "ScreenDragHelper: no main camera; the heights are not corrected";
+static_assert(kDragNoCamera.size() == 63);
 
 // (end)
 
@@ -660,52 +556,140 @@ static_assert(kInstallNoName.size() == 48);
 
 // (end)
 
-// ---- Scene pieces (Scene/SceneComponents, Scene/MeshBatcher, Scene/ScreenDragHelper) ----
+// ---- Outside-service glue: video recording, leaderboards, native dialogs (Services/VideoRecordingGlue, Services/GameCenterGlue, Services/NativeDialogGlue, Services/GlueListeners) ----
 
-// What a plug-in message logger writes before each message.
-inline constexpr std::string_view kPluginLogPrefix = "Plugin message: ";
-static_assert(kPluginLogPrefix.size() == 16);
-// The pulsing material's default colour property and its three start-up refusals.
-inline constexpr std::string_view kPulseDefaultProperty = "_Color";
-static_assert(kPulseDefaultProperty.size() == 6);
-inline constexpr std::string_view kPulseNoRenderer = "PulsingMaterial: no renderer";
-static_assert(kPulseNoRenderer.size() == 28);
-inline constexpr std::string_view kPulseNoMaterial = "PulsingMaterial: no material";
-static_assert(kPulseNoMaterial.size() == 28);
-// A material without the property: prefix, the property's name, suffix.
-inline constexpr std::string_view kPulseNoPropertyPrefix = "PulsingMaterial: material has no property ";
-static_assert(kPulseNoPropertyPrefix.size() == 42);
-inline constexpr std::string_view kPulseNoPropertySuffix = "; the colour stays as it is";
-static_assert(kPulseNoPropertySuffix.size() == 27);
-// A batch member added twice, and a member without a mesh filter: the text, the object's name.
-inline constexpr std::string_view kBatchJoinedTwice = "MeshBatcher: a mesh filter joins once; refused again for ";
-static_assert(kBatchJoinedTwice.size() == 57);
-inline constexpr std::string_view kBatchMemberNoFilter = "MeshBatchMember: no mesh filter on ";
-static_assert(kBatchMemberNoFilter.size() == 35);
-// A batcher object without its mesh filter or renderer: the text, the object's name.
-inline constexpr std::string_view kBatcherIncomplete = "MeshBatcher: needs a mesh filter and a renderer on ";
-static_assert(kBatcherIncomplete.size() == 51);
-// The drag scroller's pointer key, and its start-up without a main camera (the bounds stay uncorrected).
-inline constexpr std::string_view kDragPointerKey = "mouse 0";
-static_assert(kDragPointerKey.size() == 7);
-inline constexpr std::string_view kDragNoCamera = "ScreenDragHelper: no main camera; the heights are not corrected";
-static_assert(kDragNoCamera.size() == 63);
+// The availability line: this label, the first answer, the second label, the second answer.
+inline constexpr std::string_view kRecSupportedLabel = "Video service ";
+static_assert(kRecSupportedLabel.size() == 14);
+inline constexpr std::string_view kRecRecordingLabel = ", recording supported ";
+static_assert(kRecRecordingLabel.size() == 22);
+// The recording's one metadata member: the level index.
+inline constexpr std::string_view kRecMetadataKey = "level";
+static_assert(kRecMetadataKey.size() == 5);
+// ShowThumbnail before a thumbnail arrived (a warning).
+inline constexpr std::string_view kRecNoThumbnail = "Video: no thumbnail of the last recording";
+static_assert(kRecNoThumbnail.size() == 41);
+inline constexpr std::string_view kRecNotAvailable = "Video: recording is not available here";
+static_assert(kRecNotAvailable.size() == 38);
+inline constexpr std::string_view kRecReady = "Video: ready for recording";
+static_assert(kRecReady.size() == 26);
+// A failed thumbnail load: this prefix, the reason.
+inline constexpr std::string_view kRecThumbnailFailed = "Video: thumbnail failed: ";
+static_assert(kRecThumbnailFailed.size() == 25);
+// The reason when the loaded bytes make no texture: this text, the path.
+inline constexpr std::string_view kRecNotAnImage = "not an image: ";
+static_assert(kRecNotAnImage.size() == 14);
+
+inline constexpr std::string_view kGcInitialised = "Leaderboards: ready";
+static_assert(kGcInitialised.size() == 19);
+inline constexpr std::string_view kGcAuthenticating = "Leaderboards: authenticating";
+static_assert(kGcAuthenticating.size() == 28);
+inline constexpr std::string_view kGcSigningIn = "Leaderboards: signing the local player in";
+static_assert(kGcSigningIn.size() == 41);
+inline constexpr std::string_view kGcNotSignedIn = "Leaderboards: no sign-in";
+static_assert(kGcNotSignedIn.size() == 24);
+inline constexpr std::string_view kGcSignedOut = "Leaderboards: the player signed out";
+static_assert(kGcSignedOut.size() == 35);
+inline constexpr std::string_view kGcReportingScore = "Leaderboards: report score";
+static_assert(kGcReportingScore.size() == 26);
+inline constexpr std::string_view kGcSignedIn = "Leaderboards: signed in";
+static_assert(kGcSignedIn.size() == 23);
+// A failed sign-in: this prefix, the plug-in's error.
+inline constexpr std::string_view kGcSignInFailed = "Leaderboards: sign-in failed: ";
+static_assert(kGcSignInFailed.size() == 30);
+// The asset name in the refusal of unreadable achievement descriptions ("achievement metadata: PATH: REASON").
+inline constexpr std::string_view kGcMetadataAsset = "achievement metadata";
+static_assert(kGcMetadataAsset.size() == 20);
+// The settings' longest texts: the achievement identifier prefix and the leaderboard identifier.
+inline constexpr int32_t kGcMaxPrefixLength = 29;
+inline constexpr int32_t kGcMaxLeaderboardLength = 44;
+// Configure refusing a setting: this text, the setting's name.
+inline constexpr std::string_view kGcConfigureRefused = "GameCenterGlue.Configure: missing or too long: ";
+static_assert(kGcConfigureRefused.size() == 47);
+inline constexpr std::string_view kGcPrefixSetting = "achievement prefix";
+static_assert(kGcPrefixSetting.size() == 18);
+inline constexpr std::string_view kGcLeaderboardSetting = "leaderboard";
+static_assert(kGcLeaderboardSetting.size() == 11);
+// An achievement number outside the enumeration: this text, the number. Nothing is reported.
+inline constexpr std::string_view kGcUnknownAchievement = "GameCenterGlue: no achievement numbered ";
+static_assert(kGcUnknownAchievement.size() == 40);
+
+// The review prompt's three extra texts, localised in the general section.
+inline constexpr std::string_view kDlgReviewRateKey = "REVIEW_RATE";
+static_assert(kDlgReviewRateKey.size() == 11);
+inline constexpr std::string_view kDlgReviewLaterKey = "REVIEW_LATER";
+static_assert(kDlgReviewLaterKey.size() == 12);
+inline constexpr std::string_view kDlgReviewNeverKey = "REVIEW_NEVER";
+static_assert(kDlgReviewNeverKey.size() == 12);
 
 // (end)
 
-// ---- Siblings (Combat, Screens, Board) ----
+// ---- Progress (Progress/AchievementManager, Progress/ProgressTracker) ----
 
-// An effect instance's object: the prefix, then kind "." index.
-inline constexpr std::string_view kSfxInstancePrefix = "Effect";
-static_assert(kSfxInstancePrefix.size() == 6);
-// The tower menu opened last (TowerManager.LastMenu): the build menu, a tower's menu.
-inline constexpr std::string_view kTowerBuildMenu = "build";
-static_assert(kTowerBuildMenu.size() == 5);
-inline constexpr std::string_view kTowerMenu = "tower";
-static_assert(kTowerMenu.size() == 5);
-// A tower object: the prefix, then its kind.
-inline constexpr std::string_view kTowerObjectPrefix = "Tower";
-static_assert(kTowerObjectPrefix.size() == 5);
+// An achievement's unlocked flag (an integer preference, 1 once unlocked): the prefix, then the decimal number.
+inline constexpr std::string_view kAchievementKeyPrefix = "Achievement";
+static_assert(kAchievementKeyPrefix.size() == 11);
+// Unlock's two debug lines and its refusal: the text, the achievement's name (or number when it has none).
+inline constexpr std::string_view kAchievementUnlockAsked = "AchievementManager: unlock asked for ";
+static_assert(kAchievementUnlockAsked.size() == 37);
+inline constexpr std::string_view kAchievementUnlocked = "AchievementManager: unlocked ";
+static_assert(kAchievementUnlocked.size() == 29);
+inline constexpr std::string_view kAchievementUnknown = "AchievementManager: no achievement numbered ";
+static_assert(kAchievementUnknown.size() == 44);
+// The failed sign-in's advice: the advice manager's object, the two localisation keys (advice section) and the
+// error when the scene has no advice manager.
+inline constexpr std::string_view kAchievementAdviceObject = "AdviceManager";
+static_assert(kAchievementAdviceObject.size() == 13);
+inline constexpr std::string_view kAchievementSignInTitleKey = "SignInFailedTitle";
+static_assert(kAchievementSignInTitleKey.size() == 17);
+inline constexpr std::string_view kAchievementSignInTextKey = "SignInFailedText";
+static_assert(kAchievementSignInTextKey.size() == 16);
+inline constexpr std::string_view kAchievementNoAdvice =
+    "AchievementManager: no advice manager in the scene; the sign-in advice is dropped";
+static_assert(kAchievementNoAdvice.size() == 81);
+
+// The tracker's preferences. The star prefix alone keys the total, followed by a level index that level's stars.
+inline constexpr std::string_view kProgressStarPrefix = "Stars";
+static_assert(kProgressStarPrefix.size() <= 5);
+inline constexpr std::string_view kProgressFirstWinPrefix = "FirstWin";
+static_assert(kProgressFirstWinPrefix.size() <= 15);
+inline constexpr std::string_view kProgressWeekPrefix = "WeekPlayed";
+static_assert(kProgressWeekPrefix.size() <= 11);
+inline constexpr std::string_view kProgressKillPrefix = "KillProgress";
+static_assert(kProgressKillPrefix.size() <= 14);
+inline constexpr std::string_view kProgressCategoryPrefix = "CategoryWins";
+static_assert(kProgressCategoryPrefix.size() <= 14);
+inline constexpr std::string_view kProgressPowerUpPrefix = "PowerUpUses";
+static_assert(kProgressPowerUpPrefix.size() <= 12);
+inline constexpr std::string_view kProgressNoTowerWinsKey = "NoTowerWins";
+static_assert(kProgressNoTowerWinsKey.size() <= 19);
+inline constexpr std::string_view kProgressFlyersKey = "FlyersCollected";
+static_assert(kProgressFlyersKey.size() <= 15);
+inline constexpr std::string_view kProgressTapsKey = "SceneTaps";
+static_assert(kProgressTapsKey.size() <= 11);
+// What an erased date entry holds.
+inline constexpr std::string_view kProgressEmptyDate = "0";
+static_assert(kProgressEmptyDate.size() == 1);
+// Refusals: the text, then the value outside its table (the handler stops there).
+inline constexpr std::string_view kProgressBadEnemyType = "ProgressTracker: no enemy family for enemy type ";
+static_assert(kProgressBadEnemyType.size() == 48);
+inline constexpr std::string_view kProgressBadTowerKind = "ProgressTracker: no tower category for tower kind ";
+static_assert(kProgressBadTowerKind.size() == 50);
+// A won level whose data gives no starting lives: the text, the starting lives (no stars recorded).
+inline constexpr std::string_view kProgressNoStartingLives = "ProgressTracker: no stars without starting lives, the level gives ";
+static_assert(kProgressNoStartingLives.size() == 66);
+// A won level outside the tile manager's level list: the text, the level index (no first win recorded).
+inline constexpr std::string_view kProgressNoLevelEntry = "ProgressTracker: no first-win entry for level ";
+static_assert(kProgressNoLevelEntry.size() == 46);
+// A configured table shorter than its use: the text, the field's name.
+inline constexpr std::string_view kProgressShortTable =
+    "ProgressTracker: a target table too short, its missing targets are never reached: ";
+static_assert(kProgressShortTable.size() == 82);
+// A stored date that is no tick count: head, the key, tail (it reads as no date).
+inline constexpr std::string_view kProgressBadDateHead = "ProgressTracker: the date under ";
+static_assert(kProgressBadDateHead.size() == 32);
+inline constexpr std::string_view kProgressBadDateTail = " is no tick count; read as none";
+static_assert(kProgressBadDateTail.size() == 31);
 
 // (end)
 
@@ -773,6 +757,22 @@ static_assert(kFlyerKindOutside.size() == 29);
 // Appended to a refusal of either text.
 inline constexpr std::string_view kFlyerNoFlyers = "; the level has no flyers";
 static_assert(kFlyerNoFlyers.size() == 25);
+
+// (end)
+
+// ---- Siblings (Combat, Screens, Board) ----
+
+// An effect instance's object: the prefix, then kind "." index.
+inline constexpr std::string_view kSfxInstancePrefix = "Effect";
+static_assert(kSfxInstancePrefix.size() == 6);
+// The tower menu opened last (TowerManager.LastMenu): the build menu, a tower's menu.
+inline constexpr std::string_view kTowerBuildMenu = "build";
+static_assert(kTowerBuildMenu.size() == 5);
+inline constexpr std::string_view kTowerMenu = "tower";
+static_assert(kTowerMenu.size() == 5);
+// A tower object: the prefix, then its kind.
+inline constexpr std::string_view kTowerObjectPrefix = "Tower";
+static_assert(kTowerObjectPrefix.size() == 5);
 
 // (end)
 

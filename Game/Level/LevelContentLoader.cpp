@@ -485,6 +485,8 @@ void LevelContentLoader::OnLevelEnded()
     running = false;
     tutorialPending = false;
     hintShown = false;
+    // A finger still down on a flyer of this level presses nothing in the next.
+    pressedFlyer = nullptr;
     if (timer)
         timer->Stop();
 }

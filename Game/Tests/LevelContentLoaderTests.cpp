@@ -535,7 +535,8 @@ TEST_F(LevelContentLoaderTest, TapsAreIgnoredWhilePausedWithoutAHoldAndCatchDuri
     EXPECT_FALSE(flyer->paused);
 
     loader->Hold();
-    EXPECT_FALSE(flyer->paused);  // a hold stops only the schedule
+    EXPECT_FALSE(flyer->paused);  // a hold stops only the schedule, and the loader's sound plays
+    EXPECT_TRUE(source->get_isPlaying());
     EXPECT_TRUE(loader->GetTimer()->get_IsPaused());
     Tap(flyer);
     EXPECT_EQ(coins->GetCoins(), 7);
