@@ -776,6 +776,25 @@ static_assert(kTowerObjectPrefix.size() == 5);
 
 // (end)
 
+// ---- Build slots (Level/BuildSlot, Level/TileSlotController) ----
+
+// The pointer button whose release is a tap on a slot.
+inline constexpr std::string_view kSlotPointerKey = "mouse 0";
+static_assert(kSlotPointerKey.size() == 7);
+// The first level's two hint slots: the first shown from wave 1, the second pointed at when wave index 2 starts.
+inline constexpr std::string_view kSlotFirstHintName = "slot3";
+static_assert(kSlotFirstHintName.size() == 5);
+inline constexpr std::string_view kSlotSecondHintName = "slot6";
+static_assert(kSlotSecondHintName.size() == 5);
+// The tower manager made no tower: the text, the kind asked for. The slot stays free and selected.
+inline constexpr std::string_view kSlotNoTower = "No tower of kind ";
+static_assert(kSlotNoTower.size() == 17);
+// A build, upgrade or sale asked for with no slot (or no tower on it) selected: the text, the operation.
+inline constexpr std::string_view kSlotNoSelection = "No slot selected: ";
+static_assert(kSlotNoSelection.size() == 18);
+
+// (end)
+
 // ---- Demo: the game bundle's service settings and driver (Demo/ServiceSettingsLoader, Demo/LevelDriver) ----
 
 // The sections of the services settings (the resource kServicesResource) and the leaderboard's two settings.
