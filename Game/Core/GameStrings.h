@@ -795,4 +795,23 @@ static_assert(kTowerObjectPrefix.size() == 5);
 
 // (end)
 
+// ---- Demo: the game bundle's service settings and driver (Demo/ServiceSettingsLoader, Demo/LevelDriver) ----
+
+// The sections of the services settings (the resource kServicesResource) and the leaderboard's two settings.
+inline constexpr std::string_view kDemoServicesLeaderboards = "leaderboards";
+static_assert(kDemoServicesLeaderboards.size() == 12);
+inline constexpr std::string_view kDemoServicesPrefix = "achievementPrefix";
+static_assert(kDemoServicesPrefix.size() == 17);
+inline constexpr std::string_view kDemoServicesBoard = "leaderboard";
+static_assert(kDemoServicesBoard.size() == 11);
+inline constexpr std::string_view kDemoServicesSocial = "socialNetwork";
+static_assert(kDemoServicesSocial.size() == 13);
+inline constexpr std::string_view kDemoServicesSharing = "sharing";
+static_assert(kDemoServicesSharing.size() == 7);
+// The settings resource is not there.
+inline constexpr std::string_view kDemoServicesNoResource = "no such text resource";
+static_assert(kDemoServicesNoResource.size() == 21);
+
+// (end)
+
 } // namespace Game::GameStrings

@@ -9,20 +9,31 @@
 // warnings and whether the game manager cleaned up on them.
 #include "Game/Demo/DemoScripts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Demo/ServiceSettingsLoader.h"
+#include "Game/Level/BonusFlyer.h"
 #include "Game/Level/GameManager.h"
+#include "Game/Level/LevelContentLoader.h"
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelLoader.h"
 #include "Game/Level/LevelsManager.h"
+#include "Game/Progress/AchievementManager.h"
 #include "Game/Screens/Hud/CameraPathMover.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/Shop/ShopScreen.h"
 #include "Game/Screens/ScreenTexts.h"
 #include "Platform/Managed/Image.h"
+#include "Platform/Plugins/Leaderboards.h"
+#include "Platform/Plugins/RecordingSdk.h"
+#include "Platform/Plugins/ShortMessages.h"
+#include "Platform/Plugins/SocialSdk.h"
 #include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
@@ -89,14 +100,43 @@ int32_t DriverLives()
     return lives ? lives->get_Lives() : -1;
 }
 
+// The fakes of the outside packages whose calls the driver shows at the level's end.
+struct DriverJournal
+{
+    const char* label;
+    plugins::CallJournal& (*journal)();
+};
+const DriverJournal kDriverJournals[] = {
+    {"leaderboards", &plugins::Leaderboards::Journal},
+    {"social network", &plugins::SocialSdk::Journal},
+    {"attribution", &plugins::AttributionTracker::Journal},
+    {"short messages", &plugins::ShortMessages::Journal},
+    {"recording", &plugins::RecordingSdk::Journal},
+};
+constexpr size_t kDriverJournalCount = sizeof kDriverJournals / sizeof kDriverJournals[0];
+
+// A call as the log shows it; tokens and the service's secret never reach the log.
+std::string DriverCallText(const plugins::PluginCall& call)
+{
+    std::string text = call.name + "(";
+    for (size_t i = 0; i < call.args.size(); ++i)
+    {
+        const std::string& arg = call.args[i];
+        const bool secret = (call.name == "initialise" && i > 0) || arg.find("token") != std::string::npos;
+        text += (i ? ", " : "") + (secret ? std::string("(hidden)") : arg);
+    }
+    return text + ")";
+}
+
 class LevelDriver : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", LevelDriver, MonoBehaviour)
     // Stored: the scene gives them.
-    VELMO_FIELDS(managed::kFieldPublic, levelScene, loadingScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames)
+    VELMO_FIELDS(managed::kFieldPublic, levelScene, loadingScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames,
+                 journalFrames)
     VELMO_METHODS(OnLevelBegun, OnLevelCompleted, OnPlayStarted, OnPlayStopped, OnLevelQuit, OnFreezeStarted,
                   OnFreezeEnded, OnPaused, OnResumed, OnOverlayOpened, OnOverlayClosed, OnWaveStarted, OnWaveSpawned,
-                  OnNextWaveCalled, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
+                  OnNextWaveCalled, OnFlyerCollected, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
                   iOSMemoryWarningReceiver)
 
 public:
@@ -115,8 +155,13 @@ public:
 
     void Start()
     {
-        if (levelScene)
-            CountFromThisScene("level scene");
+        if (!levelScene)
+            return;
+        CountFromThisScene("level scene");
+        DriverSay(ApplyServiceSettings() ? "the outside services take their settings"
+                                         : "the outside services have no settings");
+        // The leaderboard service signs the player in; its answer arrives as a message a frame later.
+        AchievementManager::Initialize();
     }
 
     void Update()
@@ -148,6 +193,8 @@ public:
             m_Started = true;
             s_SceneLabel = nullptr;
             DriverSay("the driver starts the level");
+            for (size_t i = 0; i < kDriverJournalCount; ++i)
+                m_JournalStart[i] = kDriverJournals[i].journal().Calls().size();
             manager->StartLevel();
             m_StartFrame = VelmoEngine::Time::get_frameCount();
         }
@@ -165,6 +212,12 @@ public:
     {
         if (m_MemoryWarned)
             ReportCleanup(true);
+        ReportFlyers();
+        if (m_JournalFrame >= 0 && VelmoEngine::Time::get_frameCount() >= m_JournalFrame)
+        {
+            m_JournalFrame = -1;
+            ReportJournals();
+        }
         // Each wave's record is made by the manager's own wave-start handler, which may run after ours.
         if (m_PendingStatistics < 0 || !GameManager::get_Exists())
             return;
@@ -213,6 +266,10 @@ public:
         }
         if (m_Levels)
             m_Levels->remove_LevelLeft(DriverHandler::Bind<&LevelDriver::OnLevelLeft>(Self()));
+        if (m_Flyers)
+            m_Flyers->remove_FlyerCollected(DriverHandler::Bind<&LevelDriver::OnFlyerCollected>(Self()));
+        m_Flyers = nullptr;
+        m_Caught.clear();
         if (m_Mover)
             m_Mover->remove_MoveFinished(DriverHandler::Bind<&LevelDriver::OnMoveFinished>(Self()));
         m_Controller = nullptr;
@@ -234,6 +291,8 @@ public:
             DriverSay("no reward giver");
         DriverSay("the player's coins: " + std::to_string(m_PlayerCoinsBefore) + " before the grant, " +
             std::to_string(DriverPlayerCoins()) + " after");
+        // The glue's answers travel as messages: the fakes' journals are read once they have arrived.
+        m_JournalFrame = VelmoEngine::Time::get_frameCount() + journalFrames;
     }
     void OnPlayStarted() { DriverSay("event PlayStarted"); }
     void OnPlayStopped()
@@ -289,6 +348,12 @@ public:
         }
     }
     void OnNextWaveCalled() { DriverSay("event NextWaveCalled"); }
+    void OnFlyerCollected()
+    {
+        // The loader pays the flyer's coins right after the event: the frame's end shows them.
+        m_CoinsBeforeFlyer = DriverCoins();
+        DriverSay("event FlyerCollected (coins " + std::to_string(m_CoinsBeforeFlyer) + ")");
+    }
 
     // ---- The system's messages ----
     void OnApplicationPause(bool pausing)
@@ -317,6 +382,8 @@ public:
     int32_t earlyCallWave = 1;
     // Frames after the level start before the driver ends the camera's move.
     int32_t cameraMoveFrames = 30;
+    // Frames after the level's end before the driver shows the calls the outside packages' fakes recorded.
+    int32_t journalFrames = 10;
 
 private:
     Ref<LevelDriver> Self() { return Ref<LevelDriver>(this); }
@@ -345,6 +412,54 @@ private:
         DriverSay(cleanup != m_LastCleanup ? "the game manager collects garbage and unloads unused assets"
                                            : "the game manager skips the cleanup: one ran a moment ago");
         m_LastCleanup = cleanup;
+    }
+
+    // A flyer newly caught by a press (it stands still until the release), and the coins a collected one paid.
+    void ReportFlyers()
+    {
+        if (m_CoinsBeforeFlyer >= 0)
+        {
+            const int32_t after = DriverCoins();
+            DriverSay("the flyer pays " + std::to_string(after - m_CoinsBeforeFlyer) + " coins (" +
+                std::to_string(m_CoinsBeforeFlyer) + " -> " + std::to_string(after) + ")");
+            m_CoinsBeforeFlyer = -1;
+        }
+        const Ref<LevelContentLoader::FlyerList> active = m_Flyers ? m_Flyers->GetActiveFlyers() : nullptr;
+        for (int32_t i = 0; active && i < active->GetCount(); ++i)
+        {
+            const Ref<BonusFlyer> flyer = (*active)[i];
+            if (!flyer || !flyer->get_IsCaught() ||
+                std::find(m_Caught.begin(), m_Caught.end(), flyer) != m_Caught.end())
+                continue;
+            m_Caught.push_back(flyer);
+            // The side a flyer enters from is random: the log shows how far from the middle it was caught.
+            const VelmoEngine::Vector3 at = flyer->get_transform()->get_position();
+            char where[64];
+            std::snprintf(where, sizeof where, "%.2f from the middle, at y %.2f", std::fabs(at.x), at.y);
+            DriverSay(std::string("a flyer is caught ") + where);
+        }
+        // A flyer back in its pool may be caught again on its next flight.
+        std::erase_if(m_Caught, [&](const Ref<BonusFlyer>& flyer) { return !flyer->get_IsFlying(); });
+    }
+
+    // The stars the progress tracker stored for the level and in all, then every call each fake recorded since
+    // the driver started the level.
+    void ReportJournals()
+    {
+        const int32_t level = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance()->get_LevelIndex() : -1;
+        const std::string stars(GameStrings::kProgressStarPrefix);
+        DriverSay("progress: stars " + std::to_string(VelmoEngine::PlayerPrefs::GetInt(DriverText(stars + std::to_string(level)), 0)) +
+            " for level " + std::to_string(level) + ", " +
+            std::to_string(VelmoEngine::PlayerPrefs::GetInt(DriverText(stars), 0)) + " in all");
+        for (size_t i = 0; i < kDriverJournalCount; ++i)
+        {
+            const std::vector<plugins::PluginCall>& calls = kDriverJournals[i].journal().Calls();
+            const std::string label = kDriverJournals[i].label;
+            if (calls.size() <= m_JournalStart[i])
+                DriverSay(label + ": no calls");
+            for (size_t k = m_JournalStart[i]; k < calls.size(); ++k)
+                DriverSay(label + ": " + DriverCallText(calls[k]));
+        }
     }
 
     void LoadTheLevel()
@@ -411,6 +526,10 @@ private:
             DriverSay("no level controller");
         if (LevelsManager::get_IsAvailable() && (m_Levels = LevelsManager::get_Instance()))
             m_Levels->add_LevelLeft(DriverHandler::Bind<&LevelDriver::OnLevelLeft>(Self()));
+        if (LevelContentLoader::get_IsAvailable() && (m_Flyers = LevelContentLoader::get_Instance()))
+            m_Flyers->add_FlyerCollected(DriverHandler::Bind<&LevelDriver::OnFlyerCollected>(Self()));
+        else
+            DriverSay("no flyers' loader");
         if ((m_Mover = VelmoEngine::Object::FindObjectOfType<CameraPathMover>()))
             m_Mover->add_MoveFinished(DriverHandler::Bind<&LevelDriver::OnMoveFinished>(Self()));
         return true;
@@ -419,12 +538,17 @@ private:
     Ref<LevelController> m_Controller;
     Ref<LevelsManager> m_Levels;
     Ref<CameraPathMover> m_Mover;
+    Ref<LevelContentLoader> m_Flyers;
+    std::vector<Ref<BonusFlyer>> m_Caught;
+    int32_t m_CoinsBeforeFlyer = -1;
     Ref<LevelLoader> m_Loader;
     std::vector<Ref<FSMTransition>> m_Transitions;
     float m_LastCleanup = 0.0f;
     int32_t m_PlayerCoinsBefore = -1;
     int32_t m_PendingStatistics = -1;
     int32_t m_StartFrame = 0;
+    int32_t m_JournalFrame = -1;
+    size_t m_JournalStart[kDriverJournalCount] = {};
     bool m_Loading = false;
     bool m_Attached = false;
     bool m_Started = false;

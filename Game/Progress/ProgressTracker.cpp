@@ -16,6 +16,8 @@
 #include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
 
+#include "Platform/Managed/Cast.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
