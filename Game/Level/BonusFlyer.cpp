@@ -63,6 +63,7 @@ void BonusFlyer::Launch(float launchSpeed, float bandStart, float bandEnd)
     if (effects)
     {
         effects->Resume();
+        effects->speed = 1.0f;
         effects->Play(FlyClip(), true);
     }
     float x = homePosition.x;

@@ -12,7 +12,9 @@
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/TowerManager.h"
+#include "Game/Level/BonusFlyer.h"
 #include "Game/Level/BuildSlot.h"
+#include "Game/Level/LevelContentLoader.h"
 #include "Game/Level/TileSlotController.h"
 #include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Hud/PowerUpDrawer.h"
@@ -679,6 +681,54 @@ TEST_F(EffectInstances, FinishedHandlersRunOnceHoweverTheInstanceEnds)
     }
 }
 
+TEST_F(EffectInstances, UnknownKindsWarnAndPlayNothing)
+{
+    effects->kindCount = INT32_MAX;  // capped where instance keys stay in range
+    for (const int32_t kind : {0, -1, Game::SFXManager::kMaxKindCount, INT32_MAX})
+    {
+        log.Clear();
+        const std::string shown = std::string(Game::SFXManager::kUnknownKindText) + std::to_string(kind);
+        EXPECT_EQ(effects->PlayAt(kind, ve::Vector3(), false), -1) << kind;
+        EXPECT_TRUE(log.Contains(shown)) << kind;
+        EXPECT_EQ(effects->PlayAtManager(kind), -1) << kind;
+        effects->AddFinishedHandler(kind, 0, Counting(counter));
+        effects->StopAll(kind, true);
+        EXPECT_FALSE(effects->GetInstanceObject(kind, 0)) << kind;
+        EXPECT_EQ(effects->GetInstanceObjects(kind)->GetLength(), 0) << kind;
+        EXPECT_EQ(effects->GetInstanceCount(kind), 0) << kind;
+    }
+    EXPECT_EQ(counter->count, 0);
+    EXPECT_EQ(effects->get_transform()->get_childCount(), 0) << "no pool was made";
+
+    effects->kindCount = 80;
+    EXPECT_EQ(effects->PlayAt(79, ve::Vector3(), false), 0) << "a raised count admits the kind";
+    EXPECT_EQ(effects->PlayAt(80, ve::Vector3(), false), -1);
+}
+
+TEST_F(EffectInstances, AKindsFirstPlayMakesAllItsObjectsAndLaterPlaysReuseThem)
+{
+    const int32_t first = effects->PlayAt(9, ve::Vector3(), true);
+    const Ref<ve::Transform> parked = effects->get_transform();
+    ASSERT_EQ(parked->get_childCount(), Game::SFXManager::kPoolSize - 1) << "the played one left the manager";
+    std::vector<Ref<ve::GameObject>> made;
+    for (int32_t i = 0; i < parked->get_childCount(); ++i)
+    {
+        made.push_back(parked->GetChild(i)->get_gameObject());
+        EXPECT_FALSE(made.back()->get_activeSelf());
+    }
+    EXPECT_EQ(effects->GetInstanceCount(9), 1) << "only played instances count";
+    for (int32_t i = 1; i < Game::SFXManager::kPoolSize; ++i)
+    {
+        const int32_t index = effects->PlayAt(9, ve::Vector3(), true);
+        const Ref<ve::GameObject> object = effects->GetInstanceObject(9, index);
+        EXPECT_TRUE(object && object == made[static_cast<size_t>(index - 1)]) << index;
+    }
+    EXPECT_EQ(parked->get_childCount(), 0);
+    EXPECT_EQ(effects->PlayAt(9, ve::Vector3(), true), -1) << "the pool is full";
+    effects->Stop(9, first, true);
+    EXPECT_EQ(parked->get_childCount(), 1);
+}
+
 TEST_F(EffectInstances, LoopingAndPausedInstancesDoNotAgeAndTheManagersOwnLast)
 {
     const int32_t looping = effects->PlayAt(7, ve::Vector3(), true);
@@ -907,20 +957,42 @@ TEST_F(SiblingsTest, HintsKeepTheirModeSlotAndCounts)
     EXPECT_EQ(panel->closeHintCount, 1);
 }
 
-TEST_F(SiblingsTest, ClipsPlayAtASpeedUntilAPlainPlayAndMirror)
+TEST_F(SiblingsTest, ASpeedIsKeptAcrossPlaysAndSettingItDoesNotRestartTheCurrentClip)
 {
     Ref<Game::EffectController> clips = Make<Game::EffectController>("Flyer");
     clips->clipNames = Game::EffectController::NameArray::Create({Text("fly"), Text("catch")});
+    clips->PlayAtStep(Text("fly"), 3);
     clips->PlayAtSpeed(Text("fly"), 5.0f);
     EXPECT_TRUE(clips->IsPlaying(Text("fly")));
+    EXPECT_EQ(clips->get_Step(), 3) << "the current clip goes on";
     EXPECT_EQ(clips->get_Speed(), 5.0f);
-    clips->PlayAtSpeed(Text("none"), 2.0f);
-    EXPECT_EQ(clips->get_Speed(), 5.0f) << "an unknown clip changes nothing";
-    clips->Play(Text("catch"));
-    EXPECT_EQ(clips->get_Speed(), 1.0f);
+    clips->PlayAtSpeed(Text("catch"), 2.0f);
+    EXPECT_TRUE(clips->IsPlaying(Text("catch")));
+    EXPECT_EQ(clips->get_Step(), 0) << "another clip starts from its start";
+    clips->PlayAtSpeed(Text("none"), 4.0f);
+    EXPECT_TRUE(log.Contains("none"));
+    EXPECT_TRUE(clips->IsPlaying(Text("catch"))) << "an unknown clip plays nothing";
+    EXPECT_EQ(clips->get_Speed(), 4.0f);
+    clips->Play(Text("fly"));
+    EXPECT_EQ(clips->get_Speed(), 4.0f) << "a plain play keeps the speed";
     EXPECT_FALSE(clips->IsFlipped());
     clips->SetFlipped(true);
     EXPECT_TRUE(clips->IsFlipped());
+}
+
+TEST_F(SiblingsTest, ARelaunchedFlyerFlapsAtNormalSpeedAgain)
+{
+    Ref<Game::EffectController> clips = Make<Game::EffectController>("Flyer");
+    clips->clipNames = Game::EffectController::NameArray::Create({Text("fly"), Text("catch")});
+    Ref<Game::BonusFlyer> flyer = Add<Game::BonusFlyer>(clips->get_gameObject());
+    flyer->effects = clips;
+    flyer->Launch(1.0f, 0.0f, 1.0f);
+    flyer->Catch();
+    flyer->Flee();
+    EXPECT_EQ(clips->get_Speed(), Game::LevelContentLoader::kFleeFactor);
+    flyer->Launch(1.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(clips->IsPlaying(Text("fly")));
+    EXPECT_EQ(clips->get_Speed(), 1.0f);
 }
 
 } // namespace

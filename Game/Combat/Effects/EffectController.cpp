@@ -41,17 +41,12 @@ void EffectController::Play(managed::Ref<managed::String> name, bool restart)
     currentClip = std::move(name);
     step = 0;
     paused = false;
-    speed = 1.0f;
 }
 
 void EffectController::PlayAtSpeed(managed::Ref<managed::String> name, float atSpeed)
 {
-    if (!Known(name))
-        return;
-    currentClip = std::move(name);
-    step = 0;
-    paused = false;
     speed = atSpeed;
+    Play(std::move(name));
 }
 
 void EffectController::PlayAtStep(managed::Ref<managed::String> name, int32_t atStep)

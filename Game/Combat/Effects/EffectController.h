@@ -32,7 +32,7 @@ public:
     void Play(managed::Ref<managed::String> name, bool restart);
     // Plays the named clip from the given step (an unknown name as Play).
     void PlayAtStep(managed::Ref<managed::String> name, int32_t atStep);
-    // Plays the named clip from its start at speed times its own rate (an unknown name as Play).
+    // Sets the playback speed (kept by later plays), then Play(name): the current clip is not restarted.
     void PlayAtSpeed(managed::Ref<managed::String> name, float atSpeed);
     // Mirrors the frames horizontally (an enemy walking the other way).
     void SetFlipped(bool flip) { flipped = flip; }

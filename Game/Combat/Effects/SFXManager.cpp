@@ -2,9 +2,11 @@
 
 #include "Game/Core/GameStrings.h"
 
+#include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Prelude.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,15 +23,30 @@ SFXManager::SFXManager()
     lifetimes = managed::New<TimeMap>();
 }
 
+bool SFXManager::IsKnownKind(int32_t kind) const
+{
+    return kind > 0 && kind < std::min(kindCount, kMaxKindCount);
+}
+
+bool SFXManager::CheckKind(int32_t kind) const
+{
+    if (IsKnownKind(kind))
+        return true;
+    VelmoEngine::Debug::LogWarning(std::string(kUnknownKindText) + std::to_string(kind));
+    return false;
+}
+
 int32_t SFXManager::Take(int32_t kind)
 {
-    if (kind <= 0)
+    if (!CheckKind(kind))
         return -1;
     Ref<StateList> states;
     if (!instances->TryGetValue(kind, states) || !states)
     {
         states = managed::New<StateList>();
         instances->Set(kind, states);
+        for (int32_t i = 0; i < kPoolSize; ++i)
+            MakeObject(kind, i);
     }
     for (int32_t i = 0; i < states->GetCount(); ++i)
         if ((*states)[i] == kReleased || (*states)[i] == kFinished)
@@ -43,6 +60,16 @@ int32_t SFXManager::Take(int32_t kind)
     return states->GetCount() - 1;
 }
 
+Ref<GameObject> SFXManager::MakeObject(int32_t kind, int32_t index)
+{
+    const Ref<GameObject> object = GameObject::Create(managed::String::FromUtf8(
+        std::string(GameStrings::kSfxInstancePrefix) + std::to_string(kind) + "." + std::to_string(index)));
+    object->SetActive(false);
+    object->get_transform()->set_parent(get_transform());
+    instanceObjects->Set(Key(kind, index), object);
+    return object;
+}
+
 Ref<GameObject> SFXManager::PlaceObject(int32_t kind, int32_t index, VelmoEngine::Vector3 position,
                                         const Ref<VelmoEngine::Transform>& parent)
 {
@@ -50,11 +77,7 @@ Ref<GameObject> SFXManager::PlaceObject(int32_t kind, int32_t index, VelmoEngine
     instanceObjects->TryGetValue(Key(kind, index), object);
     // A parent destroyed while the instance hung under it took the object along.
     if (!VelmoEngine::IsSome(object))
-    {
-        object = GameObject::Create(managed::String::FromUtf8(std::string(GameStrings::kSfxInstancePrefix) +
-                                                              std::to_string(kind) + "." + std::to_string(index)));
-        instanceObjects->Set(Key(kind, index), object);
-    }
+        object = MakeObject(kind, index);
     const Ref<VelmoEngine::Transform> transform = object->get_transform();
     transform->set_parent(VelmoEngine::IsSome(parent) ? parent : nullptr);
     transform->set_position(position);
@@ -105,12 +128,16 @@ void SFXManager::Update()
         lifetimes->Set(key, left);
     // After the walk: a finished handler may play or stop instances.
     for (const int32_t key : ended)
-        FinishInstance(key / kPoolSize, key % kPoolSize);
+    {
+        const int32_t state = StateOf(key / kPoolSize, key % kPoolSize);
+        if (state == kPlaying || state == kPaused)
+            End(key / kPoolSize, key % kPoolSize, kFinished);
+    }
 }
 
 void SFXManager::AddFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
 {
-    if (!handler || kind <= 0 || index < 0 || index >= kPoolSize)
+    if (!handler || !CheckKind(kind) || index < 0 || index >= kPoolSize)
         return;
     Ref<Handler> held;
     finishedHandlers->TryGetValue(Key(kind, index), held);
@@ -120,7 +147,7 @@ void SFXManager::AddFinishedHandler(int32_t kind, int32_t index, Ref<Handler> ha
 void SFXManager::RemoveFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
 {
     Ref<Handler> held;
-    if (kind <= 0 || index < 0 || index >= kPoolSize || !finishedHandlers->TryGetValue(Key(kind, index), held))
+    if (!CheckKind(kind) || index < 0 || index >= kPoolSize || !finishedHandlers->TryGetValue(Key(kind, index), held))
         return;
     finishedHandlers->Set(Key(kind, index), Handler::Remove(held, handler));
 }
@@ -153,6 +180,8 @@ void SFXManager::End(int32_t kind, int32_t index, int32_t state)
 
 void SFXManager::FinishInstance(int32_t kind, int32_t index)
 {
+    if (!CheckKind(kind))
+        return;
     const int32_t state = StateOf(kind, index);
     if (state == kPlaying || state == kPaused)
         End(kind, index, kFinished);
@@ -175,21 +204,28 @@ void SFXManager::SetState(int32_t kind, int32_t index, int32_t state)
 
 bool SFXManager::IsPlaying(int32_t kind, int32_t index) const
 {
+    if (!CheckKind(kind))
+        return false;
     const int32_t state = StateOf(kind, index);
     return state == kPlaying || state == kPaused;
 }
 
 bool SFXManager::IsPaused(int32_t kind, int32_t index) const
 {
-    return StateOf(kind, index) == kPaused;
+    return CheckKind(kind) && StateOf(kind, index) == kPaused;
 }
 
 bool SFXManager::IsReleased(int32_t kind, int32_t index) const
 {
-    return index >= 0 && index < GetInstanceCount(kind) && StateOf(kind, index) == kReleased;
+    return CheckKind(kind) && index >= 0 && index < Count(kind) && StateOf(kind, index) == kReleased;
 }
 
 int32_t SFXManager::GetInstanceCount(int32_t kind) const
+{
+    return CheckKind(kind) ? Count(kind) : 0;
+}
+
+int32_t SFXManager::Count(int32_t kind) const
 {
     Ref<StateList> states;
     return instances && instances->TryGetValue(kind, states) && states ? states->GetCount() : 0;
@@ -197,20 +233,22 @@ int32_t SFXManager::GetInstanceCount(int32_t kind) const
 
 void SFXManager::PauseInstance(int32_t kind, int32_t index)
 {
-    if (StateOf(kind, index) == kPlaying)
+    if (CheckKind(kind) && StateOf(kind, index) == kPlaying)
         SetState(kind, index, kPaused);
 }
 
 void SFXManager::ResumeInstance(int32_t kind, int32_t index)
 {
-    if (StateOf(kind, index) == kPaused)
+    if (CheckKind(kind) && StateOf(kind, index) == kPaused)
         SetState(kind, index, kPlaying);
 }
 
 void SFXManager::Stop(int32_t kind, int32_t index, bool releaseNow)
 {
+    if (!CheckKind(kind))
+        return;
     const int32_t state = StateOf(kind, index);
-    if (releaseNow && index >= 0 && index < GetInstanceCount(kind))
+    if (releaseNow && index >= 0 && index < Count(kind))
         End(kind, index, kReleased);
     else if (state == kPlaying)
         End(kind, index, kFinished);
@@ -219,27 +257,28 @@ void SFXManager::Stop(int32_t kind, int32_t index, bool releaseNow)
 void SFXManager::PauseAll(int32_t kind, bool flag)
 {
     (void)flag;
-    for (int32_t i = 0; i < GetInstanceCount(kind); ++i)
+    for (int32_t i = 0; CheckKind(kind) && i < Count(kind); ++i)
         PauseInstance(kind, i);
 }
 
 void SFXManager::ResumeAll(int32_t kind, bool flag)
 {
     (void)flag;
-    for (int32_t i = 0; i < GetInstanceCount(kind); ++i)
+    for (int32_t i = 0; CheckKind(kind) && i < Count(kind); ++i)
         ResumeInstance(kind, i);
 }
 
 void SFXManager::StopAll(int32_t kind, bool releaseNow)
 {
-    for (int32_t i = 0; i < GetInstanceCount(kind); ++i)
+    for (int32_t i = 0; CheckKind(kind) && i < Count(kind); ++i)
         Stop(kind, i, releaseNow);
 }
 
 Ref<GameObject> SFXManager::GetInstanceObject(int32_t kind, int32_t index) const
 {
     Ref<GameObject> object;
-    if (index < 0 || index >= GetInstanceCount(kind) || !instanceObjects->TryGetValue(Key(kind, index), object))
+    if (!CheckKind(kind) || index < 0 || index >= Count(kind) ||
+        !instanceObjects->TryGetValue(Key(kind, index), object))
         return nullptr;
     return VelmoEngine::IsSome(object) ? object : nullptr;
 }
@@ -247,7 +286,7 @@ Ref<GameObject> SFXManager::GetInstanceObject(int32_t kind, int32_t index) const
 Ref<managed::Array<Ref<GameObject>>> SFXManager::GetInstanceObjects(int32_t kind) const
 {
     std::vector<Ref<GameObject>> found;
-    for (int32_t i = 0; i < GetInstanceCount(kind); ++i)
+    for (int32_t i = 0; CheckKind(kind) && i < Count(kind); ++i)
         if (Ref<GameObject> object = GetInstanceObject(kind, i))
             found.push_back(object);
     Ref<managed::Array<Ref<GameObject>>> objects =

@@ -1,9 +1,11 @@
 #pragma once
-// The pooled particle effects by kind; an instance is an index within its kind's pool, -1 for none. Never made on
-// demand: the scene sets its effects up. Until the effects' assets come, an instance is its state (playing, paused,
-// stopped) and an empty game object placed where it plays (parked, inactive, under the manager while free). A
-// non-looping instance played at a position finishes by itself after kLifetime seconds of game time (a paused one
-// does not age); the manager's own instances last until stopped.
+// The pooled particle effects by kind (1 to kindCount - 1; any other kind is unknown: a warning, then -1 or nothing);
+// an instance is an index within its kind's pool, -1 for none. A kind's pool and all its objects are made at once on
+// the kind's first play, so later plays allocate nothing (only an object destroyed with a parent it hung under is
+// made again). Until the effects' assets come, an instance is its state (playing, paused, stopped) and an empty game
+// object placed where it plays (parked, inactive, under the manager while free). A non-looping instance played at a
+// position finishes by itself after kLifetime seconds of game time (a paused one does not age); the manager's own
+// instances last until stopped.
 
 #include "Game/Core/Singleton.h"
 #include "ScriptApi/ScriptClass.h"
@@ -16,6 +18,7 @@
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace Game {
@@ -23,6 +26,7 @@ namespace Game {
 class SFXManager : public Singleton<SFXManager>
 {
     VELMO_SCRIPT("Game", SFXManager, Singleton<SFXManager>)
+    VELMO_FIELDS(managed::kFieldPublic, kindCount)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, instances, finishedHandlers, instanceObjects,
                  lifetimes)
     VELMO_METHODS(Play, PlayAt, AddFinishedHandler, RemoveFinishedHandler, FinishInstance, PlayAtManager, IsPlaying, IsPaused, IsReleased, GetInstanceCount, PauseInstance, ResumeInstance,
@@ -40,6 +44,11 @@ public:
     static constexpr int32_t kPoolSize = 32;
     // How long a non-looping instance plays, in seconds of game time.
     static constexpr float kLifetime = 1.0f;
+    // The kinds the game plays are below 70; a scene may raise kindCount, up to where instance keys stay in range.
+    static constexpr int32_t kDefaultKindCount = 70;
+    static constexpr int32_t kMaxKindCount = INT32_MAX / kPoolSize;
+    // The warning for an unknown kind: the text, then the kind.
+    static constexpr std::string_view kUnknownKindText = "SFXManager: unknown effect kind ";
 
     using StateList = managed::List<int32_t>;
     using StateMap = managed::Dictionary<int32_t, managed::Ref<StateList>>;
@@ -67,7 +76,7 @@ public:
     bool IsPaused(int32_t kind, int32_t index) const;
     // Stopped with releaseNow (not left to finish by itself).
     bool IsReleased(int32_t kind, int32_t index) const;
-    // The instances the kind's pool holds, stopped ones included.
+    // The instances of the kind played so far, stopped ones included.
     int32_t GetInstanceCount(int32_t kind) const;
     void PauseInstance(int32_t kind, int32_t index);
     void ResumeInstance(int32_t kind, int32_t index);
@@ -83,6 +92,7 @@ public:
     // The game objects of every instance of kind (empty for none).
     managed::Ref<managed::Array<managed::Ref<VelmoEngine::GameObject>>> GetInstanceObjects(int32_t kind) const;
 
+    int32_t kindCount = kDefaultKindCount;
     managed::Ref<StateMap> instances;
     // Per instance key (kind * kPoolSize + index): handlers, objects, and the time left of non-looping ones.
     managed::Ref<HandlerMap> finishedHandlers;
@@ -92,14 +102,20 @@ public:
     void Update();
 
 private:
+    // Only for a known kind and an index within the pool.
     static int32_t Key(int32_t kind, int32_t index) { return kind * kPoolSize + index; }
+    bool IsKnownKind(int32_t kind) const;
+    // Known, else a warning naming the kind.
+    bool CheckKind(int32_t kind) const;
     void CallFinished(int32_t kind, int32_t index);
     // Ends an instance: its state, its object parked, its handlers called when it was running.
     void End(int32_t kind, int32_t index, int32_t state);
     int32_t Take(int32_t kind);
+    managed::Ref<VelmoEngine::GameObject> MakeObject(int32_t kind, int32_t index);
     managed::Ref<VelmoEngine::GameObject> PlaceObject(int32_t kind, int32_t index, VelmoEngine::Vector3 position,
                                                       const managed::Ref<VelmoEngine::Transform>& parent);
     int32_t StateOf(int32_t kind, int32_t index) const;
+    int32_t Count(int32_t kind) const;
     void SetState(int32_t kind, int32_t index, int32_t state);
 };
 
