@@ -757,6 +757,9 @@ static_assert(kFlyerKindOutside.size() == 29);
 // Appended to a refusal of either text.
 inline constexpr std::string_view kFlyerNoFlyers = "; the level has no flyers";
 static_assert(kFlyerNoFlyers.size() == 25);
+// A kind's speed must carry its flyers off the screen.
+inline constexpr std::string_view kFlyerNotAboveZero = "not above zero";
+static_assert(kFlyerNotAboveZero.size() == 14);
 
 // (end)
 

@@ -35,6 +35,8 @@ public:
     static constexpr int32_t kIdleEffectKind = 40;
 
     void Start();
+    // A slot going away drops its handler on the select effect still playing.
+    void OnDestroy() { StopSelectEffect(false); }
     // Shows a free slot: renderer on, the select effect the first time since the last reset, the idle effect.
     void Show();
     // Free again, effects stopped (the renderer stays as it is).

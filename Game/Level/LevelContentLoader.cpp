@@ -1,5 +1,8 @@
 #include "Game/Level/LevelContentLoader.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Core/MathUtil.h"
@@ -279,6 +282,11 @@ bool LevelContentLoader::ParseKinds(const std::string& text, const std::string& 
         read = reader.Table(list->GetItem(i), path, element) &&
                reader.Float(element, FlKeys::kFlyerKeySpeed, path, value.speed) &&
                reader.Int(element, FlKeys::kFlyerKeyCoinValue, path, value.coinValue);
+        // A flyer that does not move never leaves the screen; one that pays less than nothing takes coins.
+        if (read && !(value.speed > 0.0f))
+            read = reader.Fail(JsonNumbers::Field(path, FlKeys::kFlyerKeySpeed), FlKeys::kFlyerNotAboveZero);
+        else if (read && value.coinValue < 0)
+            read = reader.Fail(JsonNumbers::Field(path, FlKeys::kFlyerKeyCoinValue), FlKeys::kJsonNegative);
         values.push_back(value);
     }
     if (!read)
@@ -397,11 +405,12 @@ FlyerKind* LevelContentLoader::KindAt(int32_t index) const
 
 int32_t LevelContentLoader::TotalValue() const
 {
-    int32_t total = 0;
+    // Summed wide: a long schedule of rich kinds must not wrap.
+    int64_t total = 0;
     for (const Ref<FlyerWave>& wave : *schedule)
         if (const FlyerKind* kind = KindAt(wave->kindIndex))
             total += kind->coinValue;
-    return total;
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
 // ---- The schedule ----
@@ -612,7 +621,10 @@ void LevelContentLoader::Collect()
 
 void LevelContentLoader::PlacePopup(Vector3 point)
 {
-    Vector3 placed = MathUtil::ProjectBetweenCameras(VelmoEngine::Camera::get_main(), hudCamera, hudPlane, point);
+    // Without the HUD camera the popup stays at the flyer's point: the scene left that step out.
+    Vector3 placed = hudCamera
+                         ? MathUtil::ProjectBetweenCameras(VelmoEngine::Camera::get_main(), hudCamera, hudPlane, point)
+                         : point;
     const Ref<VelmoEngine::Collider> collider = managed::As<VelmoEngine::Collider>(popup->get_collider());
     if (collider)
         placed.y += collider->get_bounds().extents.y;

@@ -104,7 +104,7 @@ protected:
         Step();
     }
 
-    struct SlotSpec
+    struct SlotSetup
     {
         std::string name;
         Vector3 position;
@@ -113,7 +113,7 @@ protected:
 
     // A tile (its slot controller, tile and timer) with its slots as children, each with a collider; the level's
     // schedule gets the slots' opening waves. Registered as the tile manager registers it.
-    Ref<TileSlotController> MakeTile(const std::string& name, const std::vector<SlotSpec>& specs)
+    Ref<TileSlotController> MakeTile(const std::string& name, const std::vector<SlotSetup>& setups)
     {
         const Ref<ve::GameObject> tile = MakeGameObject(name);
         Add<Game::RotatingTile>(tile);
@@ -121,17 +121,17 @@ protected:
         const Ref<TileSlotController> controller = Add<TileSlotController>(tile);
         const Ref<Game::SlotSchedule> schedule = managed::New<Game::SlotSchedule>();
         schedule->slots = managed::New<Game::SlotSchedule::SlotMap>();
-        for (const SlotSpec& spec : specs)
+        for (const SlotSetup& setup : setups)
         {
             // Below a group object, as tiles hang their slots: the owner is found up the chain.
-            const Ref<ve::GameObject> group = MakeChild(tile, spec.name + "Group");
-            const Ref<ve::GameObject> object = MakeChild(group, spec.name);
-            object->get_transform()->set_position(spec.position);
+            const Ref<ve::GameObject> group = MakeChild(tile, setup.name + "Group");
+            const Ref<ve::GameObject> object = MakeChild(group, setup.name);
+            object->get_transform()->set_position(setup.position);
             Add<ve::BoxCollider>(object);
             Add<ve::MeshRenderer>(object);
             slots.push_back(Add<BuildSlot>(object));
-            if (spec.openFrom > 0)
-                schedule->slots->Set(managed::String::FromUtf8(spec.name), spec.openFrom);
+            if (setup.openFrom > 0)
+                schedule->slots->Set(managed::String::FromUtf8(setup.name), setup.openFrom);
         }
         const int32_t index = levels->levelData->slotSchedules->GetCount();
         levels->levelData->slotSchedules->Add(schedule);
