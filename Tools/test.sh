@@ -15,6 +15,10 @@ phase_done() {
   phase_started=$SECONDS
 }
 
+# The three builds take tens of gigabytes: say how much room there is, so a
+# full disk shows as such and not as a compiler's crash.
+echo "== disk: $(df -Ph "$VELMO_ROOT" | awk 'NR == 2 {print $4 " free of " $2}')"
+
 # Every project check (Tools/check-*): include directions, merge markers.
 for check in "$VELMO_ROOT"/Tools/check-*; do
   echo "== $(basename "$check")"

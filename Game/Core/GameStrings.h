@@ -795,6 +795,9 @@ static_assert(kTowerMenu.size() == 5);
 // A tower object: the prefix, then its kind.
 inline constexpr std::string_view kTowerObjectPrefix = "Tower";
 static_assert(kTowerObjectPrefix.size() == 5);
+// An effect kind outside the manager's kinds: the text, then the kind (a warning).
+inline constexpr std::string_view kSfxUnknownKind = "SFXManager: unknown effect kind ";
+static_assert(kSfxUnknownKind.size() == 32);
 
 // (end)
 

@@ -687,7 +687,7 @@ TEST_F(EffectInstances, UnknownKindsWarnAndPlayNothing)
     for (const int32_t kind : {0, -1, Game::SFXManager::kMaxKindCount, INT32_MAX})
     {
         log.Clear();
-        const std::string shown = std::string(Game::SFXManager::kUnknownKindText) + std::to_string(kind);
+        const std::string shown = std::string(Game::GameStrings::kSfxUnknownKind) + std::to_string(kind);
         EXPECT_EQ(effects->PlayAt(kind, ve::Vector3(), false), -1) << kind;
         EXPECT_TRUE(log.Contains(shown)) << kind;
         EXPECT_EQ(effects->PlayAtManager(kind), -1) << kind;

@@ -32,7 +32,7 @@ bool SFXManager::CheckKind(int32_t kind) const
 {
     if (IsKnownKind(kind))
         return true;
-    VelmoEngine::Debug::LogWarning(std::string(kUnknownKindText) + std::to_string(kind));
+    VelmoEngine::Debug::LogWarning(std::string(GameStrings::kSfxUnknownKind) + std::to_string(kind));
     return false;
 }
 

@@ -47,8 +47,6 @@ public:
     // The kinds the game plays are below 70; a scene may raise kindCount, up to where instance keys stay in range.
     static constexpr int32_t kDefaultKindCount = 70;
     static constexpr int32_t kMaxKindCount = INT32_MAX / kPoolSize;
-    // The warning for an unknown kind: the text, then the kind.
-    static constexpr std::string_view kUnknownKindText = "SFXManager: unknown effect kind ";
 
     using StateList = managed::List<int32_t>;
     using StateMap = managed::Dictionary<int32_t, managed::Ref<StateList>>;
