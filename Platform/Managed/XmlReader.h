@@ -1,0 +1,91 @@
+#pragma once
+// System.Xml.XmlReader: a forward-only reader over a whole document held in a string, on libxml2's text reader.
+// The network, DTD loading and entity substitution are off: an external entity is never fetched and a declared
+// entity is never expanded; the predefined entities and character references are decoded as XML says.
+// Malformed input raises XmlException with the line and column where the parser stopped.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Platform/Managed/Class.h"
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/MemberLists.h"
+#include "Platform/Managed/Object.h"
+#include "Platform/Managed/String.h"
+
+namespace managed {
+
+// "System.Xml.XmlException": a document that is not well-formed. Line and position count from 1; 0 when unknown.
+class XmlException : public SystemException
+{
+    VELMO_MEMBERS(XmlException)
+    VELMO_GETTERS(LineNumber, LinePosition)
+
+public:
+    using SystemException::SystemException;
+    XmlException(std::string_view message, int32_t lineNumber, int32_t linePosition);
+
+    int32_t get_LineNumber() const { return m_LineNumber; }
+    int32_t get_LinePosition() const { return m_LinePosition; }
+
+private:
+    int32_t m_LineNumber = 0;
+    int32_t m_LinePosition = 0;
+};
+
+struct XmlReaderState;
+
+class XmlReader final : public Object
+{
+    VELMO_MEMBERS(XmlReader)
+    VELMO_METHODS(Create, ReadToFollowing, MoveToFirstAttribute, MoveToNextAttribute, MoveToElement,
+                  ReadElementContentAsString, Close)
+    VELMO_GETTERS(AttributeCount, Value, Name)
+
+public:
+    XmlReader();
+    ~XmlReader() override;
+
+    // A reader over the whole text, standing before its first node. Null raises ArgumentNullException.
+    static Ref<XmlReader> Create(Ref<String> text);
+
+    // Forward to the next element of that name at any depth (document order); false at the end of the document.
+    bool ReadToFollowing(Ref<String> name);
+    // The current element's attributes (on an attribute: its element's); 0 on any other node.
+    int32_t get_AttributeCount() const;
+    bool MoveToFirstAttribute();
+    bool MoveToNextAttribute();
+    // From an attribute back to its element; false when not on an attribute.
+    bool MoveToElement();
+    // The attribute's value on an attribute, the text of a text node, "" otherwise.
+    Ref<String> get_Value() const;
+    // The qualified name of the element or attribute; "" otherwise.
+    Ref<String> get_Name() const;
+    // The current element's text ("" for an empty element); the reader then stands past the element's end.
+    // A child element raises XmlException, as does a reader not on an element (InvalidOperationException).
+    Ref<String> ReadElementContentAsString();
+    // Frees the parser; afterwards reads answer false and values "".
+    void Close();
+
+private:
+    std::unique_ptr<XmlReaderState> m_State;
+};
+
+namespace detail {
+Class* DeclareXmlExceptionClass();
+Class* DeclareXmlReaderClass();
+template <>
+struct ClassSlot<XmlException>
+{
+    static inline Class* value = DeclareXmlExceptionClass();
+};
+template <>
+struct ClassSlot<XmlReader>
+{
+    static inline Class* value = DeclareXmlReaderClass();
+};
+} // namespace detail
+
+} // namespace managed
