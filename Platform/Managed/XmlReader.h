@@ -70,6 +70,9 @@ public:
     void Close();
 
 private:
+    // The open parser's state, a step past an element read whole taken first; null once closed or failed.
+    XmlReaderState* Live() const;
+
     std::unique_ptr<XmlReaderState> m_State;
 };
 
