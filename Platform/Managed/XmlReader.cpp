@@ -70,12 +70,19 @@ Ref<String> Utf8OrEmpty(const xmlChar* text)
 struct XmlReaderState
 {
     std::string document;  // handed to the parser piece by piece
+    // The parser is handed the text before its first NUL character (no XML text holds one, and at the start it
+    // would pass for another encoding's bytes); a document that goes on past it fails there.
+    size_t end = 0;
     xmlTextReaderPtr reader = nullptr;
     size_t handedOut = 0;
+    bool endHanded = false;  // the parser was told the text ended
     size_t pieceBytes = kPieceBytes;
     size_t reads = 0;  // nodes delivered, to find the place again when parsing anew
     // The parser's first fatal error (else its first error), for the exception once it stops.
     int errorLevel = XML_ERR_NONE;
+    int errorCode = 0;
+    bool errorAtEnd = false;  // raised once the parser knew the text ended
+    bool errorRooted = false;  // the root element had begun
     std::string errorMessage;
     int32_t errorLine = 0;
     int32_t errorColumn = 0;
@@ -104,6 +111,7 @@ struct XmlReaderState
     {
         Free();
         handedOut = 0;
+        endHanded = false;
         pieceBytes = piece;
         errorLevel = XML_ERR_NONE;
         reader = xmlReaderForIO(&ReadPiece, nullptr, this, nullptr, "UTF-8", kParseOptions);
@@ -119,6 +127,10 @@ struct XmlReaderState
         if (!error || error->level < XML_ERR_ERROR || state->errorLevel >= error->level)
             return;
         state->errorLevel = error->level;
+        state->errorCode = error->code;
+        state->errorAtEnd = state->endHanded;
+        auto* context = static_cast<xmlParserCtxtPtr>(error->ctxt);
+        state->errorRooted = context && context->myDoc && xmlDocGetRootElement(context->myDoc);
         state->errorMessage = Trimmed(error->message);
         state->errorLine = error->line;
         state->errorColumn = error->int2;
@@ -128,9 +140,11 @@ struct XmlReaderState
     {
         auto* state = static_cast<XmlReaderState*>(self);
         size_t count = std::min({static_cast<size_t>(length > 0 ? length : 0), state->pieceBytes,
-                                 state->document.size() - state->handedOut});
+                                 state->end - state->handedOut});
         std::memcpy(buffer, state->document.data() + state->handedOut, count);
         state->handedOut += count;
+        if (count == 0)
+            state->endHanded = true;
         return static_cast<int>(count);
     }
 
@@ -144,6 +158,34 @@ struct XmlReaderState
         return {line > 0 ? line : 0, column > 0 ? column : 0};
     }
 
+    // Line and column of the first NUL character.
+    std::pair<int32_t, int32_t> NulPosition() const
+    {
+        int32_t line = 1;
+        int32_t column = 1;
+        for (size_t i = 0; i < end; ++i)
+        {
+            const auto byte = static_cast<unsigned char>(document[i]);
+            if (byte == '\n')
+            {
+                ++line;
+                column = 1;
+            }
+            else if ((byte & 0xC0) != 0x80)  // a character's first byte
+            {
+                ++column;
+            }
+        }
+        return {line, column};
+    }
+
+    [[noreturn]] void FailAtNul()
+    {
+        auto [line, column] = NulPosition();
+        Free();
+        RaiseXml("A NUL character is not allowed in XML text.", line, column);
+    }
+
     // Frees the parser and raises the error that stopped it.
     [[noreturn]] void Fail()
     {
@@ -152,6 +194,12 @@ struct XmlReaderState
         int32_t column = errorColumn;
         if (errorLevel == XML_ERR_NONE && reader)
             std::tie(line, column) = Position();
+        if (errorAtEnd && end < document.size())
+            FailAtNul();  // the parser ran into the end it was given: the NUL character is the fault
+        // The parser reports a document cut short as content past its end.
+        if (errorAtEnd && errorCode == XML_ERR_DOCUMENT_END)
+            message = errorRooted ? "The document ended before its root element was closed."
+                                  : "The document has no root element.";
         Free();
         RaiseXml(message, line, column);
     }
@@ -185,6 +233,8 @@ struct XmlReaderState
         }
         if (result < 0)
             Fail();
+        if (result == 0 && end < document.size())
+            FailAtNul();
         if (result == 1)
             ++reads;
         return result == 1;
@@ -218,6 +268,7 @@ Ref<XmlReader> XmlReader::Create(Ref<String> text)
 
     auto state = std::make_unique<XmlReaderState>();
     state->document = String::Utf16ToUtf8(chars);
+    state->end = std::min(state->document.find('\0'), state->document.size());
     if (!state->Open(kPieceBytes))
         RaiseXml("The XML parser could not be started.", 0, 0);
 
@@ -370,7 +421,7 @@ Ref<String> XmlReader::ReadElementContentAsString()
         case XML_READER_TYPE_ELEMENT:
         {
             auto [line, column] = live->Position();
-            RaiseXml("The element '" + std::string(reinterpret_cast<const char*>(xmlTextReaderConstName(live->reader))) +
+            RaiseXml("The element '" + Utf8OrEmpty(xmlTextReaderConstName(live->reader))->ToUtf8() +
                          "' stands where only text may.",
                      line, column);
         }
@@ -378,7 +429,7 @@ Ref<String> XmlReader::ReadElementContentAsString()
         {
             // Declared entities are never expanded: their text would come from outside the document's content.
             auto [line, column] = live->Position();
-            RaiseXml("The entity '" + std::string(reinterpret_cast<const char*>(xmlTextReaderConstName(live->reader))) +
+            RaiseXml("The entity '" + Utf8OrEmpty(xmlTextReaderConstName(live->reader))->ToUtf8() +
                          "' is not expanded.",
                      line, column);
         }

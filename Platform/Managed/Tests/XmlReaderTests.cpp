@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace managed;
+using namespace std::literals;
 
 namespace {
 
@@ -83,7 +84,8 @@ TEST(XmlReaderTest, EntriesAreFoundAtAnyDepthInDocumentOrder)
          R"(<r><entry k="a">x</entry><entry k="b"/><entry k="c">z</entry></r>)",
          {{{{"k", "a"}}, "x"}, {{{"k", "b"}}, ""}, {{{"k", "c"}}, "z"}}},
         {"the root itself", R"(<entry k="only">t</entry>)", {{{{"k", "only"}}, "t"}}},
-        {"other elements ignored", R"(<entries><entryX k="no">n</entryX><Entry k="no"/><entry k="yes">v</entry></entries>)",
+        {"other elements ignored",
+         R"(<entries><entryX k="no">n</entryX><Entry k="no"/><entry k="yes">v</entry></entries>)",
          {{{{"k", "yes"}}, "v"}}},
         {"no entry at all", "<r><a/><b>t</b></r>", {}},
     };
@@ -196,18 +198,23 @@ TEST(XmlReaderTest, MalformedInputRaisesWithLineAndColumn)
         const char* label;
         std::string_view document;
         int32_t line;
+        std::string_view says = {};  // part of the message, when the parser's own would mislead
     };
     const Case cases[] = {
         {"mismatched end tag", "<r>\n  <entry k=\"a\">x</entyr>\n</r>", 2},
-        {"unclosed at the end", "<r>\n<entry k=\"a\">x</entry>\n\n", 4},
+        {"unclosed at the end", "<r>\n<entry k=\"a\">x</entry>\n\n", 4, "ended before its root element was closed"},
         {"duplicate attribute", "<r>\n\n<entry k=\"a\" k=\"b\"/></r>", 3},
         {"unquoted attribute", "<r><entry k=a/></r>", 1},
         {"undeclared entity", "<r>\n<entry k=\"a\">&nbsp;</entry></r>", 2},
         {"bad character reference", "<r><entry k=\"a\">&#0;</entry></r>", 1},
         {"text outside the root", "<r/>\ntrailing", 2},
         {"two roots", "<r/><r/>", 1},
-        {"empty document", "", 1},
+        {"empty document", "", 1, "no root element"},
+        {"comment only", "<!-- c -->\n", 2, "no root element"},
         {"lone ampersand", "<r>\n\n\n<entry k=\"a\">salt & pepper</entry></r>", 4},
+        {"NUL character in text", "<r>\n<entry k=\"a\">x\0y</entry></r>"sv, 2, "NUL"},
+        {"NUL character first", "\0<r/>"sv, 1, "NUL"},
+        {"NUL character after the root", "<r/>\n\n\0"sv, 3, "NUL"},
     };
     for (const Case& c : cases)
     {
@@ -229,6 +236,7 @@ TEST(XmlReaderTest, MalformedInputRaisesWithLineAndColumn)
         ASSERT_TRUE(where.has_value());
         EXPECT_EQ(where->first, c.line) << message;
         EXPECT_GT(where->second, 0) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_NE(message.find("Line " + std::to_string(where->first) + ", position " +
                                std::to_string(where->second)),
                   std::string::npos)
@@ -274,6 +282,7 @@ TEST(XmlReaderTest, EntriesBeforeAnErrorAreRead)
         longPrefix += "  <entry k=\"" + std::to_string(i) + "\">text " + std::to_string(i) + "</entry>\n";
         many.push_back({{{"k", std::to_string(i)}}, "text " + std::to_string(i)});
     }
+    const std::string longText(10000, 'x');
     const WalkCase cases[] = {
         {"unclosed last entry", R"(<r><entry k="a">A</entry><entry k="b">B</entry><entry k="c">C</entry)", {a, b}},
         {"mismatched end after the entries", R"(<r><entry k="a">A</entry><entry k="b">B</entry></x>)", {a, b}},
@@ -281,6 +290,9 @@ TEST(XmlReaderTest, EntriesBeforeAnErrorAreRead)
          {a, b}},
         {"error in the text of a later entry", "<r><entry k=\"a\">A</entry><entry k=\"c\">x & y</entry></r>", {a}},
         {"error far past the parser's first pieces", longPrefix + "<entry k=\"bad\">&undeclared;</entry></r>", many},
+        {"long texts before the error",
+         "<r><entry k=\"long\">" + longText + "</entry><entry k=\"b\">B</entry><entry k=\"c\">" + longText + "</r>",
+         {{{{"k", "long"}}, longText}, b}},
     };
     for (const WalkCase& c : cases)
     {
@@ -312,7 +324,8 @@ TEST(XmlReaderTest, NothingOutsideTheDocumentIsFetchedOrExpanded)
     const std::string secret = "SECRET-OUTSIDE-TEXT";
     OutsideFile text("velmo-xml-text-", secret);
     OutsideFile entities("velmo-xml-entities-", "<!ENTITY leak \"" + secret + "\">");
-    OutsideFile dtd("velmo-xml-dtd-", "<!ENTITY leak \"" + secret + "\"><!ATTLIST entry extra CDATA \"" + secret + "\">");
+    OutsideFile dtd("velmo-xml-dtd-",
+                    "<!ENTITY leak \"" + secret + "\"><!ATTLIST entry extra CDATA \"" + secret + "\">");
     struct Case
     {
         const char* label;
@@ -325,9 +338,12 @@ TEST(XmlReaderTest, NothingOutsideTheDocumentIsFetchedOrExpanded)
                                                  "<r><entry k=\"a\">&e;</entry></r>"},
         {"external parameter entity",
          "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + entities.Url() + "\"> %p;]><r><entry k=\"a\">&leak;</entry></r>"},
-        {"external subset with defaults", "<!DOCTYPE r SYSTEM \"" + dtd.Url() + "\"><r><entry k=\"a\">&leak;</entry></r>"},
-        {"external subset, attributes only", "<!DOCTYPE r SYSTEM \"" + dtd.Url() + "\"><r><entry k=\"a\">t</entry></r>"},
-        {"network entity", "<!DOCTYPE r [<!ENTITY e SYSTEM \"http://127.0.0.1:9/x\">]><r><entry k=\"a\">&e;</entry></r>"},
+        {"external subset with defaults",
+         "<!DOCTYPE r SYSTEM \"" + dtd.Url() + "\"><r><entry k=\"a\">&leak;</entry></r>"},
+        {"external subset, attributes only",
+         "<!DOCTYPE r SYSTEM \"" + dtd.Url() + "\"><r><entry k=\"a\">t</entry></r>"},
+        {"network entity",
+         "<!DOCTYPE r [<!ENTITY e SYSTEM \"http://127.0.0.1:9/x\">]><r><entry k=\"a\">&e;</entry></r>"},
         {"internal entity", "<!DOCTYPE r [<!ENTITY e \"" + secret + "\">]><r><entry k=\"a\">&e;</entry></r>"},
     };
     for (const Case& c : cases)
