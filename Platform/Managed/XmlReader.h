@@ -2,7 +2,8 @@
 // System.Xml.XmlReader: a forward-only reader over a whole document held in a string, on libxml2's text reader.
 // The network, DTD loading and entity substitution are off: an external entity is never fetched and a declared
 // entity is never expanded; the predefined entities and character references are decoded as XML says.
-// Malformed input raises XmlException with the line and column where the parser stopped.
+// Malformed input raises XmlException with the line and column where the parser stopped, once every node before
+// the fault has been read.
 
 #include <cstdint>
 #include <memory>
@@ -63,10 +64,11 @@ public:
     Ref<String> get_Value() const;
     // The qualified name of the element or attribute; "" otherwise.
     Ref<String> get_Name() const;
-    // The current element's text ("" for an empty element); the reader then stands past the element's end.
-    // A child element raises XmlException, as does a reader not on an element (InvalidOperationException).
+    // The current element's text ("" for an empty element), from the element or one of its attributes; the
+    // reader then stands past the element's end (a node there counts for the next ReadToFollowing). Comments are
+    // skipped; a child element, a declared entity's reference or a reader on no element raise XmlException.
     Ref<String> ReadElementContentAsString();
-    // Frees the parser; afterwards reads answer false and values "".
+    // Frees the parser; afterwards (as after a malformed document raised) reads answer false and values "".
     void Close();
 
 private:
