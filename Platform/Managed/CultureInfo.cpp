@@ -25,19 +25,24 @@ std::string CultureInfo::EnvironmentLocale()
 std::string CultureInfo::NameFromLocale(std::string_view locale)
 {
     // language[_territory][.codeset][@modifier]
-    size_t end = locale.find_first_of(".@");
-    std::string_view base = locale.substr(0, end);
-    if (base.empty() || base == "C" || base == "POSIX")
+    std::string_view base = locale.substr(0, locale.find_first_of(".@"));
+    std::string_view language = base.substr(0, base.find('_'));
+    // "C", "POSIX" and anything that names no ISO 639 language (two or three letters) are the invariant culture.
+    if (language.size() < 2 || language.size() > 3 || language == "C" || language == "POSIX")
         return {};
     std::string name;
-    for (char c : base)
+    for (char c : language)
     {
-        if (c == '_')
-            name += '-';
-        else if (name.find('-') == std::string::npos && c >= 'A' && c <= 'Z')
-            name += static_cast<char>(c - 'A' + 'a');  // the language part is lower case, the territory kept
-        else
-            name += c;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c < 'a' || c > 'z')
+            return {};
+        name += c;
+    }
+    if (language.size() < base.size())
+    {
+        name += '-';
+        name += base.substr(language.size() + 1);
     }
     return name;
 }

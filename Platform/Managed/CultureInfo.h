@@ -31,7 +31,8 @@ public:
     // Lower case; "iv" for the invariant culture.
     Ref<String> get_TwoLetterISOLanguageName() const;
 
-    // The culture name of a POSIX locale ("de_DE.UTF-8@euro" gives "de-DE"; "", "C", "POSIX", "C.UTF-8" give "").
+    // The culture name of a POSIX locale ("de_DE.UTF-8@euro" gives "de-DE"; "", "C", "POSIX", "C.UTF-8" and a
+    // locale whose language is not two or three letters give "").
     static std::string NameFromLocale(std::string_view locale);
     // The locale the environment names: LC_ALL, LC_MESSAGES, LANG, the first set and non-empty; "" for none.
     static std::string EnvironmentLocale();
