@@ -56,6 +56,8 @@ public:
     bool ReadToFollowing(Ref<String> name);
     // The current element's attributes (on an attribute: its element's); 0 on any other node.
     int32_t get_AttributeCount() const;
+    // Attributes in document order, except that an element's namespace declarations come first; from the element,
+    // MoveToNextAttribute goes to the first.
     bool MoveToFirstAttribute();
     bool MoveToNextAttribute();
     // From an attribute back to its element; false when not on an attribute.

@@ -103,6 +103,8 @@ TEST(XmlReaderTest, AttributesComeInDocumentOrder)
         {"one", R"(<r><entry key="a">t1</entry></r>)", {{{{"key", "a"}}, "t1"}}},
         {"two", R"(<r><entry z="b" a="0.5-7">t2</entry></r>)", {{{{"z", "b"}, {"a", "0.5-7"}}, "t2"}}},
         {"three", R"(<r><entry k='c' n="1" m="2">t3</entry></r>)", {{{{"k", "c"}, {"n", "1"}, {"m", "2"}}, "t3"}}},
+        {"namespace declarations before the others", R"(<r><entry k="v" xmlns:a="u" a:b="c">t</entry></r>)",
+         {{{{"xmlns:a", "u"}, {"k", "v"}, {"a:b", "c"}}, "t"}}},
         {"entities in values", R"(<r><entry k="&quot;q&quot; &lt;&amp;&gt; &apos;&#65;&#x263A;">t</entry></r>)",
          {{{{"k", "\"q\" <&> 'A\u263A"}}, "t"}}},
     };
