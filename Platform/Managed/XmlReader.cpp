@@ -357,6 +357,15 @@ Ref<String> XmlReader::get_Value() const
     switch (live->NodeType())
     {
     case XML_READER_TYPE_ATTRIBUTE:
+        // As in content, a declared entity is not expanded in a value.
+        if (xmlNodePtr node = xmlTextReaderCurrentNode(live->reader); node && node->type == XML_ATTRIBUTE_NODE)
+            for (xmlNodePtr part = node->children; part; part = part->next)
+                if (part->type == XML_ENTITY_REF_NODE)
+                {
+                    auto [line, column] = live->Position();
+                    RaiseXml("The entity '" + Utf8OrEmpty(part->name)->ToUtf8() + "' is not expanded.", line, column);
+                }
+        return Utf8OrEmpty(xmlTextReaderConstValue(live->reader));
     case XML_READER_TYPE_TEXT:
     case XML_READER_TYPE_CDATA:
     case XML_READER_TYPE_WHITESPACE:

@@ -62,7 +62,8 @@ public:
     bool MoveToNextAttribute();
     // From an attribute back to its element; false when not on an attribute.
     bool MoveToElement();
-    // The attribute's value on an attribute, the text of a text node, "" otherwise.
+    // The attribute's value on an attribute, the text of a text node, "" otherwise. A value that refers to a
+    // declared entity raises XmlException (it is never expanded).
     Ref<String> get_Value() const;
     // The qualified name of the element or attribute; "" otherwise.
     Ref<String> get_Name() const;

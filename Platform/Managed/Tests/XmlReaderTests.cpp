@@ -305,6 +305,20 @@ TEST(XmlReaderTest, EntriesBeforeAnErrorAreRead)
     }
 }
 
+// An internal subset whose last entity would expand to ten to the tenth copies of text.
+std::string NestedEntities(const std::string& text)
+{
+    std::string subset = "<!DOCTYPE r [<!ENTITY e0 \"" + text + "\">";
+    for (int i = 1; i < 10; ++i)
+    {
+        subset += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            subset += "&e" + std::to_string(i - 1) + ";";
+        subset += "\">";
+    }
+    return subset + "]>";
+}
+
 // A file outside the document whose text must never show up.
 class OutsideFile
 {
@@ -347,6 +361,10 @@ TEST(XmlReaderTest, NothingOutsideTheDocumentIsFetchedOrExpanded)
         {"network entity",
          "<!DOCTYPE r [<!ENTITY e SYSTEM \"http://127.0.0.1:9/x\">]><r><entry k=\"a\">&e;</entry></r>"},
         {"internal entity", "<!DOCTYPE r [<!ENTITY e \"" + secret + "\">]><r><entry k=\"a\">&e;</entry></r>"},
+        {"entities nested ten deep, ten wide", NestedEntities(secret) + "<r><entry k=\"a\">&e9;</entry></r>"},
+        {"nested entities in an attribute", NestedEntities(secret) + "<r><entry k=\"&e9;\">t</entry></r>"},
+        {"internal entity in an attribute",
+         "<!DOCTYPE r [<!ENTITY e \"" + secret + "\">]><r><entry k=\"x&e;y\">t</entry></r>"},
     };
     for (const Case& c : cases)
     {
@@ -360,6 +378,7 @@ TEST(XmlReaderTest, NothingOutsideTheDocumentIsFetchedOrExpanded)
         EXPECT_TRUE(raised.empty() || raised == "System.Xml.XmlException") << raised;
         for (const Entry& e : entries)
         {
+            EXPECT_EQ(e.attributes.at(0).second.find(secret), std::string::npos);
             EXPECT_EQ(e.text.find(secret), std::string::npos);
             EXPECT_EQ(e.text.find("root:"), std::string::npos);
             EXPECT_EQ(e.attributes.size(), 1u);
