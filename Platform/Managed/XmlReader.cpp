@@ -150,12 +150,35 @@ struct XmlReaderState
 
     int NodeType() const { return xmlTextReaderNodeType(reader); }
 
-    // Where the reader stands, for an exception raised on a well-formed document.
+    // Where the parser stands.
     std::pair<int32_t, int32_t> Position() const
     {
         int line = xmlTextReaderGetParserLineNumber(reader);
         int column = xmlTextReaderGetParserColumnNumber(reader);
         return {line > 0 ? line : 0, column > 0 ? column : 0};
+    }
+
+    // Where the current node ends, for an exception about it: the parser reads ahead, so it is made to parse
+    // again carefully up to that node, and then stands just past it.
+    std::pair<int32_t, int32_t> NodePosition()
+    {
+        if (pieceBytes != kCarefulPieceBytes)
+        {
+            const int onAttribute = attribute;
+            if (onAttribute >= 0)
+                xmlTextReaderMoveToElement(reader);
+            const int type = NodeType();
+            if (!Open(kCarefulPieceBytes))
+                Fail();
+            for (size_t i = 0; i < reads; ++i)
+                if (xmlTextReaderRead(reader) != 1)
+                    Fail();
+            if (NodeType() != type)  // not the same node after all: the parse did not repeat itself
+                Fail();
+            if (onAttribute >= 0)
+                xmlTextReaderMoveToAttributeNo(reader, onAttribute);
+        }
+        return Position();
     }
 
     // Line and column of the first NUL character.
@@ -362,7 +385,7 @@ Ref<String> XmlReader::get_Value() const
             for (xmlNodePtr part = node->children; part; part = part->next)
                 if (part->type == XML_ENTITY_REF_NODE)
                 {
-                    auto [line, column] = live->Position();
+                    auto [line, column] = live->NodePosition();
                     RaiseXml("The entity '" + Utf8OrEmpty(part->name)->ToUtf8() + "' is not expanded.", line, column);
                 }
         return Utf8OrEmpty(xmlTextReaderConstValue(live->reader));
@@ -406,7 +429,7 @@ Ref<String> XmlReader::ReadElementContentAsString()
     live->attribute = -1;
     if (live->NodeType() != XML_READER_TYPE_ELEMENT)
     {
-        auto [line, column] = live->Position();
+        auto [line, column] = live->NodePosition();
         RaiseXml("The reader does not stand on an element.", line, column);
     }
     if (xmlTextReaderIsEmptyElement(live->reader) == 1)
@@ -429,7 +452,7 @@ Ref<String> XmlReader::ReadElementContentAsString()
             break;
         case XML_READER_TYPE_ELEMENT:
         {
-            auto [line, column] = live->Position();
+            auto [line, column] = live->NodePosition();
             RaiseXml("The element '" + Utf8OrEmpty(xmlTextReaderConstName(live->reader))->ToUtf8() +
                          "' stands where only text may.",
                      line, column);
@@ -437,7 +460,7 @@ Ref<String> XmlReader::ReadElementContentAsString()
         case XML_READER_TYPE_ENTITY_REFERENCE:
         {
             // Declared entities are never expanded: their text would come from outside the document's content.
-            auto [line, column] = live->Position();
+            auto [line, column] = live->NodePosition();
             RaiseXml("The entity '" + Utf8OrEmpty(xmlTextReaderConstName(live->reader))->ToUtf8() +
                          "' is not expanded.",
                      line, column);
@@ -453,7 +476,7 @@ Ref<String> XmlReader::ReadElementContentAsString()
             break;
         }
     }
-    auto [line, column] = live->Position();
+    auto [line, column] = live->NodePosition();
     RaiseXml("The document ended inside an element.", line, column);
 }
 

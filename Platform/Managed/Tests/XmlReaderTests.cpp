@@ -169,28 +169,65 @@ TEST(XmlReaderTest, ElementValueIsEmptyAndNoAttributeMeansNone)
     EXPECT_FALSE(reader->MoveToElement());
 }
 
+// The line and column of the XmlException f raises; (-1, -1) when it raises none.
+template <class F>
+std::pair<int32_t, int32_t> RaisedAt(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const ThrownException& e)
+    {
+        auto* xml = dynamic_cast<XmlException*>(e.GetException().Get());
+        EXPECT_NE(xml, nullptr) << e.what();
+        if (xml)
+            return {xml->get_LineNumber(), xml->get_LinePosition()};
+    }
+    return {-1, -1};
+}
+
 TEST(XmlReaderTest, TextOnlyContentRaisesOtherwise)
 {
     struct Case
     {
         const char* label;
-        std::string_view document;
+        std::string document;
+        std::pair<int32_t, int32_t> at;  // just past the offending node
     };
+    const std::string farAhead = "\n<entry k=\"later\">" + std::string(9000, 'x') + "</entry>";
     const Case cases[] = {
-        {"child element", "<r><entry k=\"a\">x<b>child</b></entry></r>"},
-        {"empty child element", "<r><entry k=\"a\"><b/></entry></r>"},
-        {"nested entry", "<r><entry k=\"a\"><entry k=\"b\">x</entry></entry></r>"},
+        {"child element", "<r>\n<entry k=\"a\">x<b>child</b></entry></r>", {2, 18}},
+        {"empty child element", "<r><entry k=\"a\">\n\n  <b/></entry></r>", {3, 7}},
+        {"nested entry", "<r><entry k=\"a\"><entry k=\"b\">x</entry></entry></r>", {1, 30}},
+        {"child element, the parser far ahead", "<r>\n<entry k=\"a\">x<b>child</b></entry>" + farAhead + "</r>",
+         {2, 18}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
         Ref<XmlReader> reader = XmlReader::Create(Str(c.document));
         ASSERT_TRUE(reader->ReadToFollowing(Str("entry")));
-        EXPECT_EQ(RaisedName([&] { reader->ReadElementContentAsString(); }), "System.Xml.XmlException");
+        EXPECT_EQ(RaisedAt([&] { reader->ReadElementContentAsString(); }), c.at);
     }
     // Not on an element: before the first node.
     Ref<XmlReader> reader = XmlReader::Create(Str("<r/>"));
     EXPECT_EQ(RaisedName([&] { reader->ReadElementContentAsString(); }), "System.Xml.XmlException");
+}
+
+TEST(XmlReaderTest, DeclaredEntityInAValueRaisesAndTheReaderStaysOnTheAttribute)
+{
+    Ref<XmlReader> reader = XmlReader::Create(Str("<!DOCTYPE r [<!ENTITY e \"v\">]>\n<r>\n<entry k=\"a\" n=\"x&e;\">t</entry>" +
+                                                  std::string(9000, ' ') + "</r>"));
+    ASSERT_TRUE(reader->ReadToFollowing(Str("entry")));
+    ASSERT_TRUE(reader->MoveToFirstAttribute() && reader->MoveToNextAttribute());
+    EXPECT_EQ(RaisedAt([&] { reader->get_Value(); }).first, 3);
+    EXPECT_EQ(reader->get_Name()->ToUtf8(), "n");
+    EXPECT_EQ(reader->get_AttributeCount(), 2);
+    EXPECT_FALSE(reader->MoveToNextAttribute());
+    ASSERT_TRUE(reader->MoveToFirstAttribute());
+    EXPECT_EQ(reader->get_Value()->ToUtf8(), "a");
+    EXPECT_EQ(reader->ReadElementContentAsString()->ToUtf8(), "t");
 }
 
 TEST(XmlReaderTest, MalformedInputRaisesWithLineAndColumn)
