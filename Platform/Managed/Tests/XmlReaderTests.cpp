@@ -217,8 +217,9 @@ TEST(XmlReaderTest, TextOnlyContentRaisesOtherwise)
 
 TEST(XmlReaderTest, DeclaredEntityInAValueRaisesAndTheReaderStaysOnTheAttribute)
 {
-    Ref<XmlReader> reader = XmlReader::Create(Str("<!DOCTYPE r [<!ENTITY e \"v\">]>\n<r>\n<entry k=\"a\" n=\"x&e;\">t</entry>" +
-                                                  std::string(9000, ' ') + "</r>"));
+    const std::string document = "<!DOCTYPE r [<!ENTITY e \"v\">]>\n<r>\n<entry k=\"a\" n=\"x&e;\">t</entry>" +
+                                 std::string(9000, ' ') + "</r>";
+    Ref<XmlReader> reader = XmlReader::Create(Str(document));
     ASSERT_TRUE(reader->ReadToFollowing(Str("entry")));
     ASSERT_TRUE(reader->MoveToFirstAttribute() && reader->MoveToNextAttribute());
     EXPECT_EQ(RaisedAt([&] { reader->get_Value(); }).first, 3);
