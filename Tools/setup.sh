@@ -11,7 +11,7 @@ PACKAGES=(
   libbox2d-dev libglu1-mesa-dev libbullet-dev flex bison
   libfreetype-dev fonts-liberation2 fonts-dejavu-core
   libsndfile1-dev libmpg123-dev libxmp-dev
-  libutf8proc-dev libpcre2-dev
+  libutf8proc-dev libpcre2-dev libxml2-dev
 )
 
 missing=()
