@@ -2,10 +2,13 @@
 
 #include "Game/Core/ColliderToggle.h"
 #include "Game/Core/CountdownTimer.h"
+#include "Game/Core/DebugPanel.h"
+#include "Game/Core/EffectBehaviours.h"
 #include "Game/Core/FSM.h"
 #include "Game/Core/Language.h"
 #include "Game/Core/MathUtil.h"
 #include "Game/Core/Pool.h"
+#include "Game/Core/PrefabPool.h"
 #include "Game/Core/Quality.h"
 #include "Game/Core/RandomIndexBag.h"
 #include "Game/Core/Singleton.h"
@@ -47,6 +50,11 @@ void DeclareGameCore(managed::Image& image)
         .Members();
 
     managed::DeclareScriptClasses<SoundManager>(image);
+
+    // The scene effects before the pool and the panels, which set their fields.
+    DeclareEffectBehaviours(image);
+    DeclarePrefabPool(image);
+    DeclareDebugPanels(image);
 
     Language::GetSections();
     managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed).Members();
