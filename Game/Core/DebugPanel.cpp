@@ -212,8 +212,11 @@ Ref<managed::IEnumerator> DebugPanel::SpawnLoop()
 {
     for (;;)
     {
+        // Made where the prefab stands, then moved about the panel keeping the prefab's height.
         const Vector3 origin = get_transform()->get_position();
-        if (const Ref<GameObject> placed = SpawnAt(origin); IsSome(placed))
+        const Ref<GameObject> effect = CurrentEffect();
+        const Vector3 own = IsSome(effect) ? effect->get_transform()->get_position() : Vector3();
+        if (const Ref<GameObject> placed = SpawnAt(own); IsSome(placed))
         {
             const Ref<VelmoEngine::Transform> moved = placed->get_transform();
             const float height = moved->get_position().y;
