@@ -373,4 +373,30 @@ TEST_F(EffectBehavioursTest, ARestartHoldsEmissionUntilTheNextFrameThenPlaysAll)
     }
 }
 
+TEST_F(EffectBehavioursTest, MissingPiecesAreSkippedAndAWatchWithoutParticlesEnds)
+{
+    const Ref<GameObject> bare = MakeGameObject("Bare");
+    const Ref<Game::LightFade> fade = Add<Game::LightFade>(bare);
+    fade->delay = 0.1f;
+    fade->destroyWhenDone = false;
+    Add<Game::OrbitAround>(bare);
+    Add<Game::TimedParticleStop>(bare)->duration = 0.05f;
+    const Ref<Game::ParticleRestart> restart = Add<Game::ParticleRestart>(bare);
+    const Ref<GameObject> lone = MakeGameObject("Lone");
+    Add<Game::ParticleAutoDestroy>(lone);
+
+    StepAt60(20);
+    ASSERT_TRUE(restart->particleSystems);
+    EXPECT_EQ(restart->particleSystems->GetLength(), 0);
+    EXPECT_GT(fade->elapsed, 0.0f);
+    ASSERT_TRUE(IsSome(bare));
+    ExpectNear(bare->get_transform()->get_position(), Vector3(0, 0, 0));
+    EXPECT_TRUE(IsSome(lone));
+    // Nothing of the object's own is alive: the watch's first look ends it.
+    StepAt60(12);
+    EXPECT_TRUE(IsNone(lone));
+    for (const LogCapture::Entry& entry : log.Entries())
+        EXPECT_NE(entry.type, kLogTypeException) << entry.message;
+}
+
 } // namespace effectbehaviourstest
