@@ -20,6 +20,7 @@
 #include "ScriptApi/Rendering/MeshRenderer.h"
 #include "ScriptApi/Rendering/Renderer.h"
 
+#include "Runtime/IMGUI/Bindings/Tests/FakeTouchScreenKeyboard.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scene/GUIModuleHooks.h"
@@ -150,6 +151,7 @@ constexpr Control kPrevious{26, 30};
 constexpr Control kNext{278, 30};
 constexpr Control kOrbit{50, 50};
 constexpr Control kRepeat{140, 50};
+constexpr Control kField{210, 50};
 constexpr Control kGround{280, 50};
 constexpr Control kSlowMotion{370, 50};
 
@@ -225,6 +227,20 @@ TEST_F(DebugPanelTest, TheNumberFieldKeepsTenDigitsAtMost)
         panel->SetIntervalText(managed::String::FromUtf8(c.typed));
         EXPECT_EQ(panel->intervalText->ToUtf8(), c.kept);
     }
+
+    // Through the real field: a tap opens the on-screen keyboard, the next repaint takes its text, cut to the
+    // field's ten characters before the filter. The keyboard is done, so it is released while the fake lives.
+    FakeTouchScreenKeyboard keyboard;
+    panel->SetIntervalText(managed::String::FromUtf8("7"));
+    Step();
+    Click(kField.x, kField.y);
+    ASSERT_EQ(keyboard.Opened().size(), 1u);
+    EXPECT_EQ(keyboard.Last().openedText, "7");
+    keyboard.Last().text = "7x3.5 seconds 123456789";
+    keyboard.Last().done = true;
+    GetGUIModuleHooks().RepaintGUI();
+    EXPECT_EQ(panel->intervalText->ToUtf8(), "735");
+    managed::RunPendingFinalizers();
 }
 
 TEST_F(DebugPanelTest, AClickOnTheGroundPlacesTheEffectAndDeleteTakesTheLastBack)
