@@ -301,7 +301,7 @@ TEST_F(DebugPanelTest, TheRepeatButtonRunsTheSweepUntilItIsPressedAgain)
 
     Click(kRepeat.x, kRepeat.y);
     EXPECT_TRUE(panel->repeatOn);
-    StepSeconds(5.1);
+    StepSeconds(5.5);  // the sixth at about 5 s, the seventh not before 6
     std::vector<float> xs;
     for (const Ref<GameObject>& placed : *panel->spawned)
     {
@@ -320,7 +320,7 @@ TEST_F(DebugPanelTest, TheRepeatButtonRunsTheSweepUntilItIsPressedAgain)
     // Without the sweep: anywhere within range about the panel.
     panel->sweep = false;
     Click(kRepeat.x, kRepeat.y);
-    StepSeconds(2.1);
+    StepSeconds(2.5);
     Click(kRepeat.x, kRepeat.y);
     ASSERT_EQ(panel->spawned->GetCount(), 9);
     for (int32_t i = 6; i < 9; ++i)
