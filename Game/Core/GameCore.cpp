@@ -44,17 +44,17 @@ void DeclareGameCore(managed::Image& image)
     managed::ClassBuilder<RandomIndexBag>(image, kGameCoreNamespace, "RandomIndexBag", managed::kClassSealed)
         .Members();
 
+    // The scene effects before the pool and the panels, which set their fields.
+    DeclareEffectBehaviours(image);
+    DeclarePrefabPool(image);
+    DeclareDebugPanels(image);
+
     // The names every Singleton<T> refuses to make; Singleton<T> itself is declared with its first manager.
     SingletonSupport::GetNoAutoCreateList();
     managed::ClassBuilder<SingletonSupport>(image, kGameCoreNamespace, "SingletonSupport", managed::kClassSealed)
         .Members();
 
     managed::DeclareScriptClasses<SoundManager>(image);
-
-    // The scene effects before the pool and the panels, which set their fields.
-    DeclareEffectBehaviours(image);
-    DeclarePrefabPool(image);
-    DeclareDebugPanels(image);
 
     Language::GetSections();
     managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed).Members();
