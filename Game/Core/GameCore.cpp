@@ -2,10 +2,13 @@
 
 #include "Game/Core/ColliderToggle.h"
 #include "Game/Core/CountdownTimer.h"
+#include "Game/Core/DebugPanel.h"
+#include "Game/Core/EffectBehaviours.h"
 #include "Game/Core/FSM.h"
 #include "Game/Core/Language.h"
 #include "Game/Core/MathUtil.h"
 #include "Game/Core/Pool.h"
+#include "Game/Core/PrefabPool.h"
 #include "Game/Core/Quality.h"
 #include "Game/Core/RandomIndexBag.h"
 #include "Game/Core/Singleton.h"
@@ -40,6 +43,11 @@ void DeclareGameCore(managed::Image& image)
     managed::ClassBuilder<Pool>(image, kGameCoreNamespace, "Pool", managed::kClassSealed).Members();
     managed::ClassBuilder<RandomIndexBag>(image, kGameCoreNamespace, "RandomIndexBag", managed::kClassSealed)
         .Members();
+
+    // The scene effects before the pool and the panels, which set their fields.
+    DeclareEffectBehaviours(image);
+    DeclarePrefabPool(image);
+    DeclareDebugPanels(image);
 
     // The names every Singleton<T> refuses to make; Singleton<T> itself is declared with its first manager.
     SingletonSupport::GetNoAutoCreateList();

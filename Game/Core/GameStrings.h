@@ -2,6 +2,7 @@
 // The game core's fixed texts, in one place: the code and the tests spell each one through these. Each length is
 // asserted, so a change of wording is a deliberate one.
 
+#include <iterator>
 #include <string_view>
 
 namespace Game::GameStrings {
@@ -817,6 +818,79 @@ static_assert(kDemoServicesSharing.size() == 7);
 // The settings resource is not there.
 inline constexpr std::string_view kDemoServicesNoResource = "no such text resource";
 static_assert(kDemoServicesNoResource.size() == 21);
+
+// (end)
+
+// ---- Scene effects, prefab pool and effect panels (Core/EffectBehaviours, Core/PrefabPool, Core/DebugPanel) ----
+
+// The coroutines started by their names: the particle end watch and burst, the panels' spawn loop and list clean-up.
+inline constexpr std::string_view kEffectEndWatchRoutine = "EndWatch";
+static_assert(kEffectEndWatchRoutine.size() == 8);
+inline constexpr std::string_view kEffectBurstRoutine = "Burst";
+static_assert(kEffectBurstRoutine.size() == 5);
+inline constexpr std::string_view kPanelSpawnLoopRoutine = "SpawnLoop";
+static_assert(kPanelSpawnLoopRoutine.size() == 9);
+inline constexpr std::string_view kPanelCleanUpRoutine = "CleanUpList";
+static_assert(kPanelCleanUpRoutine.size() == 11);
+// PrefabPool: a second pool made while one is the class-wide instance (this text alone).
+inline constexpr std::string_view kPrefabPoolSecondInstance = "PrefabPool: a second pool in the scene; the new one takes over";
+static_assert(kPrefabPoolSecondInstance.size() == 62);
+// A prefab without a pool or with no instances: head, the prefab's name, middle, its instance id (Spawn's error,
+// DestroyPool's warning).
+inline constexpr std::string_view kPrefabPoolNoPoolHead = "PrefabPool: no pool for ";
+static_assert(kPrefabPoolNoPoolHead.size() == 24);
+inline constexpr std::string_view kPrefabPoolIdMiddle = " with id ";
+static_assert(kPrefabPoolIdMiddle.size() == 9);
+inline constexpr std::string_view kPrefabPoolEmptyHead = "PrefabPool.Spawn: the pool has no instances: ";
+static_assert(kPrefabPoolEmptyHead.size() == 45);
+// No prefab given, no pool in the scene, a prefab without its count (each this text alone; the last: then the index).
+inline constexpr std::string_view kPrefabPoolNoPrefab = "PrefabPool: no prefab";
+static_assert(kPrefabPoolNoPrefab.size() == 21);
+inline constexpr std::string_view kPrefabPoolNoInstance = "PrefabPool: there is no pool in the scene";
+static_assert(kPrefabPoolNoInstance.size() == 41);
+inline constexpr std::string_view kPrefabPoolNoCount = "PrefabPool: no count for the prefab at index ";
+static_assert(kPrefabPoolNoCount.size() == 45);
+// The effect panels: a spawn interval that is no number stops the spawn loop: the text, then the interval text.
+inline constexpr std::string_view kPanelIntervalNotNumber =
+    "DebugPanel: the spawn interval is not a number, repeat stopped: ";
+static_assert(kPanelIntervalNotNumber.size() == 64);
+// The two words of an effect's name that want the alternative ground.
+inline constexpr std::string_view kPanelGroundWordFirst = "Glow";
+static_assert(kPanelGroundWordFirst.size() == 4);
+inline constexpr std::string_view kPanelGroundWordSecond = "Night";
+static_assert(kPanelGroundWordSecond.size() == 5);
+// The digits-only pattern of the number field.
+inline constexpr std::string_view kPanelDigitsPattern = "[^0-9]";
+static_assert(kPanelDigitsPattern.size() == 6);
+// Labels: previous, next, the switches (head, then on or off), the ground.
+inline constexpr std::string_view kPanelPrevious = "<";
+static_assert(kPanelPrevious.size() == 1);
+inline constexpr std::string_view kPanelNext = ">";
+static_assert(kPanelNext.size() == 1);
+inline constexpr std::string_view kPanelOrbit = "Orbit: ";
+static_assert(kPanelOrbit.size() == 7);
+inline constexpr std::string_view kPanelRepeat = "Repeat: ";
+static_assert(kPanelRepeat.size() == 8);
+inline constexpr std::string_view kPanelSlowMotion = "Slow: ";
+static_assert(kPanelSlowMotion.size() == 6);
+inline constexpr std::string_view kPanelOn = "on";
+static_assert(kPanelOn.size() == 2);
+inline constexpr std::string_view kPanelOff = "off";
+static_assert(kPanelOff.size() == 3);
+inline constexpr std::string_view kPanelGround = "Ground";
+static_assert(kPanelGround.size() == 6);
+inline constexpr std::string_view kPanelNoEffect = "(none)";
+static_assert(kPanelNoEffect.size() == 6);
+// The names the name-list panel shows for its effects, in paging order.
+inline constexpr std::string_view kPanelEffectNames[] = {
+    "BlueGlow", "CandleFire", "DustCloud", "ElectricSpark",
+    "FireBall", "FireSmoke", "Fireworks", "FlameThrower",
+    "GreenGlow", "IceShards", "LavaBurst", "Lightning",
+    "MagicRing", "NightFog", "PoisonCloud", "RainDrops",
+    "RedGlow", "RockDebris", "Shockwave", "SmokeTrail",
+    "SnowFall", "Sparkles", "WaterSplash", "WindSwirl",
+};
+static_assert(std::size(kPanelEffectNames) == 24);
 
 // (end)
 
