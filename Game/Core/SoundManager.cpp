@@ -3,6 +3,7 @@
 #include "Game/Core/GameStrings.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
 
 #include <string>
@@ -10,6 +11,7 @@
 namespace Game {
 
 using namespace VelmoEngine::prelude;
+namespace GS = GameStrings;
 
 namespace {
 
@@ -25,6 +27,30 @@ SoundManager::Source SourceOf(const SoundManager::Holder& object)
 
 } // namespace
 
+void SoundManager::Awake()
+{
+    if (!isSoundOnLoaded)
+        LoadSoundOn();
+}
+
+void SoundManager::LoadSoundOn()
+{
+    isSoundOn = VelmoEngine::PlayerPrefs::GetInt(Str(GS::kSoundOnKey), 1) == 1;
+    isSoundOnLoaded = true;
+}
+
+void SoundManager::set_IsSoundOn(bool value)
+{
+    isSoundOn = value;
+    isSoundOnLoaded = true;
+    VelmoEngine::PlayerPrefs::SetInt(Str(GS::kSoundOnKey), value ? 1 : 0);
+    VelmoEngine::PlayerPrefs::Save();
+    if (value)
+        SoundEnabled.Raise();
+    else
+        SoundDisabled.Raise();
+}
+
 void SoundManager::PlayOneShotDefault(Clip clip)
 {
     if (IsSome(audioSource))
@@ -36,20 +62,22 @@ void SoundManager::PlayOneShot(Source source, Clip clip)
     if (!get_IsSoundOn())
         return;
     if (IsNone(source))
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundOneShotNoSource));
-    else
-        source->PlayOneShot(std::move(clip));
+    {
+        VelmoEngine::Debug::LogError(Str(GS::kSoundOneShotNoSource));
+        return;
+    }
+    source->PlayOneShot(std::move(clip));
 }
 
 void SoundManager::PlayOneShotOnObject(Holder object, Clip clip)
 {
     if (!get_IsSoundOn())
         return;
-    Source source = SourceOf(object);
+    const Source source = SourceOf(object);
     if (IsNone(source))
     {
-        VelmoEngine::Debug::LogWarning(std::string(GameStrings::kSoundOneShotNoSourceHead) + NameOf(object) +
-                                       std::string(GameStrings::kSoundOneShotNoSourceTail));
+        VelmoEngine::Debug::LogWarning(
+            Str(std::string(GS::kSoundOneShotNoSourceHead) + NameOf(object) + std::string(GS::kSoundOneShotNoSourceTail)));
         return;
     }
     source->PlayOneShot(std::move(clip));
@@ -59,9 +87,14 @@ void SoundManager::PlayClip(Source source, Clip clip, bool restart)
 {
     if (!get_IsSoundOn())
         return;
+    StartClip(source, std::move(clip), restart);
+}
+
+void SoundManager::StartClip(const Source& source, Clip clip, bool restart)
+{
     if (IsNone(source))
     {
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPlayClipNoSource));
+        VelmoEngine::Debug::LogError(Str(GS::kSoundPlayClipNoSource));
         return;
     }
     if (source->get_isPlaying() && !restart)
@@ -74,13 +107,13 @@ void SoundManager::PlayClipOnObject(Holder object, Clip clip, bool restart)
 {
     if (!get_IsSoundOn())
         return;
-    Source source = SourceOf(object);
+    const Source source = SourceOf(object);
     if (IsNone(source))
     {
-        VelmoEngine::Debug::LogError(std::string(GameStrings::kSoundClipNoSource) + NameOf(object));
+        VelmoEngine::Debug::LogError(Str(std::string(GS::kSoundClipNoSource) + NameOf(object)));
         return;
     }
-    PlayClip(std::move(source), std::move(clip), restart);
+    StartClip(source, std::move(clip), restart);
 }
 
 void SoundManager::PlaySource(Source source)
@@ -88,7 +121,7 @@ void SoundManager::PlaySource(Source source)
     if (!get_IsSoundOn())
         return;
     if (IsNone(source))
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPlayNoSource));
+        VelmoEngine::Debug::Log(Str(GS::kSoundPlayNoSource));
     else
         source->Play();
 }
@@ -98,7 +131,7 @@ void SoundManager::PauseSource(Source source)
     if (!get_IsSoundOn())
         return;
     if (IsNone(source))
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPauseNoSource));
+        VelmoEngine::Debug::Log(Str(GS::kSoundPauseNoSource));
     else
         source->Pause();
 }
@@ -108,7 +141,7 @@ void SoundManager::StopSource(Source source)
     if (!get_IsSoundOn())
         return;
     if (IsNone(source))
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundStopNoSource));
+        VelmoEngine::Debug::LogError(Str(GS::kSoundStopNoSource));
     else
         source->Stop();
 }
