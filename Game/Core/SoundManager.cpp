@@ -51,13 +51,13 @@ void SoundManager::set_IsSoundOn(bool value)
         SoundDisabled.Raise();
 }
 
-void SoundManager::PlayOneShotDefault(Clip clip)
+void SoundManager::PlayOneShotDefault(const Clip& clip)
 {
     if (IsSome(audioSource))
-        PlayOneShot(audioSource, std::move(clip));
+        PlayOneShot(audioSource, clip);
 }
 
-void SoundManager::PlayOneShot(Source source, Clip clip)
+void SoundManager::PlayOneShot(const Source& source, const Clip& clip)
 {
     if (!get_IsSoundOn())
         return;
@@ -66,10 +66,10 @@ void SoundManager::PlayOneShot(Source source, Clip clip)
         VelmoEngine::Debug::LogError(Str(GS::kSoundOneShotNoSource));
         return;
     }
-    source->PlayOneShot(std::move(clip));
+    source->PlayOneShot(clip);
 }
 
-void SoundManager::PlayOneShotOnObject(Holder object, Clip clip)
+void SoundManager::PlayOneShotOnObject(const Holder& object, const Clip& clip)
 {
     if (!get_IsSoundOn())
         return;
@@ -80,17 +80,17 @@ void SoundManager::PlayOneShotOnObject(Holder object, Clip clip)
             Str(std::string(GS::kSoundOneShotNoSourceHead) + NameOf(object) + std::string(GS::kSoundOneShotNoSourceTail)));
         return;
     }
-    source->PlayOneShot(std::move(clip));
+    source->PlayOneShot(clip);
 }
 
-void SoundManager::PlayClip(Source source, Clip clip, bool restart)
+void SoundManager::PlayClip(const Source& source, const Clip& clip, bool restart)
 {
     if (!get_IsSoundOn())
         return;
-    StartClip(source, std::move(clip), restart);
+    StartClip(source, clip, restart);
 }
 
-void SoundManager::StartClip(const Source& source, Clip clip, bool restart)
+void SoundManager::StartClip(const Source& source, const Clip& clip, bool restart)
 {
     if (IsNone(source))
     {
@@ -99,11 +99,11 @@ void SoundManager::StartClip(const Source& source, Clip clip, bool restart)
     }
     if (source->get_isPlaying() && !restart)
         return;
-    source->set_clip(std::move(clip));
+    source->set_clip(clip);
     source->Play();
 }
 
-void SoundManager::PlayClipOnObject(Holder object, Clip clip, bool restart)
+void SoundManager::PlayClipOnObject(const Holder& object, const Clip& clip, bool restart)
 {
     if (!get_IsSoundOn())
         return;
@@ -113,10 +113,10 @@ void SoundManager::PlayClipOnObject(Holder object, Clip clip, bool restart)
         VelmoEngine::Debug::LogError(Str(std::string(GS::kSoundClipNoSource) + NameOf(object)));
         return;
     }
-    StartClip(source, std::move(clip), restart);
+    StartClip(source, clip, restart);
 }
 
-void SoundManager::PlaySource(Source source)
+void SoundManager::PlaySource(const Source& source)
 {
     if (!get_IsSoundOn())
         return;
@@ -126,7 +126,7 @@ void SoundManager::PlaySource(Source source)
         source->Play();
 }
 
-void SoundManager::PauseSource(Source source)
+void SoundManager::PauseSource(const Source& source)
 {
     if (!get_IsSoundOn())
         return;
@@ -136,7 +136,7 @@ void SoundManager::PauseSource(Source source)
         source->Pause();
 }
 
-void SoundManager::StopSource(Source source)
+void SoundManager::StopSource(const Source& source)
 {
     if (!get_IsSoundOn())
         return;

@@ -31,8 +31,9 @@ class SoundManager : public Singleton<SoundManager>
     VELMO_PROPERTIES(IsSoundOn)
     VELMO_METHODS(Awake, PlayOneShotDefault, PlayOneShot, PlayOneShotOnObject, Play, PlayClip, PlaySource,
                   PauseSource, StopSource)
-    VELMO_OVERLOADS(PlayClipOnObject, void(managed::Ref<VelmoEngine::GameObject>, managed::Ref<VelmoEngine::AudioClip>),
-                    void(managed::Ref<VelmoEngine::GameObject>, managed::Ref<VelmoEngine::AudioClip>, bool))
+    VELMO_OVERLOADS(PlayClipOnObject,
+                    void(const managed::Ref<VelmoEngine::GameObject>&, const managed::Ref<VelmoEngine::AudioClip>&),
+                    void(const managed::Ref<VelmoEngine::GameObject>&, const managed::Ref<VelmoEngine::AudioClip>&, bool))
 
 public:
     using Source = managed::Ref<VelmoEngine::AudioSource>;
@@ -62,23 +63,23 @@ public:
     void remove_SoundDisabled(managed::Ref<SoundStateHandler> handler) { SoundDisabled.Remove(std::move(handler)); }
 
     // Once on the manager's own source; nothing, silently, when it has none.
-    void PlayOneShotDefault(Clip clip);
+    void PlayOneShotDefault(const Clip& clip);
     // Once on the source. PlayOneShot, Play, PlayClip and StopSource need a source: given none (or a destroyed
     // one) they do nothing and log an error.
-    void PlayOneShot(Source source, Clip clip);
+    void PlayOneShot(const Source& source, const Clip& clip);
     // Once on the object's audio source; a warning when it has none.
-    void PlayOneShotOnObject(Holder object, Clip clip);
-    void Play(Source source, Clip clip) { PlayClip(std::move(source), std::move(clip), false); }
+    void PlayOneShotOnObject(const Holder& object, const Clip& clip);
+    void Play(const Source& source, const Clip& clip) { PlayClip(source, clip, false); }
     // Sets the clip and plays it from the start, unless the source plays already and restart is false.
-    void PlayClip(Source source, Clip clip, bool restart);
+    void PlayClip(const Source& source, const Clip& clip, bool restart);
     // PlayClip on the object's audio source; an error when it has none.
-    void PlayClipOnObject(Holder object, Clip clip) { PlayClipOnObject(std::move(object), std::move(clip), false); }
-    void PlayClipOnObject(Holder object, Clip clip, bool restart);
+    void PlayClipOnObject(const Holder& object, const Clip& clip) { PlayClipOnObject(object, clip, false); }
+    void PlayClipOnObject(const Holder& object, const Clip& clip, bool restart);
     // The source as it is set up; no source gives an informational line.
-    void PlaySource(Source source);
+    void PlaySource(const Source& source);
     // No source gives an informational line.
-    void PauseSource(Source source);
-    void StopSource(Source source);
+    void PauseSource(const Source& source);
+    void StopSource(const Source& source);
 
     Source audioSource;
     managed::EventField<void()> SoundEnabled;
@@ -89,7 +90,7 @@ public:
 private:
     void LoadSoundOn();
     // PlayClip past the switch test.
-    static void StartClip(const Source& source, Clip clip, bool restart);
+    static void StartClip(const Source& source, const Clip& clip, bool restart);
 };
 
 } // namespace Game

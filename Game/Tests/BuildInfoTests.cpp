@@ -4,6 +4,9 @@
 
 #include "Game/Core/BuildInfo.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Core/SoundEventPlayer.h"
+#include "Game/Core/SoundManager.h"
+#include "Game/Sprites/SpritesImage.h"
 
 #include "ScriptApi/GUI/GUIContent.h"
 #include "ScriptApi/GUI/GUIControlCalls.h"
@@ -89,6 +92,31 @@ protected:
 
     bool m_MadeDispatcher = false;
 };
+
+TEST_F(BuildInfoTest, TheSpritesImageDeclaresTheseClassesAndTheSoundSwitch)
+{
+    const managed::Image* image = managed::Image::Find(Game::kSpritesImageName);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->FindClass("Game", "BuildInfo"), managed::ClassOf<BuildInfo>());
+    EXPECT_EQ(image->FindClass("Game", "BuildInfoPanel"), managed::ClassOf<Game::BuildInfoPanel>());
+    EXPECT_EQ(image->FindClass("Game", "SoundEventPlayer"), managed::ClassOf<Game::SoundEventPlayer>());
+    for (const char* kind : {"BuildPlatform", "BuildChannel", "BetaWave", "StoreRegion"})
+        EXPECT_NE(image->FindClass("Game", kind), nullptr) << kind;
+    const managed::Class* info = managed::ClassOf<BuildInfo>();
+    for (const char* field : {"kindA", "kindB", "kindC", "kindD", "text1", "text2", "text3"})
+        EXPECT_NE(info->FindStaticField(field), nullptr) << field;
+    EXPECT_NE(info->FindMethod("GetKindA", 0), nullptr);
+    const managed::Class* player = managed::ClassOf<Game::SoundEventPlayer>();
+    for (const char* method : {"PlayFirst", "PlaySecond", "PlayThird"})
+        EXPECT_NE(player->FindMethod(method, 0), nullptr) << method;
+
+    const managed::Class* sounds = managed::ClassOf<Game::SoundManager>();
+    EXPECT_NE(sounds->FindProperty("IsSoundOn"), nullptr);
+    for (const char* event : {"SoundEnabled", "SoundDisabled"})
+        EXPECT_NE(sounds->FindEvent(event), nullptr) << event;
+    for (const char* field : {"audioSource", "isSoundOn", "isSoundOnLoaded"})
+        EXPECT_NE(sounds->FindField(field), nullptr) << field;
+}
 
 TEST_F(BuildInfoTest, TheConstantsAreTheBuildsOwn)
 {
