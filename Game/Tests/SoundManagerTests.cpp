@@ -13,10 +13,14 @@
 #include "ScriptApi/Prelude.h"
 
 #include "Classes/Velmo/PlayerPrefs.h"
+#include "Platform/Apple/InfoPlist.h"
+#include "Platform/Apple/Tests/ScopedEnvironment.h"
 #include "Platform/Apple/Tests/TemporaryFolder.h"
+#include "Platform/Apple/UserDirectories.h"
 #include "Platform/Apple/UserDefaults.h"
 #include "Runtime/Audio/AudioSource.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -348,32 +352,39 @@ TEST_F(SoundManagerTest, MissingSourcesAreReportedAtTheirLevels)
     EXPECT_TRUE(OneShots(own).empty());
 }
 
-// The shell's store on a preferences file: what one run saves, a fresh store on the same file (the next run)
-// reads back.
-TEST_F(SoundTest, TheSwitchSurvivesARestart)
+// Two runs of the player on one home: each installs the shell's store over the home's preferences file as the
+// player does at start-up; what the first saves, the second reads at its manager's wake-up.
+TEST_F(SoundTest, TheSwitchSurvivesARestartOnTheSameHome)
 {
-    TemporaryFolder home("sound-switch");
+    TemporaryFolder home("sound-home");
     ASSERT_FALSE(home.Path().empty());
-    const std::string file = home / "prefs.json";
+    ScopedEnvironment environment("VELMO_LIBRARY_PATH", nullptr);
+    environment.Set("VELMO_BUNDLE_PATH", home.Path().c_str());
+    apple::SetHomeDirectory(home.Path());
+    apple::ResetMainBundleInfo();
+    PreferenceStore* const previous = GetPreferenceStore();
+    const auto run = [&](const std::function<void(const Ref<Game::SoundManager>&)>& body) {
+        apple::UserDefaults::ResetStandard();
+        InstallPlayerPrefsStore();
+        const Ref<Game::SoundManager> sounds = Make<Game::SoundManager>("SoundManager");
+        body(sounds);
+        ve::Object::DestroyImmediate(Ref<ve::Object>(sounds->get_gameObject()));
+    };
+    run([](const Ref<Game::SoundManager>& sounds) { EXPECT_TRUE(sounds->get_IsSoundOn()) << "an empty home"; });
     for (const bool on : {false, true, false})
     {
         SCOPED_TRACE(on ? "on" : "off");
-        {
-            apple::UserDefaults defaults(file);
-            PlayerPrefsStore store(defaults);
-            ScopedPreferenceStore installed(store);
-            const Ref<Game::SoundManager> sounds = Make<Game::SoundManager>("SoundManager");
-            sounds->set_IsSoundOn(on);
-            ve::Object::DestroyImmediate(Ref<ve::Object>(sounds->get_gameObject()));
-        }
-        apple::UserDefaults defaults(file);
-        ASSERT_TRUE(defaults.GetLoadError().empty()) << defaults.GetLoadError();
-        PlayerPrefsStore store(defaults);
-        ScopedPreferenceStore installed(store);
-        const Ref<Game::SoundManager> sounds = Make<Game::SoundManager>("SoundManager");
-        EXPECT_EQ(sounds->get_IsSoundOn(), on);
-        ve::Object::DestroyImmediate(Ref<ve::Object>(sounds->get_gameObject()));
+        run([&](const Ref<Game::SoundManager>& sounds) { sounds->set_IsSoundOn(on); });
+        run([&](const Ref<Game::SoundManager>& sounds) { EXPECT_EQ(sounds->get_IsSoundOn(), on); });
     }
+    // What carried the switch over is the home's preferences file.
+    std::error_code error;
+    EXPECT_FALSE(std::filesystem::is_empty(apple::GetPreferencesDirectory(), error)) << error.message();
+    EXPECT_EQ(apple::GetPreferencesDirectory().rfind(home.Path(), 0), 0u);
+    SetPreferenceStore(previous);
+    apple::UserDefaults::ResetStandard();
+    apple::ResetMainBundleInfo();
+    apple::SetHomeDirectory("");
 }
 
 // ---- Sound-event player ----
