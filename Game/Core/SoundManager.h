@@ -41,8 +41,6 @@ public:
     using Holder = managed::Ref<VelmoEngine::GameObject>;
     using SoundStateHandler = managed::Func<void()>;
 
-    SoundManager() { isSoundOn = true; }
-
     // Reads the switch, unless a first use read it already.
     void Awake();
 
@@ -84,6 +82,7 @@ public:
     Source audioSource;
     managed::EventField<void()> SoundEnabled;
     managed::EventField<void()> SoundDisabled;
+    // On from construction until the preference is read.
     bool isSoundOn = true;
     bool isSoundOnLoaded = false;
 
