@@ -1,5 +1,6 @@
 #include "Game/Core/GameCore.h"
 
+#include "Game/Core/BuildInfo.h"
 #include "Game/Core/ColliderToggle.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/DebugPanel.h"
@@ -12,6 +13,7 @@
 #include "Game/Core/Quality.h"
 #include "Game/Core/RandomIndexBag.h"
 #include "Game/Core/Singleton.h"
+#include "Game/Core/SoundEventPlayer.h"
 #include "Game/Core/SoundManager.h"
 #include "Game/Core/VectorUtil.h"
 
@@ -54,7 +56,8 @@ void DeclareGameCore(managed::Image& image)
     managed::ClassBuilder<SingletonSupport>(image, kGameCoreNamespace, "SingletonSupport", managed::kClassSealed)
         .Members();
 
-    managed::DeclareScriptClasses<SoundManager>(image);
+    managed::DeclareScriptClasses<SoundManager, SoundEventPlayer>(image);
+    DeclareBuildInfo(image);
 
     Language::GetSections();
     managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed).Members();

@@ -62,30 +62,11 @@ inline constexpr std::string_view kProjectNoCamera =
     "MathUtil.ProjectBetweenCameras: a camera is missing; the point stays";
 static_assert(kProjectNoCamera.size() == 68);
 
-// Sound manager notices. An object without an audio source: head, the object's name, tail (a warning for a
-// one-shot, an error for a clip).
-inline constexpr std::string_view kSoundOneShotNoSourceHead = "SoundManager.PlayOneShotOnObject: ";
-static_assert(kSoundOneShotNoSourceHead.size() == 34);
-inline constexpr std::string_view kSoundOneShotNoSourceTail = " has no audio source; nothing played";
-static_assert(kSoundOneShotNoSourceTail.size() == 36);
-inline constexpr std::string_view kSoundClipNoSource = "SoundManager.PlayClipOnObject: no audio source on ";
-static_assert(kSoundClipNoSource.size() == 50);
 // The camera mover's objects, found by name when the scene gives none.
 inline constexpr std::string_view kCameraRigName = "CameraRig";
 static_assert(kCameraRigName.size() == 9);
 inline constexpr std::string_view kCameraTargetName = "CameraTarget";
 static_assert(kCameraTargetName.size() == 12);
-// A member given no source plays nothing and writes an informational line.
-inline constexpr std::string_view kSoundOneShotNoSource = "SoundManager.PlayOneShot: no audio source";
-static_assert(kSoundOneShotNoSource.size() == 41);
-inline constexpr std::string_view kSoundPlayClipNoSource = "SoundManager.PlayClip: no audio source";
-static_assert(kSoundPlayClipNoSource.size() == 38);
-inline constexpr std::string_view kSoundStopNoSource = "SoundManager.StopSource: no audio source";
-static_assert(kSoundStopNoSource.size() == 40);
-inline constexpr std::string_view kSoundPlayNoSource = "SoundManager.PlaySource: no audio source";
-static_assert(kSoundPlayNoSource.size() == 40);
-inline constexpr std::string_view kSoundPauseNoSource = "SoundManager.PauseSource: no audio source";
-static_assert(kSoundPauseNoSource.size() == 41);
 // An effect clip name the controller does not have: the text, the name (a warning).
 inline constexpr std::string_view kEffectUnknownClip = "EffectController: no clip named ";
 static_assert(kEffectUnknownClip.size() == 32);
@@ -548,12 +529,6 @@ static_assert(kShareComposeFinished.size() == 31);
 // An attribution event without an active tracker: the text, the token.
 inline constexpr std::string_view kAttributionNoTracker = "Attribution: no active tracker, event ";
 static_assert(kAttributionNoTracker.size() == 38);
-// The install tracker's sent flags: prefix and the event's name.
-inline constexpr std::string_view kInstallTrackedPrefix = "Tracked";
-static_assert(kInstallTrackedPrefix.size() == 7);
-// TrackEvent without a name: this text alone.
-inline constexpr std::string_view kInstallNoName = "InstallTracker.TrackEvent: an event needs a name";
-static_assert(kInstallNoName.size() == 48);
 
 // (end)
 
@@ -891,6 +866,64 @@ inline constexpr std::string_view kPanelEffectNames[] = {
     "SnowFall", "Sparkles", "WaterSplash", "WindSwirl",
 };
 static_assert(std::size(kPanelEffectNames) == 24);
+
+// (end)
+
+// ---- Sound switch, install tracking, build information (Core/SoundManager, Services/InstallTracker, Core/BuildInfo, Core/BuildInfoPanel) ----
+
+// The player's sound switch: an integer preference, 1 on, anything else off; absent means on.
+inline constexpr std::string_view kSoundOnKey = "SoundOn";
+static_assert(kSoundOnKey.size() == 7);
+// An object without an audio source: head, the object's name, tail (a warning for a one-shot); the text, the
+// object's name (an error for a clip).
+inline constexpr std::string_view kSoundOneShotNoSourceHead = "SoundManager.PlayOneShotOnObject: ";
+static_assert(kSoundOneShotNoSourceHead.size() == 34);
+inline constexpr std::string_view kSoundOneShotNoSourceTail = " has no audio source; nothing played";
+static_assert(kSoundOneShotNoSourceTail.size() == 36);
+inline constexpr std::string_view kSoundClipNoSource = "SoundManager.PlayClipOnObject: no audio source on ";
+static_assert(kSoundClipNoSource.size() == 50);
+// PlaySource and PauseSource given no source: an informational line each.
+inline constexpr std::string_view kSoundPlayNoSource = "SoundManager.PlaySource: no audio source";
+static_assert(kSoundPlayNoSource.size() == 40);
+inline constexpr std::string_view kSoundPauseNoSource = "SoundManager.PauseSource: no audio source";
+static_assert(kSoundPauseNoSource.size() == 41);
+// The members that need a source, given none: an error each, nothing played or stopped.
+inline constexpr std::string_view kSoundOneShotNoSource = "SoundManager.PlayOneShot: no audio source";
+static_assert(kSoundOneShotNoSource.size() == 41);
+inline constexpr std::string_view kSoundPlayClipNoSource = "SoundManager.PlayClip: no audio source";
+static_assert(kSoundPlayClipNoSource.size() == 38);
+inline constexpr std::string_view kSoundStopNoSource = "SoundManager.StopSource: no audio source";
+static_assert(kSoundStopNoSource.size() == 40);
+
+// The install tracker's first-run state, shared by every event: 1 (or absent) until the first event is sent.
+inline constexpr std::string_view kInstallFirstRunKey = "InstallFirstRun";
+static_assert(kInstallFirstRunKey.size() == 15);
+// TrackEventOnce without a token: this text alone (an error; nothing read, written or sent).
+inline constexpr std::string_view kInstallNoToken = "InstallTracker.TrackEventOnce: an event needs a token";
+static_assert(kInstallNoToken.size() == 53);
+
+// The build's texts: the version, the source it was built from, the release stage.
+inline constexpr std::string_view kBuildVersion = "1.4.2 (2317)";
+static_assert(kBuildVersion.size() == 12);
+inline constexpr std::string_view kBuildSource = "release/1.4 at 4f2c9a1e0b";
+static_assert(kBuildSource.size() == 25);
+inline constexpr std::string_view kBuildStage = "RC1";
+static_assert(kBuildStage.size() == 3);
+// The panel's captions, one per row.
+inline constexpr std::string_view kBuildPlatformCaption = "Platform";
+static_assert(kBuildPlatformCaption.size() == 8);
+inline constexpr std::string_view kBuildChannelCaption = "Channel";
+static_assert(kBuildChannelCaption.size() == 7);
+inline constexpr std::string_view kBuildVersionCaption = "Version";
+static_assert(kBuildVersionCaption.size() == 7);
+inline constexpr std::string_view kBuildSourceCaption = "Source";
+static_assert(kBuildSourceCaption.size() == 6);
+inline constexpr std::string_view kBuildStageCaption = "Stage";
+static_assert(kBuildStageCaption.size() == 5);
+inline constexpr std::string_view kBuildRegionCaption = "Store region";
+static_assert(kBuildRegionCaption.size() == 12);
+inline constexpr std::string_view kBuildWaveCaption = "Test wave";
+static_assert(kBuildWaveCaption.size() == 9);
 
 // (end)
 

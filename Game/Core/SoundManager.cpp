@@ -3,6 +3,7 @@
 #include "Game/Core/GameStrings.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
 
 #include <string>
@@ -10,6 +11,7 @@
 namespace Game {
 
 using namespace VelmoEngine::prelude;
+namespace GS = GameStrings;
 
 namespace {
 
@@ -25,90 +27,121 @@ SoundManager::Source SourceOf(const SoundManager::Holder& object)
 
 } // namespace
 
-void SoundManager::PlayOneShotDefault(Clip clip)
+void SoundManager::Awake()
+{
+    if (!isSoundOnLoaded)
+        LoadSoundOn();
+}
+
+void SoundManager::LoadSoundOn()
+{
+    isSoundOn = VelmoEngine::PlayerPrefs::GetInt(Str(GS::kSoundOnKey), 1) == 1;
+    isSoundOnLoaded = true;
+}
+
+void SoundManager::set_IsSoundOn(bool value)
+{
+    isSoundOn = value;
+    isSoundOnLoaded = true;
+    VelmoEngine::PlayerPrefs::SetInt(Str(GS::kSoundOnKey), value ? 1 : 0);
+    VelmoEngine::PlayerPrefs::Save();
+    if (value)
+        SoundEnabled.Raise();
+    else
+        SoundDisabled.Raise();
+}
+
+void SoundManager::PlayOneShotDefault(const Clip& clip)
 {
     if (IsSome(audioSource))
-        PlayOneShot(audioSource, std::move(clip));
+        PlayOneShot(audioSource, clip);
 }
 
-void SoundManager::PlayOneShot(Source source, Clip clip)
+void SoundManager::PlayOneShot(const Source& source, const Clip& clip)
 {
     if (!get_IsSoundOn())
         return;
-    if (IsNone(source))
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundOneShotNoSource));
-    else
-        source->PlayOneShot(std::move(clip));
-}
-
-void SoundManager::PlayOneShotOnObject(Holder object, Clip clip)
-{
-    if (!get_IsSoundOn())
-        return;
-    Source source = SourceOf(object);
     if (IsNone(source))
     {
-        VelmoEngine::Debug::LogWarning(std::string(GameStrings::kSoundOneShotNoSourceHead) + NameOf(object) +
-                                       std::string(GameStrings::kSoundOneShotNoSourceTail));
+        VelmoEngine::Debug::LogError(Str(GS::kSoundOneShotNoSource));
         return;
     }
-    source->PlayOneShot(std::move(clip));
+    source->PlayOneShot(clip);
 }
 
-void SoundManager::PlayClip(Source source, Clip clip, bool restart)
+void SoundManager::PlayOneShotOnObject(const Holder& object, const Clip& clip)
 {
     if (!get_IsSoundOn())
         return;
+    const Source source = SourceOf(object);
     if (IsNone(source))
     {
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPlayClipNoSource));
+        VelmoEngine::Debug::LogWarning(
+            Str(std::string(GS::kSoundOneShotNoSourceHead) + NameOf(object) + std::string(GS::kSoundOneShotNoSourceTail)));
+        return;
+    }
+    source->PlayOneShot(clip);
+}
+
+void SoundManager::PlayClip(const Source& source, const Clip& clip, bool restart)
+{
+    if (!get_IsSoundOn())
+        return;
+    StartClip(source, clip, restart);
+}
+
+void SoundManager::StartClip(const Source& source, const Clip& clip, bool restart)
+{
+    if (IsNone(source))
+    {
+        VelmoEngine::Debug::LogError(Str(GS::kSoundPlayClipNoSource));
         return;
     }
     if (source->get_isPlaying() && !restart)
         return;
-    source->set_clip(std::move(clip));
+    source->set_clip(clip);
     source->Play();
 }
 
-void SoundManager::PlayClipOnObject(Holder object, Clip clip, bool restart)
+void SoundManager::PlayClipOnObject(const Holder& object, const Clip& clip, bool restart)
 {
     if (!get_IsSoundOn())
         return;
-    Source source = SourceOf(object);
+    const Source source = SourceOf(object);
     if (IsNone(source))
     {
-        VelmoEngine::Debug::LogError(std::string(GameStrings::kSoundClipNoSource) + NameOf(object));
+        VelmoEngine::Debug::LogError(Str(std::string(GS::kSoundClipNoSource) + NameOf(object)));
         return;
     }
-    PlayClip(std::move(source), std::move(clip), restart);
+    StartClip(source, clip, restart);
 }
 
-void SoundManager::PlaySource(Source source)
+void SoundManager::PlaySource(const Source& source)
 {
     if (!get_IsSoundOn())
         return;
     if (IsNone(source))
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPlayNoSource));
+        VelmoEngine::Debug::Log(Str(GS::kSoundPlayNoSource));
     else
         source->Play();
 }
 
-void SoundManager::PauseSource(Source source)
+void SoundManager::PauseSource(const Source& source)
 {
     if (!get_IsSoundOn())
         return;
     if (IsNone(source))
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundPauseNoSource));
+        VelmoEngine::Debug::Log(Str(GS::kSoundPauseNoSource));
     else
         source->Pause();
 }
 
-void SoundManager::StopSource(Source source)
+void SoundManager::StopSource(const Source& source)
 {
     if (!get_IsSoundOn())
         return;
     if (IsNone(source))
-        VelmoEngine::Debug::Log(std::string(GameStrings::kSoundStopNoSource));
+        VelmoEngine::Debug::LogError(Str(GS::kSoundStopNoSource));
     else
         source->Stop();
 }

@@ -375,7 +375,7 @@ void GameManager::Pause()
 void GameManager::CompleteLevel()
 {
     if (GmLevelIndex() == 0)
-        InstallTracker::TrackEvent(GmText(GS::kGmTrackFirstWon));
+        InstallTracker::TrackEventOnce(GmText(GS::kGmTrackFirstWon), nullptr);
     ChangeState(GmText(GS::kGmStateLevelComplete));
 }
 
@@ -622,7 +622,7 @@ void GameManager::ExitToMenu()
         return;
     ++exitCount;
     if (GmLevelIndex() == 0)
-        InstallTracker::TrackEvent(GmText(GS::kGmTrackFirstExit));
+        InstallTracker::TrackEventOnce(GmText(GS::kGmTrackFirstExit), nullptr);
     overlayOpen = false;
     if (const managed::Ref<TowerManager> target = TowerManager::get_Instance())
         target->CloseTowerPopup();
@@ -644,7 +644,7 @@ void GameManager::ExitToMenu()
 void GameManager::PlayNextLevel()
 {
     if (GmLevelIndex() == 0)
-        InstallTracker::TrackEvent(GmText(GS::kGmTrackFirstNext));
+        InstallTracker::TrackEventOnce(GmText(GS::kGmTrackFirstNext), nullptr);
     continueToNextLevel = true;
     returnToMenuAfterNotices = false;
     ShowPendingNotice();

@@ -6,37 +6,32 @@
 #include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
 
-#include <string>
+#include <utility>
 
 namespace Game {
 
 using namespace VelmoEngine::prelude;
 namespace GS = GameStrings;
 
-namespace {
-Ref<String> TrackedKey(const Ref<String>& name)
+void InstallTracker::TrackEventOnce(Ref<String> token, Ref<Parameters> parameters)
 {
-    return Str(std::string(GS::kInstallTrackedPrefix) + name->ToUtf8());
-}
-} // namespace
-
-bool InstallTracker::WasTracked(Ref<String> name)
-{
-    return name && VelmoEngine::PlayerPrefs::GetInt(TrackedKey(name), 0) == 1;
-}
-
-void InstallTracker::TrackEvent(Ref<String> name)
-{
-    if (!name || name->GetLength() == 0)
+    if (!token || token->GetLength() == 0)
     {
-        VelmoEngine::Debug::LogError(GS::kInstallNoName);
+        VelmoEngine::Debug::LogError(Str(GS::kInstallNoToken));
         return;
     }
-    if (WasTracked(name))
+    if (firstRunState == kStateUnread)
+        firstRunState = VelmoEngine::PlayerPrefs::GetInt(Str(GS::kInstallFirstRunKey), 1);
+    if (firstRunState != 1)
         return;
-    VelmoEngine::PlayerPrefs::SetInt(TrackedKey(name), 1);
-    VelmoEngine::PlayerPrefs::Save();
-    RecordEvent(name, nullptr);
+    // The state in memory stays 1, so the rest of this run still sends; the next run reads 0.
+    if (!firstRunStored)
+    {
+        VelmoEngine::PlayerPrefs::SetInt(Str(GS::kInstallFirstRunKey), 0);
+        VelmoEngine::PlayerPrefs::Save();
+        firstRunStored = true;
+    }
+    RecordEvent(std::move(token), std::move(parameters));
 }
 
 } // namespace Game

@@ -6,6 +6,8 @@
 #include "Runtime/Core/BaseClasses/TagManager.h"
 
 #include "Game/Tests/GameLevelTestSupport.h"
+#include "Game/Tests/PreferenceJournal.h"
+#include "Game/Services/InstallTracker.h"
 
 #include "Game/Board/ComboManager.h"
 #include "Game/Board/RotatingTileManager.h"
@@ -632,6 +634,29 @@ TEST_F(GameManagerTest, AfterTheNoticesTheNextLevelOrTheMenuLoads)
         StepSeconds(0.5);
         gm->GoToMenu();
     }
+}
+
+// The first level's won and next-level events go to the attribution call (here only logged: no active
+// instance) during the first run after installation, and in no later run.
+TEST_F(GameManagerTest, TheFirstLevelsEventsAreSentDuringTheFirstRunOnly)
+{
+    Game::Tests::JournalPreferenceStore store;
+    Game::Tests::ScopedPreferenceStore installed(store);
+    levels->levelIndex = 0;
+    for (const bool firstRun : {true, false})
+    {
+        SCOPED_TRACE(firstRun ? "first run" : "later run");
+        Game::InstallTracker::ResetForTests();
+        log.Clear();
+        EndLevel(4);
+        gm->PlayNextLevel();
+        for (std::string_view token : {GS::kGmTrackFirstWon, GS::kGmTrackFirstNext})
+            EXPECT_EQ(log.Contains(std::string(GS::kAttributionNoTracker) + std::string(token)), firstRun)
+                << token << "\n" << log.Console();
+        StepSeconds(0.5);
+        gm->GoToMenu();
+    }
+    EXPECT_EQ(Pref(std::string(GS::kInstallFirstRunKey)), 0);
 }
 
 TEST_F(GameManagerTest, ASecondExitWhileTheQuitCountsDownIsIgnored)

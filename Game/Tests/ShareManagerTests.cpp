@@ -1,6 +1,7 @@
 // The sharing manager with its providers against the short-message fake, the attribution component's event call
 // and the install tracker's once-per-name events.
 #include "Game/Tests/GameLevelTestSupport.h"
+#include "Game/Tests/PreferenceJournal.h"
 
 #include "Game/Core/GameStrings.h"
 #include "Game/Core/Language.h"
@@ -274,20 +275,66 @@ TEST_F(AttributionTest, WithoutAnActiveInstanceAnEventIsOnlyLogged)
     EXPECT_EQ(AttributionTracker::Journal().Calls()[0].args, (std::vector<std::string>{"Won", "level=2"}));
 }
 
-TEST_F(AttributionTest, TheInstallTrackerSendsEachNamedEventOnce)
+// Runs of the game on one preferences store: each run starts with the tracker's state unread, as a new process.
+TEST_F(AttributionTest, TheInstallTrackerSendsEveryEventOfTheFirstRunAndNoneLater)
 {
+    Game::Tests::JournalPreferenceStore store;
+    Game::Tests::ScopedPreferenceStore installed(store);
     Add<Game::InstallTracker>(MakeGameObject("InstallTracker"));
-    VelmoEngine::PlayerPrefs::SetInt(Str(std::string(GS::kInstallTrackedPrefix) + "L1Next"), 1);
-    for (const char* name : {"L1Won", "L1Won", "L1Exit", "L1Next", "L1Exit"})
-        Game::InstallTracker::TrackEvent(Str(name));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"L1Won", "L1Exit"}));
-    EXPECT_EQ(VelmoEngine::PlayerPrefs::GetInt(Str(std::string(GS::kInstallTrackedPrefix) + "L1Won"), 0), 1);
-    EXPECT_TRUE(Game::InstallTracker::WasTracked(Str("L1Exit")));
+    const std::string key(GS::kInstallFirstRunKey);
+    struct Run
+    {
+        const char* name;
+        std::vector<std::string> sent;
+        std::vector<std::string> written;
+    };
+    const Run runs[] = {
+        {"first run", {"L1Won", "L1Exit", "L1Won", "L1Next"}, {key + "=0", "save"}},
+        {"second run", {}, {}},
+        {"third run", {}, {}},
+    };
+    for (const Run& run : runs)
+    {
+        SCOPED_TRACE(run.name);
+        Game::InstallTracker::ResetForTests();
+        AttributionTracker::Reset();
+        store.journal.clear();
+        for (const char* token : {"L1Won", "L1Exit", "L1Won", "L1Next"})
+            Game::InstallTracker::TrackEventOnce(Str(token), nullptr);
+        EXPECT_EQ(Events(), run.sent);
+        EXPECT_EQ(store.journal, run.written);
+        EXPECT_EQ(VelmoEngine::PlayerPrefs::GetInt(Str(key), -1), 0);
+    }
+}
 
-    Game::InstallTracker::TrackEvent(Str(""));
-    Game::InstallTracker::TrackEvent(nullptr);
-    EXPECT_TRUE(log.Contains(std::string(GS::kInstallNoName)));
-    EXPECT_EQ(Events().size(), 2u);
+TEST_F(AttributionTest, TheInstallTrackerPassesParametersAndLogsWithoutAnActiveInstance)
+{
+    Game::InstallTracker::ResetForTests();
+    const Ref<Game::AttributionComponent::Parameters> parameters =
+        managed::New<Game::AttributionComponent::Parameters>();
+    parameters->Set(Str("level"), Str("1"));
+    // No active instance yet: the event is only logged, and the first run goes on.
+    Game::InstallTracker::TrackEventOnce(Str("Opened"), nullptr);
+    EXPECT_TRUE(log.Contains(std::string(GS::kAttributionNoTracker) + "Opened"));
+    Add<Game::InstallTracker>(MakeGameObject("InstallTracker"));
+    Game::InstallTracker::TrackEventOnce(Str("L1Won"), parameters);
+    ASSERT_EQ(AttributionTracker::Journal().Count("recordEvent"), 1);
+    EXPECT_EQ(AttributionTracker::Journal().Calls()[0].args, (std::vector<std::string>{"L1Won", "level=1"}));
+}
+
+TEST_F(AttributionTest, AnEventWithoutATokenIsRefusedAndLeavesTheFirstRunAlone)
+{
+    Game::Tests::JournalPreferenceStore store;
+    Game::Tests::ScopedPreferenceStore installed(store);
+    Game::InstallTracker::ResetForTests();
+    Add<Game::InstallTracker>(MakeGameObject("InstallTracker"));
+    Game::InstallTracker::TrackEventOnce(Str(""), nullptr);
+    Game::InstallTracker::TrackEventOnce(nullptr, nullptr);
+    EXPECT_TRUE(log.Contains(std::string(GS::kInstallNoToken)));
+    EXPECT_TRUE(store.journal.empty());
+    EXPECT_EQ(Game::InstallTracker::firstRunState, Game::InstallTracker::kStateUnread);
+    Game::InstallTracker::TrackEventOnce(Str("L1Won"), nullptr);
+    EXPECT_EQ(Events(), std::vector<std::string>{"L1Won"});
 }
 
 } // namespace share_manager_tests

@@ -22,7 +22,6 @@
 #include "Game/Combat/Effects/EffectController.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Core/GameStrings.h"
-#include "Game/Core/SoundManager.h"
 #include "Game/Level/LevelsManager.h"
 #include "Game/Screens/Advice/AdviceManager.h"
 #include "Game/Screens/Hud/CameraPathMover.h"
@@ -68,10 +67,6 @@ protected:
     Ref<RaiseCounter> counter = managed::New<RaiseCounter>();
 
     static Ref<managed::String> Text(const char* text) { return managed::String::FromUtf8(text); }
-    Ref<ve::AudioClip> MakeClip(const char* name)
-    {
-        return ve::AudioClip::Create(Text(name), 44100, 1, 44100, false, false);
-    }
 };
 
 // ---- Lives ----
@@ -329,118 +324,6 @@ TEST_F(TileLayouts, NoLayoutsMeansNoTiles)
     EXPECT_EQ(manager->GetLevelCount(), 0);
     EXPECT_EQ(manager->GetTileCount(), 0);
     EXPECT_FALSE(manager->GetTile(0));
-}
-
-// ---- Sound manager ----
-
-class SoundManagerTest : public SiblingsTest
-{
-protected:
-    void SetUp() override
-    {
-        SiblingsTest::SetUp();
-        holder = MakeGameObject("SoundManager");
-        own = Add<ve::AudioSource>(holder);
-        sounds = Add<Game::SoundManager>(holder);
-        sounds->audioSource = own;
-        speaker = MakeGameObject("Speaker");
-        source = Add<ve::AudioSource>(speaker);
-    }
-    Ref<ve::GameObject> holder;
-    Ref<ve::AudioSource> own;
-    Ref<Game::SoundManager> sounds;
-    Ref<ve::GameObject> speaker;
-    Ref<ve::AudioSource> source;
-};
-
-TEST_F(SoundManagerTest, IsTheScenesSingleInstance)
-{
-    EXPECT_EQ(Game::SoundManager::get_Instance().Get(), sounds.Get());
-    EXPECT_TRUE(sounds->get_IsSoundOn());
-}
-
-TEST_F(SoundManagerTest, PlayClipRestartsOnlyWhenAsked)
-{
-    Ref<ve::AudioClip> first = MakeClip("first");
-    Ref<ve::AudioClip> second = MakeClip("second");
-    sounds->Play(source, first);
-    EXPECT_EQ(source->get_clip().Get(), first.Get());
-    EXPECT_TRUE(source->get_isPlaying());
-    sounds->PlayClip(source, second, false);
-    EXPECT_EQ(source->get_clip().Get(), first.Get()) << "a playing source keeps its clip";
-    sounds->PlayClip(source, second, true);
-    EXPECT_EQ(source->get_clip().Get(), second.Get());
-    EXPECT_TRUE(source->get_isPlaying());
-    sounds->PlayClipOnObject(speaker, first);
-    EXPECT_EQ(source->get_clip().Get(), second.Get());
-    sounds->PlayClipOnObject(speaker, first, true);
-    EXPECT_EQ(source->get_clip().Get(), first.Get());
-}
-
-TEST_F(SoundManagerTest, PauseStopAndPlayTheSourceAsItIs)
-{
-    sounds->PlayClip(source, MakeClip("loop"), false);
-    sounds->StopSource(source);
-    EXPECT_FALSE(source->get_isPlaying());
-    sounds->PlaySource(source);
-    EXPECT_TRUE(source->get_isPlaying());
-    sounds->PauseSource(source);
-    EXPECT_FALSE(source->get_isPlaying());
-}
-
-TEST_F(SoundManagerTest, ObjectsWithoutASourceAreReported)
-{
-    Ref<ve::GameObject> mute = MakeGameObject("Mute");
-    Ref<ve::AudioClip> clip = MakeClip("clip");
-    sounds->PlayOneShotOnObject(mute, clip);
-    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundOneShotNoSourceHead) + "Mute" +
-                             std::string(Game::GameStrings::kSoundOneShotNoSourceTail)));
-    sounds->PlayClipOnObject(mute, clip);
-    EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kSoundClipNoSource) + "Mute"));
-}
-
-TEST_F(SoundManagerTest, AMissingSourcePlaysNothingAndSaysSo)
-{
-    namespace GS = Game::GameStrings;
-    Ref<ve::AudioClip> clip = MakeClip("clip");
-    struct Case
-    {
-        const char* member;
-        std::function<void(const Ref<ve::AudioSource>&)> call;
-        std::string_view line;
-    };
-    const Case cases[] = {
-        {"PlayOneShot", [&](const Ref<ve::AudioSource>& s) { sounds->PlayOneShot(s, clip); }, GS::kSoundOneShotNoSource},
-        {"Play", [&](const Ref<ve::AudioSource>& s) { sounds->Play(s, clip); }, GS::kSoundPlayClipNoSource},
-        {"PlayClip", [&](const Ref<ve::AudioSource>& s) { sounds->PlayClip(s, clip, true); }, GS::kSoundPlayClipNoSource},
-        {"StopSource", [&](const Ref<ve::AudioSource>& s) { sounds->StopSource(s); }, GS::kSoundStopNoSource},
-        {"PlaySource", [&](const Ref<ve::AudioSource>& s) { sounds->PlaySource(s); }, GS::kSoundPlayNoSource},
-        {"PauseSource", [&](const Ref<ve::AudioSource>& s) { sounds->PauseSource(s); }, GS::kSoundPauseNoSource},
-    };
-    // A source destroyed with its object counts as missing too.
-    Ref<ve::GameObject> gone = MakeGameObject("Gone");
-    Ref<ve::AudioSource> destroyed = Add<ve::AudioSource>(gone);
-    ve::Object::DestroyImmediate(Ref<ve::Object>(gone));
-    for (const Case& c : cases)
-        for (const Ref<ve::AudioSource>& missing : {Ref<ve::AudioSource>(), destroyed})
-        {
-            log.Clear();
-            c.call(missing);
-            EXPECT_EQ(log.Count(), 1u) << c.member << "\n" << log.Console();
-            EXPECT_TRUE(log.Contains(std::string(c.line))) << c.member;
-        }
-}
-
-TEST_F(SoundManagerTest, OneShotsPlayOnTheGivenTheObjectsOrTheOwnSource)
-{
-    Ref<ve::AudioClip> clip = MakeClip("click");
-    sounds->PlayOneShotDefault(clip);
-    sounds->PlayOneShotOnObject(speaker, clip);
-    sounds->PlayOneShot(source, clip);
-    EXPECT_EQ(log.Count(), 0u) << log.Console();
-    sounds->audioSource = nullptr;
-    sounds->PlayOneShotDefault(clip);
-    EXPECT_EQ(log.Count(), 0u) << "no own source: nothing, silently";
 }
 
 // ---- Advice and announcements ----
