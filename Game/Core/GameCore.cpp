@@ -7,6 +7,10 @@
 #include "Game/Core/EffectBehaviours.h"
 #include "Game/Core/FSM.h"
 #include "Game/Core/Language.h"
+#include "Game/Core/LanguageCode.h"
+#include "Game/Core/LanguageTestPanel.h"
+#include "Game/Core/LocalizationSettings.h"
+#include "Game/Core/LocalizedComponents.h"
 #include "Game/Core/MathUtil.h"
 #include "Game/Core/Pool.h"
 #include "Game/Core/PrefabPool.h"
@@ -59,8 +63,21 @@ void DeclareGameCore(managed::Image& image)
     managed::DeclareScriptClasses<SoundManager, SoundEventPlayer>(image);
     DeclareBuildInfo(image);
 
-    Language::GetSections();
+    // The localisation: its enumeration and records before the classes whose fields hold them. Language
+    // initialises on first use, when the resources are there.
+    {
+        managed::ClassBuilder<LanguageCode> languageCode(image, kGameCoreNamespace, "LanguageCode");
+        for (const LanguageCodeName& entry : kLanguageCodes)
+            languageCode.EnumValue(entry.name, entry.code);
+    }
+    managed::ClassBuilder<LanguageTextEntry>(image, kGameCoreNamespace, "LanguageTextEntry", managed::kClassSealed)
+        .Members();
+    managed::DeclareScriptClasses<LocalizationSettings>(image);
     managed::ClassBuilder<Language>(image, kGameCoreNamespace, "Language", managed::kClassSealed).Members();
+    managed::ClassBuilder<LanguageHelperEntry>(image, kGameCoreNamespace, "LanguageHelperEntry").Members();
+    managed::ClassBuilder<LanguageHelper>(image, kGameCoreNamespace, "LanguageHelper", managed::kClassSealed)
+        .Members();
+    managed::DeclareScriptClasses<LocalizedAsset, LocalizedTextMesh, LanguageTestPanel>(image);
 }
 
 } // namespace Game

@@ -927,4 +927,111 @@ static_assert(kBuildWaveCaption.size() == 9);
 
 // (end)
 
+// ---- Localisation (Core/Language, Core/LocalizationSettings, Core/LocalizedComponents, Core/LanguageTestPanel) ----
+
+// Localisation files: a language's section is the text resource root + code + separator + section ("Languages/EN_Main");
+// the settings asset is root + settings name; a localised asset is assets root + code + '/' + name.
+inline constexpr std::string_view kLangRoot = "Languages/";
+static_assert(kLangRoot.size() == 10);
+inline constexpr std::string_view kLangSeparator = "_";
+static_assert(kLangSeparator.size() == 1);
+inline constexpr std::string_view kLangSettingsName = "LocalizationSettings";
+static_assert(kLangSettingsName.size() == 20);
+inline constexpr std::string_view kLangAssetsRoot = "LocalizedAssets/";
+static_assert(kLangAssetsRoot.size() == 16);
+inline constexpr std::string_view kLangAssetSeparator = "/";
+static_assert(kLangAssetSeparator.size() == 1);
+// An entry's element name; the marker around a key without text; the player's preference key; the message
+// broadcast to the scene after each load, with the new LanguageCode.
+inline constexpr std::string_view kLangEntryElement = "entry";
+static_assert(kLangEntryElement.size() == 5);
+inline constexpr std::string_view kLangMarker = "###";
+static_assert(kLangMarker.size() == 3);
+inline constexpr std::string_view kLangPreferenceKey = "Language";
+static_assert(kLangPreferenceKey.size() == 8);
+inline constexpr std::string_view kLangChangedMessage = "OnLanguageChanged";
+static_assert(kLangChangedMessage.size() == 17);
+// The escapes of an entry's text, replaced in this order after the XML reader's own decoding, '&' last.
+inline constexpr std::string_view kLangEscapeQuote = "&quot;";
+static_assert(kLangEscapeQuote.size() == 6);
+inline constexpr std::string_view kLangEscapeApostrophe = "&apos;";
+static_assert(kLangEscapeApostrophe.size() == 6);
+inline constexpr std::string_view kLangEscapeLess = "&lt;";
+static_assert(kLangEscapeLess.size() == 4);
+inline constexpr std::string_view kLangEscapeGreater = "&gt;";
+static_assert(kLangEscapeGreater.size() == 4);
+inline constexpr std::string_view kLangEscapeAmpersand = "&amp;";
+static_assert(kLangEscapeAmpersand.size() == 5);
+// Settings: no asset at the path (the text, the path); an asset of another type (the text, the path); no sections
+// configured (this text alone: no language is shipped).
+inline constexpr std::string_view kLangNoSettings = "Language: no localisation settings at ";
+static_assert(kLangNoSettings.size() == 38);
+inline constexpr std::string_view kLangSettingsWrongType = "Language: not a LocalizationSettings asset: ";
+static_assert(kLangSettingsWrongType.size() == 44);
+inline constexpr std::string_view kLangNoSections =
+    "Language: the localisation settings name no sections; no language is shipped";
+static_assert(kLangNoSections.size() == 76);
+// A lookup in a section that is not loaded: the text, the section ("null" for none).
+inline constexpr std::string_view kLangNoSection = "Language: no section loaded named ";
+static_assert(kLangNoSection.size() == 34);
+// ParseLanguageCode of a text that names no language: head, the text, tail.
+inline constexpr std::string_view kLangUnknownCodeHead = "LocalizationSettings.ParseLanguageCode: no language named ";
+static_assert(kLangUnknownCodeHead.size() == 58);
+inline constexpr std::string_view kLangUnknownCodeTail = "; EN taken";
+static_assert(kLangUnknownCodeTail.size() == 10);
+// A switch to a language not shipped: head, the requested, middle, the current. With nothing loaded yet: the
+// fallback's text and the language loaded instead, or the text and the requested when none is shipped.
+inline constexpr std::string_view kLangNotShippedHead = "Language.SwitchLanguage: not shipped: ";
+static_assert(kLangNotShippedHead.size() == 38);
+inline constexpr std::string_view kLangNotShippedMiddle = "; the language stays ";
+static_assert(kLangNotShippedMiddle.size() == 21);
+inline constexpr std::string_view kLangFallbackLoaded =
+    "Language.SwitchLanguage: no language was loaded; loaded instead: ";
+static_assert(kLangFallbackLoaded.size() == 65);
+inline constexpr std::string_view kLangNoneShipped = "Language.SwitchLanguage: no language is shipped; cannot load ";
+static_assert(kLangNoneShipped.size() == 61);
+// A section file that cannot be read: head, the language, middle, the section, then the separator and the reason
+// (the missing text asset's text or the reader's message); the entries read before stay.
+inline constexpr std::string_view kLangSectionFailedHead = "Language: cannot read the section of ";
+static_assert(kLangSectionFailedHead.size() == 37);
+inline constexpr std::string_view kLangSectionFailedMiddle = " named ";
+static_assert(kLangSectionFailedMiddle.size() == 7);
+inline constexpr std::string_view kLangSectionFailedSeparator = ": ";
+static_assert(kLangSectionFailedSeparator.size() == 2);
+inline constexpr std::string_view kLangSectionMissing = "no such text asset";
+static_assert(kLangSectionMissing.size() == 18);
+// A broadcast given more than one argument: the text, the message name.
+inline constexpr std::string_view kLangBroadcastTooMany =
+    "Language: a scene broadcast takes at most one argument; not sent: ";
+static_assert(kLangBroadcastTooMany.size() == 66);
+// Localised components: a text mesh without key or without text mesh (the text, the object's name); a localised
+// asset without target (this text alone) or of another kind (the text, the type's name); a helper without a value
+// for the language (head, the language, tail).
+inline constexpr std::string_view kLocTextNoKey = "LocalizedTextMesh: no key on ";
+static_assert(kLocTextNoKey.size() == 29);
+inline constexpr std::string_view kLocTextNoMesh = "LocalizedTextMesh: no TextMesh on ";
+static_assert(kLocTextNoMesh.size() == 34);
+inline constexpr std::string_view kLocAssetNoTarget = "LocalizedAsset.Localize: no target";
+static_assert(kLocAssetNoTarget.size() == 34);
+inline constexpr std::string_view kLocAssetUnsupported = "LocalizedAsset.Localize: cannot localise a ";
+static_assert(kLocAssetUnsupported.size() == 43);
+inline constexpr std::string_view kLangHelperNoMatchHead = "LanguageHelper.GetValue: no value for ";
+static_assert(kLangHelperNoMatchHead.size() == 38);
+inline constexpr std::string_view kLangHelperNoMatchTail = "; the first entry's taken";
+static_assert(kLangHelperNoMatchTail.size() == 25);
+// The language test panel: its two sample keys (default section), the font asset it takes for each language,
+// its log lines (the text, the language; the text, the font's name).
+inline constexpr std::string_view kLangPanelTitleKey = "PanelTitle";
+static_assert(kLangPanelTitleKey.size() == 10);
+inline constexpr std::string_view kLangPanelValueKey = "PanelValue";
+static_assert(kLangPanelValueKey.size() == 10);
+inline constexpr std::string_view kLangPanelFontName = "PanelFont";
+static_assert(kLangPanelFontName.size() == 9);
+inline constexpr std::string_view kLangPanelChanged = "LanguageTestPanel: language changed to ";
+static_assert(kLangPanelChanged.size() == 39);
+inline constexpr std::string_view kLangPanelFontSet = "LanguageTestPanel: GUI font now ";
+static_assert(kLangPanelFontSet.size() == 32);
+
+// (end)
+
 } // namespace Game::GameStrings

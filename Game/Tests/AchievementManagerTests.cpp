@@ -1,10 +1,9 @@
 // The achievement façade on the real engine: each achievement unlocks once per installation (its flag in the
 // preferences), numbers outside the enumeration are refused, a request for the achievements view waits for the
 // sign-in, and a failed sign-in shows the advice dialog when the scene has an advice manager.
-#include "Game/Tests/GameLevelTestSupport.h"
+#include "Game/Tests/LanguageTestSupport.h"
 
 #include "Game/Core/GameStrings.h"
-#include "Game/Core/Language.h"
 #include "Game/Progress/AchievementId.h"
 #include "Game/Progress/AchievementManager.h"
 #include "Game/Screens/Advice/AdviceManager.h"
@@ -44,20 +43,18 @@ size_t CountLines(LogCapture& log, std::string_view text)
     return count;
 }
 
-class AchievementManagerTest : public Game::Tests::GameLevelTest
+class AchievementManagerTest : public Game::Tests::LanguageTest
 {
 protected:
     void SetUp() override
     {
-        GameLevelTest::SetUp();
+        LanguageTest::SetUp();
         AchievementManager::showAchievementsPending = false;
-        Game::Language::Clear();
     }
     void TearDown() override
     {
         AchievementManager::showAchievementsPending = false;
-        Game::Language::Clear();
-        GameLevelTest::TearDown();
+        LanguageTest::TearDown();
     }
 };
 
@@ -130,8 +127,8 @@ TEST_F(AchievementManagerTest, ARequestForTheViewWaitsForTheSignInAndIsServedOnc
 
 TEST_F(AchievementManagerTest, AFailedSignInShowsTheAdviceOnlyForAWaitingRequest)
 {
-    Game::Language::SetText(Text(GS::kAchievementSignInTitleKey), Text(GS::kGmAdviceSection), Text("No sign-in"));
-    Game::Language::SetText(Text(GS::kAchievementSignInTextKey), Text(GS::kGmAdviceSection), Text("Try later"));
+    SetTexts(std::string(GS::kGmAdviceSection), {{std::string(GS::kAchievementSignInTitleKey), "No sign-in"},
+                                                  {std::string(GS::kAchievementSignInTextKey), "Try later"}});
     Make<Game::GameCenterGlue>("GameCenterGlue");
     Ref<Game::AdviceManager> advice = Make<Game::AdviceManager>(std::string(GS::kAchievementAdviceObject));
 

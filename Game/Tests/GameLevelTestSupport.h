@@ -40,6 +40,7 @@
 // script assets the engine made for classes added by type, forgets every singleton's instance and shut-down flag,
 // and puts Application.targetFrameRate back.
 
+#include "Game/Core/Language.h"
 #include "Game/Core/Singleton.h"
 #include "Game/Level/GameImage.h"
 #include "Game/Sprites/SpritesImage.h"
@@ -340,6 +341,8 @@ protected:
         m_GameObjectsBefore = InstanceIDs(kGameObjectClassID);
         m_TargetFrameRate = VelmoEngine::Application::get_targetFrameRate();
         Game::SingletonSupport::ResetAll();
+        // Localisation initialises on first use: each test starts from its own resources.
+        Game::Language::ResetForTests();
         SetUpInput();
         GetPluginMessageQueue().Clear();
         plugins::SetMessagePoster(&PostPluginMessage);
@@ -365,6 +368,7 @@ protected:
                     if (!go->IsPersistent())
                         DestroyObjectChecked(go);
         Game::SingletonSupport::ResetAll();
+        Game::Language::ResetForTests();
         VelmoEngine::Application::set_targetFrameRate(m_TargetFrameRate);
         for (SInt32 id : ScriptAssetIDs())
             if (std::find(m_ScriptsBefore.begin(), m_ScriptsBefore.end(), id) == m_ScriptsBefore.end())

@@ -8,6 +8,7 @@
 #include "Game/Tests/GameLevelTestSupport.h"
 #include "Game/Tests/PreferenceJournal.h"
 #include "Game/Services/InstallTracker.h"
+#include "Game/Tests/LanguageTestSupport.h"
 
 #include "Game/Board/ComboManager.h"
 #include "Game/Board/RotatingTileManager.h"
@@ -19,7 +20,6 @@
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
-#include "Game/Core/Language.h"
 #include "Game/Core/SoundManager.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelData.h"
@@ -63,12 +63,12 @@ Ref<String> S(std::string_view text)
     return String::FromUtf8(text);
 }
 
-class GameManagerTest : public Game::Tests::GameLevelTest
+class GameManagerTest : public Game::Tests::LanguageTest
 {
 protected:
     void SetUp() override
     {
-        GameLevelTest::SetUp();
+        LanguageTest::SetUp();
 
         // The managers the game manager calls, found by their names; disabled, so only the calls act on them.
         lives = Sibling<LivesController>();
@@ -579,7 +579,7 @@ TEST_F(GameManagerTest, AFirstPowerUpUnlockGivesOneFreeUseOnce)
 
 TEST_F(GameManagerTest, ExitAfterAWonLevelShowsTheNoticeThenTheAnnouncementsThenQuits)
 {
-    Game::Language::SetText(S(GS::kGmItemUnlockedKey), GameManager::GeneralSection, S("New item"));
+    SetTexts(GameManager::GeneralSection, {{std::string(GS::kGmItemUnlockedKey), "New item"}});
     levels->levelIndex = 3;
     EndLevel(4);
     unlockScreen->QueueItem(7);

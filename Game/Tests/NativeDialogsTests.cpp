@@ -1,10 +1,9 @@
 // Native dialogs on the real engine over the device-utilities fake: one alert at a time with a callback, called
 // once with the pressed button's title (the press delivered as the plug-in's message on the next frame), alerts
 // without callbacks, the glue switched off while a callback waits, the browser and the review prompt.
-#include "Game/Tests/GameLevelTestSupport.h"
+#include "Game/Tests/LanguageTestSupport.h"
 
 #include "Game/Core/GameStrings.h"
-#include "Game/Core/Language.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Services/GlueListeners.h"
 #include "Game/Services/NativeDialogGlue.h"
@@ -37,12 +36,12 @@ Ref<NativeDialogGlue::StringArray> Buttons(std::initializer_list<const char*> ti
     return array;
 }
 
-class NativeDialogsTest : public Game::Tests::GameLevelTest
+class NativeDialogsTest : public Game::Tests::LanguageTest
 {
 protected:
     void SetUp() override
     {
-        GameLevelTest::SetUp();
+        LanguageTest::SetUp();
         DeviceUtilities::Reset();
         NativeDialogGlue::pendingCallback = nullptr;
         glue = Make<NativeDialogGlue>("NativeDialogGlue");
@@ -53,8 +52,7 @@ protected:
     void TearDown() override
     {
         NativeDialogGlue::pendingCallback = nullptr;
-        Game::Language::Clear();
-        GameLevelTest::TearDown();
+        LanguageTest::TearDown();
         DeviceUtilities::Reset();
     }
 
@@ -144,9 +142,9 @@ TEST_F(NativeDialogsTest, TheBrowserOpensWithControlsAndTheReviewPromptTakesTheT
 {
     const Ref<managed::String> section = Game::GameManager::GeneralSection;
     ASSERT_TRUE(section);
-    Game::Language::SetText(Str(GS::kDlgReviewRateKey), section, Str("Rate it"));
-    Game::Language::SetText(Str(GS::kDlgReviewLaterKey), section, Str("Later"));
-    Game::Language::SetText(Str(GS::kDlgReviewNeverKey), section, Str("Never"));
+    SetTexts(section, {{std::string(GS::kDlgReviewRateKey), "Rate it"},
+                       {std::string(GS::kDlgReviewLaterKey), "Later"},
+                       {std::string(GS::kDlgReviewNeverKey), "Never"}});
     dialogs->OpenWebPage(Str("https://example.invalid/help"));
     dialogs->AskForReview(Str("Enjoying it?"), Str("Tell us"));
     const std::vector<plugins::PluginCall>& journal = DeviceUtilities::Journal().Calls();

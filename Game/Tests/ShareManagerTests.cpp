@@ -2,9 +2,9 @@
 // and the install tracker's once-per-name events.
 #include "Game/Tests/GameLevelTestSupport.h"
 #include "Game/Tests/PreferenceJournal.h"
+#include "Game/Tests/LanguageTestSupport.h"
 
 #include "Game/Core/GameStrings.h"
-#include "Game/Core/Language.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Services/AttributionComponent.h"
 #include "Game/Services/GameCenterGlue.h"
@@ -37,17 +37,16 @@ Ref<managed::String> Str(std::string_view text)
     return managed::String::FromUtf8(text);
 }
 
-void SetGeneral(std::string_view key, std::string_view text)
-{
-    Game::Language::SetText(Str(key), Game::GameManager::GeneralSection, Str(text));
-}
-
-class ShareTest : public Game::Tests::GameLevelTest
+class ShareTest : public Game::Tests::LanguageTest
 {
 protected:
+    void SetGeneral(std::string_view key, std::string_view text)
+    {
+        SetTexts(Game::GameManager::GeneralSection, {{std::string(key), std::string(text)}});
+    }
     void SetUp() override
     {
-        GameLevelTest::SetUp();
+        LanguageTest::SetUp();
         plugins::SetMessagePoster(&PostPluginMessage);
         Deliver();
         ShortMessages::Reset();
@@ -59,7 +58,7 @@ protected:
         ShareManager::Reset();
         ShortMessages::Reset();
         AttributionTracker::Reset();
-        GameLevelTest::TearDown();
+        LanguageTest::TearDown();
     }
 
     static void Deliver() { DeliverPluginMessages(GetPluginMessageQueue()); }

@@ -1,9 +1,8 @@
 // The social-network glue against the SDK fake: posts only while logged in, stories after a granted permission,
 // the answer serving the latest request, the score message and its login, results logged and attributed.
-#include "Game/Tests/GameLevelTestSupport.h"
+#include "Game/Tests/LanguageTestSupport.h"
 
 #include "Game/Core/GameStrings.h"
-#include "Game/Core/Language.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Services/AttributionComponent.h"
 #include "Game/Services/GameCenterGlue.h"
@@ -36,12 +35,12 @@ Ref<managed::String> Str(std::string_view text)
 constexpr const char* kGranted = R"({"data":[{"publish_stories":"1"},{"publish_stories":"0"}]})";
 constexpr const char* kToken = "tok-SECRET-42";
 
-class SocialGlueTest : public Game::Tests::GameLevelTest
+class SocialGlueTest : public Game::Tests::LanguageTest
 {
 protected:
     void SetUp() override
     {
-        GameLevelTest::SetUp();
+        LanguageTest::SetUp();
         plugins::SetMessagePoster(&PostPluginMessage);
         Deliver();
         Sdk::Reset();
@@ -62,8 +61,8 @@ protected:
         Sdk::Answer().getText = kGranted;
         Sdk::Answer().postText = "story-1";
         Sdk::Answer().feedText = "feed-1";
-        Game::Language::SetText(Str(GS::kSocialScoreKey), Game::GameManager::GeneralSection,
-                                Str("Scored [S] in world [W], level [L]!"));
+        SetTexts(Game::GameManager::GeneralSection,
+                 {{std::string(GS::kSocialScoreKey), "Scored [S] in world [W], level [L]!"}});
         Add<Game::AttributionComponent>(MakeGameObject("Attribution"));
     }
     void TearDown() override
@@ -71,7 +70,7 @@ protected:
         SocialNetworkGlue::Reset();
         Sdk::Reset();
         AttributionTracker::Reset();
-        GameLevelTest::TearDown();
+        LanguageTest::TearDown();
     }
 
     static void Deliver() { DeliverPluginMessages(GetPluginMessageQueue()); }

@@ -3,13 +3,17 @@
 // Frames run as the player runs them; the text-filled notification, counted by a script on the text's object,
 // tells how often the text was rebuilt.
 
+#include "Game/Core/GameStrings.h"
 #include "Game/Core/Language.h"
+#include "Game/Core/LocalizationSettings.h"
 #include "Game/Sprites/Kit/BMFont.h"
 #include "Game/Sprites/MeshSprites/MeshTextFont.h"
 #include "Game/Sprites/MeshSprites/MeshTextSprite.h"
 #include "Game/Sprites/SpriteStrings.h"
 
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Core/ResourcesCalls.h"
+#include "ScriptApi/Core/ScriptableObject.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Rendering/Material.h"
@@ -26,15 +30,19 @@
 #include "ScriptApi/Device/DeviceCalls.h"
 #include "Runtime/Core/Tests/LogCapture.h"
 #include "Runtime/Mono/Bindings/ScriptBindingHooks.h"
+#include "Runtime/Mono/Bindings/ScriptBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/PlayerScriptBindingHooks.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Core/BaseClasses/TextAsset.h"
+#include "Runtime/Core/Misc/PreferenceFlags.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/ContentBuilder/Tests/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -815,10 +823,52 @@ TEST_F(TextSpriteSceneTest, WrapsAtTheLineWidthOverTheScale)
     EXPECT_FLOAT_EQ(sprite->get_PrintedSize().y, 20.0f);  // two lines of the font's line height
 }
 
+// The localisation's resources: its settings and one section file, served by Resources.Load.
+std::map<std::string, Ref<managed::Object>>& TextSpriteResources()
+{
+    static std::map<std::string, Ref<managed::Object>> s_Resources;
+    return s_Resources;
+}
+Ref<managed::Object> TextSpriteLoad(const managed::String* path, managed::Object*)
+{
+    const auto found = TextSpriteResources().find(path != nullptr ? path->ToUtf8() : std::string());
+    return found != TextSpriteResources().end() ? found->second : nullptr;
+}
+
 TEST_F(TextSpriteSceneTest, LocalizedEntryGivesTextScaleAndWidth)
 {
-    Game::Language::Clear();
-    Game::Language::SetText(TextSpriteText("size"), TextSpriteText("menu"), TextSpriteText("40"));
+    namespace GS = Game::GameStrings;
+    const Ref<Game::LocalizationSettings> settings =
+        VelmoEngine::ScriptableObject::CreateInstance<Game::LocalizationSettings>();
+    ASSERT_TRUE(settings);
+    KeepForTearDown(settings->GetInstanceID());
+    settings->sectionNames = Game::LocalizationSettings::NameArray::Create(1);
+    (*settings->sectionNames)[0] = TextSpriteText("menu");
+    settings->defaultLanguage = TextSpriteText("EN");
+    ::TextAsset* file = static_cast<::TextAsset*>(ProduceObject(::TextAsset::kClassID, 0, kMemBaseObject, 0));
+    file->SetScript(EngineString("<texts><entry key=\"size\" value=\"40-40\">40</entry></texts>"));
+    KeepForTearDown(file->GetInstanceID());
+    const std::string root(GS::kLangRoot);
+    TextSpriteResources()[root + std::string(GS::kLangSettingsName)] = settings;
+    TextSpriteResources()[root + "EN" + std::string(GS::kLangSeparator) + "menu"] =
+        Ref<managed::Object>(GetOrCreateScriptingObject(file));
+    VelmoEngine::EngineCall::RegisterEngineCall(VelmoEngine::EngineCall::Resources_Load, &TextSpriteLoad);
+    Game::Language::ResetForTests();
+    // The chosen language is stored as a preference.
+    MemoryPreferenceStore preferences;
+    struct Restore
+    {
+        PreferenceStore* previous;
+        ~Restore()
+        {
+            Game::Language::ResetForTests();
+            TextSpriteResources().clear();
+            RegisterScriptBindings();
+            SetPreferenceStore(previous);
+        }
+    } restore{GetPreferenceStore()};
+    SetPreferenceStore(&preferences);
+
     Ref<MeshTextSprite> sprite = MakeText("AB");
     RunFrame();
     sprite->SetLocalizedText(TextSpriteText("size"), TextSpriteText("menu"));
@@ -827,9 +877,8 @@ TEST_F(TextSpriteSceneTest, LocalizedEntryGivesTextScaleAndWidth)
     EXPECT_EQ(sprite->lineWidth, 40);
     LogCapture log;
     sprite->SetLocalizedText(TextSpriteText("missing"), TextSpriteText("menu"));
-    EXPECT_EQ(TextSpriteUtf8(sprite->text), "");
+    EXPECT_EQ(TextSpriteUtf8(sprite->text), std::string(GS::kLangMarker) + "missing" + std::string(GS::kLangMarker));
     EXPECT_EQ(sprite->lineWidth, 0);
-    Game::Language::Clear();
 }
 
 // The double buffer hands out its two meshes in turn, made when missing and cleared for another vertex count or
