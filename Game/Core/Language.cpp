@@ -196,7 +196,7 @@ bool Language::SwitchLanguage(LanguageCode code)
         if (languageChanged)
         {
             const Ref<ChangedHandler> handlers = languageChanged;
-            handlers->Invoke(code);
+            handlers->Invoke();
         }
         return true;
     }

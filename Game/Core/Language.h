@@ -55,7 +55,8 @@ public:
     using Table = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<Entries>>;
     using NameList = managed::List<managed::Ref<managed::String>>;
     using NameArray = managed::Array<managed::Ref<managed::String>>;
-    using ChangedHandler = managed::Func<void(LanguageCode)>;
+    // Listeners read the new language from CurrentLanguage.
+    using ChangedHandler = managed::Func<void()>;
     using ArgumentArray = managed::Array<managed::Ref<managed::Object>>;
 
     // The entry's text in the section; the one-argument form looks in the default section (the first configured).

@@ -341,7 +341,7 @@ TEST_F(LanguageTests, SwitchingLoadsStoresAndRaisesEvenForTheCurrentLanguage)
     ASSERT_EQ(Language::get_CurrentLanguage(), LanguageCode::EN);
     std::vector<LanguageCode> heard;
     const Ref<Language::ChangedHandler> handler =
-        Language::ChangedHandler::FromCallable([&heard](LanguageCode code) { heard.push_back(code); });
+        Language::ChangedHandler::FromCallable([&heard] { heard.push_back(Language::get_CurrentLanguage()); });
     Language::add_LanguageChanged(handler);
 
     EXPECT_TRUE(Language::SwitchLanguage(Str("de")));
@@ -367,7 +367,7 @@ TEST_F(LanguageTests, ALanguageNotShippedIsRefusedAndTheCurrentOneStays)
     ShipEnglishAndGerman("DE");
     ASSERT_EQ(Language::get_CurrentLanguage(), LanguageCode::DE);
     int raised = 0;
-    Language::add_LanguageChanged(Language::ChangedHandler::FromCallable([&raised](LanguageCode) { ++raised; }));
+    Language::add_LanguageChanged(Language::ChangedHandler::FromCallable([&raised] { ++raised; }));
     log.Clear();
     EXPECT_FALSE(Language::SwitchLanguage(LanguageCode::FR));
     EXPECT_EQ(Language::get_CurrentLanguage(), LanguageCode::DE);

@@ -7,6 +7,7 @@
 #include "Game/Core/LocalizedComponents.h"
 
 #include "ScriptApi/GUI/GUISkin.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/GUI/GUITexture.h"
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/MeshRenderer.h"
@@ -34,6 +35,7 @@ using Game::Language;
 using Game::LanguageCode;
 using Game::LocalizedAsset;
 using managed::Ref;
+using VelmoEngine::IsSome;
 namespace GS = Game::GameStrings;
 namespace ve = VelmoEngine;
 
