@@ -184,4 +184,19 @@ if [ "$#" -eq 0 ]; then
     exit 1
   fi
   echo "run.sh: the game's level ran to its end, its log in $game_log"
+  # The game's localisation (Content/Scripts/game-language.txt): twice on one fresh home with a German system
+  # language; the first run starts in German and switches to English, the second starts in English.
+  language_log="$game/game-language.log"
+  rm -rf "$game/language-home"
+  for run in 1 2; do
+    env -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" \
+      --home "$game/language-home" --script "$VELMO_ROOT/Content/Scripts/game-language.txt" | grep "^Language show" |
+      tee "$language_log.$run"
+  done
+  if ! grep -q "^Language show: start language DE" "$language_log.1" ||
+    ! grep -q "^Language show: start language EN" "$language_log.2"; then
+    echo "run.sh: the game did not start in German, then in the English it switched to" >&2
+    exit 1
+  fi
+  echo "run.sh: the game's languages ran, their logs in $language_log.1 and $language_log.2"
 fi

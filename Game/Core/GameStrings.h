@@ -1034,4 +1034,74 @@ static_assert(kLangPanelFontSet.size() == 32);
 
 // (end)
 
+// ---- Demo: the game bundle's language show (Demo/LanguageShow) ----
+
+// The show's lines, and the line apart that gives the one-shots' frames (its two numbers joined by kShowFramesAnd).
+inline constexpr std::string_view kShowPrefix = "Language show: ";
+static_assert(kShowPrefix.size() == 15);
+inline constexpr std::string_view kShowFramesLine = "Language show one-shots: frames ";
+static_assert(kShowFramesLine.size() == 32);
+inline constexpr std::string_view kShowFramesAnd = " and ";
+static_assert(kShowFramesAnd.size() == 5);
+
+// The sections and keys it reads (Content/Game/Languages), and the language it switches to.
+inline constexpr std::string_view kShowMainSection = "Main";
+static_assert(kShowMainSection.size() == 4);
+inline constexpr std::string_view kShowHudSection = "Hud";
+static_assert(kShowHudSection.size() == 3);
+inline constexpr std::string_view kShowTitleKey = "title";
+static_assert(kShowTitleKey.size() == 5);
+inline constexpr std::string_view kShowGreetingKey = "greeting";
+static_assert(kShowGreetingKey.size() == 8);
+inline constexpr std::string_view kShowCoinsKey = "coins";
+static_assert(kShowCoinsKey.size() == 5);
+inline constexpr std::string_view kShowSpeedKey = "speed";
+static_assert(kShowSpeedKey.size() == 5);
+inline constexpr std::string_view kShowMissingKey = "nokey";
+static_assert(kShowMissingKey.size() == 5);
+inline constexpr std::string_view kShowSwitchTarget = "EN";
+static_assert(kShowSwitchTarget.size() == 2);
+
+// What each line says, before its value.
+inline constexpr std::string_view kShowStart = "start language ";
+static_assert(kShowStart.size() == 15);
+inline constexpr std::string_view kShowShipped = " (shipped: ";
+static_assert(kShowShipped.size() == 11);
+inline constexpr std::string_view kShowMissing = "missing key: ";
+static_assert(kShowMissing.size() == 13);
+inline constexpr std::string_view kShowTextMesh = "text mesh: ";
+static_assert(kShowTextMesh.size() == 11);
+inline constexpr std::string_view kShowTextMeshAgain = "text mesh re-applied: ";
+static_assert(kShowTextMeshAgain.size() == 22);
+inline constexpr std::string_view kShowBanner = "banner: ";
+static_assert(kShowBanner.size() == 8);
+inline constexpr std::string_view kShowPool = "pool hands out ";
+static_assert(kShowPool.size() == 15);
+inline constexpr std::string_view kShowRotator = "rotator: ";
+static_assert(kShowRotator.size() == 9);
+inline constexpr std::string_view kShowRotatorAxis = " degrees about y in ";
+static_assert(kShowRotatorAxis.size() == 20);
+inline constexpr std::string_view kShowRotatorFrames = " frames";
+static_assert(kShowRotatorFrames.size() == 7);
+inline constexpr std::string_view kShowSound = "IsSoundOn ";
+static_assert(kShowSound.size() == 10);
+inline constexpr std::string_view kShowOneShot = ": PlayOneShot(";
+static_assert(kShowOneShot.size() == 14);
+inline constexpr std::string_view kShowPlays = ") plays";
+static_assert(kShowPlays.size() == 7);
+inline constexpr std::string_view kShowRefused = ") refused";
+static_assert(kShowRefused.size() == 9);
+inline constexpr std::string_view kShowSwitch = "switch to ";
+static_assert(kShowSwitch.size() == 10);
+inline constexpr std::string_view kShowNow = ", now ";
+static_assert(kShowNow.size() == 6);
+inline constexpr std::string_view kShowMessage = "message: language changed to ";
+static_assert(kShowMessage.size() == 29);
+inline constexpr std::string_view kShowEvent = "event: language changed to ";
+static_assert(kShowEvent.size() == 27);
+inline constexpr std::string_view kShowNone = "(none)";
+static_assert(kShowNone.size() == 6);
+
+// (end)
+
 } // namespace Game::GameStrings

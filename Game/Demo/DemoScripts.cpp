@@ -705,6 +705,7 @@ void RegisterDemoScriptsImage()
         DeclareParticleProbe(managed::Image::Register(kDemoScriptsImageName));
         DeclareCircleMover(managed::Image::Register(kDemoScriptsImageName));
         DeclareLevelDriver(managed::Image::Register(kDemoScriptsImageName));
+        DeclareLanguageShow(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -43,6 +43,8 @@ void DeclareParticleProbe(managed::Image& image);
 void DeclareCircleMover(managed::Image& image);
 // The game bundle's driver of the menu and level scenes (LevelDriver.cpp).
 void DeclareLevelDriver(managed::Image& image);
+// The game bundle's language show in the level scene and its pooled instances' tag (LanguageShow.cpp).
+void DeclareLanguageShow(managed::Image& image);
 // "(x, y, z)" with two decimals, as the animation shows log positions (AnimationShow.cpp).
 std::string ShowPositionText(const VelmoEngine::Vector3& value);
 

@@ -212,8 +212,11 @@ void AudioClip::Reset()
 void AudioClip::PostLoad(int mode)
 {
     Super::PostLoad(mode);
-    if ((mode & 4) == 0)
-        Load();
+    // Made from code: nothing to load. Read on the loading thread: PostLoadThreaded has loaded it there and the
+    // sound took the bytes, so a second load would release the sound and find none.
+    if ((mode & 4) != 0 || ((mode & 2) != 0 && m_LoadState == kLoaded))
+        return;
+    Load();
 }
 
 void AudioClip::PostLoadThreaded()

@@ -99,6 +99,7 @@ int32_t Font::MaxVerticesForString(Ref<String> text)
     return int32_t(uint32_t(text->GetLength()) * 4u + 4u);
 }
 
+Ref<String> TextMesh::get_text() { return ec::TextMesh_get_text(this); }
 void TextMesh::set_text(Ref<String> value) { ec::TextMesh_set_text(this, value.Get()); }
 
 void DeclareText(managed::Image& image)

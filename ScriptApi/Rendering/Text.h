@@ -106,9 +106,11 @@ public:
 class TextMesh : public Component
 {
     VELMO_MEMBERS(TextMesh)
+    VELMO_GETTERS(text)
     VELMO_SETTERS(text)
 
 public:
+    managed::Ref<managed::String> get_text();
     void set_text(managed::Ref<managed::String> value);
 };
 

@@ -5,6 +5,8 @@
 
 #include "ScriptApi/EngineCallTable.h"
 
-#define VELMO_TEXTMESH_CALLS(CALL, LATER) LATER(TextMesh, set_text, void(Obj* self, const String* text))
+#define VELMO_TEXTMESH_CALLS(CALL, LATER)                                                                           \
+    LATER(TextMesh, get_text, Ref<String>(Obj* self))                                                               \
+    LATER(TextMesh, set_text, void(Obj* self, const String* text))
 
 VELMO_DECLARE_ENGINE_CALLS(VELMO_TEXTMESH_CALLS, kTextMeshCalls)

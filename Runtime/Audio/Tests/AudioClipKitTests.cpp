@@ -452,7 +452,17 @@ TEST_F(AudioClipKitTest, PostLoadAndAudioRestart)
     AudioClip& threaded = MakeClip();
     threaded.SetAudioData(bytes.data(), bytes.size());
     threaded.PostLoadThreaded();
-    EXPECT_NE(threaded.GetSound(), nullptr);
+    Sound* const loadedThreaded = threaded.GetSound();
+    EXPECT_NE(loadedThreaded, nullptr);
+    // The main thread's integration of the threaded read keeps that sound (its bytes are the sound's now).
+    threaded.PostLoad(2 | 1);
+    EXPECT_EQ(threaded.GetSound(), loadedThreaded);
+    EXPECT_EQ(threaded.GetLoadState(), AudioClip::kLoaded);
+    // A threaded read whose load failed loads on the main thread.
+    AudioClip& retried = MakeClip();
+    retried.SetAudioData(bytes.data(), bytes.size());
+    retried.PostLoad(2 | 1);
+    EXPECT_NE(retried.GetSound(), nullptr);
 
     // A restart releases every clip's sounds and loads those that can again.
     AudioClip& region = MakeClip();

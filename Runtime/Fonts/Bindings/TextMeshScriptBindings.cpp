@@ -5,6 +5,11 @@
 
 namespace
 {
+Ref<managed::String> TextMesh_get_text(managed::Object* self)
+{
+    return ScriptingStringNew(ScriptingObjectToObjectChecked<TextMesh>(self).GetText());
+}
+
 // UTF-8 for the text mesh; an equal text does not rebuild.
 void TextMesh_set_text(managed::Object* self, const managed::String* text)
 {
@@ -16,6 +21,7 @@ namespace fontbindings
 {
 void RegisterTextMeshCalls()
 {
+    VELMO_BIND(TextMesh, get_text, &TextMesh_get_text);
     VELMO_BIND(TextMesh, set_text, &TextMesh_set_text);
 }
 } // namespace fontbindings

@@ -73,12 +73,12 @@ TEST_F(ScriptBindingsTest, EveryRowOfTheCallTablesIsRegisteredWithItsSignature)
     // Collider2D get_attachedRigidbody and Physics2D GetRayIntersectionNonAlloc, the physics modules';
     // Texture (4), Texture2D (8) and RenderTexture (2), the texture module's; Material (14) and Shader (2), the
     // shader module's; Mesh (45), MeshFilter (4), Renderer (8) and SkinnedMeshRenderer (15), the mesh module's;
-    // Camera (30), Light (4) and GeometryUtility (1), the camera module's; Font (11) and TextMesh (1), the font
+    // Camera (30), Light (4) and GeometryUtility (1), the camera module's; Font (11) and TextMesh (2), the font
     // module's;
     // Application (44) and WWW (8), the player's; AssetBundle and AssetBundleCreateRequest (4), the bundles'; the shell's
     // Display (5), SystemInfo (8), iPhone (1), Handheld (1), TouchScreenKeyboard (8), iPhoneKeyboard (1) and
     // LocalNotification (4).
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 575);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const EC::CallRow& row) { return row.boundLater; }), 576);
     // Rows of two tables, and the one the fake engine alone used to register.
     for (const char* name : {"VelmoEngine.Object::CompareBaseObjectsInternal",
                              "VelmoEngine.ScriptableObject::CreateInstanceFromType",

@@ -14,9 +14,11 @@
 #include "Runtime/IMGUI/Bindings/IMGUIScriptBindings.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "ScriptApi/GUI/GUI.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Core/ScriptableObject.h"
 #include "ScriptApi/ScriptApiImage.h"
 #include "ScriptApi/ScriptClass.h"
 #include "Platform/Managed/ClassBuilder.h"
@@ -39,6 +41,16 @@ class StyledScript : public VelmoEngine::MonoBehaviour
     Ref<VelmoEngine::GUIStyle> m_Style;
     Ref<VelmoEngine::RectOffset> m_Padding;
     Ref<Array<Ref<VelmoEngine::GUIStyle>>> m_Styles;
+};
+
+// A data asset: a script of its own over ScriptableObject, an object of no game object.
+class TuningAsset : public VelmoEngine::ScriptableObject
+{
+    VELMO_SCRIPT("ContentTests", TuningAsset, VelmoEngine::ScriptableObject)
+    VELMO_FIELDS(kPublic, names, fallback, enabled)
+    Ref<Array<Ref<managed::String>>> names;
+    Ref<managed::String> fallback;
+    bool enabled = false;
 };
 
 // A texture (28) and a font (128) by class ID: their classes are not built yet.
@@ -64,7 +76,7 @@ using namespace contentscripttest;
 bool StartContentTestScripting()
 {
     VelmoEngine::RegisterEngineApiImage(); // the scripts' parent classes
-    managed::DeclareScriptClasses<StyledScript>(managed::Image::Register(kImage));
+    managed::DeclareScriptClasses<StyledScript, TuningAsset>(managed::Image::Register(kImage));
     static EngineString s_Folder;
     s_Folder = MakeTemporaryFolder("content-tests");
     if (s_Folder.empty())
@@ -143,4 +155,49 @@ TEST(ContentScriptTest, ScriptFieldReferenceToAnotherClassIsRefused)
                              "is a Transform, not a Texture2D"),
               EngineString::npos)
         << errors[0];
+}
+
+// A data asset's fields go through its script's type tree like a component's; it reads back as the data-asset
+// class, never woken as a behaviour of a game object.
+TEST(ContentScriptTest, DataAssetFieldsBuildAndReadBackAsTheScriptableObject)
+{
+    StartContentTestEngine();
+    const char* description = R"({"objects": [
+      {"class": "MonoScript", "id": 1, "fields": {"m_ClassName": "TuningAsset", "m_Namespace": "ContentTests",
+        "m_AssemblyName": "ContentTestScripts.dll"}},
+      {"class": "MonoBehaviour", "id": 2, "fields": {"m_GameObject": 0, "m_Enabled": 1, "m_Script": 1,
+        "m_Name": "Tuning", "names": ["Main", "Hud"], "fallback": "EN", "enabled": true}}
+    ]})";
+    std::vector<UInt8> bytes;
+    std::vector<EngineString> errors;
+    ASSERT_TRUE(BuildSerializedFileInMemory(description, bytes, &errors)) << errors[0];
+
+    std::unique_ptr<PathNamePersistentManager> manager = std::make_unique<PathNamePersistentManager>(2);
+    void* block = bytes.data();
+    const EngineString path = "content/tuning.assets";
+    ASSERT_TRUE(manager->OpenFileFromMemory(path, &block, 0, static_cast<UInt32>(bytes.size())));
+    LogCapture log;
+    auto* behaviour = dynamic_cast<MonoBehaviour*>(manager->ReadObject(manager->GetInstanceIDFromPathAndFileID(path, 2)));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetScriptType(), kScriptTypeScriptableObjectDerived);
+    EXPECT_EQ(behaviour->GetName(), EngineString("Tuning"));
+    auto* asset = dynamic_cast<TuningAsset*>(behaviour->GetInstance());
+    ASSERT_NE(asset, nullptr) << log.Console();
+    ASSERT_TRUE(asset->names.Get() != nullptr && asset->names->GetLength() == 2);
+    EXPECT_EQ((*asset->names)[0]->ToUtf8(), "Main");
+    EXPECT_EQ((*asset->names)[1]->ToUtf8(), "Hud");
+    ASSERT_TRUE(asset->fallback.Get() != nullptr);
+    EXPECT_EQ(asset->fallback->ToUtf8(), "EN");
+    EXPECT_TRUE(asset->enabled);
+    for (SInt32 local : {2, 1})
+        if (Object* object = Object::IDToPointer(manager->GetInstanceIDFromPathAndFileID(path, local)))
+            DeleteObject(object);
+    manager.reset();
+
+    EngineString text;
+    ASSERT_TRUE(DumpSerializedFileBytes(bytes.data(), bytes.size(), text, &errors));
+    EXPECT_NE(text.find(R"("fallback": "EN")"), EngineString::npos) << text;
+    std::vector<UInt8> rebuilt;
+    ASSERT_TRUE(BuildSerializedFileInMemory(text, rebuilt, &errors)) << errors[0];
+    EXPECT_EQ(rebuilt, bytes);
 }

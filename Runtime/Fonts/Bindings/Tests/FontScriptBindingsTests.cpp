@@ -149,8 +149,9 @@ protected:
 TEST_F(FontScriptBindingsTest, RegistersTheRowsWithTheirSignatures)
 {
     EXPECT_EQ(std::size(ec::kFontCalls), 11u);
-    EXPECT_EQ(std::size(ec::kTextMeshCalls), 1u);
-    EXPECT_STREQ(ec::kTextMeshCalls[0].name, "VelmoEngine.TextMesh::set_text");
+    EXPECT_EQ(std::size(ec::kTextMeshCalls), 2u);
+    EXPECT_STREQ(ec::kTextMeshCalls[0].name, "VelmoEngine.TextMesh::get_text");
+    EXPECT_STREQ(ec::kTextMeshCalls[1].name, "VelmoEngine.TextMesh::set_text");
     for (std::span<const ec::CallRow> table :
          {std::span<const ec::CallRow>(ec::kFontCalls), std::span<const ec::CallRow>(ec::kTextMeshCalls)})
         for (const ec::CallRow& row : table)
@@ -464,7 +465,7 @@ TEST_F(FontScriptBindingsTest, MisusesLogTheirMessagesAndChangeNothing)
     EXPECT_TRUE(Errors(log).empty());
 }
 
-TEST_F(FontScriptBindingsTest, TextMeshTextArrivesAsUtf8)
+TEST_F(FontScriptBindingsTest, TextMeshTextArrivesAsUtf8AndReadsBack)
 {
     TextMesh& textMesh = Make<TextMesh>();
     Ref<VelmoEngine::TextMesh> script = TwinOf<VelmoEngine::TextMesh>(&textMesh);
@@ -472,8 +473,10 @@ TEST_F(FontScriptBindingsTest, TextMeshTextArrivesAsUtf8)
     LogCapture log; // no layout here: the text mesh reports its empty mesh
     script->set_text(String::FromUtf16(u"Caf\u00e9 \u4e00"));
     EXPECT_EQ(textMesh.GetText(), "Caf\xC3\xA9 \xE4\xB8\x80");
+    EXPECT_EQ(script->get_text()->ToUtf8(), "Caf\xC3\xA9 \xE4\xB8\x80"); // and back
     script->set_text(nullptr);
     EXPECT_EQ(textMesh.GetText(), "");
+    EXPECT_EQ(script->get_text()->ToUtf8(), "");
 
     Ref<VelmoEngine::TextMesh> unbound = managed::New<VelmoEngine::TextMesh>();
     EXPECT_EQ(RaisedBy([&] { unbound->set_text(String::FromUtf8("x")); }), Raised("NullReferenceException", ""));
@@ -523,7 +526,8 @@ TEST(FontScriptApi, TheImageDeclaresTheMembersScriptsCanCall)
                             Member{font, "InvokeFontTextureRebuildCallback_Internal", 0, true},
                             Member{font, "MaxVerticesForString", 1, true}, Member{font, "GetCharacterInfo", 2, true},
                             Member{font, "GetCharacterInfo", 3, true},
-                            Member{font, "GetCharacterInfo", 4, true}, Member{textMesh, "set_text", 1, true}})
+                            Member{font, "GetCharacterInfo", 4, true}, Member{textMesh, "get_text", 0, true},
+                            Member{textMesh, "set_text", 1, true}})
         EXPECT_EQ(m.klass->FindMethod(m.name, m.parameters) != nullptr, m.declared) << m.name << "/" << m.parameters;
 }
 } // namespace fontscriptbindingstests
