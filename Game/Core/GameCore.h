@@ -1,7 +1,7 @@
 #pragma once
 // The game core's pieces: the countdown behaviour, the state machine base, the device-class test, decimal
-// rounding, the sound manager and the sound-event player, the build information panel, and the stand-in of the
-// localisation table (replaced by the real one under the same names). Declared into the sprite kit's image.
+// rounding, the sound manager and the sound-event player, the build information panel, the localisation and its
+// components, the scene effects, the prefab pool and the development panels. Declared into the sprite kit's image.
 
 namespace managed {
 class Image;
@@ -14,7 +14,8 @@ inline constexpr const char* kGameCoreNamespace = "Game";
 
 // Declares CountdownTimer, FSM (with FSMState and FSMTransition), Quality, MathUtil, VectorUtil, ColliderToggle,
 // Pool, RandomIndexBag, SingletonSupport, SoundManager, SoundEventPlayer, the build information (BuildInfo, its
-// four kinds, BuildInfoPanel) and Language into image (after the engine API image).
+// four kinds, BuildInfoPanel), the effect behaviours, PrefabPool, the effect panels, Language with its settings and
+// components and the language test panel into image (after the engine API image).
 void DeclareGameCore(managed::Image& image);
 
 } // namespace Game
