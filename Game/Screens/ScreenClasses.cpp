@@ -9,7 +9,13 @@
 #include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Hud/PowerUpDrawer.h"
 #include "Game/Screens/Hud/TowerPopupMenu.h"
+#include "Game/Screens/Menu/AnimatedPanel.h"
+#include "Game/Screens/Menu/ItemButtonBase.h"
+#include "Game/Screens/Menu/MenuManager.h"
 #include "Game/Screens/Menu/ResultsScreen.h"
+#include "Game/Screens/Menu/ScreenSupport.h"
+#include "Game/Screens/Menu/TouchDragController.h"
+#include "Game/Screens/Menu/TweenedWidget.h"
 #include "Game/Screens/Shop/CatalogList.h"
 #include "Game/Screens/Shop/ItemUnlockScreen.h"
 #include "Game/Screens/Shop/ShopScreen.h"
@@ -23,6 +29,8 @@ void DeclareScreenClasses(managed::Image& image)
     managed::DeclareScriptClasses<GateArrow, CoinsCounter, ShopScreen, ItemUnlockScreen, CatalogList, HudReferences,
                                   PanelController, GameScreen, CameraPathMover, AdviceManager, ResultsScreen>(image);
     managed::DeclareScriptClasses<TowerPopupMenu, PowerUpDrawer>(image);
+    managed::DeclareScriptClasses<AnimatedPanel, TweenedWidget, ItemButtonBase, MenuManager, TouchDragController,
+                                  ScreenSupport>(image);
 }
 
 } // namespace Game
