@@ -415,11 +415,15 @@ TEST_F(ItemSlotTest, EmptyAvailableAndLocked)
     owner->availableItems->Add(-1);
     owner->availableItems->Add(2);
     owner->iconTextures = Game::CatalogList::TextureArray::Create(3);
+    const Ref<VelmoEngine::Texture> icon = VelmoEngine::Texture2D::Create(2, 2);
+    (*owner->iconTextures)[2] = icon;
+    owner->lockedTexture = VelmoEngine::Texture2D::Create(4, 4);
     Ref<GameObject> slotObject = MakeGameObject("Slot");
     Ref<Game::ItemSlot> slot = Add<Game::ItemSlot>(slotObject);
     Ref<GameObject> content = MakeGameObject("Content");
     slot->contentObject = content;
     slot->ownerPanel = owner;
+    slot->iconSprite = Add<Game::MeshSpriteBase>(slotObject);
 
     struct Case
     {
@@ -427,12 +431,13 @@ TEST_F(ItemSlotTest, EmptyAvailableAndLocked)
         int32_t index;
         bool locked;
         bool contentActive;
+        bool lockedLook;  // else the icon, unless empty
     };
     const Case cases[] = {
-        {"empty, whatever the list holds", -1, false, true},
-        {"offered", 2, false, true},
-        {"not offered", 1, true, false},
-        {"past the icons", 7, true, false},
+        {"empty, whatever the list holds", -1, false, true, false},
+        {"offered", 2, false, true, false},
+        {"not offered", 1, true, false, true},
+        {"past the icons", 7, true, false, true},
     };
     for (const Case& c : cases)
     {
@@ -443,6 +448,10 @@ TEST_F(ItemSlotTest, EmptyAvailableAndLocked)
         EXPECT_EQ(slot->itemIndex, c.index);
         EXPECT_EQ(slot->IsLocked(), c.locked);
         EXPECT_EQ(content->get_activeSelf(), c.contentActive);
+        if (c.lockedLook)
+            EXPECT_EQ(slot->iconSprite->texture.Get(), owner->lockedTexture.Get());
+        else if (c.index >= 0)
+            EXPECT_EQ(slot->iconSprite->texture.Get(), icon.Get());
     }
     slot->SetItem(2);
     slot->HideAvailable();
