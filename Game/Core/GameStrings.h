@@ -1104,4 +1104,30 @@ static_assert(kShowNone.size() == 6);
 
 // (end)
 
+// ---- The catalogue screen ----
+// Preference prefixes of the power-up and enemy flags (the identifier in decimal follows), the button whose
+// release opens a card, the clips of opening and closing (screen, then panel), the support object's name and the
+// selection errors (the enemy's identifier follows the first).
+inline constexpr std::string_view kCsPowerUpPrefix = "PowerUpUnlocked";
+static_assert(kCsPowerUpPrefix.size() == 15);
+inline constexpr std::string_view kCsEnemyPrefix = "EnemySeen";
+static_assert(kCsEnemyPrefix.size() == 9);
+inline constexpr std::string_view kCsButton = "Fire1";
+static_assert(kCsButton.size() == 5);
+inline constexpr std::string_view kCsOpenClip = "CatalogueIn";
+static_assert(kCsOpenClip.size() == 11);
+inline constexpr std::string_view kCsPanelOpenClip = "CataloguePanelIn";
+static_assert(kCsPanelOpenClip.size() == 16);
+inline constexpr std::string_view kCsCloseClip = "CatalogueOut";
+static_assert(kCsCloseClip.size() == 12);
+inline constexpr std::string_view kCsPanelCloseClip = "CataloguePanelOut";
+static_assert(kCsPanelCloseClip.size() == 17);
+inline constexpr std::string_view kCsSupportName = "ScreenSupport";
+static_assert(kCsSupportName.size() == 13);
+inline constexpr std::string_view kCsNoEnemyEntry = "ScreenController: no enemy entry for ";
+static_assert(kCsNoEnemyEntry.size() == 37);
+inline constexpr std::string_view kCsNoTowerEntry = "ScreenController: no tower entry for the touched icon";
+static_assert(kCsNoTowerEntry.size() == 53);
+// (end)
+
 } // namespace Game::GameStrings

@@ -37,6 +37,7 @@ class GameManager : public FSM
     VELMO_SCRIPT("Game", GameManager, FSM)
     VELMO_STATIC_FIELDS(0, instanceComponent, instanceObject, GeneralSection, ItemsSection, AdviceSection,
                         PowerUpsSection, SharingSection)
+    VELMO_STATIC_FIELDS(managed::kFieldPublic, unlockAll)
     VELMO_FIELDS(managed::kFieldPublic, levelLoader, panelController, adviceManager, catalogScreen, resultsScreen,
                  cameraPathMover, rangeIndicator, hurtClips, lowLivesClip, defeatClipPath)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, audioSource, rewardGiver, timer,
@@ -140,6 +141,8 @@ public:
     static inline managed::Ref<managed::String> AdviceSection;
     static inline managed::Ref<managed::String> PowerUpsSection;
     static inline managed::Ref<managed::String> SharingSection;
+    // Everything counts as unlocked (a development switch the catalogue screen reads).
+    static inline bool unlockAll = false;
     // Sets the five sections (the image's declaration runs it).
     static void InitialiseSections();
 

@@ -9,11 +9,20 @@
 #include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Hud/PowerUpDrawer.h"
 #include "Game/Screens/Hud/TowerPopupMenu.h"
+#include "Game/Screens/Menu/AnimatedPanel.h"
+#include "Game/Screens/Menu/ItemButtonBase.h"
+#include "Game/Screens/Menu/ItemSlot.h"
+#include "Game/Screens/Menu/MenuManager.h"
 #include "Game/Screens/Menu/ResultsScreen.h"
+#include "Game/Screens/Menu/ScreenController.h"
+#include "Game/Screens/Menu/ScreenSupport.h"
+#include "Game/Screens/Menu/TouchDragController.h"
+#include "Game/Screens/Menu/TweenedWidget.h"
 #include "Game/Screens/Shop/CatalogList.h"
 #include "Game/Screens/Shop/ItemUnlockScreen.h"
 #include "Game/Screens/Shop/ShopScreen.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
 namespace Game {
@@ -23,6 +32,15 @@ void DeclareScreenClasses(managed::Image& image)
     managed::DeclareScriptClasses<GateArrow, CoinsCounter, ShopScreen, ItemUnlockScreen, CatalogList, HudReferences,
                                   PanelController, GameScreen, CameraPathMover, AdviceManager, ResultsScreen>(image);
     managed::DeclareScriptClasses<TowerPopupMenu, PowerUpDrawer>(image);
+    // The catalogue's icon records before the screen that lists them.
+    managed::ClassBuilder<CatalogueFrames>(image, "Game", "CatalogueFrames",
+                                           managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<CatalogueEntry>(image, "Game", "CatalogueEntry",
+                                          managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::DeclareScriptClasses<AnimatedPanel, TweenedWidget, ItemButtonBase, ItemSlot, MenuManager,
+                                  TouchDragController, ScreenSupport, CatalogueIcon, ScreenController>(image);
 }
 
 } // namespace Game

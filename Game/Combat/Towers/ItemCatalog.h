@@ -18,6 +18,8 @@ class ItemCatalog : public Singleton<ItemCatalog>
 public:
     // The entry's kind; 0 past the end.
     int32_t GetItemKind(int32_t index) const { (void)index; return 0; }
+    // The entry's unlock state (0 locked, 1 unlocked, 2 none recorded); 0 past the end.
+    int32_t GetItemState(int32_t index) const { (void)index; return 0; }
     // Localised texts; empty past the end.
     managed::Ref<managed::String> GetItemName(int32_t index) const { (void)index; return managed::String::FromUtf8(""); }
     // The name of the item's identifier in the item enumeration; empty until the catalogue has its items.

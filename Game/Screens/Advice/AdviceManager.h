@@ -19,7 +19,7 @@ class AdviceManager : public VelmoEngine::MonoBehaviour
     VELMO_SCRIPT("Game", AdviceManager, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, shown, title, secondLine, body, icon,
                  onClosed, adviceShown)
-    VELMO_METHODS(DismissAdvice, ShowDialog, ShowAnnouncement, Close)
+    VELMO_METHODS(DismissAdvice, ShowDialog, ShowAnnouncement, Close, ShowEnemyCard, ShowTowerCard, ShowPowerUpCard)
 
 public:
     using Closed = managed::Func<void()>;
@@ -42,6 +42,11 @@ public:
                           managed::Ref<VelmoEngine::GameObject> iconObject, float firstSize, float secondSize);
     // The player's tap on the dialog: hides it, then runs its callback. Nothing when nothing shows.
     void Close();
+    // The catalogue's information cards of an enemy kind, a tower item and a power-up (they come with the
+    // screens).
+    void ShowEnemyCard(int32_t kind) { (void)kind; }
+    void ShowTowerCard(int32_t item) { (void)item; }
+    void ShowPowerUpCard(int32_t kind) { (void)kind; }
     bool IsShowing() const { return shown != kNothing; }
 
     int32_t shown = kNothing;

@@ -13,10 +13,12 @@ namespace Game {
 class ShopScreen : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", ShopScreen, VelmoEngine::MonoBehaviour)
-    VELMO_METHODS(Show, AddCoins, GetCoins)
+    VELMO_METHODS(Show, OfferItem, AddCoins, GetCoins)
 
 public:
     void Show() {}
+    // Offers the item for sale (the screen comes with the shop).
+    void OfferItem(int32_t item) { (void)item; }
     // Adds amount to the player's coins (nothing for 0).
     void AddCoins(int32_t amount);
     // The player's coins (0 before any).
