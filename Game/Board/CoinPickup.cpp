@@ -54,6 +54,13 @@ void CoinPickup::Awake()
     restRotation = self->get_rotation();
     restScale = self->get_lossyScale();
     blinkHalfPeriod = 1.0f / (blinkCount * 2.0f);
+    // No blinks (or not a number) would give an endless half period: the coin would stay out, hidden, for ever.
+    if (!(blinkCount > 0.0f))
+    {
+        VelmoEngine::Debug::LogError(std::string(GameStrings::kCoinBadBlinkCount) + std::to_string(blinkCount));
+        blinkCount = 0.0f;
+        blinkHalfPeriod = 0.0f;
+    }
 
     get_gameObject()->SetActive(false);
 

@@ -1052,6 +1052,9 @@ static_assert(kCoinPrefabNoPickup.size() == 55);
 // A coin collected with no wallet to pay (this text, the coins).
 inline constexpr std::string_view kCoinNoCounter = "CoinPickup.Collect: no coin counter; coins not paid: ";
 static_assert(kCoinNoCounter.size() == 53);
+// A blink count not above 0: the coin goes within two frames of its time being over (this text, the count).
+inline constexpr std::string_view kCoinBadBlinkCount = "CoinPickup: the blink count must be above 0, not ";
+static_assert(kCoinBadBlinkCount.size() == 49);
 
 // (end)
 

@@ -333,6 +333,23 @@ TEST_F(CoinPickupTest, AfterSevenSecondsACoinOfThreeBlinksBlinksFourTimesAndGoes
     EXPECT_EQ(coins->GetCoins(), 0);
 }
 
+TEST_F(CoinPickupTest, ABlinkCountNotAboveZeroIsRefusedAndTheCoinStillGoesWhenItsTimeIsOver)
+{
+    for (const float count : {0.0f, -2.0f, std::nanf("")})
+    {
+        SCOPED_TRACE(count);
+        log.Clear();
+        prefab->GetComponent<CoinPickup>()->blinkCount = count;
+        MakeManager();
+        EXPECT_GT(Errors(CoinStr::kCoinBadBlinkCount), 0);
+        Drop();
+        Step(7 * 60 + 4);
+        EXPECT_FALSE(IsOut(Pooled(0)));
+        EXPECT_EQ(Active(), 0);
+        EndCase();
+    }
+}
+
 // ---- Taps ----
 
 TEST_F(CoinPickupTest, ATapCollectsTheCoinsUnderItPayingTheirFullValueAlsoWhileTheyBlink)
@@ -457,6 +474,36 @@ TEST_F(CoinPickupTest, ThePauseHoldsTheCoinsTimersAndTapsAndACoinDroppedInItWait
     Step(120);
     EXPECT_EQ(IsShown(Pooled(0)), shown);
     EXPECT_EQ(Pooled(0)->blinkCounter, blinks);
+}
+
+TEST_F(CoinPickupTest, FingersCollectEveryFrameTheyRestAndTheMouseOnlyWhenItsButtonGoesDown)
+{
+    struct Case
+    {
+        const char* what;
+        bool mouseOnly;  // no touch is reported: the emulated mouse button is read instead
+        int32_t collected;
+    };
+    for (const Case& c : {Case{"touches", false, 2}, Case{"mouse", true, 1}})
+    {
+        SCOPED_TRACE(c.what);
+        if (c.mouseOnly)
+            ec::RegisterEngineCall(ec::Input_get_touchCount, [] { return int32_t{0}; });
+        MakeManager();
+        Drop();
+        Step(20);
+        const Vector3 at = camera->WorldToScreenPoint(Pooled(0)->get_transform()->get_position());
+        TouchBegan(at.x, at.y);
+        Step();
+        EXPECT_EQ(collected->count, 1);
+        // A second coin comes out under the finger resting where the first was.
+        Drop();
+        Step(20);
+        EXPECT_EQ(collected->count, c.collected);
+        TouchEnded(at.x, at.y);
+        Step();
+        EndCase();
+    }
 }
 
 } // namespace cointest
