@@ -91,7 +91,8 @@ void SceneObjectManager::CreatePool()
     activePickups = managed::New<PickupList>();
     nextIndex = 0;
     const std::string name(GameStrings::kCoinPrefabResource);
-    const Ref<GameObject> prefab = managed::As<GameObject>(VelmoEngine::Resources::Load(managed::String::FromUtf8(name)));
+    const Ref<GameObject> prefab =
+        managed::As<GameObject>(VelmoEngine::Resources::Load(managed::String::FromUtf8(name)));
     if (!prefab)
     {
         VelmoEngine::Debug::LogError(std::string(GameStrings::kCoinNoPrefab) + name);

@@ -3,15 +3,20 @@
 // two overlapping, during the blink), the tile under a coin, the level's end and the pause.
 #include "Game/Tests/GameLevelTestSupport.h"
 
+#include "Runtime/Audio/AudioSource.h"
+
 #include "Game/Board/CoinPickup.h"
 #include "Game/Board/SceneObjectManager.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Core/SoundManager.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/TileSlotController.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
 #include "Game/Screens/Hud/HudReferences.h"
 
+#include "ScriptApi/Audio/AudioClip.h"
+#include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/EngineCallTable.h"
 #include "ScriptApi/Math/RandomCalls.h"
 #include "ScriptApi/Physics/Physics.h"
@@ -504,6 +509,36 @@ TEST_F(CoinPickupTest, FingersCollectEveryFrameTheyRestAndTheMouseOnlyWhenItsBut
         Step();
         EndCase();
     }
+}
+
+TEST_F(CoinPickupTest, EachDropAndEachCollectedCoinPlaysItsClipOnceOnTheSoundManager)
+{
+    Ref<VelmoEngine::GameObject> holder = MakeGameObject("SoundManager");
+    const Ref<VelmoEngine::AudioSource> own = Add<VelmoEngine::AudioSource>(holder);
+    Add<Game::SoundManager>(holder)->audioSource = own;
+    const auto shotsOf = [&own](const Ref<VelmoEngine::AudioClip>& clip) {
+        int32_t shots = 0;
+        if (auto* native = dynamic_cast<::AudioSource*>(::Object::IDToPointer(own->GetInstanceID())))
+            for (const ::AudioSource::OneShot* shot : native->GetOneShots())
+                shots += shot->clip.GetInstanceID() == clip->GetInstanceID() ? 1 : 0;
+        return shots;
+    };
+    MakeManager();
+    const auto makeClip = [](const char* name) {
+        return VelmoEngine::AudioClip::Create(managed::String::FromUtf8(name), 44100, 1, 44100, false, false);
+    };
+    manager->spawnClip = makeClip("drop");
+    manager->collectClip = makeClip("take");
+    manager->spawnChance = 0.2f;
+    Drop();
+    Drop(0.5f);  // no drop: no sound
+    Rolls().clear();
+    Drop();
+    EXPECT_EQ(shotsOf(manager->spawnClip), 2);
+    Step(20);
+    Tap(Pooled(0));
+    EXPECT_EQ(collected->count, 2);
+    EXPECT_EQ(shotsOf(manager->collectClip), 2);
 }
 
 } // namespace cointest
