@@ -1,5 +1,6 @@
 #include "Game/Level/GameImage.h"
 
+#include "Game/Board/CoinPickup.h"
 #include "Game/Board/ComboManager.h"
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
@@ -17,7 +18,7 @@ void DeclareBoardClasses(managed::Image& image)
     managed::ClassBuilder<RotatingTileLayout>(image, "Game", "RotatingTileLayout",
                                               managed::kClassSerializable | managed::kClassSealed)
         .Members();
-    managed::DeclareScriptClasses<RotatingTileManager, ComboManager, SceneObjectManager>(image);
+    managed::DeclareScriptClasses<RotatingTileManager, ComboManager, CoinPickup, SceneObjectManager>(image);
 }
 
 } // namespace Game

@@ -1130,4 +1130,28 @@ inline constexpr std::string_view kCsNoTowerEntry = "ScreenController: no tower 
 static_assert(kCsNoTowerEntry.size() == 53);
 // (end)
 
+// ---- Coin pickups (Board/SceneObjectManager, Board/CoinPickup) ----
+// The pickup prefab's resource: the pickup class's own name.
+inline constexpr std::string_view kCoinPrefabResource = "CoinPickup";
+static_assert(kCoinPrefabResource.size() == 10);
+// The primary mouse button's key name.
+inline constexpr std::string_view kCoinPointerKey = "mouse 0";
+static_assert(kCoinPointerKey.size() == 7);
+// Every pooled coin is out when one more should drop.
+inline constexpr std::string_view kCoinPoolExhausted = "SceneObjectManager.GetFreePickup: every coin of the pool is out";
+static_assert(kCoinPoolExhausted.size() == 63);
+// The prefab is missing, or has no pickup behaviour: the pool stays empty (this text, the resource's name).
+inline constexpr std::string_view kCoinNoPrefab = "SceneObjectManager: no coin prefab in the resources: ";
+static_assert(kCoinNoPrefab.size() == 53);
+inline constexpr std::string_view kCoinPrefabNoPickup = "SceneObjectManager: the coin prefab has no CoinPickup: ";
+static_assert(kCoinPrefabNoPickup.size() == 55);
+// A coin collected with no wallet to pay (this text, the coins).
+inline constexpr std::string_view kCoinNoCounter = "CoinPickup.Collect: no coin counter; coins not paid: ";
+static_assert(kCoinNoCounter.size() == 53);
+// A blink count not above 0: the coin goes within two frames of its time being over (this text, the count).
+inline constexpr std::string_view kCoinBadBlinkCount = "CoinPickup: the blink count must be above 0, not ";
+static_assert(kCoinBadBlinkCount.size() == 49);
+
+// (end)
+
 } // namespace Game::GameStrings
