@@ -3,17 +3,20 @@
 #include "Game/Screens/Advice/AdviceManager.h"
 #include "Game/Screens/Hud/CameraPathMover.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/Hud/ComboPopupSpawner.h"
 #include "Game/Screens/Hud/GameScreen.h"
 #include "Game/Screens/Hud/GateArrow.h"
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Hud/PowerUpDrawer.h"
 #include "Game/Screens/Hud/TowerPopupMenu.h"
+#include "Game/Screens/Menu/MenuManager.h"
 #include "Game/Screens/Menu/ResultsScreen.h"
 #include "Game/Screens/Shop/CatalogList.h"
 #include "Game/Screens/Shop/ItemUnlockScreen.h"
 #include "Game/Screens/Shop/ShopScreen.h"
 
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
 namespace Game {
@@ -22,7 +25,8 @@ void DeclareScreenClasses(managed::Image& image)
 {
     managed::DeclareScriptClasses<GateArrow, CoinsCounter, ShopScreen, ItemUnlockScreen, CatalogList, HudReferences,
                                   PanelController, GameScreen, CameraPathMover, AdviceManager, ResultsScreen>(image);
-    managed::DeclareScriptClasses<TowerPopupMenu, PowerUpDrawer>(image);
+    managed::DeclareScriptClasses<TowerPopupMenu, PowerUpDrawer, MenuManager>(image);
+    managed::ClassBuilder<ComboPopupSpawner>(image, "Game", "ComboPopupSpawner", managed::kClassSealed).Members();
 }
 
 } // namespace Game
