@@ -249,9 +249,8 @@ void ComboManager::ShowHint()
 
 void ComboManager::OnHintClosed()
 {
-    if (RotatingTileManager::get_IsAvailable())
-        if (const Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance())
-            tiles->UnblockInput();
+    if (const Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance())
+        tiles->UnblockInput();
     const Ref<GameManager> game = GameManager::get_Instance();
     if (!game)
         return;
