@@ -213,9 +213,10 @@ void ComboManager::OnEnemyKilled(Ref<VelmoEngine::GameObject> enemy)
             hintPending = false;
         }
     }
+    if (!timerEnded)
+        timerEnded = Handler::Bind<&ComboManager::OnComboTimerEnded>(Ref<ComboManager>(this));
     if (VelmoEngine::IsSome(comboTimer))
-        comboTimer->StartCountdownForced(window, Handler::Bind<&ComboManager::OnComboTimerEnded>(Ref<ComboManager>(this)),
-                                         true);
+        comboTimer->StartCountdownForced(window, timerEnded, true);
 }
 
 void ComboManager::ShowHint()

@@ -110,6 +110,7 @@ class ComboManager : public Singleton<ComboManager>
                  popupSpawner, ComboAchieved, ComboCompleted)
     VELMO_FIELDS(managed::kFieldPublic, popupPoolSize)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, window, killCount, hintPending)
+    VELMO_FIELDS(managed::kFieldNotSerialized, timerEnded)
     VELMO_EVENTS(ComboAchieved, ComboCompleted)
     VELMO_METHODS(Start, OnEnable, OnDisable, OnLevelBegun, OnLevelEnded, OnPaused, OnResumed, GetComboSettings,
                   OnEnemyKilled, OnComboTimerEnded, OnHintClosed, WaitThenInvoke, LoadComboData, ParseComboData)
@@ -178,6 +179,9 @@ public:
     static constexpr float kFallbackFactor = 1.0f;
 
 private:
+    // Made once: every kill restarts the window with it.
+    managed::Ref<Handler> timerEnded;
+
     void ShowHint();
     void UseFallback();
 };
