@@ -172,16 +172,17 @@ void ResetLanes(bool popups)
     }
 }
 
-// 600 frames: the timers' frame, then the frame's kills.
-void RunLanes()
+// 600 frames: the timers' frame, then the frame's kills (none: the frames alone).
+void RunLanes(bool kills = true)
 {
     const Schedule& s = TheSchedule();
     for (int frame = 0; frame < kFrames; ++frame)
     {
         StepClock();
         GetBehaviourManager().Update();
-        for (int lane : s.perFrame[frame])
-            Lanes()[static_cast<size_t>(lane)].killer->RaiseEnemyObjectKilled(Enemy());
+        if (kills)
+            for (int lane : s.perFrame[frame])
+                Lanes()[static_cast<size_t>(lane)].killer->RaiseEnemyObjectKilled(Enemy());
     }
 }
 
@@ -207,6 +208,21 @@ void BM_Combos(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * TheSchedule().kills);
 }
 BENCHMARK(BM_Combos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Information: the same frames without kills, every lane's window running (the engine's behaviour update alone).
+void BM_FramesOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ResetLanes(false);
+        for (Lane& lane : Lanes())
+            lane.combos->comboTimer->StartCountdownForced(1.0e9f, nullptr, true);
+        state.ResumeTiming();
+        RunLanes(false);
+    }
+}
+BENCHMARK(BM_FramesOnly)->Unit(benchmark::kMillisecond);
 
 // The same windows over plain structs: a float countdown per lane, counted on the same kill frames.
 struct PlainLane
@@ -284,6 +300,9 @@ bool Report(const RatioReporter& reporter)
     const double with = reporter.Time("BM_Combos/1");
     if (with > 0.0)
         std::printf("  popups' share of the frame: %.1f %%\n", 100.0 * (with - without) / with);
+    if (without > 0.0)
+        std::printf("  the frames' behaviour update alone (no kills): %.1f %% of the managers' time\n",
+                    100.0 * reporter.Time("BM_FramesOnly") / without);
     // Times are in the benchmarks' unit (ms) per 600 frames.
     const double kills = static_cast<double>(TheSchedule().kills);
     std::printf("  ns per kill: managers %.1f (with popups %.1f), plain loop %.1f\n", without * 1e6 / kills,
