@@ -343,6 +343,33 @@ TEST_F(ComboManagerTest, TheHintWithNoTileTurningPausesAndAClosedOverlayResumesP
     EXPECT_EQ(State(), GS::kGmStatePlaying);
 }
 
+// The window stands still while the game is paused; disabling after the game manager and the enemy manager have
+// gone skips their unsubscriptions quietly.
+TEST_F(ComboManagerTest, PauseHoldsTheWindowAndADisableAfterTheManagersHaveGoneIsQuiet)
+{
+    HintSeen();
+    MakeCombos();
+    ToPlaying();
+    KillsAt({0.0, 0.5}, 0.6);
+    gm->Pause();
+    ASSERT_TRUE(combos->comboTimer->get_IsPaused());
+    StepSeconds(3.0);
+    EXPECT_EQ(combos->killCount, 2);
+    gm->Resume();
+    EXPECT_FALSE(combos->comboTimer->get_IsPaused());
+    Kill();
+    EXPECT_EQ(combos->killCount, 3);
+    StepSeconds(1.0);
+    EXPECT_EQ(completed, (std::vector<int32_t>{3}));
+
+    VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(enemies->get_gameObject()));
+    VelmoEngine::Object::DestroyImmediate(gm->get_gameObject());
+    GameManager::DestroyInstance();
+    log.Clear();
+    combos->get_gameObject()->SetActive(false);
+    EXPECT_EQ(log.Count(), 0u) << log.Console();
+}
+
 // The tile side alone: however press, give-up and snap interleave, one push meets one pop.
 TEST_F(ComboManagerTest, ATilePopsOnlyTheFreezeItHolds)
 {
