@@ -19,6 +19,10 @@ void DeclareBoardClasses(managed::Image& image)
                                               managed::kClassSerializable | managed::kClassSealed)
         .Members();
     managed::DeclareScriptClasses<RotatingTileManager, ComboManager, CoinPickup, SceneObjectManager>(image);
+    managed::ClassBuilder<ComboOnLevel>(image, "Game", "ComboOnLevel", managed::kClassSealed).Members();
+    managed::ClassBuilder<Combo>(image, "Game", "Combo", managed::kClassSealed).Members();
+    managed::ClassBuilder<ComboWaitRoutine>(image, "Game", "ComboManager+WaitThenInvoke", managed::kClassSealed)
+        .Members();
 }
 
 } // namespace Game

@@ -27,7 +27,8 @@ class RotatingTile : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", RotatingTile, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, tileNumber, levelMusic, finalWaveMusic, paths)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, state)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, state, holdsFreeze)
+    VELMO_METHODS(HoldFreeze, GiveUpFreeze, OnSnapDone)
 
 public:
     // The entry marker at index, the first past the end; none without markers.
@@ -38,12 +39,22 @@ public:
                state == static_cast<int32_t>(RotatingTileState::Snapping);
     }
 
+    // The game's freeze for this tile's turn: pushed once while the tile holds none, popped only by the holder, so
+    // a turn finished early by someone else is never popped twice.
+    void HoldFreeze();
+    // Pops the freeze this tile holds; false (nothing popped) when it holds none.
+    bool GiveUpFreeze();
+    bool HoldsFreeze() const { return holdsFreeze; }
+    // The snap has ended: the tile rests and lets its freeze go.
+    void OnSnapDone();
+
     int32_t tileNumber = 1;
     managed::Ref<VelmoEngine::AudioClip> levelMusic;
     managed::Ref<VelmoEngine::AudioClip> finalWaveMusic;
     managed::Ref<managed::Array<managed::Ref<PathMarker>>> paths;
     // A RotatingTileState; the turns themselves come with the board.
     int32_t state = static_cast<int32_t>(RotatingTileState::Idle);
+    bool holdsFreeze = false;
 };
 
 } // namespace Game

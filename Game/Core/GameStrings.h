@@ -1154,4 +1154,38 @@ static_assert(kCoinBadBlinkCount.size() == 49);
 
 // (end)
 
+// ---- Combos and the menu manager's start (Board/ComboManager, Screens/Menu/MenuManager) ----
+// The settings text (a resource) and its keys; numbers are texts.
+inline constexpr std::string_view kComboResource = "combo";
+static_assert(kComboResource.size() == 5);
+inline constexpr std::string_view kComboKeyRoot = "combo";
+static_assert(kComboKeyRoot.size() == 5);
+inline constexpr std::string_view kComboKeyDefaults = "defaults";
+static_assert(kComboKeyDefaults.size() == 8);
+inline constexpr std::string_view kComboKeyLevels = "levels";
+static_assert(kComboKeyLevels.size() == 6);
+inline constexpr std::string_view kComboKeyLevel = "level";
+static_assert(kComboKeyLevel.size() == 5);
+inline constexpr std::string_view kComboKeyTime = "time";
+static_assert(kComboKeyTime.size() == 4);
+inline constexpr std::string_view kComboKeyMult = "mult";
+static_assert(kComboKeyMult.size() == 4);
+// The refusal of a missing or unreadable text (after the asset's name); the defaults then in force.
+inline constexpr std::string_view kComboNoText = ": no text asset; combos use their defaults";
+static_assert(kComboNoText.size() == 42);
+// The one-time hint: its preference (1 once shown) and its two localisation keys (the general section).
+inline constexpr std::string_view kComboHintPref = "ComboHintShown";
+static_assert(kComboHintPref.size() == 14);
+inline constexpr std::string_view kComboHintTitleKey = "ComboHintTitle";
+static_assert(kComboHintTitleKey.size() == 14);
+inline constexpr std::string_view kComboHintBodyKey = "ComboHintBody";
+static_assert(kComboHintBodyKey.size() == 13);
+// The menu manager's scene object and the error when it lacks the component.
+inline constexpr std::string_view kMenuManagerObjectName = "MenuManager";
+static_assert(kMenuManagerObjectName.size() == 11);
+inline constexpr std::string_view kMenuManagerNoComponent = "MenuManager: the menu object has no MenuManager component";
+static_assert(kMenuManagerNoComponent.size() == 57);
+
+// (end)
+
 } // namespace Game::GameStrings

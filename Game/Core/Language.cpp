@@ -242,6 +242,9 @@ void Language::Load(LanguageCode code)
             LoadSection(entries, section, language);
         }
     table = loaded;
+    // Kept past static destruction as well: nothing is released while the process ends.
+    static Ref<Table>* const s_KeptTable = new Ref<Table>();
+    *s_KeptTable = loaded;
 
     const Ref<VelmoEngine::ObjectArray> assets =
         VelmoEngine::Object::FindObjectsOfType(managed::TypeOf<LocalizedAsset>());

@@ -3,6 +3,7 @@
 #include "Game/Screens/Advice/AdviceManager.h"
 #include "Game/Screens/Hud/CameraPathMover.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/Hud/ComboPopupSpawner.h"
 #include "Game/Screens/Hud/GameScreen.h"
 #include "Game/Screens/Hud/GateArrow.h"
 #include "Game/Screens/Hud/HudReferences.h"
@@ -41,6 +42,7 @@ void DeclareScreenClasses(managed::Image& image)
         .Members();
     managed::DeclareScriptClasses<AnimatedPanel, TweenedWidget, ItemButtonBase, ItemSlot, MenuManager,
                                   TouchDragController, ScreenSupport, CatalogueIcon, ScreenController>(image);
+    managed::ClassBuilder<ComboPopupSpawner>(image, "Game", "ComboPopupSpawner", managed::kClassSealed).Members();
 }
 
 } // namespace Game

@@ -385,8 +385,10 @@ Ref<String> XmlReader::get_Value() const
             for (xmlNodePtr part = node->children; part; part = part->next)
                 if (part->type == XML_ENTITY_REF_NODE)
                 {
+                    // Finding the position parses the text again, which frees this node: take its name first.
+                    const std::string entity = Utf8OrEmpty(part->name)->ToUtf8();
                     auto [line, column] = live->NodePosition();
-                    RaiseXml("The entity '" + Utf8OrEmpty(part->name)->ToUtf8() + "' is not expanded.", line, column);
+                    RaiseXml("The entity '" + entity + "' is not expanded.", line, column);
                 }
         return Utf8OrEmpty(xmlTextReaderConstValue(live->reader));
     case XML_READER_TYPE_TEXT:

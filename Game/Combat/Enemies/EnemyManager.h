@@ -4,6 +4,7 @@
 #include "Game/Core/Singleton.h"
 #include "ScriptApi/ScriptClass.h"
 #include "Game/Level/SpawnGate.h"
+#include "ScriptApi/Core/GameObject.h"
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/MemberLists.h"
@@ -17,9 +18,9 @@ class EnemyManager : public Singleton<EnemyManager>
 {
     VELMO_SCRIPT("Game", EnemyManager, Singleton<EnemyManager>)
     VELMO_FIELDS(managed::kFieldPublic, type12MarkerIndex)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, EnemyTypeKilled)
-    VELMO_EVENTS(EnemyTypeKilled)
-    VELMO_METHODS(RaiseEnemyTypeKilled)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, EnemyTypeKilled, EnemyObjectKilled)
+    VELMO_EVENTS(EnemyTypeKilled, EnemyObjectKilled)
+    VELMO_METHODS(RaiseEnemyTypeKilled, RaiseEnemyObjectKilled)
 
 public:
     // Pauses every live enemy (a freeze or the overlay).
@@ -48,8 +49,15 @@ public:
     void remove_EnemyTypeKilled(managed::Ref<TypeHandler> handler) { EnemyTypeKilled.Remove(handler); }
     void RaiseEnemyTypeKilled(int32_t enemyType) { EnemyTypeKilled.Raise(enemyType); }
 
+    using ObjectHandler = managed::Func<void(managed::Ref<VelmoEngine::GameObject>)>;
+    // An enemy died: its game object.
+    void add_EnemyObjectKilled(managed::Ref<ObjectHandler> handler) { EnemyObjectKilled.Add(handler); }
+    void remove_EnemyObjectKilled(managed::Ref<ObjectHandler> handler) { EnemyObjectKilled.Remove(handler); }
+    void RaiseEnemyObjectKilled(managed::Ref<VelmoEngine::GameObject> enemy) { EnemyObjectKilled.Raise(enemy); }
+
     int32_t type12MarkerIndex = 0;
     managed::EventField<void(int32_t)> EnemyTypeKilled;
+    managed::EventField<void(managed::Ref<VelmoEngine::GameObject>)> EnemyObjectKilled;
 };
 
 } // namespace Game

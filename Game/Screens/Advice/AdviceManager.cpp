@@ -11,6 +11,14 @@ void AdviceManager::ShowDialog(managed::Ref<managed::String> dialogTitle, manage
     body = std::move(text);
     icon = nullptr;
     onClosed = std::move(closed);
+    picture = nullptr;
+}
+
+void AdviceManager::ShowPictureNotice(managed::Ref<managed::String> dialogTitle, managed::Ref<managed::String> text,
+                                      managed::Ref<Closed> closed, managed::Ref<VelmoEngine::Texture> image)
+{
+    ShowDialog(std::move(dialogTitle), std::move(text), std::move(closed));
+    picture = std::move(image);
 }
 
 void AdviceManager::ShowAnnouncement(managed::Ref<managed::String> firstLine, managed::Ref<managed::String> line2,
@@ -23,6 +31,7 @@ void AdviceManager::ShowAnnouncement(managed::Ref<managed::String> firstLine, ma
     body = std::move(text);
     icon = std::move(iconObject);
     onClosed = std::move(closed);
+    picture = nullptr;
 }
 
 void AdviceManager::Close()

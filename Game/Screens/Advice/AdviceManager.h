@@ -5,6 +5,7 @@
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/Core/GameObject.h"
+#include "ScriptApi/Rendering/Texture.h"
 #include "Platform/Managed/String.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/MemberLists.h"
@@ -18,8 +19,9 @@ class AdviceManager : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", AdviceManager, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, shown, title, secondLine, body, icon,
-                 onClosed, adviceShown)
-    VELMO_METHODS(DismissAdvice, ShowDialog, ShowAnnouncement, Close, ShowEnemyCard, ShowTowerCard, ShowPowerUpCard)
+                 onClosed, adviceShown, picture)
+    VELMO_METHODS(DismissAdvice, ShowDialog, ShowAnnouncement, ShowPictureNotice, GetHideDuration, Close,
+                  ShowEnemyCard, ShowTowerCard, ShowPowerUpCard)
 
 public:
     using Closed = managed::Func<void()>;
@@ -40,6 +42,11 @@ public:
     void ShowAnnouncement(managed::Ref<managed::String> firstLine, managed::Ref<managed::String> line2,
                           managed::Ref<managed::String> text, managed::Ref<Closed> closed,
                           managed::Ref<VelmoEngine::GameObject> iconObject, float firstSize, float secondSize);
+    // A dialog with a picture.
+    void ShowPictureNotice(managed::Ref<managed::String> dialogTitle, managed::Ref<managed::String> text,
+                           managed::Ref<Closed> closed, managed::Ref<VelmoEngine::Texture> image);
+    // Seconds the window takes to hide; no hide animation yet.
+    float GetHideDuration() const { return 0.0f; }
     // The player's tap on the dialog: hides it, then runs its callback. Nothing when nothing shows.
     void Close();
     // The catalogue's information cards of an enemy kind, a tower item and a power-up (they come with the
@@ -56,6 +63,7 @@ public:
     managed::Ref<VelmoEngine::GameObject> icon;
     managed::Ref<Closed> onClosed;
     bool adviceShown = false;
+    managed::Ref<VelmoEngine::Texture> picture;
 };
 
 } // namespace Game
