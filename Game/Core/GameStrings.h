@@ -1188,4 +1188,16 @@ static_assert(kMenuManagerNoComponent.size() == 57);
 
 // (end)
 
+// ---- The tower popup menu (Screens/Hud/TowerPopupMenu) ----
+// Refusals: an option carried out without a target (the operation's name follows), a build menu with nothing to
+// offer, an option refused for want of a coins counter.
+inline constexpr std::string_view kPopupNoTarget = "TowerPopupMenu: no target for ";
+static_assert(kPopupNoTarget.size() == 30);
+inline constexpr std::string_view kPopupNoOptions = "TowerPopupMenu.ConfigureForTarget: the target offers no options";
+static_assert(kPopupNoOptions.size() == 63);
+inline constexpr std::string_view kPopupNoCoins = "TowerPopupMenu: no coins counter; the option is refused";
+static_assert(kPopupNoCoins.size() == 55);
+
+// (end)
+
 } // namespace Game::GameStrings

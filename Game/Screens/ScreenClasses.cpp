@@ -1,5 +1,6 @@
 #include "Game/Level/GameImage.h"
 
+#include "Game/Level/TileSlotController.h"
 #include "Game/Screens/Advice/AdviceManager.h"
 #include "Game/Screens/Hud/CameraPathMover.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
@@ -9,6 +10,7 @@
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Hud/PowerUpDrawer.h"
+#include "Game/Screens/Hud/TowerOptionSlot.h"
 #include "Game/Screens/Hud/TowerPopupMenu.h"
 #include "Game/Screens/Menu/AnimatedPanel.h"
 #include "Game/Screens/Menu/ItemButtonBase.h"
@@ -42,6 +44,8 @@ void DeclareScreenClasses(managed::Image& image)
         .Members();
     managed::DeclareScriptClasses<AnimatedPanel, TweenedWidget, ItemButtonBase, ItemSlot, MenuManager,
                                   TouchDragController, ScreenSupport, CatalogueIcon, ScreenController>(image);
+    // The popup's buttons, over the item button base.
+    managed::DeclareScriptClasses<TowerOptionSlot>(image);
     managed::ClassBuilder<ComboPopupSpawner>(image, "Game", "ComboPopupSpawner", managed::kClassSealed).Members();
 }
 

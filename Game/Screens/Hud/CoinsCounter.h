@@ -17,7 +17,7 @@ class CoinsCounter : public VelmoEngine::MonoBehaviour
     VELMO_SCRIPT("Game", CoinsCounter, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, CoinsChanged, coins)
     VELMO_EVENTS(CoinsChanged)
-    VELMO_METHODS(AddCoins, SetCoins, GetCoins, TrySpend, CanAfford)
+    VELMO_METHODS(AddCoins, SetCoins, GetCoins, TrySpend, TrySpendForTower, CanAfford)
 
 public:
     using Handler = managed::Func<void()>;
@@ -39,6 +39,13 @@ public:
         SetCoins(coins - amount);
         CoinsChanged.Raise();
         return true;
+    }
+    // TrySpend with the build price of the tower kind. The towers' prices come with the tower data; until then
+    // every kind costs 0.
+    bool TrySpendForTower(int32_t kind)
+    {
+        (void)kind;
+        return TrySpend(0);
     }
     bool CanAfford(int32_t amount) const { return coins >= amount; }
     void add_CoinsChanged(managed::Ref<Handler> handler) { CoinsChanged.Add(handler); }

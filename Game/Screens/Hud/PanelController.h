@@ -17,9 +17,9 @@ class PanelController : public Singleton<PanelController>
     VELMO_SCRIPT("Game", PanelController, Singleton<PanelController>)
     VELMO_FIELDS(managed::kFieldPublic, CurrentPanel, HintMode, HintFlag)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, hintSlot, hintPosition, hideHintCount,
-                 showHintAgainCount, closeHintCount, slotHintCount)
-    VELMO_METHODS(ShowFlyerHint, SetHintSlot, ShowSlotHint, HideHint, ShowHintAgain, CloseHint)
-    VELMO_GETTERS(HintSlot)
+                 showHintAgainCount, closeHintCount, slotHintCount, spendingAllowed, showHandCount)
+    VELMO_METHODS(ShowFlyerHint, SetHintSlot, ShowSlotHint, HideHint, ShowHintAgain, CloseHint, ShowHand)
+    VELMO_GETTERS(HintSlot, SpendingAllowed)
 
 public:
     int32_t get_CurrentPanel() const { return CurrentPanel; }
@@ -50,6 +50,10 @@ public:
     const managed::Ref<BuildSlot>& get_HintSlot() const { return hintSlot; }
     void ShowSlotHint() { ++slotHintCount; }
     void OnWaveCalledInHint() {}
+    // The first level's permission to spend and sell.
+    bool get_SpendingAllowed() const { return spendingAllowed; }
+    // The pointing hand shown again (the tower popup menu closing during its step).
+    void ShowHand() { ++showHandCount; }
 
     int32_t CurrentPanel = 0;
     int32_t HintMode = 0;
@@ -60,6 +64,8 @@ public:
     int32_t showHintAgainCount = 0;
     int32_t closeHintCount = 0;
     int32_t slotHintCount = 0;
+    bool spendingAllowed = false;
+    int32_t showHandCount = 0;
 };
 
 } // namespace Game

@@ -1,10 +1,25 @@
 #pragma once
 // The tower popup menu on the HUD: the build menu of a free slot and the upgrade-and-sell menu of a tower, with
 // the range-circle colour of each tower kind.
+//
+// Opening runs PlaceBesideTarget (the menu at the target's screen point, kept on the screen), ConfigureForTarget
+// (how many options, the ring and the background) and PlaceAtTarget (the background beside the ring, mirrored near
+// the bottom edge). The options' touch picker reports a press (OnOptionPressed) and a release (OnOptionReleased);
+// a release carries the pressed option out through the target, and whatever closes the menu gives the tiles their
+// input back. The show operations, the options' look and the event subscriptions come with the screens.
 
-#include "ScriptApi/Core/MonoBehaviour.h"
-#include "ScriptApi/ScriptClass.h"
+#include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/Hud/MenuPanelBase.h"
+#include "Game/Screens/Hud/TowerOptionSlot.h"
+#include "Game/Sprites/Atlas/TPSprite.h"
+#include "Game/Sprites/MeshSprites/TouchPicker.h"
+
+#include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Color.h"
+#include "ScriptApi/Math/Quaternion.h"
+#include "ScriptApi/Math/Vector.h"
+#include "ScriptApi/Rendering/Camera.h"
+#include "ScriptApi/ScriptClass.h"
 #include "Platform/Managed/Array.h"
 #include "Platform/Managed/MemberLists.h"
 
@@ -13,21 +28,84 @@
 
 namespace Game {
 
-class TowerPopupMenu : public VelmoEngine::MonoBehaviour
+class TileSlotController;
+
+class TowerPopupMenu : public MenuPanelBase<TowerOptionSlot>
 {
-    VELMO_SCRIPT("Game", TowerPopupMenu, VelmoEngine::MonoBehaviour)
-    VELMO_FIELDS(managed::kFieldPublic, optionColours)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, hideCount)
-    VELMO_METHODS(Hide, OptionColourAt, GetKindColour)
+    VELMO_SCRIPT("Game", TowerPopupMenu, MenuPanelBase<TowerOptionSlot>)
+    VELMO_FIELDS(managed::kFieldPublic, optionColours, optionKinds, optionKindsAlt, layoutValueA, layoutValueB,
+                 offsetX, offsetY, flipOffsetX, flipOffsetY, ringRadiusX, ringRadiusY, backgroundSprite, panelRoot,
+                 menuCamera, flipNearEdge, referenceHeight)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, target, targetOptions, coins, touchPicker,
+                 upgradeMode, maxLevel, optionCount, selectedIndex, defaultRadiusX, defaultRadiusY, chosenLayoutValueA,
+                 chosenLayoutValueB, normalUVs, flippedUVs, targetScreenY, savedLocalPosition, savedRotation,
+                 targetWorldPosition, savedScreenPoint, upgradeValue, outerChosenOnce, hideCount)
+    VELMO_METHODS(Hide, PlaceBesideTarget, ConfigureForTarget, PlaceAtTarget, OnOptionPressed, OnOptionReleased,
+                  ChooseBuildOption, ChooseCentralOption, ChooseOuterOption, CloseBuildMenu, CloseTowerMenu,
+                  CancelSelection, ClearPressed, ResetOptionButtons, Refresh, GetCoinsCounter, OptionKindAt,
+                  OptionKindAltAt, OptionColourAt, GetKindColour, IsTowerMode, IsMaxLevel, GetUpgradeValue,
+                  GetOptionCount)
 
 public:
+    using Base = MenuPanelBase<TowerOptionSlot>;
     using ColourArray = managed::Array<VelmoEngine::Color>;
-    // The options the menu has colours for (one per tower kind).
-    static constexpr int32_t kOptionCount = 9;
+    using KindArray = managed::Array<int32_t>;
+    using FloatTable = managed::Array<float>;
+    using CornerArray = managed::Array<VelmoEngine::Vector2>;
 
-    // Closes the menu (its panels slide out).
-    void Hide() { ++hideCount; }
-    // The option's colour; black past the options or without an entry.
+    // The options the menu has kinds and colours for (one per tower kind).
+    static constexpr int32_t kOptionCount = 9;
+    // selectedIndex while no option is under the finger.
+    static constexpr int32_t kNoOption = -999;
+    // The permission steps of the HUD's first-level tutorial: selling, and the two steps of each menu.
+    static constexpr int32_t kSellStep = 6;
+    static constexpr int32_t kBuildSteps[] = {2, 8};
+    static constexpr int32_t kTowerSteps[] = {3, 6};
+    // The ring of the six-option build menu.
+    static constexpr float kSixRingRadiusX = 0.35f;
+    static constexpr float kSixRingRadiusY = 0.21f;
+
+    // ---- Engine messages ----
+    // The configured ring radii and the background panel's rest pose are kept.
+    void Start();
+
+    // ---- Opening ----
+    // Records the target and moves the container to the target's screen point (kept on the screen) in the menu
+    // camera's world; the menu's depth stays.
+    void PlaceBesideTarget(VelmoEngine::Vector3 worldPosition, managed::Ref<TileSlotController> owner);
+    // The option count, the ring radii, the two layout values and the background frame with its two corner sets.
+    void ConfigureForTarget();
+    // The background panel back at rest, then beside the ring; mirrored about the target below half the reference
+    // height when flipNearEdge is set.
+    void PlaceAtTarget();
+
+    // ---- The options' touches (the touch picker's object is the menu's) ----
+    // The option under the finger becomes the selected one and the target previews it; finishTileTurns first
+    // completes the tiles' queued turns, which blocks tile input until the menu closes.
+    void OnOptionPressed(bool finishTileTurns);
+    // Carries the selected option out, or, with none selected, drops the target's preview.
+    void OnOptionReleased();
+    void ChooseBuildOption(int32_t option);
+    void ChooseCentralOption();
+    void ChooseOuterOption();
+    // Drop the target's preview; finish also closes the menu.
+    void CloseBuildMenu(bool finish);
+    void CloseTowerMenu(bool finish);
+    void CancelSelection();
+    void ClearPressed(bool tellTarget);
+    void ResetOptionButtons();
+
+    // Closes the open menu and hands the first level's tutorial its pointer back when its step was the menu's.
+    void Hide();
+    // The coins counter's CoinsChanged handler while the menu is open.
+    void Refresh() {}
+    // The HUD's coins counter, fetched on first use.
+    managed::Ref<CoinsCounter> GetCoinsCounter();
+
+    // ---- Look-ups ----
+    // The entries at index; 0 (kinds) or black (colours) below 0, above 8 or past a shorter list.
+    int32_t OptionKindAt(int32_t index) const { return KindAt(optionKinds, index); }
+    int32_t OptionKindAltAt(int32_t index) const { return KindAt(optionKindsAlt, index); }
     VelmoEngine::Color OptionColourAt(int32_t index) const
     {
         if (index < 0 || index >= kOptionCount || !optionColours || index >= optionColours->GetLength())
@@ -36,9 +114,74 @@ public:
     }
     // The range circle's colour of that tower kind.
     VelmoEngine::Color GetKindColour(int32_t kind) const { return OptionColourAt(kind); }
+    bool IsTowerMode() const { return upgradeMode; }
+    bool IsMaxLevel() const { return maxLevel; }
+    int32_t GetUpgradeValue() const { return upgradeValue; }
+    int32_t GetOptionCount() const { return optionCount; }
 
+    // ---- Scene data ----
     managed::Ref<ColourArray> optionColours;
+    managed::Ref<KindArray> optionKinds;
+    managed::Ref<KindArray> optionKindsAlt;
+    // Per option count (entry count - 1): the ring's two layout values, and the background panel's offsets on the
+    // normal and on the flipped side.
+    managed::Ref<FloatTable> layoutValueA;
+    managed::Ref<FloatTable> layoutValueB;
+    managed::Ref<FloatTable> offsetX;
+    managed::Ref<FloatTable> offsetY;
+    managed::Ref<FloatTable> flipOffsetX;
+    managed::Ref<FloatTable> flipOffsetY;
+    float ringRadiusX = 0.0f;
+    float ringRadiusY = 0.0f;
+    managed::Ref<TPSprite> backgroundSprite;
+    // The background panel: a sibling of the option buttons under the container.
+    managed::Ref<VelmoEngine::Transform> panelRoot;
+    // The HUD camera the menu is seen through.
+    managed::Ref<VelmoEngine::Camera> menuCamera;
+    bool flipNearEdge = false;
+    int32_t referenceHeight = 0;
+
+    // ---- State ----
+    managed::Ref<TileSlotController> target;
+    // The tower kinds the build menu offers at the target; filled by whoever opens the menu.
+    managed::Ref<KindArray> targetOptions;
+    managed::Ref<CoinsCounter> coins;
+    managed::Ref<TouchPicker> touchPicker;
+    bool upgradeMode = false;
+    bool maxLevel = false;
+    int32_t optionCount = 0;
+    int32_t selectedIndex = kNoOption;
+    float defaultRadiusX = 0.0f;
+    float defaultRadiusY = 0.0f;
+    float chosenLayoutValueA = 0.0f;
+    float chosenLayoutValueB = 0.0f;
+    managed::Ref<CornerArray> normalUVs;
+    managed::Ref<CornerArray> flippedUVs;
+    int32_t targetScreenY = 0;
+    VelmoEngine::Vector3 savedLocalPosition;
+    VelmoEngine::Quaternion savedRotation = VelmoEngine::Quaternion::get_identity();
+    VelmoEngine::Vector3 targetWorldPosition;
+    VelmoEngine::Vector3 savedScreenPoint;
+    // The central action's price, passed on to the target.
+    int32_t upgradeValue = 0;
+    bool outerChosenOnce = false;
+    // Hide requests, whether or not the menu was open.
     int32_t hideCount = 0;
+
+private:
+    static int32_t KindAt(const managed::Ref<KindArray>& kinds, int32_t index)
+    {
+        if (index < 0 || index >= kOptionCount || !kinds || index >= kinds->GetLength())
+            return 0;
+        return (*kinds)[index];
+    }
+    // The option button under the current touch; none when the touch is on none of them.
+    managed::Ref<TowerOptionSlot> TouchedOption();
+    // Whether the target's object is there and active.
+    bool TargetActive();
+    // The close of every action: the CoinsChanged handler (when asked), the tiles' input block, the container.
+    void RemoveCoinsHandler();
+    void FinishClose();
 };
 
 } // namespace Game
