@@ -15,8 +15,7 @@ void DeclareBoardClasses(managed::Image& image)
 {
     managed::DeclareScriptClasses<RotatingTile>(image);
     // A record the scene data holds by value in the manager's layout list.
-    managed::ClassBuilder<RotatingTileLayout>(image, "Game", "RotatingTileLayout",
-                                              managed::kClassSerializable | managed::kClassSealed)
+    managed::ClassBuilder<TileLayout>(image, "Game", "TileLayout", managed::kClassSerializable | managed::kClassSealed)
         .Members();
     managed::DeclareScriptClasses<RotatingTileManager, ComboManager, CoinPickup, SceneObjectManager>(image);
     managed::ClassBuilder<ComboOnLevel>(image, "Game", "ComboOnLevel", managed::kClassSealed).Members();

@@ -70,11 +70,6 @@ static_assert(kCameraTargetName.size() == 12);
 // An effect clip name the controller does not have: the text, the name (a warning).
 inline constexpr std::string_view kEffectUnknownClip = "EffectController: no clip named ";
 static_assert(kEffectUnknownClip.size() == 32);
-// A level index past the tile layouts: head, the index, tail (an error; the first layout is kept).
-inline constexpr std::string_view kTileLayoutMissingHead = "RotatingTileManager.RefreshFromLevel: no tile layout for level ";
-static_assert(kTileLayoutMissingHead.size() == 63);
-inline constexpr std::string_view kTileLayoutMissingTail = "; layout 0 stays";
-static_assert(kTileLayoutMissingTail.size() == 16);
 
 // ---- Game-state manager (Level/GameManager) ----
 
@@ -1185,6 +1180,44 @@ inline constexpr std::string_view kMenuManagerObjectName = "MenuManager";
 static_assert(kMenuManagerObjectName.size() == 11);
 inline constexpr std::string_view kMenuManagerNoComponent = "MenuManager: the menu object has no MenuManager component";
 static_assert(kMenuManagerNoComponent.size() == 57);
+
+// (end)
+
+// ---- Rotating tiles (Board/RotatingTile, Board/RotatingTileManager) ----
+// A level index past the tile layouts: head, the index, tail (an error; the first layout is kept).
+inline constexpr std::string_view kTileLayoutMissingHead = "RotatingTileManager.RefreshFromLevel: no tile layout for level ";
+static_assert(kTileLayoutMissingHead.size() == 63);
+inline constexpr std::string_view kTileLayoutMissingTail = "; layout 0 stays";
+static_assert(kTileLayoutMissingTail.size() == 16);
+// The primary mouse button's key name.
+inline constexpr std::string_view kTilePointerKey = "mouse 0";
+static_assert(kTilePointerKey.size() == 7);
+// A snap step below 1: head, the tile's name, tail, the step (an error; the tile keeps 45).
+inline constexpr std::string_view kTileStepBelowOne = "RotatingTile.Awake: a snap step below 1 is refused on ";
+static_assert(kTileStepBelowOne.size() == 54);
+inline constexpr std::string_view kTileStepBelowOneTail = "; 45 kept instead of ";
+static_assert(kTileStepBelowOneTail.size() == 21);
+// A tile number below 1: the text, the tile's name, ": ", the number (an error; the tile is not registered).
+inline constexpr std::string_view kTileNumberBelowOne = "RotatingTileManager.RegisterTile: a tile number below 1 is refused on ";
+static_assert(kTileNumberBelowOne.size() == 70);
+// No layout at the active index to hold a waking tile: head, the index, tail, the tile's name (an error).
+inline constexpr std::string_view kTileNoLayoutHead = "RotatingTileManager.RegisterTile: no layout ";
+static_assert(kTileNoLayoutHead.size() == 44);
+inline constexpr std::string_view kTileNoLayoutTail = " to hold the tile ";
+static_assert(kTileNoLayoutTail.size() == 18);
+// The lives controller stands on no base two levels above it (an error; nothing moves).
+inline constexpr std::string_view kTileNoBase = "RotatingTile.AttachBase: the lives controller has no base two levels above it";
+static_assert(kTileNoBase.size() == 77);
+// The snap tween's callbacks, called by name.
+inline constexpr std::string_view kTileSnapStepCallback = "OnSnapStep";
+static_assert(kTileSnapStepCallback.size() == 10);
+inline constexpr std::string_view kTileSnapDoneCallback = "OnSnapDone";
+static_assert(kTileSnapDoneCallback.size() == 10);
+// The service settings' section of the tiles and its key: the tutorial event's attribution token.
+inline constexpr std::string_view kTileServicesSection = "tiles";
+static_assert(kTileServicesSection.size() == 5);
+inline constexpr std::string_view kTileTutorialTokenKey = "tutorialTurnEventToken";
+static_assert(kTileTutorialTokenKey.size() == 22);
 
 // (end)
 

@@ -1,5 +1,6 @@
 #include "Game/Demo/ServiceSettingsLoader.h"
 
+#include "Game/Board/RotatingTileManager.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/JsonNumbers.h"
 #include "Game/Services/GameCenterGlue.h"
@@ -28,6 +29,7 @@ bool ApplyServiceSettings()
     Ref<managed::Hashtable> leaderboards;
     Ref<managed::Hashtable> social;
     Ref<managed::Hashtable> sharing;
+    Ref<managed::Hashtable> tiles;
     Ref<String> prefix;
     Ref<String> leaderboard;
     // Every section is read before any glue takes a setting, so a bad file configures nothing.
@@ -37,7 +39,10 @@ bool ApplyServiceSettings()
                                   reader.Text(leaderboards, GS::kDemoServicesPrefix, GS::kDemoServicesLeaderboards, prefix) &&
                                   reader.Text(leaderboards, GS::kDemoServicesBoard, GS::kDemoServicesLeaderboards, leaderboard) &&
                                   reader.Table(table, GS::kDemoServicesSocial, {}, social) &&
-                                  reader.Table(table, GS::kDemoServicesSharing, {}, sharing)
+                                  reader.Table(table, GS::kDemoServicesSharing, {}, sharing) &&
+                                  // The tiles' section may be left out.
+                                  (!table->ContainsKey(Str(GS::kTileServicesSection)) ||
+                                   reader.Table(table, GS::kTileServicesSection, {}, tiles))
                             : reader.Fail({}, GS::kDemoServicesNoResource);
     if (!read)
     {
@@ -48,6 +53,7 @@ bool ApplyServiceSettings()
     const bool configured = GameCenterGlue::Configure(prefix, leaderboard);
     SocialNetworkGlue::Configure(social);
     ShareManager::Configure(sharing);
+    RotatingTileManager::Configure(tiles);
     return configured;
 }
 

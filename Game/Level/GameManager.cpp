@@ -42,11 +42,11 @@ namespace GS = GameStrings;
 
 namespace {
 
-// A tile manager that cannot be had has no tile turning.
-bool GmAnyTileTurning()
+// A tile manager that cannot be had has no tile holding a freeze.
+int32_t GmTilesHoldingFreeze()
 {
     const managed::Ref<RotatingTileManager> tiles = RotatingTileManager::get_Instance();
-    return tiles && tiles->IsAnyTileTurning();
+    return tiles ? tiles->CountTilesHoldingFreeze() : 0;
 }
 
 Ref<String> GmText(std::string_view text)
@@ -381,17 +381,19 @@ void GameManager::CompleteLevel()
 
 void GameManager::ToggleOverlay()
 {
-    const bool turning = GmAnyTileTurning();
+    // The open overlay holds the turning tiles' freezes out of the count: each tile's share is taken out here and
+    // counted again at the close; a tile whose freeze went already (a hint finishing it) has none to take.
+    const int32_t held = GmTilesHoldingFreeze();
     if (overlayOpen)
     {
         overlayOpen = false;
         Resume();
-        if (GmAnyTileTurning())
+        for (int32_t i = 0; i < held; ++i)
             PushFreeze();
         return;
     }
     overlayOpen = true;
-    if (turning)
+    for (int32_t i = 0; i < held; ++i)
         PopFreeze(false);
     OpenOverlay();
 }

@@ -369,7 +369,7 @@ void ProgressTracker::OnLevelLeft()
     const Ref<LevelsManager> levels = LevelsManager::get_Instance();
     if (!tiles || !levels)
         return;
-    const Ref<RotatingTileLayout::TileArray> layout = tiles->GetLevelTiles(levels->get_LevelIndex());
+    const Ref<TileLayout::TileArray> layout = tiles->GetLevelTiles(levels->get_LevelIndex());
     if (!layout)
         return;
     const Ref<ProgressTracker> self(this);

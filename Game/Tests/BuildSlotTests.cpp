@@ -428,7 +428,7 @@ TEST_F(BuildSlotTest, TapsAreIgnoredWhileTheControllerCannotTakeThem)
     } cases[] = {
         {"paused", [&] { GameEvent("Paused"); }, [&] { GameEvent("Resumed"); }},
         {"blocked", [&] { tile->Block(); }, [&] { tile->Unblock(); }},
-        {"a finger on a tile", [&] { tileManager->activeTouchId = 0; }, [&] { tileManager->activeTouchId = -1; }},
+        {"a finger on a tile", [&] { tileManager->heldFingers->Add(0); }, [&] { tileManager->heldFingers->Clear(); }},
         {"the tile turning",
          [&] { tile->rotatingTile->state = static_cast<int32_t>(Game::RotatingTileState::Turning); },
          [&] { tile->rotatingTile->state = static_cast<int32_t>(Game::RotatingTileState::Idle); }},

@@ -192,8 +192,8 @@ protected:
     Ref<Game::RotatingTile> OneTile()
     {
         Ref<Game::RotatingTile> tile = Make<Game::RotatingTile>("Tile1");
-        Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-        layout->tiles = Game::RotatingTileLayout::TileArray::Create({tile});
+        Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+        layout->tiles = Game::TileLayout::TileArray::Create({tile});
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({layout});
         tiles->activeLayout = 0;
         return tile;

@@ -226,8 +226,8 @@ protected:
     {
         Ref<Game::RotatingTile> tile = Make<Game::RotatingTile>("Tile1");
         tile->state = static_cast<int32_t>(state);
-        Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-        layout->tiles = Game::RotatingTileLayout::TileArray::Create({tile});
+        Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+        layout->tiles = Game::TileLayout::TileArray::Create({tile});
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({layout});
         tiles->activeLayout = 0;
         return tile;
@@ -712,9 +712,9 @@ TEST_F(GameManagerTest, TheOverlayOpenedDuringATileTurnLeavesTheFreezeAndClosing
     for (const auto state : {Game::RotatingTileState::Turning, Game::RotatingTileState::Snapping})
     {
         const int32_t label = static_cast<int32_t>(state);
-        OneTileIn(state);
+        const Ref<Game::RotatingTile> tile = OneTileIn(state);
         ASSERT_TRUE(tiles->IsAnyTileTurning()) << label;
-        gm->PushFreeze();
+        tile->HoldFreeze();
         events.clear();
         gm->ToggleOverlay();
         EXPECT_EQ(State(), GS::kGmStateOverlay) << label;
@@ -725,7 +725,8 @@ TEST_F(GameManagerTest, TheOverlayOpenedDuringATileTurnLeavesTheFreezeAndClosing
         EXPECT_EQ(State(), GS::kGmStateFrozen) << label;
         EXPECT_EQ(gm->FreezeCount(), 1) << label;
         EXPECT_EQ(events, (Strings{"OverlayClosed", "PlayStarted", "PlayStopped", "FreezeStarted"})) << label;
-        gm->PopFreeze(false);
+        EXPECT_TRUE(tile->GiveUpFreeze()) << label;
+        EXPECT_EQ(gm->FreezeCount(), 0) << label;
     }
     EXPECT_FALSE(log.Contains("FSM."));
 }
@@ -739,7 +740,7 @@ TEST_F(GameManagerTest, OnlyATurningOrSnappingTileOfTheActiveLayoutCountsAsTurni
     EXPECT_FALSE(tiles->IsAnyTileTurning());
     tile->state = static_cast<int32_t>(Game::RotatingTileState::Turning);
     EXPECT_TRUE(tiles->IsAnyTileTurning());
-    tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({managed::New<Game::RotatingTileLayout>(),
+    tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({managed::New<Game::TileLayout>(),
                                                                      tiles->layouts->operator[](0)});
     EXPECT_FALSE(tiles->IsAnyTileTurning()) << "the turning tile is in another layout";
 }

@@ -130,7 +130,7 @@ protected:
         levels = Make<Game::LevelsManager>("LevelsManager");
         levels->levelIndex = 0;
         Ref<Game::RotatingTileManager> tiles = Make<Game::RotatingTileManager>("RotatingTileManager");
-        Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
+        Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
         layout->levelData = MakeTextAsset("{}", "level02");
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({layout});
         this->tiles = tiles;

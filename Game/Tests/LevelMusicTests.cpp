@@ -115,8 +115,8 @@ protected:
         Ref<Game::RotatingTile> tile = Make<Game::RotatingTile>("Tile1");
         tile->levelMusic = levelMusic;
         tile->finalWaveMusic = finalMusic;
-        Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-        layout->tiles = Game::RotatingTileLayout::TileArray::Create(1);
+        Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+        layout->tiles = Game::TileLayout::TileArray::Create(1);
         (*layout->tiles)[0] = tile;
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create(1);
         (*tiles->layouts)[0] = layout;

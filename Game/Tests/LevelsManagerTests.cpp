@@ -74,8 +74,8 @@ protected:
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create(3);
         for (int32_t i = 0; i < 3; ++i)
         {
-            Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-            layout->tiles = Game::RotatingTileLayout::TileArray::Create(0);
+            Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+            layout->tiles = Game::TileLayout::TileArray::Create(0);
             // Level i starts with 10 + i lives and offers item 40 + i.
             layout->levelData = MakeTextAsset(
                 LmLevelText(10 + i, "[{@id@:\"" + std::to_string(40 + i) + "\"}]"), "level0" + std::to_string(i));

@@ -184,8 +184,8 @@ TEST_F(MeshBatcherTest, WithoutResortingTheInsertionOrderStaysWhenMembersMoveUnt
     // Re-sorting on, but no tile turns: still as it was.
     Ref<Game::RotatingTileManager> tiles = Make<Game::RotatingTileManager>("RotatingTileManager");
     Ref<Game::RotatingTile> tile = Make<Game::RotatingTile>("Tile");
-    Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-    layout->tiles = Game::RotatingTileLayout::TileArray::Create({tile});
+    Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+    layout->tiles = Game::TileLayout::TileArray::Create({tile});
     tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({layout});
     batcher->resortWhileTilesTurn = true;
     Step();

@@ -96,8 +96,8 @@ protected:
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create(kLevels);
         for (int32_t level = 0; level < kLevels; ++level)
         {
-            Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-            layout->tiles = Game::RotatingTileLayout::TileArray::Create(0);
+            Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+            layout->tiles = Game::TileLayout::TileArray::Create(0);
             (*tiles->layouts)[level] = layout;
         }
         Step();
@@ -441,8 +441,8 @@ TEST_F(ProgressTrackerTest, AGroupsFourLevelsFirstWonWithinItsHourLimitUnlockIts
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create(12);
         for (int32_t level = 0; level < 12; ++level)
         {
-            Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-            layout->tiles = Game::RotatingTileLayout::TileArray::Create(0);
+            Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+            layout->tiles = Game::TileLayout::TileArray::Create(0);
             (*tiles->layouts)[level] = layout;
         }
         PlayerPrefs::SetString(Key(GS::kProgressFirstWinPrefix, first), Text(std::to_string(kWednesday - c.oldestAgo)));
@@ -466,7 +466,7 @@ TEST_F(ProgressTrackerTest, TheGamesEventsReachTheTrackerUntilItIsDisabled)
     Ref<VelmoEngine::GameObject> tile = MakeGameObject("Tile1");
     Ref<Game::RotatingTile> rotating = Add<Game::RotatingTile>(tile);
     Ref<Game::TileSlotController> slots = Add<Game::TileSlotController>(tile);
-    (*tiles->layouts)[1]->tiles = Game::RotatingTileLayout::TileArray::Create({rotating});
+    (*tiles->layouts)[1]->tiles = Game::TileLayout::TileArray::Create({rotating});
     Ref<ProgressTracker> tracker = MakeTracker([](ProgressTracker& t) { t.flyerTarget = 2; });
     BeginLevel(1);
 

@@ -220,8 +220,8 @@ TEST_F(CameraMoves, TheTargetFollowsTileZeroOnlyWhenThereIsOne)
     mover->JumpToTarget();
     EXPECT_FLOAT_EQ(CameraAt().y, 3.0f);
 
-    Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-    layout->tiles = Game::RotatingTileLayout::TileArray::Create(1);
+    Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+    layout->tiles = Game::TileLayout::TileArray::Create(1);
     tiles->layouts = Game::RotatingTileManager::LayoutArray::Create({layout});
     mover->JumpToTarget();
     EXPECT_FLOAT_EQ(CameraAt().y, 3.0f) << "an empty tile slot moves nothing";
@@ -261,12 +261,15 @@ protected:
         manager->layouts = Game::RotatingTileManager::LayoutArray::Create(levels);
         for (int32_t level = 0; level < levels; ++level)
         {
-            Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-            layout->tiles = Game::RotatingTileLayout::TileArray::Create(tilesEach);
+            Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+            layout->tiles = Game::TileLayout::TileArray::Create(tilesEach);
             for (int32_t i = 0; i < tilesEach; ++i)
             {
-                Ref<Game::RotatingTile> tile =
-                    Make<Game::RotatingTile>("Tile " + std::to_string(level) + "." + std::to_string(i + 1));
+                // Laid out by hand: asleep, so they do not register themselves.
+                Ref<ve::GameObject> object =
+                    MakeGameObject("Tile " + std::to_string(level) + "." + std::to_string(i + 1));
+                object->SetActive(false);
+                Ref<Game::RotatingTile> tile = Add<Game::RotatingTile>(object);
                 tile->tileNumber = i + 1;
                 (*layout->tiles)[i] = tile;
             }
@@ -315,7 +318,10 @@ TEST_F(TileLayouts, RefreshFromLevelTakesTheLevelsManagersIndex)
     Ref<Game::LevelsManager> levels = Make<Game::LevelsManager>("LevelsManager");
     levels->levelIndex = 2;
     manager->RefreshFromLevel();
-    EXPECT_EQ(TileName(manager->GetTile(0)), "Tile 2.1");
+    EXPECT_EQ(manager->GetActiveLayout(), 2);
+    // The tiles registered before the level was known, layout 0's, are the level's.
+    EXPECT_EQ(TileName(manager->GetTile(0)), "Tile 0.1");
+    EXPECT_EQ(manager->GetLevelTiles(2).Get(), manager->GetLevelTiles(0).Get());
 }
 
 TEST_F(TileLayouts, NoLayoutsMeansNoTiles)
@@ -634,8 +640,8 @@ TEST_F(TileLayouts, ActivatingALayoutRegistersEachTilesSlotControllerByItsPlace)
 {
     // Tile 0 holds its controller, tile 1 has it on a child, tile 2 has none.
     Ref<Game::RotatingTileManager> tiles = MakeManager(0, 0);
-    Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-    layout->tiles = Game::RotatingTileLayout::TileArray::Create(3);
+    Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+    layout->tiles = Game::TileLayout::TileArray::Create(3);
     std::vector<Ref<Game::TileSlotController>> slots;
     for (int32_t i = 0; i < 3; ++i)
     {

@@ -60,8 +60,8 @@ protected:
     {
         Ref<GameObject> holder = MakeGameObject("RotatingTileManager");
         Ref<RotatingTileManager> manager = Add<RotatingTileManager>(holder);
-        Ref<Game::RotatingTileLayout> layout = managed::New<Game::RotatingTileLayout>();
-        layout->tiles = Game::RotatingTileLayout::TileArray::Create(static_cast<int32_t>(markerCounts.size()));
+        Ref<Game::TileLayout> layout = managed::New<Game::TileLayout>();
+        layout->tiles = Game::TileLayout::TileArray::Create(static_cast<int32_t>(markerCounts.size()));
         for (size_t t = 0; t < markerCounts.size(); ++t)
         {
             const std::string tileName = "Tile" + std::to_string(t + 1);

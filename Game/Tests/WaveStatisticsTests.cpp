@@ -43,8 +43,8 @@ protected:
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create(2);
         for (int32_t level = 0; level < 2; ++level)
         {
-            (*tiles->layouts)[level] = managed::New<Game::RotatingTileLayout>();
-            (*tiles->layouts)[level]->tiles = Game::RotatingTileLayout::TileArray::Create(level == 1 ? 2 : 0);
+            (*tiles->layouts)[level] = managed::New<Game::TileLayout>();
+            (*tiles->layouts)[level]->tiles = Game::TileLayout::TileArray::Create(level == 1 ? 2 : 0);
         }
         MakeTile(0, {{3, 1}, {-1, 0}, {5, 0}});
         MakeTile(1, {{-1, 0}});
