@@ -5,8 +5,8 @@
 // manager's play time from the first kill): each through the enemy manager's death report, then the coin manager's
 // drop at the victim. It logs the coins dropped and collected, the combo hint (closed hintFrames frames later, the
 // way the hint window's close runs the combo manager's OnHintClosed), each counted chain and the achievement it
-// unlocks on ComboAchieved. Lines begin "Board show: " and carry the seconds of play, not frames (the loading scene
-// takes a frame more or less from run to run).
+// unlocks on ComboAchieved. Lines begin "Board show: " and carry the seconds of play since the first kill, not frames:
+// the loading scene takes a frame more or less from run to run, and so may the level's start.
 #include "Game/Demo/DemoScripts.h"
 
 #include <cstdio>
@@ -149,7 +149,7 @@ public:
         if (m_CloseFrame >= 0 && VelmoEngine::Time::get_frameCount() >= m_CloseFrame)
             CloseHint();
         if (m_CountsPending)
-            SayCounts();
+            SayCounts(true);
         m_Wallet = BoardWallet();
     }
 
@@ -162,14 +162,15 @@ public:
             tiles->ResetInput();
     }
 
-    // The coin manager has hidden the coins still out by now (it subscribed first), without paying them.
+    // The coin manager has hidden the coins still out by now (it subscribed first), without paying them. No clock:
+    // the level's end keeps the level's own time, which may start a frame apart from the script's.
     void OnLevelCompleted()
     {
         if (m_Start < 0.0f)
             return;
-        BoardSay(Clock() + std::string(GS::kBoardWon) + std::to_string(BoardCoinsOut()) + std::string(GS::kBoardWallet) +
+        BoardSay(std::string(GS::kBoardWon) + std::to_string(BoardCoinsOut()) + std::string(GS::kBoardWallet) +
                  std::to_string(BoardWallet()) + ")");
-        SayCounts();
+        SayCounts(false);
     }
 
     void OnResumed()
@@ -352,7 +353,7 @@ private:
         advice->Close();
     }
 
-    void SayCounts()
+    void SayCounts(bool clock)
     {
         m_CountsPending = false;
         const Ref<ComboManager> combos = BoardCombos();
@@ -362,7 +363,7 @@ private:
         for (const auto& entry : *combos->GetComboCounts())
             counts += (counts.empty() ? "" : ", ") + (entry.key ? entry.key->ToUtf8() : std::string()) + " x " +
                       std::to_string(entry.value);
-        BoardSay(Clock() + std::string(GS::kBoardCounts) + counts);
+        BoardSay((clock ? Clock() : std::string()) + std::string(GS::kBoardCounts) + counts);
     }
 
     float m_Start = -1.0f;
