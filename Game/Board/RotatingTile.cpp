@@ -32,13 +32,13 @@ namespace {
 
 constexpr float kTileDegreesPerRadian = 57.29578f;
 
-// The game-state manager only when it is there: a scene tearing down must not make one.
+// None in a scene without one: the tile then turns without freezing anything.
 Ref<GameManager> TileGame()
 {
     return GameManager::get_Instance();
 }
 
-Ref<RotatingTileManager> TileManager()
+Ref<RotatingTileManager> TileOwnManager()
 {
     return RotatingTileManager::get_IsAvailable() ? RotatingTileManager::get_Instance() : nullptr;
 }
@@ -89,7 +89,7 @@ void RotatingTile::Awake()
                         std::string(TileStr::kTileStepBelowOneTail) + std::to_string(snapStep));
         snapStep = kDefaultStep;
     }
-    if (const Ref<RotatingTileManager> manager = TileManager())
+    if (const Ref<RotatingTileManager> manager = TileOwnManager())
         manager->RegisterTile(Ref<RotatingTile>(this));
 }
 
@@ -326,7 +326,7 @@ void RotatingTile::EndTurnFreeze()
     {
         GiveUpFreeze(false);
         tutorialTurn = false;
-        if (const Ref<RotatingTileManager> manager = TileManager())
+        if (const Ref<RotatingTileManager> manager = TileOwnManager())
             manager->RaiseTutorialTurnDone();
         return;
     }
@@ -347,7 +347,7 @@ void RotatingTile::PlayTurnSound(float turned)
         const Ref<SoundManager> sound = SoundManager::get_Instance();
         if (IsSome(audioSource))
         {
-            if (const Ref<RotatingTileManager> manager = TileManager(); manager && manager->turnPitchCurve)
+            if (const Ref<RotatingTileManager> manager = TileOwnManager(); manager && manager->turnPitchCurve)
                 audioSource->set_pitch(manager->turnPitchCurve->Evaluate(timeSinceClick));
             if (sound)
                 sound->PlayOneShot(audioSource, turnClip);

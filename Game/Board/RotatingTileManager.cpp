@@ -39,7 +39,7 @@ const Ref<String>& TilePointerKey()
 }
 
 // The tile's build slots: on its own object, else the first below it.
-Ref<TileSlotController> TileSlotsOf(const Ref<RotatingTile>& tile)
+Ref<TileSlotController> TileManagerSlotsOf(const Ref<RotatingTile>& tile)
 {
     const Ref<GameObject> object = tile->get_gameObject();
     Ref<TileSlotController> slots = object->GetComponent<TileSlotController>();
@@ -142,18 +142,25 @@ void RotatingTileManager::HandleReleases()
         }
         return;
     }
-    // Every finger lifted since the last frame lets its tile go in this one.
+    // Every finger lifted since the last frame lets its tile go in this one, in press order.
     const Ref<managed::Array<VelmoEngine::Touch>> touches = VelmoEngine::Input::get_touches();
-    for (int32_t i = heldFingers->GetCount() - 1; i >= 0; --i)
+    std::vector<int32_t> released;
+    for (int32_t i = 0; i < heldFingers->GetCount();)
     {
         if (TileFingerDown(touches, (*heldFingers)[i]))
+        {
+            ++i;
             continue;
-        const int32_t index = i < heldTiles->GetCount() ? (*heldTiles)[i] : -1;
+        }
         heldFingers->RemoveAt(i);
         if (i < heldTiles->GetCount())
+        {
+            released.push_back((*heldTiles)[i]);
             heldTiles->RemoveAt(i);
-        ReleaseTile(index);
+        }
     }
+    for (const int32_t index : released)
+        ReleaseTile(index);
 }
 
 void RotatingTileManager::HandlePresses()
@@ -336,7 +343,7 @@ void RotatingTileManager::RegisterTile(Ref<RotatingTile> tile)
     tile->get_transform()->set_parent(get_transform());
     (*layout->tiles)[index] = tile;
     tile->AttachBase();
-    if (const Ref<TileSlotController> slots = TileSlotsOf(tile))
+    if (const Ref<TileSlotController> slots = TileManagerSlotsOf(tile))
         slots->Register(index);
     // A holder that only carried the tile is not left behind.
     if (IsSome(formerParent) && !VelmoEngine::Object::op_Equality(formerParent.Get(), get_transform().Get()) &&
@@ -380,7 +387,7 @@ void RotatingTileManager::RegisterSlots() const
     const int32_t count = GetTileCount();
     for (int32_t i = 0; i < count; ++i)
         if (const Ref<RotatingTile> tile = GetTile(i); IsSome(tile))
-            if (const Ref<TileSlotController> slots = TileSlotsOf(tile))
+            if (const Ref<TileSlotController> slots = TileManagerSlotsOf(tile))
                 slots->Register(i);
 }
 
