@@ -67,7 +67,7 @@ play_level() {
 # (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
 # (Content/Scripts/ui-tweens.txt); then the GUI level (Content/Scripts/gui.txt); then the Animator level
 # (Content/Scripts/animator.txt); then the Particles level (Content/Scripts/particles.txt); last the game's bundle
-# (Content/Scripts/game-level.txt).
+# (Content/Scripts/game-level.txt, game-language.txt, game-board.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -199,4 +199,25 @@ if [ "$#" -eq 0 ]; then
     exit 1
   fi
   echo "run.sh: the game's languages ran, their logs in $language_log.1 and $language_log.2"
+  # The game's board (Content/Scripts/game-board.txt): twice on one fresh home; a finger turns the tile, the board
+  # show's kills drop coins and chain a combo, whose hint and achievement come only in the first run.
+  board_log="$game/game-board.log"
+  board="$game/board"
+  rm -rf "$game/board-home" "$board"
+  for run in 1 2; do
+    "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$game/board-home" \
+      --dump "$board" --script "$VELMO_ROOT/Content/Scripts/game-board.txt" | grep "^Board show" | tee "$board_log.$run"
+  done
+  for frame in board-rest.png board-turned.png; do
+    if [ ! -s "$board/$frame" ]; then
+      echo "run.sh: the game's board's frame $board/$frame was not written" >&2
+      exit 1
+    fi
+  done
+  if ! grep -q "^Board show: .*the combo hint" "$board_log.1" || grep -q "^Board show: .*the combo hint" "$board_log.2" ||
+    ! grep -q "^Board show: .*ComboSpree unlocked" "$board_log.1"; then
+    echo "run.sh: the combo hint and the unlock did not come once, in the first run" >&2
+    exit 1
+  fi
+  echo "run.sh: the game's board ran, its logs in $board_log.1 and $board_log.2, its frames in $board"
 fi

@@ -216,7 +216,13 @@ void ComboManager::OnEnemyKilled(Ref<VelmoEngine::GameObject> enemy)
     if (!timerEnded)
         timerEnded = Handler::Bind<&ComboManager::OnComboTimerEnded>(Ref<ComboManager>(this));
     if (VelmoEngine::IsSome(comboTimer))
+    {
+        // The hint has just paused the game, and this timer with it: the restart must not run the window on.
+        const bool paused = comboTimer->get_IsPaused();
         comboTimer->StartCountdownForced(window, timerEnded, true);
+        if (paused)
+            comboTimer->Pause();
+    }
 }
 
 void ComboManager::ShowHint()

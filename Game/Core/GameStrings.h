@@ -1233,4 +1233,78 @@ static_assert(kTileTutorialTokenKey.size() == 22);
 
 // (end)
 
+// ---- Demo: the game bundle's board show (Demo/BoardShow) ----
+// The show's lines; a line with the seconds of play begins with them ("1.50 s: ").
+inline constexpr std::string_view kBoardPrefix = "Board show: ";
+static_assert(kBoardPrefix.size() == 12);
+inline constexpr std::string_view kBoardNone = "(none)";
+static_assert(kBoardNone.size() == 6);
+inline constexpr std::string_view kBoardSeconds = " s";
+static_assert(kBoardSeconds.size() == 2);
+// The tile's turn, with its number, and the game's freeze count, with the state after it.
+inline constexpr std::string_view kBoardTile = "tile ";
+static_assert(kBoardTile.size() == 5);
+inline constexpr std::string_view kBoardPressed = " pressed";
+static_assert(kBoardPressed.size() == 8);
+inline constexpr std::string_view kBoardTurns = " turns with the finger";
+static_assert(kBoardTurns.size() == 22);
+inline constexpr std::string_view kBoardReleased = " released at ";
+static_assert(kBoardReleased.size() == 13);
+inline constexpr std::string_view kBoardSnaps = " degrees, snaps to ";
+static_assert(kBoardSnaps.size() == 19);
+inline constexpr std::string_view kBoardRests = " rests at ";
+static_assert(kBoardRests.size() == 10);
+inline constexpr std::string_view kBoardChanged = ": Changed ";
+static_assert(kBoardChanged.size() == 10);
+inline constexpr std::string_view kBoardFreeze = "freeze count ";
+static_assert(kBoardFreeze.size() == 13);
+// The kills: the times joined by the show, then each kill, its coin and the one-time hint.
+inline constexpr std::string_view kBoardBegins = "the tile has turned: kills at ";
+static_assert(kBoardBegins.size() == 30);
+inline constexpr std::string_view kBoardOfPlay = " s of play";
+static_assert(kBoardOfPlay.size() == 10);
+inline constexpr std::string_view kBoardKill = "kill ";
+static_assert(kBoardKill.size() == 5);
+inline constexpr std::string_view kBoardNoVictim = "no victim for kill ";
+static_assert(kBoardNoVictim.size() == 19);
+inline constexpr std::string_view kBoardCoinDrops = "a coin drops at ";
+static_assert(kBoardCoinDrops.size() == 16);
+inline constexpr std::string_view kBoardCoinLands = " and lands at (";
+static_assert(kBoardCoinLands.size() == 15);
+inline constexpr std::string_view kBoardCoinsOut = ") (coins out: ";
+static_assert(kBoardCoinsOut.size() == 14);
+inline constexpr std::string_view kBoardCollected = "a coin is collected: coins ";
+static_assert(kBoardCollected.size() == 27);
+// The hint: head, its localised title, tail, the kill.
+inline constexpr std::string_view kBoardHint = "the combo hint \"";
+static_assert(kBoardHint.size() == 16);
+inline constexpr std::string_view kBoardHintAt = "\" shows at kill ";
+static_assert(kBoardHintAt.size() == 16);
+inline constexpr std::string_view kBoardPaused = ", game paused: ";
+static_assert(kBoardPaused.size() == 15);
+inline constexpr std::string_view kBoardCloses = "the player closes the hint";
+static_assert(kBoardCloses.size() == 26);
+inline constexpr std::string_view kBoardResumed = "the game resumes";
+static_assert(kBoardResumed.size() == 16);
+// A counted chain: the achievement unlocked on ComboAchieved, then ComboCompleted's length and its last window.
+inline constexpr std::string_view kBoardChainEnds = "a chain ends: achievement ";
+static_assert(kBoardChainEnds.size() == 26);
+inline constexpr std::string_view kBoardUnlocked = " unlocked";
+static_assert(kBoardUnlocked.size() == 9);
+inline constexpr std::string_view kBoardUnlockedBefore = " was unlocked before";
+static_assert(kBoardUnlockedBefore.size() == 20);
+inline constexpr std::string_view kBoardChainOf = "the chain of ";
+static_assert(kBoardChainOf.size() == 13);
+inline constexpr std::string_view kBoardChainWindow = " is counted when its window ends: ";
+static_assert(kBoardChainWindow.size() == 34);
+inline constexpr std::string_view kBoardCounts = "combo counts: ";
+static_assert(kBoardCounts.size() == 14);
+// The level's end: the coins still out (hidden unpaid by then), the wallet.
+inline constexpr std::string_view kBoardWon = "the level is won: coins out ";
+static_assert(kBoardWon.size() == 28);
+inline constexpr std::string_view kBoardWallet = " (wallet ";
+static_assert(kBoardWallet.size() == 9);
+
+// (end)
+
 } // namespace Game::GameStrings

@@ -706,6 +706,7 @@ void RegisterDemoScriptsImage()
         DeclareCircleMover(managed::Image::Register(kDemoScriptsImageName));
         DeclareLevelDriver(managed::Image::Register(kDemoScriptsImageName));
         DeclareLanguageShow(managed::Image::Register(kDemoScriptsImageName));
+        DeclareBoardShow(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

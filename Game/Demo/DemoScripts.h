@@ -45,6 +45,8 @@ void DeclareCircleMover(managed::Image& image);
 void DeclareLevelDriver(managed::Image& image);
 // The game bundle's language show in the level scene and its pooled instances' tag (LanguageShow.cpp).
 void DeclareLanguageShow(managed::Image& image);
+// The game bundle's board show in the level scene: the tile's turn, kills, coins, combos (BoardShow.cpp).
+void DeclareBoardShow(managed::Image& image);
 // "(x, y, z)" with two decimals, as the animation shows log positions (AnimationShow.cpp).
 std::string ShowPositionText(const VelmoEngine::Vector3& value);
 

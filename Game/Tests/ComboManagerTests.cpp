@@ -343,6 +343,29 @@ TEST_F(ComboManagerTest, TheHintWithNoTileTurningPausesAndAClosedOverlayResumesP
     EXPECT_EQ(State(), GS::kGmStatePlaying);
 }
 
+// The second kill's hint pauses the game before that kill opens its window: the window waits for the hint to
+// close, so a third kill after it still chains.
+TEST_F(ComboManagerTest, TheHintsPauseHoldsTheWindowItsKillOpens)
+{
+    MakeCombos();
+    ToPlaying();
+    Kill();
+    Kill();
+    ASSERT_EQ(State(), GS::kGmStatePaused);
+    EXPECT_TRUE(combos->comboTimer->get_IsPaused());
+    StepSeconds(3.0);
+    EXPECT_EQ(combos->killCount, 2);
+    EXPECT_TRUE(completed.empty());
+    advice->Close();
+    Step(2);
+    ASSERT_EQ(State(), GS::kGmStatePlaying);
+    EXPECT_FALSE(combos->comboTimer->get_IsPaused());
+    Kill();
+    EXPECT_EQ(combos->killCount, 3);
+    StepSeconds(1.0);
+    EXPECT_EQ(completed, (std::vector<int32_t>{3}));
+}
+
 // The window stands still while the game is paused; disabling after the game manager and the enemy manager have
 // gone skips their unsubscriptions quietly.
 TEST_F(ComboManagerTest, PauseHoldsTheWindowAndADisableAfterTheManagersHaveGoneIsQuiet)

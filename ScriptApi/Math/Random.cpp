@@ -24,6 +24,11 @@ int32_t Random::Range(int32_t min, int32_t max)
     return ec::Random_RandomRangeInt(min, max);
 }
 
+void Random::set_seed(int32_t seed)
+{
+    ec::Random_set_seed(seed);
+}
+
 Vector3 Random::get_insideUnitSphere()
 {
     Vector3 value;

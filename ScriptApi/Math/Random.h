@@ -17,6 +17,7 @@ class Random : public managed::Object
     VELMO_MEMBERS(Random)
     VELMO_OVERLOADS(Range, float(float, float), int32_t(int32_t, int32_t))
     VELMO_GETTERS(value, insideUnitSphere, insideUnitCircle)
+    VELMO_SETTERS(seed)
 
 public:
     // A draw in [0, 1], both ends included.
@@ -27,6 +28,8 @@ public:
     static int32_t Range(int32_t min, int32_t max);
     static Vector3 get_insideUnitSphere();
     static Vector2 get_insideUnitCircle();
+    // Restarts the generator from the seed: the same seed gives the same draws again.
+    static void set_seed(int32_t seed);
 };
 
 } // namespace VelmoEngine

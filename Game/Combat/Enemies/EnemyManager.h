@@ -20,7 +20,7 @@ class EnemyManager : public Singleton<EnemyManager>
     VELMO_FIELDS(managed::kFieldPublic, type12MarkerIndex)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, EnemyTypeKilled, EnemyObjectKilled)
     VELMO_EVENTS(EnemyTypeKilled, EnemyObjectKilled)
-    VELMO_METHODS(RaiseEnemyTypeKilled, RaiseEnemyObjectKilled)
+    VELMO_METHODS(RaiseEnemyTypeKilled, RaiseEnemyObjectKilled, NotifyEnemyKilled)
 
 public:
     // Pauses every live enemy (a freeze or the overlay).
@@ -54,6 +54,14 @@ public:
     void add_EnemyObjectKilled(managed::Ref<ObjectHandler> handler) { EnemyObjectKilled.Add(handler); }
     void remove_EnemyObjectKilled(managed::Ref<ObjectHandler> handler) { EnemyObjectKilled.Remove(handler); }
     void RaiseEnemyObjectKilled(managed::Ref<VelmoEngine::GameObject> enemy) { EnemyObjectKilled.Raise(enemy); }
+
+    // A dying enemy's report: the death events, the type's first, each only when it has listeners. The kinds'
+    // death clips come with the enemies.
+    void NotifyEnemyKilled(int32_t enemyType, managed::Ref<VelmoEngine::GameObject> enemyObject)
+    {
+        EnemyTypeKilled.Raise(enemyType);
+        EnemyObjectKilled.Raise(std::move(enemyObject));
+    }
 
     int32_t type12MarkerIndex = 0;
     managed::EventField<void(int32_t)> EnemyTypeKilled;

@@ -106,6 +106,15 @@ void SeedScriptRandom(uint32_t seed)
     s_State = SeededState(seed);
 }
 
+namespace
+{
+// A script's seed is taken as its 32 bits.
+void Random_set_seed(int32_t seed)
+{
+    SeedScriptRandom(static_cast<uint32_t>(seed));
+}
+} // namespace
+
 void RegisterRandomBindings()
 {
     VELMO_BIND(Random, get_value, &Random_get_value);
@@ -113,4 +122,5 @@ void RegisterRandomBindings()
     VELMO_BIND(Random, RandomRangeInt, &Random_RandomRangeInt);
     VELMO_BIND(Random, get_insideUnitSphere, &Random_get_insideUnitSphere);
     VELMO_BIND(Random, GetRandomUnitCircle, &Random_GetRandomUnitCircle);
+    VELMO_BIND(Random, set_seed, &Random_set_seed);
 }

@@ -77,6 +77,22 @@ TEST_F(RandomBindingsTest, FixedSeedGivesTheGeneratorsSequence)
     }
 }
 
+// A script's seed is its 32 bits: a negative one seeds as its unsigned twin, and seeding again starts over.
+TEST_F(RandomBindingsTest, AScriptsSeedRestartsTheGeneratorsSequence)
+{
+    for (const int32_t seed : {20261216, -5})
+    {
+        SCOPED_TRACE(seed);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            Random::set_seed(seed);
+            ReferenceGenerator reference(static_cast<uint32_t>(seed));
+            for (int draw = 0; draw < 5; ++draw)
+                EXPECT_EQ(Random::get_value(), reference.Unit());
+        }
+    }
+}
+
 TEST_F(RandomBindingsTest, IntegerRangesAndTheEqualBoundsWithoutADraw)
 {
     SeedScriptRandom(77);
