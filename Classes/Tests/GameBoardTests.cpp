@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include <png.h>
 #include "Classes/Tests/CommandTestSupport.h"
+#include "Classes/Tests/PNGPixels.h"
 #include "Game/Core/GameStrings.h"
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 
@@ -26,37 +26,12 @@ constexpr unsigned kBoardTileX = 320, kBoardTileY = 688, kBoardReach = 100;
 const std::vector<int> kBoardTileColour = {242, 140, 26};
 const std::vector<int> kBoardBackground = {5, 41, 0};
 
-struct BoardFrame
-{
-    unsigned width = 0, height = 0;
-    std::string rgba;
-    std::vector<int> At(unsigned x, unsigned y) const
-    {
-        const size_t at = (size_t(y) * width + x) * 4;
-        return {static_cast<unsigned char>(rgba[at]), static_cast<unsigned char>(rgba[at + 1]),
-                static_cast<unsigned char>(rgba[at + 2])};
-    }
-};
-
-bool ReadBoardFrame(const std::string& path, BoardFrame& out)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.assign(PNG_IMAGE_SIZE(image), '\0');
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr))
-        return false;
-    out.width = image.width;
-    out.height = image.height;
-    return true;
-}
+using BoardFrame = commandtest::PNGPixels;
 
 bool Near(const std::vector<int>& got, const std::vector<int>& want)
 {
     for (size_t i = 0; i < 3; ++i)
-        if (std::abs(got[i] - want[i]) > 3)
+        if (std::abs(got[i] - want[i]) > 1)
             return false;
     return true;
 }
@@ -118,8 +93,8 @@ TEST(PlayerCommand, TheGameBundlesBoardTurnsATileDropsCoinsAndCountsAComboWithIt
     }
 
     BoardFrame rest, turned;
-    ASSERT_TRUE(ReadBoardFrame(folder + "/first/board-rest.png", rest)) << first.out;
-    ASSERT_TRUE(ReadBoardFrame(folder + "/first/board-turned.png", turned)) << first.out;
+    ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/first/board-rest.png", rest)) << first.out;
+    ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/first/board-turned.png", turned)) << first.out;
     ASSERT_EQ(rest.width, 640u);
     ASSERT_EQ(rest.height, 960u);
     ASSERT_EQ(turned.width, 640u);
