@@ -176,13 +176,16 @@ void ResetLanes(bool popups)
 void RunLanes(bool kills = true)
 {
     const Schedule& s = TheSchedule();
+    // Looked up once, as the plain loop holds its lanes: the kills measure the managers, not the statics' guards.
+    std::vector<Lane>& lanes = Lanes();
+    const Ref<VelmoEngine::GameObject>& enemy = Enemy();
     for (int frame = 0; frame < kFrames; ++frame)
     {
         StepClock();
         GetBehaviourManager().Update();
         if (kills)
             for (int lane : s.perFrame[frame])
-                Lanes()[static_cast<size_t>(lane)].killer->RaiseEnemyObjectKilled(Enemy());
+                lanes[static_cast<size_t>(lane)].killer->RaiseEnemyObjectKilled(enemy);
     }
 }
 

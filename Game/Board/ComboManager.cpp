@@ -18,6 +18,7 @@
 #include "Platform/Managed/Exception.h"
 
 #include <string>
+#include <utility>
 
 namespace Game {
 
@@ -204,8 +205,9 @@ void ComboManager::OnEnemyKilled(Ref<VelmoEngine::GameObject> enemy)
     else
     {
         window *= combo->factor;
-        if (popupSpawner)
-            popupSpawner->Spawn(enemy, killCount);
+        // The spawner and the callback are plain objects: a null test, without the virtual liveness call.
+        if (popupSpawner.Get())
+            popupSpawner->Spawn(std::move(enemy), killCount);
         if (hintPending)
         {
             if (VelmoEngine::PlayerPrefs::GetInt(Text(Keys::kComboHintPref), 0) == 0)
@@ -213,7 +215,7 @@ void ComboManager::OnEnemyKilled(Ref<VelmoEngine::GameObject> enemy)
             hintPending = false;
         }
     }
-    if (!timerEnded)
+    if (!timerEnded.Get())
         timerEnded = Handler::Bind<&ComboManager::OnComboTimerEnded>(Ref<ComboManager>(this));
     if (VelmoEngine::IsSome(comboTimer))
     {

@@ -22,15 +22,21 @@
 
 namespace managed {
 
-// One entry of an invocation list: a managed method called on its target (null for a static method), or a C++
-// callable. Entries hold their target strongly.
+// One entry of an invocation list: a managed method called on its target (null for a static method), a bound
+// C++ function, or a C++ callable. Entries hold their target strongly.
 struct DelegateEntry
 {
+    // A bound function's caller, of the typed delegate's signature (Func::Thunk): no std::function between the
+    // raise and the handler.
+    using Thunk = void (*)();
+
     Ref<Object> target;
     const Method* method = nullptr;
     // Callable entries: identity for equality (see operator==); Bind sets it per bound function.
     const void* key = nullptr;
     std::shared_ptr<const void> callable;  // the typed delegate's std::function
+    Thunk thunk = nullptr;
+    void* self = nullptr;  // the bound member function's object (the target, as its class)
 
     // Method entries: same method and target object. Callable entries: same key and target when a key is set,
     // otherwise the very same callable (a callable made once, passed around in combined delegates).
@@ -126,7 +132,7 @@ public:
         entry.target = std::move(target);
         entry.key = key;
         entry.callable = std::make_shared<const Function>(std::move(function));
-        return Make({std::move(entry)});
+        return MakeOne(std::move(entry));
     }
 
     // A delegate calling the member function F on target (held strongly); equal to any other Bind<F> of the
@@ -139,14 +145,21 @@ public:
         C* object = target.Get();
         if (!object)
             return Ref<Func>();
-        return FromCallable([object](A... args) -> R { return (object->*F)(std::forward<A>(args)...); },
-                            Ref<Object>(std::move(target)), &kBindKey<F>);
+        DelegateEntry entry;
+        entry.self = object;
+        entry.thunk = reinterpret_cast<DelegateEntry::Thunk>(&MemberThunk<F, C>);
+        entry.key = &kBindKey<F>;
+        entry.target = Ref<Object>(std::move(target));
+        return MakeOne(std::move(entry));
     }
     // A delegate calling the free function F; equal to any other Bind<F>().
     template <auto F>
     static Ref<Func> Bind()
     {
-        return FromCallable([](A... args) -> R { return F(std::forward<A>(args)...); }, nullptr, &kBindKey<F>);
+        DelegateEntry entry;
+        entry.thunk = reinterpret_cast<DelegateEntry::Thunk>(&FreeThunk<F>);
+        entry.key = &kBindKey<F>;
+        return MakeOne(std::move(entry));
     }
 
     // A delegate calling a declared managed method on target (null for a static method). Null, with an error,
@@ -158,7 +171,7 @@ public:
         DelegateEntry entry;
         entry.target = std::move(target);
         entry.method = method;
-        return Make({std::move(entry)});
+        return MakeOne(std::move(entry));
     }
 
     // a's invocation list followed by b's; a null side gives the other.
@@ -188,12 +201,7 @@ public:
     {
         // Hold the list: an entry may drop the last outside reference to this delegate.
         Ref<const Func> keep(this);
-        const size_t count = m_Entries.size();
-        if (count == 0)  // only an instance made reflectively, without entries
-            return R();
-        for (size_t i = 0; i + 1 < count; ++i)
-            Call(m_Entries[i], args...);
-        return Call(m_Entries[count - 1], args...);
+        return InvokeEntries(args...);
     }
 
     Func() = default;
@@ -235,6 +243,39 @@ private:
             return detail::ToValue<D>(Invoke(detail::PassOn<A>(std::get<I>(storage))...));
     }
 
+    template <class>
+    friend class EventField;
+
+    // A bound function's caller: each parameter as the handler's std::function would pass it (a value parameter
+    // as an rvalue of its own copy, a reference as itself).
+    using Thunk = R (*)(void* self, A&&... args);
+
+    template <auto F, class C>
+    static R MemberThunk(void* self, A&&... args)
+    {
+        return (static_cast<C*>(self)->*F)(std::forward<A>(args)...);
+    }
+    template <auto F>
+    static R FreeThunk(void*, A&&... args)
+    {
+        return F(std::forward<A>(args)...);
+    }
+
+    // Invoke for a caller that holds this delegate for the call (an event's raise).
+    R InvokeHeld(A... args) const { return InvokeEntries(args...); }
+
+    // args are the call's own copies: every entry but the last gets a copy of each value, the last gets the
+    // values themselves, so a single handler taking its arguments by value copies nothing more.
+    R InvokeEntries(A&... args) const
+    {
+        const size_t count = m_Entries.size();
+        if (count == 0)  // only an instance made reflectively, without entries
+            return R();
+        for (size_t i = 0; i + 1 < count; ++i)
+            Call(m_Entries[i], args...);
+        return CallLast(m_Entries[count - 1], args...);
+    }
+
     template <auto F>
     static inline char kBindKey = 0;  // its address is the key
 
@@ -245,10 +286,28 @@ private:
         d->m_Entries = std::move(entries);
         return d;
     }
+    static Ref<Func> MakeOne(DelegateEntry&& entry)
+    {
+        std::vector<DelegateEntry> entries;
+        entries.push_back(std::move(entry));
+        return Make(std::move(entries));
+    }
 
-    // Arguments go to each entry as lvalues: every entry of the list sees the same values.
+    static R CallLast(const DelegateEntry& entry, A&... args)
+    {
+        if (entry.thunk)
+            return reinterpret_cast<Thunk>(entry.thunk)(entry.self, std::forward<A>(args)...);
+        if (entry.callable)
+            return (*static_cast<const Function*>(entry.callable.get()))(std::forward<A>(args)...);
+        return Call(entry, args...);
+    }
+
+    // An entry before the last: it may not take the values away (a bound function gets copies, a callable's
+    // std::function copies), so every entry of the list sees the same values.
     static R Call(const DelegateEntry& entry, A&... args)
     {
+        if (entry.thunk)
+            return reinterpret_cast<Thunk>(entry.thunk)(entry.self, static_cast<A>(args)...);
         if (entry.callable)
             return (*static_cast<const Function*>(entry.callable.get()))(args...);
         // A T& parameter passes the caller's variable, so a handler's write reaches the raiser.
@@ -313,9 +372,12 @@ public:
     template <class... X>
     void Raise(X&&... args) const
     {
-        Ref<Handler> snapshot = m_Handlers;
-        if (snapshot.Get())
-            snapshot->Invoke(std::forward<X>(args)...);
+        const Handler* handlers = m_Handlers.Get();
+        if (!handlers)
+            return;
+        // Held for the raise: a handler may remove itself, dropping the list this raise walks.
+        const Ref<const Handler> held(handlers);
+        held->InvokeHeld(std::forward<X>(args)...);
     }
 
 private:

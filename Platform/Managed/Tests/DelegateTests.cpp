@@ -52,7 +52,19 @@ struct Listener : Object
     void OnValue(int32_t v) { received.push_back(v); }
     int32_t Twice(int32_t v) { return 2 * v; }
     void Fail(int32_t) { Throw(New<ArgumentException>("bad value")); }
+    void Keep(Ref<Object> value) { kept.push_back(std::move(value)); }  // takes its argument away
+    void AddOne(int32_t& total) { ++total; }
+    // Leaves the event it listens to; s_LiveAfterLeaving tells whether the raise still held it then.
+    void Leave(int32_t v)
+    {
+        source->Remove(Handler::Bind<&Listener::Leave>(Ref<Listener>(this)));
+        s_LiveAfterLeaving = s_Live;
+        received.push_back(v);
+    }
+    static inline int s_LiveAfterLeaving = 0;
     std::vector<int32_t> received;
+    std::vector<Ref<Object>> kept;
+    EventField<void(int32_t)>* source = nullptr;
 };
 
 struct Button : Object
@@ -66,6 +78,10 @@ int32_t g_FreeSum = 0;
 void AddToSum(int32_t v)
 {
     g_FreeSum += v;
+}
+void AddTen(int32_t& total)
+{
+    total += 10;
 }
 
 void RegisterTestClasses()
@@ -316,6 +332,60 @@ TEST_F(DelegateTest, ExceptionEndsTheRaise)
     event.Add(Handler::FromCallable([&](int32_t) { calls += 'b'; }));
     EXPECT_THROW(event.Raise(0), std::runtime_error);
     EXPECT_EQ(calls, "a");
+}
+
+TEST_F(DelegateTest, EveryEntrySeesTheRaisedValueAndTheRaiserKeepsIt)
+{
+    using ObjectHandler = Func<void(Ref<Object>)>;
+    Ref<Listener> first = New<Listener>();
+    Ref<Listener> last = New<Listener>();
+    std::vector<Object*> seen;
+    EventField<void(Ref<Object>)> event;
+    // Bound handlers that move their argument on, first and last, around a callable.
+    event.Add(ObjectHandler::Bind<&Listener::Keep>(first));
+    event.Add(ObjectHandler::FromCallable([&seen](Ref<Object> value) { seen.push_back(value.Get()); }));
+    event.Add(ObjectHandler::Bind<&Listener::Keep>(last));
+    const Ref<Object> value = New<Listener>();
+    Ref<Object> sent = value;
+    event.Raise(sent);
+    event.GetHandlers()->Invoke(sent);
+    EXPECT_TRUE(sent == value);
+    event.Raise(Ref<Object>(value));  // an rvalue
+    const std::vector<Ref<Object>> thrice = {value, value, value};
+    EXPECT_EQ(first->kept, thrice);
+    EXPECT_EQ(last->kept, thrice);
+    EXPECT_EQ(seen, (std::vector<Object*>{value.Get(), value.Get(), value.Get()}));
+}
+
+TEST_F(DelegateTest, BoundReferenceParametersWriteToTheRaisersVariable)
+{
+    using Adder = Func<void(int32_t&)>;
+    Ref<Listener> listener = New<Listener>();
+    EventField<void(int32_t&)> event;
+    event.Add(Adder::Bind<&Listener::AddOne>(listener));
+    event.Add(Adder::Bind<&AddTen>());
+    event.Add(Adder::Bind<&Listener::AddOne>(listener));
+    int32_t total = 0;
+    event.Raise(total);
+    EXPECT_EQ(total, 12);
+    event.GetHandlers()->Invoke(total);
+    EXPECT_EQ(total, 24);
+}
+
+TEST_F(DelegateTest, BoundHandlerLeavingTheEventKeepsItsTargetUntilTheRaiseEnds)
+{
+    EventField<void(int32_t)> event;
+    Listener::s_LiveAfterLeaving = 0;
+    {
+        Ref<Listener> listener = New<Listener>();
+        listener->source = &event;
+        event.Add(Handler::Bind<&Listener::Leave>(listener));
+    }
+    ASSERT_EQ(Listener::s_Live, 1);  // held by the event alone
+    event.Raise(3);
+    EXPECT_EQ(Listener::s_LiveAfterLeaving, 1);
+    EXPECT_EQ(Listener::s_Live, 0);
+    EXPECT_FALSE(event.HasHandlers());
 }
 
 } // namespace
