@@ -179,15 +179,6 @@ protected:
         return active;
     }
 
-    size_t Occurrences(std::string_view text)
-    {
-        const std::string console = log.Console();
-        size_t count = 0;
-        for (size_t at = console.find(text); at != std::string::npos; at = console.find(text, at + text.size()))
-            ++count;
-        return count;
-    }
-
     // The active layout: one tile.
     Ref<Game::RotatingTile> OneTile()
     {
@@ -456,7 +447,7 @@ TEST_F(ComboManagerTest, SettingsPerLevelDefaultsAndRefusals)
         log.Clear();
         Ref<ComboManager> manager = Make<ComboManager>(std::string("Combos ") + c.name);
         manager->LoadComboData();
-        EXPECT_EQ(Occurrences(std::string(GS::kComboResource) + ":"), c.errors) << log.Console();
+        EXPECT_EQ(log.Occurrences(std::string(GS::kComboResource) + ":"), c.errors) << log.Console();
         const Ref<Game::Combo::Settings> settings = manager->GetComboSettings(c.level);
         EXPECT_FLOAT_EQ((*settings)[0], c.time);
         EXPECT_FLOAT_EQ((*settings)[1], c.factor);

@@ -233,15 +233,6 @@ protected:
         return tile;
     }
 
-    size_t Occurrences(std::string_view text)
-    {
-        const std::string console = log.Console();
-        size_t count = 0;
-        for (size_t at = console.find(text); at != std::string::npos; at = console.find(text, at + text.size()))
-            ++count;
-        return count;
-    }
-
     Ref<GameManager> gm;
     Ref<LivesController> lives;
     Ref<AudioSource> livesSource;
@@ -288,7 +279,7 @@ TEST_F(GameManagerTest, ALookupWithoutTheComponentLogsOnceAndALookupWithoutTheOb
         log.Clear();
         EXPECT_FALSE(GameManager::get_Instance()) << row.label;
         EXPECT_FALSE(GameManager::get_Exists()) << row.label;
-        EXPECT_EQ(Occurrences(GS::kGmNoComponent), row.errors) << row.label;
+        EXPECT_EQ(log.Occurrences(GS::kGmNoComponent), row.errors) << row.label;
         if (bare)
             VelmoEngine::Object::DestroyImmediate(bare);
     }

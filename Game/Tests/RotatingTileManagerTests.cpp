@@ -431,7 +431,7 @@ TEST_F(RotatingTileManagerTest, TheTutorialEventIsReportedOnceWithSubscribersAnd
     Step(32);
     EXPECT_FLOAT_EQ(made[0]->angle, 180.0f);
     EXPECT_EQ(done->count, 1);
-    EXPECT_EQ(Occurrences(report), 1u) << log.Console();
+    EXPECT_EQ(log.Occurrences(report), 1u) << log.Console();
     EXPECT_EQ(gm->FreezeCount(), 0);
 
     // Reported, the turn is no tutorial turn any more: the next one, free again, reports nothing.

@@ -264,15 +264,6 @@ protected:
             count += entry.type == kLogTypeError && entry.message.find(text) != std::string::npos ? 1 : 0;
         return count;
     }
-    size_t Occurrences(std::string_view text)
-    {
-        const std::string console = log.Console();
-        size_t count = 0;
-        for (size_t at = console.find(text); at != std::string::npos; at = console.find(text, at + text.size()))
-            ++count;
-        return count;
-    }
-
     template <class T>
     Ref<T> Sibling()
     {

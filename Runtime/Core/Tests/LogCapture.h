@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "Runtime/Core/Log/Log.h"
 
@@ -36,6 +37,15 @@ public:
     std::vector<int> Levels() { std::lock_guard<std::mutex> g(m_Lock); return m_Levels; }
     size_t Count() { std::lock_guard<std::mutex> g(m_Lock); return m_Entries.size(); }
     bool Contains(const std::string& text) { return Console().find(text) != std::string::npos; }
+    // How many times the text stands in what was printed.
+    size_t Occurrences(std::string_view text)
+    {
+        const std::string console = Console();
+        size_t count = 0;
+        for (size_t at = console.find(text); at != std::string::npos; at = console.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
     void Clear()
     {
         std::lock_guard<std::mutex> g(m_Lock);
