@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -26,5 +28,24 @@ inline CommandRun RunShellCommand(const std::string& commandLine)
     const int status = pclose(pipe);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// A whole text file (a fixture); false when it cannot be read.
+inline bool ReadTextFile(const std::string& path, std::string& text)
+{
+    std::ifstream file(path);
+    if (!file)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The first sign in a run's output that a script threw or a behaviour lost its script; empty when none.
+inline std::string ScriptFault(const std::string& out)
+{
+    for (const char* sign : {"Exception", "The referenced script on this Behaviour is missing"})
+        if (out.find(sign) != std::string::npos)
+            return sign;
+    return {};
 }
 } // namespace commandtest

@@ -4,8 +4,6 @@
 // two runs' "Board show: " lines are Fixtures/game-board.txt: the second run shows neither the hint nor a new
 // unlock. The first run's frames before and after the turn show the tile lying, then standing.
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,15 +80,11 @@ TEST(PlayerCommand, TheGameBundlesBoardTurnsATileDropsCoinsAndCountsAComboWithIt
 
     const std::string shown = "first run, empty home\n" + BoardLines(first.out) + "second run, same home\n" +
                               BoardLines(second.out);
-    std::ifstream fixture(std::string(VELMO_TEST_FIXTURES) + "/game-board.txt");
-    ASSERT_TRUE(fixture) << "no fixture";
-    const std::string expected((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+    std::string expected;
+    ASSERT_TRUE(commandtest::ReadTextFile(std::string(VELMO_TEST_FIXTURES) + "/game-board.txt", expected)) << "no fixture";
     EXPECT_EQ(shown, expected) << first.out << second.out;
     for (const std::string* out : {&first.out, &second.out})
-    {
-        EXPECT_EQ(out->find("Exception"), std::string::npos) << *out;
-        EXPECT_EQ(out->find("The referenced script on this Behaviour is missing"), std::string::npos) << *out;
-    }
+        EXPECT_EQ(commandtest::ScriptFault(*out), "") << *out;
 
     BoardFrame rest, turned;
     ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/first/board-rest.png", rest)) << first.out;

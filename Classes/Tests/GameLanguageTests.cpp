@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,15 +72,11 @@ TEST(PlayerCommand, TheGameBundleStartsInTheSystemsGermanAndKeepsTheEnglishItSwi
 
     const std::string shown = "first run, empty home\n" + ShowLines(first.out) + "second run, same home\n" +
                               ShowLines(second.out);
-    std::ifstream fixture(std::string(VELMO_TEST_FIXTURES) + "/game-language.txt");
-    ASSERT_TRUE(fixture) << "no fixture";
-    const std::string expected((std::istreambuf_iterator<char>(fixture)), std::istreambuf_iterator<char>());
+    std::string expected;
+    ASSERT_TRUE(commandtest::ReadTextFile(std::string(VELMO_TEST_FIXTURES) + "/game-language.txt", expected)) << "no fixture";
     EXPECT_EQ(shown, expected) << first.out << second.out;
     for (const std::string* out : {&first.out, &second.out})
-    {
-        EXPECT_EQ(out->find("Exception"), std::string::npos) << *out;
-        EXPECT_EQ(out->find("The referenced script on this Behaviour is missing"), std::string::npos) << *out;
-    }
+        EXPECT_EQ(commandtest::ScriptFault(*out), "") << *out;
 
     // Frame n is mixed as the file's refresh n - 1.
     int off = -1, on = -1;
