@@ -1,25 +1,41 @@
 #include "Game/Level/GameImage.h"
 
-#include "Game/Combat/Effects/EffectController.h"
-#include "Game/Combat/Effects/SFXManager.h"
+// Enemies
 #include "Game/Combat/Enemies/EnemyManager.h"
-#include "Game/Combat/Lives/LivesController.h"
-#include "Game/Combat/PowerUps/PowerUpManager.h"
-#include "Game/Combat/PowerUps/RewindPowerUp.h"
+
+// Towers
 #include "Game/Combat/Towers/BaseTower.h"
-#include "Game/Level/BuildSlot.h"
 #include "Game/Combat/Towers/ItemCatalog.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Combat/Weapons/TowerWeaponBase.h"
 
+// Effects
+#include "Game/Combat/Effects/EffectController.h"
+#include "Game/Combat/Effects/SFXManager.h"
+
+// Lives, projectiles, power-ups
+#include "Game/Combat/Lives/LivesController.h"
+#include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Combat/PowerUps/RewindPowerUp.h"
+
+#include "Game/Level/BuildSlot.h"
 #include "Platform/Managed/Image.h"
 
 namespace Game {
 
 void DeclareCombatClasses(managed::Image& image)
 {
-    managed::DeclareScriptClasses<BaseTower, TowerWeaponBase, EffectController, SFXManager, EnemyManager,
-                                  LivesController, TowerManager, ItemCatalog, PowerUpManager, RewindPowerUp>(image);
+    // Enemies
+    managed::DeclareScriptClasses<EnemyManager>(image);
+
+    // Towers
+    managed::DeclareScriptClasses<BaseTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+
+    // Effects
+    managed::DeclareScriptClasses<EffectController, SFXManager>(image);
+
+    // Lives, projectiles, power-ups
+    managed::DeclareScriptClasses<LivesController, PowerUpManager, RewindPowerUp>(image);
 }
 
 } // namespace Game
