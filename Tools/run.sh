@@ -67,7 +67,7 @@ play_level() {
 # (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
 # (Content/Scripts/ui-tweens.txt); then the GUI level (Content/Scripts/gui.txt); then the Animator level
 # (Content/Scripts/animator.txt); then the Particles level (Content/Scripts/particles.txt); last the game's bundle
-# (Content/Scripts/game-level.txt, game-language.txt, game-board.txt).
+# (Content/Scripts/game-level.txt, game-language.txt, game-board.txt, combat-win.txt, combat-lose.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -220,4 +220,30 @@ if [ "$#" -eq 0 ]; then
     exit 1
   fi
   echo "run.sh: the game's board ran, its logs in $board_log.1 and $board_log.2, its frames in $board"
+  # The game's fights (Content/Scripts/combat-win.txt, combat-lose.txt): fingers tap build slots, the level scene's
+  # CombatPlayer builds a tower on each and logs the fight; the first run wins level index 2 with three towers, the
+  # second, on a home whose saved selection is level index 3, loses it with one. Frames at the waves' starts and
+  # the end.
+  combat="$game/combat"
+  rm -rf "$combat"
+  mkdir -p "$combat/lose-home/Library/Preferences"
+  printf '{"SelectedLevel": {"i": 3}}\n' >"$combat/lose-home/Library/Preferences/com.velmo.game.json"
+  "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$combat/win-home" \
+    --frames 2400 --dump "$combat/win" --script "$VELMO_ROOT/Content/Scripts/combat-win.txt" | grep "^Combat: " |
+    tee "$combat/combat-win.log"
+  "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$combat/lose-home" \
+    --frames 2400 --dump "$combat/lose" --script "$VELMO_ROOT/Content/Scripts/combat-lose.txt" | grep "^Combat: " |
+    tee "$combat/combat-lose.log"
+  if ! grep -q "^Combat: the level ends: won" "$combat/combat-win.log" ||
+    ! grep -q "^Combat: the level ends: lost" "$combat/combat-lose.log"; then
+    echo "run.sh: the fights did not end as won, then lost" >&2
+    exit 1
+  fi
+  for frame in win/combat-begin.png win/combat-end.png lose/combat-begin.png lose/combat-end.png; do
+    if [ ! -s "$combat/$frame" ]; then
+      echo "run.sh: the fight's frame $combat/$frame was not written" >&2
+      exit 1
+    fi
+  done
+  echo "run.sh: the game's fights ran, their logs and frames in $combat"
 fi

@@ -707,6 +707,7 @@ void RegisterDemoScriptsImage()
         DeclareLevelDriver(managed::Image::Register(kDemoScriptsImageName));
         DeclareLanguageShow(managed::Image::Register(kDemoScriptsImageName));
         DeclareBoardShow(managed::Image::Register(kDemoScriptsImageName));
+        DeclareCombatPlayer(managed::Image::Register(kDemoScriptsImageName));
         return true;
     }();
     (void)registered;

@@ -47,6 +47,8 @@ void DeclareLevelDriver(managed::Image& image);
 void DeclareLanguageShow(managed::Image& image);
 // The game bundle's board show in the level scene: the tile's turn, kills, coins, combos (BoardShow.cpp).
 void DeclareBoardShow(managed::Image& image);
+// The game bundle's combat player in the level scene: builds on selected slots, logs the fight (CombatPlayer.cpp).
+void DeclareCombatPlayer(managed::Image& image);
 // "(x, y, z)" with two decimals, as the animation shows log positions (AnimationShow.cpp).
 std::string ShowPositionText(const VelmoEngine::Vector3& value);
 

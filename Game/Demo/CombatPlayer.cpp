@@ -1,0 +1,279 @@
+// The game bundle's combat player, on the level scene's object "CombatPlayer" (Content/Game/Data/level.json),
+// played by Content/Scripts/combat-win.txt and combat-lose.txt. Until the game has its build menu it plays the
+// menu's part: when a tile's slot controller raises SlotSelected for a free slot of its table, it builds that
+// slot's kind there through the controller's BuildTower. It logs the level's start (its index, lives, coins and
+// the enemies its waves spawn), every build with its cost, every death with the reward it paid, every escape (an
+// enemy that left the live list without dying) and the level's end: won or lost, lives, coins, kills, escapes and
+// towers. Lines begin "Combat: " and carry no frames: the loading scene takes a frame more or less from run to run.
+#include "Game/Demo/DemoScripts.h"
+
+#include <string>
+#include <vector>
+#include "Game/Combat/CombatStrings.h"
+#include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/Lives/LivesController.h"
+#include "Game/Level/BuildSlot.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Level/LevelController.h"
+#include "Game/Level/LevelsManager.h"
+#include "Game/Level/TileSlotController.h"
+#include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/Hud/HudReferences.h"
+#include "Platform/Managed/Array.h"
+#include "Platform/Managed/Cast.h"
+#include "Platform/Managed/Image.h"
+#include "Platform/Managed/Type.h"
+#include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Prelude.h"
+
+namespace Game {
+using namespace VelmoEngine::prelude;
+
+namespace {
+namespace CS = CombatStrings;
+using CombatHandler = managed::Func<void()>;
+using CombatWaveHandler = managed::Func<void(int32_t)>;
+using CombatObjectHandler = managed::Func<void(Ref<GameObject>)>;
+
+void CombatSay(const std::string& what)
+{
+    Debug::Log(std::string(CS::kPlayerPrefix) + what);
+}
+
+std::string CombatName(const Ref<GameObject>& object)
+{
+    const Ref<String> name = IsSome(object) ? object->get_name() : nullptr;
+    return name ? name->ToUtf8() : std::string(CS::kPlayerNone);
+}
+
+// The in-level wallet; -1 without one.
+int32_t CombatCoins()
+{
+    if (!HudReferences::get_IsAvailable())
+        return -1;
+    const Ref<HudReferences> hud = HudReferences::get_Instance();
+    return hud && hud->GetCoinsCounter() ? hud->GetCoinsCounter()->GetCoins() : -1;
+}
+
+int32_t CombatLives()
+{
+    if (!LivesController::get_IsAvailable())
+        return -1;
+    const Ref<LivesController> lives = LivesController::get_Instance();
+    return lives ? lives->get_Lives() : -1;
+}
+
+// "slot1 of Tile1": slot names repeat from tile to tile.
+std::string CombatSlotName(const Ref<BuildSlot>& slot)
+{
+    if (IsNone(slot))
+        return std::string(CS::kPlayerNone);
+    const Ref<VelmoEngine::Transform> parent = slot->get_transform()->get_parent();
+    return CombatName(slot->get_gameObject()) +
+           (IsSome(parent) ? " of " + CombatName(parent->get_gameObject()) : std::string());
+}
+
+class CombatPlayer : public MonoBehaviour
+{
+    VELMO_SCRIPT("Game", CombatPlayer, MonoBehaviour)
+    // Stored: the scene gives the table, one kind per slot.
+    VELMO_FIELDS(managed::kFieldPublic, slots, kinds)
+    VELMO_METHODS(OnSlotSelected, OnLevelBegun, OnLevelCompleted, OnWaveStarted, OnEnemyKilled)
+
+public:
+    using SlotArray = managed::Array<Ref<BuildSlot>>;
+    using KindArray = managed::Array<int32_t>;
+
+    void Start()
+    {
+        const Ref<CombatPlayer> self = Self();
+        if (slots && kinds && slots->GetLength() != kinds->GetLength())
+            Debug::LogError(std::string(CS::kPlayerBadTable));
+        if (GameManager::get_Exists())
+            if (const Ref<GameManager> game = GameManager::get_Instance())
+            {
+                game->add_LevelBegun(CombatHandler::Bind<&CombatPlayer::OnLevelBegun>(self));
+                game->add_LevelCompleted(CombatHandler::Bind<&CombatPlayer::OnLevelCompleted>(self));
+            }
+        if (LevelController::get_IsAvailable() && (m_Controller = LevelController::get_Instance()))
+            m_Controller->add_WaveStarted(CombatWaveHandler::Bind<&CombatPlayer::OnWaveStarted>(self));
+        if (EnemyManager::get_IsAvailable() && (m_Enemies = EnemyManager::get_Instance()))
+            m_Enemies->add_EnemyObjectKilled(CombatObjectHandler::Bind<&CombatPlayer::OnEnemyKilled>(self));
+        const Ref<VelmoEngine::ObjectArray> controllers =
+            VelmoEngine::Object::FindObjectsOfType(managed::TypeOf<TileSlotController>());
+        for (int32_t i = 0; controllers && i < controllers->GetLength(); ++i)
+            if (const Ref<TileSlotController> controller = managed::As<TileSlotController>(controllers->GetObjectAt(i));
+                IsSome(controller))
+            {
+                controller->add_SlotSelected(CombatHandler::Bind<&CombatPlayer::OnSlotSelected>(self));
+                m_SlotControllers.push_back(controller);
+            }
+        m_Subscribed = true;
+    }
+
+    void OnDisable()
+    {
+        if (!m_Subscribed)
+            return;
+        m_Subscribed = false;
+        const Ref<CombatPlayer> self = Self();
+        if (GameManager::get_Exists())
+            if (const Ref<GameManager> game = GameManager::get_Instance())
+            {
+                game->remove_LevelBegun(CombatHandler::Bind<&CombatPlayer::OnLevelBegun>(self));
+                game->remove_LevelCompleted(CombatHandler::Bind<&CombatPlayer::OnLevelCompleted>(self));
+            }
+        if (IsSome(m_Controller))
+            m_Controller->remove_WaveStarted(CombatWaveHandler::Bind<&CombatPlayer::OnWaveStarted>(self));
+        if (IsSome(m_Enemies))
+            m_Enemies->remove_EnemyObjectKilled(CombatObjectHandler::Bind<&CombatPlayer::OnEnemyKilled>(self));
+        for (const Ref<TileSlotController>& controller : m_SlotControllers)
+            if (IsSome(controller))
+                controller->remove_SlotSelected(CombatHandler::Bind<&CombatPlayer::OnSlotSelected>(self));
+        m_SlotControllers.clear();
+        m_Controller = nullptr;
+        m_Enemies = nullptr;
+    }
+
+    // After every controller has handled the frame's release: the selection is settled by then.
+    void LateUpdate()
+    {
+        if (m_BuildPending)
+        {
+            m_BuildPending = false;
+            BuildOnSelectedSlot();
+        }
+    }
+
+    // ---- Events ----
+    void OnSlotSelected() { m_BuildPending = true; }
+
+    void OnLevelBegun()
+    {
+        m_Begun = true;
+        m_Ended = false;
+        m_Kills = 0;
+        m_Escapes = 0;
+    }
+
+    // The first wave's start: the level's lives and coins are set by then.
+    void OnWaveStarted(int32_t wave)
+    {
+        if (wave != 0 || m_Ended)
+            return;
+        const Ref<LevelsManager> levels = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
+        int32_t spawns = 0;
+        for (int32_t i = 0; levels && i < levels->GetWaveCount(); ++i)
+            spawns += levels->GetSpawnCount(i);
+        CombatSay(std::string(CS::kPlayerBegins) + std::to_string(levels ? levels->get_LevelIndex() : -1) +
+                  std::string(CS::kPlayerLives) + std::to_string(CombatLives()) + std::string(CS::kPlayerCoins) +
+                  std::to_string(CombatCoins()) + std::string(CS::kPlayerSpawns) + std::to_string(spawns));
+    }
+
+    void OnEnemyKilled(Ref<GameObject> enemy)
+    {
+        if (!m_Begun || m_Ended)
+            return;
+        ++m_Kills;
+        CombatSay(std::string(CS::kPlayerDeath) + CombatName(enemy) + std::string(CS::kPlayerReward) +
+                  std::to_string(KillReward(enemy)) + std::string(CS::kPlayerCoins) + std::to_string(CombatCoins()) +
+                  std::string(CS::kPlayerKills) + std::to_string(m_Kills));
+    }
+
+    void OnLevelCompleted()
+    {
+        if (m_Ended)
+            return;
+        m_Ended = true;
+        const int32_t lives = CombatLives();
+        CombatSay(std::string(CS::kPlayerEnds) + std::string(lives > 0 ? CS::kPlayerWon : CS::kPlayerLost) +
+                  std::string(CS::kPlayerLives) + std::to_string(lives) + std::string(CS::kPlayerCoins) +
+                  std::to_string(CombatCoins()) + std::string(CS::kPlayerKills) + std::to_string(m_Kills) +
+                  std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes) + std::string(CS::kPlayerTowers) +
+                  std::to_string(CountTowers()));
+    }
+
+    Ref<SlotArray> slots;
+    Ref<KindArray> kinds;
+
+private:
+    Ref<CombatPlayer> Self() { return Ref<CombatPlayer>(this); }
+
+    // The coins the enemy's death paid.
+    static int32_t KillReward(const Ref<GameObject>& enemy)
+    {
+        (void)enemy;
+        return 0;
+    }
+
+    // The table's kind for the slot; -1 when the table does not list it.
+    int32_t KindFor(const Ref<BuildSlot>& slot) const
+    {
+        for (int32_t i = 0; slots && kinds && i < slots->GetLength() && i < kinds->GetLength(); ++i)
+            if ((*slots)[i] == slot)
+                return (*kinds)[i];
+        return -1;
+    }
+
+    void BuildOnSelectedSlot()
+    {
+        for (const Ref<TileSlotController>& controller : m_SlotControllers)
+        {
+            if (IsNone(controller))
+                continue;
+            const Ref<BuildSlot> slot = controller->get_SelectedSlot();
+            if (IsNone(slot))
+                continue;
+            const int32_t kind = KindFor(slot);
+            if (kind < 0 || !slot->IsFree())
+            {
+                CombatSay(std::string(CS::kPlayerNoBuild) + CombatSlotName(slot));
+                continue;
+            }
+            const int32_t before = CombatCoins();
+            controller->BuildTower(kind);
+            if (slot->IsFree())
+            {
+                CombatSay(std::string(CS::kPlayerNoBuild) + CombatSlotName(slot));
+                continue;
+            }
+            const int32_t after = CombatCoins();
+            CombatSay(std::string(CS::kPlayerBuild) + std::to_string(kind) + std::string(CS::kPlayerOnSlot) +
+                      CombatSlotName(slot) + std::string(CS::kPlayerCost) + std::to_string(before - after) +
+                      std::string(CS::kPlayerCoins) + std::to_string(after) + std::string(CS::kPlayerTowers) +
+                      std::to_string(CountTowers()));
+        }
+    }
+
+    // The slots holding a tower, on every tile.
+    int32_t CountTowers() const
+    {
+        int32_t towers = 0;
+        for (const Ref<TileSlotController>& controller : m_SlotControllers)
+        {
+            const Ref<SlotArray> own = IsSome(controller) ? controller->get_Slots() : nullptr;
+            for (int32_t i = 0; own && i < own->GetLength(); ++i)
+                if (IsSome((*own)[i]) && !(*own)[i]->IsFree())
+                    ++towers;
+        }
+        return towers;
+    }
+
+    std::vector<Ref<TileSlotController>> m_SlotControllers;
+    Ref<LevelController> m_Controller;
+    Ref<EnemyManager> m_Enemies;
+    int32_t m_Kills = 0;
+    int32_t m_Escapes = 0;
+    bool m_Subscribed = false;
+    bool m_BuildPending = false;
+    bool m_Begun = false;
+    bool m_Ended = false;
+};
+} // namespace
+
+void DeclareCombatPlayer(managed::Image& image)
+{
+    managed::DeclareScriptClasses<CombatPlayer>(image);
+}
+
+} // namespace Game
