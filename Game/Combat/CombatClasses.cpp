@@ -14,7 +14,10 @@
 #include "Game/Combat/Effects/SFXManager.h"
 
 // Lives, projectiles, power-ups
+#include "Game/Combat/Enemies/WaveDataDownload.h"
+#include "Game/Combat/Lives/LivesChangePopup.h"
 #include "Game/Combat/Lives/LivesController.h"
+#include "Game/Combat/PowerUps/DelayedIndexedCall.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/PowerUps/RewindPowerUp.h"
 
@@ -35,7 +38,10 @@ void DeclareCombatClasses(managed::Image& image)
     managed::DeclareScriptClasses<EffectController, SFXManager>(image);
 
     // Lives, projectiles, power-ups
-    managed::DeclareScriptClasses<LivesController, PowerUpManager, RewindPowerUp>(image);
+    managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp>(image);
+    managed::ClassBuilder<DelayedIndexedCall>(image, "Game", "DelayedIndexedCall", managed::kClassSealed).Members();
+    managed::ClassBuilder<WaveDataDownload>(image, "Game", "EnemyManager+WaveDataDownload", managed::kClassSealed)
+        .Members();
 }
 
 } // namespace Game
