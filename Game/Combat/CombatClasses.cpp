@@ -1,6 +1,9 @@
 #include "Game/Level/GameImage.h"
 
 // Enemies
+#include "Game/Combat/Enemies/BaseEnemy.h"
+#include "Game/Combat/Enemies/BaseEnemyMovement.h"
+#include "Game/Combat/Enemies/EnemyKindEntry.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 
 // Towers
@@ -29,7 +32,14 @@ namespace Game {
 void DeclareCombatClasses(managed::Image& image)
 {
     // Enemies
-    managed::DeclareScriptClasses<EnemyManager>(image);
+    managed::DeclareScriptClasses<EnemyManager, BaseEnemy, BaseEnemyMovement>(image);
+    managed::ClassBuilder<MovementState>(image, "Game", "MovementState", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemyKindEntry>(image, "Game", "EnemyKindEntry", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemyTuning>(image, "Game", "EnemyTuning", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemySpawnRef>(image, "Game", "EnemySpawnRef", managed::kClassSealed).Members();
+    managed::ClassBuilder<SummonOption>(image, "Game", "SummonOption", managed::kClassSealed).Members();
+    managed::ClassBuilder<SummonGroup>(image, "Game", "SummonGroup", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemyTimedStep>(image, "Game", "EnemyTimedStep", managed::kClassSealed).Members();
 
     // Towers
     managed::DeclareScriptClasses<BaseTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
