@@ -23,6 +23,9 @@
 #include "Game/Combat/PowerUps/DelayedIndexedCall.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/PowerUps/RewindPowerUp.h"
+#include "Game/Combat/Projectiles/FreezeProjectile.h"
+#include "Game/Combat/Projectiles/Projectile.h"
+#include "Game/Combat/Projectiles/TowerDamageTrigger.h"
 
 #include "Game/Level/BuildSlot.h"
 #include "Platform/Managed/Image.h"
@@ -48,7 +51,8 @@ void DeclareCombatClasses(managed::Image& image)
     managed::DeclareScriptClasses<EffectController, SFXManager>(image);
 
     // Lives, projectiles, power-ups
-    managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp>(image);
+    managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp, Projectile,
+                                  FreezeProjectile, TowerDamageTrigger>(image);
     managed::ClassBuilder<DelayedIndexedCall>(image, "Game", "DelayedIndexedCall", managed::kClassSealed).Members();
     managed::ClassBuilder<WaveDataDownload>(image, "Game", "EnemyManager+WaveDataDownload", managed::kClassSealed)
         .Members();

@@ -75,10 +75,32 @@ bool WaveDataDownload::MoveNext()
         state = kWaiting;
         return true;
     }
+    if (was != kWaiting || !owner)
+        return false;
+    if (owner->downloadAbandoned)
+        return false;
+    const managed::Ref<managed::String> failure = request ? request->get_error() : WaveText("no request");
+    if (!failure || failure->GetChars().empty())
+    {
+        const managed::Ref<managed::String> text = request->get_text();
+        Debug::Log(std::string(CombatStrings::kWaveDownloadedPrefix) + (text ? text->ToUtf8() : std::string()));
+        owner->ParseData(text);
+        if (IsSome(owner->downloadTimer))
+            owner->downloadTimer->Stop();
+        return false;
+    }
+    ReadOwnData();
     return false;
 }
 
-void WaveDataDownload::ReadOwnData() {}
+void WaveDataDownload::ReadOwnData()
+{
+    if (!owner)
+        return;
+    owner->ParseData(IsSome(owner->enemyData) ? owner->enemyData->get_text() : nullptr);
+    if (IsSome(owner->downloadTimer))
+        owner->downloadTimer->Stop();
+}
 
 void WaveDataDownload::Reset()
 {
