@@ -96,7 +96,7 @@ void Projectile::Pause()
 
 void Projectile::Update()
 {
-    if (IsSome(target) && !target->IsAlive())
+    if (IsSome(target) && !target->get_IsAlive())
     {
         ReturnToTower();
         return;
