@@ -14,7 +14,10 @@
 
 // Effects
 #include "Game/Combat/Effects/EffectController.h"
+#include "Game/Combat/Effects/MeshEffect.h"
+#include "Game/Combat/Effects/SFXEffectInstance.h"
 #include "Game/Combat/Effects/SFXManager.h"
+#include "Game/Combat/Effects/SFXPool.h"
 
 // Lives, projectiles, power-ups
 #include "Game/Combat/Enemies/WaveDataDownload.h"
@@ -28,6 +31,7 @@
 #include "Game/Combat/Projectiles/TowerDamageTrigger.h"
 
 #include "Game/Level/BuildSlot.h"
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
 namespace Game {
@@ -48,7 +52,10 @@ void DeclareCombatClasses(managed::Image& image)
     managed::DeclareScriptClasses<BaseTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
 
     // Effects
-    managed::DeclareScriptClasses<EffectController, SFXManager>(image);
+    managed::DeclareScriptClasses<EffectController, MeshEffect, SFXEffectInstance, SFXManager>(image);
+    managed::ClassBuilder<SFXPool>(image, "Game", "SFXPool", managed::kClassSealed).Members();
+    managed::ClassBuilder<ItemLevel>(image, "Game", "ItemLevel", managed::kClassSealed).Members();
+    managed::ClassBuilder<ItemCatalogEntry>(image, "Game", "ItemCatalogEntry", managed::kClassSealed).Members();
 
     // Lives, projectiles, power-ups
     managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp, Projectile,
