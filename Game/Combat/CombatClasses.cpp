@@ -6,6 +6,8 @@
 // Towers
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/ItemCatalog.h"
+#include "Game/Combat/Towers/TowerKinds.h"
+#include "Platform/Managed/ClassBuilder.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Combat/Weapons/TowerWeaponBase.h"
 
@@ -29,7 +31,9 @@ void DeclareCombatClasses(managed::Image& image)
     managed::DeclareScriptClasses<EnemyManager>(image);
 
     // Towers
-    managed::DeclareScriptClasses<BaseTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+    managed::DeclareScriptClasses<BaseTower, PlainShotTower, SelectiveTower, SpreadingTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+    managed::ClassBuilder<TowerPool>(image, "Game", "TowerPool", managed::kClassSealed).Members();
+    managed::ClassBuilder<TowerCallAfterDelay>(image, "Game", "TowerManager+CallAfterDelay", managed::kClassSealed).Members();
 
     // Effects
     managed::DeclareScriptClasses<EffectController, SFXManager>(image);
