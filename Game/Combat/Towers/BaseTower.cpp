@@ -1,5 +1,6 @@
 #include "Game/Combat/Towers/BaseTower.h"
 
+#include "ScriptApi/Core/GameObject.h"
 #include "Game/Level/BuildSlot.h"
 
 #include "Platform/Managed/Cast.h"
