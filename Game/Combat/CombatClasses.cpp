@@ -1,6 +1,9 @@
 #include "Game/Level/GameImage.h"
 
 // Enemies
+#include "Game/Combat/Enemies/BaseEnemy.h"
+#include "Game/Combat/Enemies/BaseEnemyMovement.h"
+#include "Game/Combat/Enemies/EnemyKindEntry.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 
 // Towers
@@ -13,14 +16,24 @@
 
 // Effects
 #include "Game/Combat/Effects/EffectController.h"
+#include "Game/Combat/Effects/MeshEffect.h"
+#include "Game/Combat/Effects/SFXEffectInstance.h"
 #include "Game/Combat/Effects/SFXManager.h"
+#include "Game/Combat/Effects/SFXPool.h"
 
 // Lives, projectiles, power-ups
+#include "Game/Combat/Enemies/WaveDataDownload.h"
+#include "Game/Combat/Lives/LivesChangePopup.h"
 #include "Game/Combat/Lives/LivesController.h"
+#include "Game/Combat/PowerUps/DelayedIndexedCall.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/PowerUps/RewindPowerUp.h"
+#include "Game/Combat/Projectiles/FreezeProjectile.h"
+#include "Game/Combat/Projectiles/Projectile.h"
+#include "Game/Combat/Projectiles/TowerDamageTrigger.h"
 
 #include "Game/Level/BuildSlot.h"
+#include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
 
 namespace Game {
@@ -28,7 +41,14 @@ namespace Game {
 void DeclareCombatClasses(managed::Image& image)
 {
     // Enemies
-    managed::DeclareScriptClasses<EnemyManager>(image);
+    managed::DeclareScriptClasses<EnemyManager, BaseEnemy, BaseEnemyMovement>(image);
+    managed::ClassBuilder<MovementState>(image, "Game", "MovementState", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemyKindEntry>(image, "Game", "EnemyKindEntry", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemyTuning>(image, "Game", "EnemyTuning", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemySpawnRef>(image, "Game", "EnemySpawnRef", managed::kClassSealed).Members();
+    managed::ClassBuilder<SummonOption>(image, "Game", "SummonOption", managed::kClassSealed).Members();
+    managed::ClassBuilder<SummonGroup>(image, "Game", "SummonGroup", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemyTimedStep>(image, "Game", "EnemyTimedStep", managed::kClassSealed).Members();
 
     // Towers
     managed::DeclareScriptClasses<BaseTower, PlainShotTower, SelectiveTower, SpreadingTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
@@ -36,10 +56,17 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<TowerCallAfterDelay>(image, "Game", "TowerManager+CallAfterDelay", managed::kClassSealed).Members();
 
     // Effects
-    managed::DeclareScriptClasses<EffectController, SFXManager>(image);
+    managed::DeclareScriptClasses<EffectController, MeshEffect, SFXEffectInstance, SFXManager>(image);
+    managed::ClassBuilder<SFXPool>(image, "Game", "SFXPool", managed::kClassSealed).Members();
+    managed::ClassBuilder<ItemLevel>(image, "Game", "ItemLevel", managed::kClassSealed).Members();
+    managed::ClassBuilder<ItemCatalogEntry>(image, "Game", "ItemCatalogEntry", managed::kClassSealed).Members();
 
     // Lives, projectiles, power-ups
-    managed::DeclareScriptClasses<LivesController, PowerUpManager, RewindPowerUp>(image);
+    managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp, Projectile,
+                                  FreezeProjectile, TowerDamageTrigger>(image);
+    managed::ClassBuilder<DelayedIndexedCall>(image, "Game", "DelayedIndexedCall", managed::kClassSealed).Members();
+    managed::ClassBuilder<WaveDataDownload>(image, "Game", "EnemyManager+WaveDataDownload", managed::kClassSealed)
+        .Members();
 }
 
 } // namespace Game

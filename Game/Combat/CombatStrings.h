@@ -8,6 +8,128 @@ namespace Game::CombatStrings {
 
 // ---- Enemies (Enemies/) ----
 
+// The enemy data: resource, keys (the identifier, gate and delay keys are the level data's).
+inline constexpr std::string_view kEnemyDataResource = "EnemyData";
+static_assert(kEnemyDataResource.size() == 9);
+inline constexpr std::string_view kEnemyKeySection = "enemies";
+static_assert(kEnemyKeySection.size() == 7);
+inline constexpr std::string_view kEnemyKeyEntries = "kinds";
+static_assert(kEnemyKeyEntries.size() == 5);
+inline constexpr std::string_view kEnemyKeyId = "id";
+static_assert(kEnemyKeyId.size() == 2);
+inline constexpr std::string_view kEnemyKeyTuning = "stats";
+static_assert(kEnemyKeyTuning.size() == 5);
+inline constexpr std::string_view kEnemyKeyHealth = "health";
+static_assert(kEnemyKeyHealth.size() == 6);
+inline constexpr std::string_view kEnemyKeySpeed = "speed";
+static_assert(kEnemyKeySpeed.size() == 5);
+inline constexpr std::string_view kEnemyKeyReward = "reward";
+static_assert(kEnemyKeyReward.size() == 6);
+inline constexpr std::string_view kEnemyKeyGrowth = "growth";
+static_assert(kEnemyKeyGrowth.size() == 6);
+inline constexpr std::string_view kEnemyKeyDamage = "damage";
+static_assert(kEnemyKeyDamage.size() == 6);
+inline constexpr std::string_view kEnemyKeyArmour = "armour";
+static_assert(kEnemyKeyArmour.size() == 6);
+inline constexpr std::string_view kEnemyKeyAbilityC = "abilityC";
+static_assert(kEnemyKeyAbilityC.size() == 8);
+inline constexpr std::string_view kEnemyKeyAbilityB = "abilityB";
+static_assert(kEnemyKeyAbilityB.size() == 8);
+inline constexpr std::string_view kEnemyKeyAbilityA = "abilityA";
+static_assert(kEnemyKeyAbilityA.size() == 8);
+inline constexpr std::string_view kEnemyKeyAbilityRate = "abilityRate";
+static_assert(kEnemyKeyAbilityRate.size() == 11);
+inline constexpr std::string_view kEnemyKeySpawnRefs = "spawns";
+static_assert(kEnemyKeySpawnRefs.size() == 6);
+inline constexpr std::string_view kEnemyKeyStatKey = "stat";
+static_assert(kEnemyKeyStatKey.size() == 4);
+inline constexpr std::string_view kEnemyKeyTimedSteps = "steps";
+static_assert(kEnemyKeyTimedSteps.size() == 5);
+inline constexpr std::string_view kEnemyKeyGate = "gate";
+static_assert(kEnemyKeyGate.size() == 4);
+inline constexpr std::string_view kEnemyKeyDelay = "delay";
+static_assert(kEnemyKeyDelay.size() == 5);
+inline constexpr std::string_view kEnemyKeyShared = "shared";
+static_assert(kEnemyKeyShared.size() == 6);
+inline constexpr std::string_view kEnemyKeySharedFloat = "sharedValue";
+static_assert(kEnemyKeySharedFloat.size() == 11);
+inline constexpr std::string_view kEnemyKeySummons = "groups";
+static_assert(kEnemyKeySummons.size() == 6);
+inline constexpr std::string_view kEnemyKeyGroupValue = "groupValue";
+static_assert(kEnemyKeyGroupValue.size() == 10);
+inline constexpr std::string_view kEnemyKeyOptions = "calls";
+static_assert(kEnemyKeyOptions.size() == 5);
+inline constexpr std::string_view kEnemyKeyMaxCount = "max";
+static_assert(kEnemyKeyMaxCount.size() == 3);
+inline constexpr std::string_view kEnemyKeyFloats = "floats";
+static_assert(kEnemyKeyFloats.size() == 6);
+inline constexpr std::string_view kEnemyKeyFloatValue = "value";
+static_assert(kEnemyKeyFloatValue.size() == 5);
+
+// Prefabs, preferences.
+inline constexpr std::string_view kEnemyPrefabFolder = "Enemies/";
+static_assert(kEnemyPrefabFolder.size() == 8);
+inline constexpr std::string_view kEnemySeenPrefix = "seen";
+static_assert(kEnemySeenPrefix.size() == 4);
+
+// Logs.
+inline constexpr std::string_view kEnemyCountMismatch = "EnemyData: the entries do not match the scene's enemy kinds";
+static_assert(kEnemyCountMismatch.size() == 59);
+inline constexpr std::string_view kEnemyBadEntry = ": entry skipped: ";
+static_assert(kEnemyBadEntry.size() == 17);
+inline constexpr std::string_view kEnemyNoPrefab = "EnemyManager: an enemy kind has no prefab name";
+static_assert(kEnemyNoPrefab.size() == 46);
+inline constexpr std::string_view kEnemyPrefabMissing = "EnemyManager: no enemy prefab ";
+static_assert(kEnemyPrefabMissing.size() == 30);
+inline constexpr std::string_view kEnemyPoolGrewStart = "Enemy pool of ";
+static_assert(kEnemyPoolGrewStart.size() == 14);
+inline constexpr std::string_view kEnemyPoolGrewEnd = " too small: one more made; raise its pool size";
+static_assert(kEnemyPoolGrewEnd.size() == 46);
+inline constexpr std::string_view kEnemyEmptyPool = "EnemyManager: no enemy to spawn for kind ";
+static_assert(kEnemyEmptyPool.size() == 41);
+inline constexpr std::string_view kEnemyUnknownKind = "EnemyManager: unknown enemy kind ";
+static_assert(kEnemyUnknownKind.size() == 33);
+inline constexpr std::string_view kEnemyUnknownType = "EnemyManager: no enemy kind of type ";
+static_assert(kEnemyUnknownType.size() == 36);
+inline constexpr std::string_view kEnemyUnknownStat = "EnemyManager: no tuning for stat key ";
+static_assert(kEnemyUnknownStat.size() == 37);
+inline constexpr std::string_view kEnemyBadMarker = "EnemyManager: no type-12 marker at index ";
+static_assert(kEnemyBadMarker.size() == 41);
+
+// Clips, the colour property, the reward prefix, the effects' parameter.
+inline constexpr std::string_view kEnemyClipWalk = "walk";
+static_assert(kEnemyClipWalk.size() == 4);
+inline constexpr std::string_view kEnemyClipIdle = "idle";
+static_assert(kEnemyClipIdle.size() == 4);
+inline constexpr std::string_view kEnemyClipDeath = "death";
+static_assert(kEnemyClipDeath.size() == 5);
+inline constexpr std::string_view kEnemyClipWalkUp = "walkUp";
+static_assert(kEnemyClipWalkUp.size() == 6);
+inline constexpr std::string_view kEnemyClipWalkDown = "walkDn";
+static_assert(kEnemyClipWalkDown.size() == 6);
+inline constexpr std::string_view kEnemyColour = "_Color";
+static_assert(kEnemyColour.size() == 6);
+inline constexpr std::string_view kEnemyRewardPrefix = "+";
+static_assert(kEnemyRewardPrefix.size() == 1);
+inline constexpr std::string_view kEnemyFxParameter = "simulationSpace";
+static_assert(kEnemyFxParameter.size() == 15);
+
+// Handlers the tween kit calls by name.
+inline constexpr std::string_view kEnemyOnResetReward = "ResetRewardLabel";
+static_assert(kEnemyOnResetReward.size() == 16);
+inline constexpr std::string_view kEnemyOnFreezeStep = "FreezeUpdate";
+static_assert(kEnemyOnFreezeStep.size() == 12);
+inline constexpr std::string_view kEnemyOnFreezeDone = "OnFreezeTweenComplete";
+static_assert(kEnemyOnFreezeDone.size() == 21);
+inline constexpr std::string_view kEnemyOnThawStep = "ThawUpdate";
+static_assert(kEnemyOnThawStep.size() == 10);
+inline constexpr std::string_view kEnemyOnThawDone = "EndFreeze";
+static_assert(kEnemyOnThawDone.size() == 9);
+inline constexpr std::string_view kEnemyOnFadeStep = "SetAlpha";
+static_assert(kEnemyOnFadeStep.size() == 8);
+inline constexpr std::string_view kEnemyOnOrbArrived = "OnOrbArrived";
+static_assert(kEnemyOnOrbArrived.size() == 12);
+
 // (end)
 
 // ---- Towers (Towers/) ----
@@ -53,10 +175,170 @@ static_assert(kTowerPoolExhausted.size() == 46);
 // (end)
 
 // ---- Effects (Effects/) ----
+// Keys the callers pass in effect parameter tables, the pools' tag, and the effects' logs.
+inline constexpr std::string_view kSfxPoolTag = "SFX";
+static_assert(kSfxPoolTag.size() == 3);
+inline constexpr std::string_view kSfxKeyStartSize = "size";
+static_assert(kSfxKeyStartSize.size() == 4);
+inline constexpr std::string_view kSfxKeyStartLifetime = "lifetime";
+static_assert(kSfxKeyStartLifetime.size() == 8);
+inline constexpr std::string_view kSfxKeyStartRotation = "rotation";
+static_assert(kSfxKeyStartRotation.size() == 8);
+inline constexpr std::string_view kSfxKeySimulationSpace = "simulationSpace";
+static_assert(kSfxKeySimulationSpace.size() == 15);
+inline constexpr std::string_view kSfxKeyMirror = "mirrorSpawnOffsetX";
+static_assert(kSfxKeyMirror.size() == 18);
+inline constexpr std::string_view kSfxNoInstance = "SFXManager: a tagged effect template without SFXEffectInstance: ";
+static_assert(kSfxNoInstance.size() == 64);
+inline constexpr std::string_view kSfxDuplicateKind = "SFXManager: a second effect template of kind ";
+static_assert(kSfxDuplicateKind.size() == 45);
+inline constexpr std::string_view kSfxPlayUnknown = "SFXManager: no effect pool to play kind ";
+static_assert(kSfxPlayUnknown.size() == 40);
+inline constexpr std::string_view kSfxStopUnknown = "SFXManager: no effect pool to stop or pause kind ";
+static_assert(kSfxStopUnknown.size() == 49);
+inline constexpr std::string_view kSfxResumeUnknown = "SFXManager: no effect pool to resume kind ";
+static_assert(kSfxResumeUnknown.size() == 42);
+inline constexpr std::string_view kSfxPauseAllUnknown = "SFXManager: no effect pool to pause all of kind ";
+static_assert(kSfxPauseAllUnknown.size() == 48);
+inline constexpr std::string_view kSfxAddHandlerUnknown = "SFXManager: no effect pool to subscribe to, kind ";
+static_assert(kSfxAddHandlerUnknown.size() == 49);
+inline constexpr std::string_view kSfxRemoveHandlerUnknown = "SFXManager: no effect pool to unsubscribe from, kind ";
+static_assert(kSfxRemoveHandlerUnknown.size() == 53);
+inline constexpr std::string_view kSfxObjectsUnknown = "SFXManager: no effect pool for the objects of kind ";
+static_assert(kSfxObjectsUnknown.size() == 51);
+inline constexpr std::string_view kSfxObjectUnknown = "SFXManager: no effect pool for an object of kind ";
+static_assert(kSfxObjectUnknown.size() == 49);
+inline constexpr std::string_view kSfxPauseIndex = "SFXPool: no instance to pause at index ";
+static_assert(kSfxPauseIndex.size() == 39);
+inline constexpr std::string_view kSfxStopIndex = "SFXPool: no instance to stop or resume at index ";
+static_assert(kSfxStopIndex.size() == 48);
+inline constexpr std::string_view kSfxEmptyPool = "SFXPool: no instances to play in the pool of ";
+static_assert(kSfxEmptyPool.size() == 45);
+inline constexpr std::string_view kSfxHashOdd = "SFXManager.Hash: an odd number of values, no table: ";
+static_assert(kSfxHashOdd.size() == 52);
+inline constexpr std::string_view kSfxBadParameter = "SFXPool: a parameter of the wrong type: ";
+static_assert(kSfxBadParameter.size() == 40);
+inline constexpr std::string_view kEffectNothingToPlay = "EffectController: no clips to play on ";
+static_assert(kEffectNothingToPlay.size() == 38);
+inline constexpr std::string_view kMeshTextureMatrix = "_UVMatrix";
+static_assert(kMeshTextureMatrix.size() == 9);
+inline constexpr std::string_view kMeshScaleResetMarker = "@rest";
+static_assert(kMeshScaleResetMarker.size() == 5);
+inline constexpr std::string_view kMeshFrameOutOfRange = "MeshEffect: a frame past the texture list of ";
+static_assert(kMeshFrameOutOfRange.size() == 45);
+inline constexpr std::string_view kMeshNothingToPlay = "MeshEffect: nothing to play (no frames, fps 0, no rows or columns) in ";
+static_assert(kMeshNothingToPlay.size() == 70);
+inline constexpr std::string_view kCatalogueResource = "ItemCatalog";
+static_assert(kCatalogueResource.size() == 11);
+inline constexpr std::string_view kCatalogueRoot = "market";
+static_assert(kCatalogueRoot.size() == 6);
+inline constexpr std::string_view kCatalogueList = "items";
+static_assert(kCatalogueList.size() == 5);
+inline constexpr std::string_view kItemNameKey = "title";
+static_assert(kItemNameKey.size() == 5);
+inline constexpr std::string_view kItemDescriptionKey = "description_textid";
+static_assert(kItemDescriptionKey.size() == 18);
+inline constexpr std::string_view kItemTipKey = "tip_text_item_id";
+static_assert(kItemTipKey.size() == 16);
+inline constexpr std::string_view kItemDamage = "damage";
+static_assert(kItemDamage.size() == 6);
+inline constexpr std::string_view kItemDamageKind = "vs_enemy";
+static_assert(kItemDamageKind.size() == 8);
+inline constexpr std::string_view kItemDamageAmount = "hit_value";
+static_assert(kItemDamageAmount.size() == 9);
+inline constexpr std::string_view kItemLevels = "upgrade";
+static_assert(kItemLevels.size() == 7);
+inline constexpr std::string_view kItemPrice = "price";
+static_assert(kItemPrice.size() == 5);
+inline constexpr std::string_view kItemUnlockPrice = "unlock";
+static_assert(kItemUnlockPrice.size() == 6);
+inline constexpr std::string_view kItemId = "uid";
+static_assert(kItemId.size() == 3);
+inline constexpr std::string_view kItemCatalogueSlot = "slotno";
+static_assert(kItemCatalogueSlot.size() == 6);
+inline constexpr std::string_view kItemRange = "range_in_units";
+static_assert(kItemRange.size() == 14);
+inline constexpr std::string_view kItemScaledValue = "scaled_modifier";
+static_assert(kItemScaledValue.size() == 15);
+inline constexpr std::string_view kItemSpareValue = "spare_value_kept";
+static_assert(kItemSpareValue.size() == 16);
+inline constexpr std::string_view kItemFireRate = "fire_rate_value";
+static_assert(kItemFireRate.size() == 15);
+inline constexpr std::string_view kItemProjectileSpeed = "projectile_speed";
+static_assert(kItemProjectileSpeed.size() == 16);
+inline constexpr std::string_view kItemWeaponValueA = "weapon_amount_a";
+static_assert(kItemWeaponValueA.size() == 15);
+inline constexpr std::string_view kItemWeaponValueB = "weapon_other_amount";
+static_assert(kItemWeaponValueB.size() == 19);
+inline constexpr std::string_view kItemStatusFactor = "status_multiply";
+static_assert(kItemStatusFactor.size() == 15);
+inline constexpr std::string_view kItemStatusDuration = "status_duration_s";
+static_assert(kItemStatusDuration.size() == 17);
+inline constexpr std::string_view kItemStatusStrength = "status_power_value";
+static_assert(kItemStatusStrength.size() == 18);
+inline constexpr std::string_view kItemChainCount = "chain_hop_count";
+static_assert(kItemChainCount.size() == 15);
+inline constexpr std::string_view kItemChainRadius = "chain_reach_in_units";
+static_assert(kItemChainRadius.size() == 20);
+inline constexpr std::string_view kItemSpecialKindFactor = "special_enemy_factor";
+static_assert(kItemSpecialKindFactor.size() == 20);
+inline constexpr std::string_view kLevelDamageFactor = "level_damage_scale";
+static_assert(kLevelDamageFactor.size() == 18);
+inline constexpr std::string_view kLevelScaledValueFactor = "level_scaled_factor";
+static_assert(kLevelScaledValueFactor.size() == 19);
+inline constexpr std::string_view kUnlockPrefix = "UL_";
+static_assert(kUnlockPrefix.size() == 3);
+inline constexpr std::string_view kCatalogueNoResource = "ItemCatalog: no catalogue text named ";
+static_assert(kCatalogueNoResource.size() == 37);
+inline constexpr std::string_view kCatalogueBadJson = "ItemCatalog: the catalogue is not a JSON object with its item list";
+static_assert(kCatalogueBadJson.size() == 66);
+inline constexpr std::string_view kCatalogueBadItem = "ItemCatalog: the catalogue read ends at item ";
+static_assert(kCatalogueBadItem.size() == 45);
+inline constexpr std::string_view kCatalogueServiceKey = "itemCatalogue";
+static_assert(kCatalogueServiceKey.size() == 13);
+inline constexpr std::string_view kCatalogueNoAddress = "ItemCatalog: no catalogue address in the service settings";
+static_assert(kCatalogueNoAddress.size() == 57);
 
 // (end)
 
 // ---- Lives and projectiles (Lives/, Projectiles/) ----
+
+// The defended target's effect names.
+inline constexpr std::string_view kLivesIdleEffect = "idle";
+static_assert(kLivesIdleEffect.size() <= 5);
+inline constexpr std::string_view kLivesTapEffect = "tap";
+static_assert(kLivesTapEffect.size() <= 4);
+// The primary mouse button, by its key name.
+inline constexpr std::string_view kLivesMouseKey = "mouse 0";
+static_assert(kLivesMouseKey.size() == 7);
+// The signs of a shown change.
+inline constexpr std::string_view kLivesPlusSign = "+";
+static_assert(kLivesPlusSign.size() == 1);
+inline constexpr std::string_view kLivesMinusSign = "-";
+static_assert(kLivesMinusSign.size() == 1);
+// Tween handlers, reached by name.
+inline constexpr const char* kLivesPulseUp = "PulseUp";
+static_assert(std::string_view(kLivesPulseUp).size() == 7);
+inline constexpr const char* kLivesPulseDown = "PulseDown";
+static_assert(std::string_view(kLivesPulseDown).size() == 9);
+inline constexpr const char* kLivesSetPulseScale = "SetPulseScale";
+static_assert(std::string_view(kLivesSetPulseScale).size() == 13);
+inline constexpr const char* kLivesSetAlpha = "SetAlpha";
+static_assert(std::string_view(kLivesSetAlpha).size() == 8);
+inline constexpr const char* kLivesStartHideTimer = "StartHideTimer";
+static_assert(std::string_view(kLivesStartHideTimer).size() == 14);
+inline constexpr const char* kLivesHide = "Hide";
+static_assert(std::string_view(kLivesHide).size() == 4);
+inline constexpr std::string_view kLivesNoPopupPrefab = "LivesController: no popup prefab, changes are not shown";
+static_assert(kLivesNoPopupPrefab.size() == 55);
+
+// The wave-data download: its address setting in the services resource, and the line before a downloaded text.
+inline constexpr std::string_view kWaveServicesKey = "waveData";
+static_assert(kWaveServicesKey.size() == 8);
+inline constexpr std::string_view kWaveDownloadedPrefix = "Waves loaded ";
+static_assert(kWaveDownloadedPrefix.size() == 13);
+inline constexpr std::string_view kWaveNoAddress = " (the wave data is not downloaded)";
+static_assert(kWaveNoAddress.size() == 34);
 
 // (end)
 

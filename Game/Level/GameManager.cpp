@@ -530,7 +530,7 @@ void GameManager::UnlockLevelRewards()
         for (int32_t i = 0; i < items->GetLength(); ++i)
         {
             const int32_t item = (*items)[i];
-            if (catalog->GetItemKind(item) == kGmAnnouncedItemKind)
+            if (catalog->GetItemState(item) == kGmAnnouncedItemKind)
                 itemUnlockScreen->QueueItem(item);
         }
     }

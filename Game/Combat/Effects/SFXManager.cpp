@@ -297,3 +297,75 @@ Ref<managed::Array<Ref<GameObject>>> SFXManager::GetInstanceObjects(int32_t kind
 }
 
 } // namespace Game
+
+namespace Game {
+
+int32_t SFXManager::Play(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent,
+                         Ref<managed::Hashtable> table, bool loop)
+{
+    (void)table;
+    return Play(kind, position, std::move(parent), loop);
+}
+
+int32_t SFXManager::PlayWithParameters(int32_t kind, VelmoEngine::Vector3 position, Ref<managed::Hashtable> table,
+                                       bool loop)
+{
+    return Play(kind, position, nullptr, std::move(table), loop);
+}
+
+int32_t SFXManager::PlayAttached(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent,
+                                 bool loop)
+{
+    return Play(kind, position, std::move(parent), loop);
+}
+
+int32_t SFXManager::PlayAtManager(int32_t kind, bool loop)
+{
+    (void)loop;
+    return PlayAtManager(kind);
+}
+
+bool SFXManager::IsAlive(int32_t kind, int32_t index) const
+{
+    return IsKnownKind(kind) && IsPlaying(kind, index);
+}
+
+void SFXManager::Pause(int32_t kind, int32_t index) { PauseInstance(kind, index); }
+void SFXManager::Resume(int32_t kind, int32_t index) { ResumeInstance(kind, index); }
+
+void SFXManager::AddReleasedHandler(int32_t kind, int32_t& slot, Ref<SFXReleasedHandler> handler,
+                                    Ref<managed::Object> owner)
+{
+    (void)kind;
+    (void)slot;
+    (void)handler;
+    (void)owner;
+}
+
+void SFXManager::RemoveReleasedHandler(int32_t kind, int32_t& slot, Ref<SFXReleasedHandler> handler)
+{
+    (void)kind;
+    (void)slot;
+    (void)handler;
+}
+
+void SFXManager::AddPool(Ref<GameObject> prefab, int32_t kind, int32_t size)
+{
+    (void)prefab;
+    (void)kind;
+    (void)size;
+}
+
+Ref<managed::Hashtable> SFXManager::Hash(Ref<ValueArray> values)
+{
+    (void)values;
+    return nullptr;
+}
+
+Ref<managed::Hashtable> SFXManager::Hash(std::initializer_list<Ref<managed::Object>> values)
+{
+    (void)values;
+    return nullptr;
+}
+
+} // namespace Game

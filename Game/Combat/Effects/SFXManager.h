@@ -7,6 +7,8 @@
 // position finishes by itself after kLifetime seconds of game time (a paused one does not age); the manager's own
 // instances last until stopped.
 
+#include "Game/Combat/Effects/SFXEnum.h"
+#include "Game/Combat/Effects/SFXPool.h"
 #include "Game/Core/Singleton.h"
 #include "ScriptApi/ScriptClass.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -18,6 +20,7 @@
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -28,9 +31,18 @@ class SFXManager : public Singleton<SFXManager>
     VELMO_SCRIPT("Game", SFXManager, Singleton<SFXManager>)
     VELMO_FIELDS(managed::kFieldPublic, kindCount)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, instances, finishedHandlers, instanceObjects,
-                 lifetimes)
-    VELMO_METHODS(Play, PlayAt, AddFinishedHandler, RemoveFinishedHandler, FinishInstance, PlayAtManager, IsPlaying, IsPaused, IsReleased, GetInstanceCount, PauseInstance, ResumeInstance,
-                  Stop, PauseAll, ResumeAll, StopAll, GetInstanceObject, GetInstanceObjects)
+                 lifetimes, pools)
+    VELMO_OVERLOADS(Play, int32_t(int32_t, VelmoEngine::Vector3, managed::Ref<VelmoEngine::Transform>, bool),
+                    int32_t(int32_t, VelmoEngine::Vector3, managed::Ref<VelmoEngine::Transform>,
+                            managed::Ref<managed::Hashtable>, bool))
+    VELMO_OVERLOADS(PlayAtManager, int32_t(int32_t), int32_t(int32_t, bool))
+    VELMO_METHODS(PlayAt, PlayAttached, PlayWithParameters, AddFinishedHandler, RemoveFinishedHandler, FinishInstance,
+                  IsPlaying, IsAlive, IsPaused, IsReleased, GetInstanceCount, PauseInstance, ResumeInstance, Pause,
+                  Resume, Stop, GetInstanceObject, GetInstanceObjects, AddPool)
+    VELMO_OVERLOADS(PauseAll, void(int32_t), void(int32_t, bool))
+    VELMO_OVERLOADS(ResumeAll, void(int32_t), void(int32_t, bool))
+    VELMO_OVERLOADS(StopAll, void(int32_t), void(int32_t, bool))
+    VELMO_OVERLOADS(Hash, managed::Ref<managed::Hashtable>(managed::Ref<managed::Array<managed::Ref<managed::Object>>>))
 
 public:
     // An instance's state; a stopped one (released or finished) is free for the next play of its kind.
@@ -50,7 +62,9 @@ public:
 
     using StateList = managed::List<int32_t>;
     using StateMap = managed::Dictionary<int32_t, managed::Ref<StateList>>;
-    using Handler = managed::Func<void()>;
+    using Handler = SFXFinishedHandler;
+    using PoolMap = managed::Dictionary<int32_t, managed::Ref<SFXPool>>;
+    using ValueArray = managed::Array<managed::Ref<managed::Object>>;
     using HandlerMap = managed::Dictionary<int32_t, managed::Ref<Handler>>;
     using ObjectMap = managed::Dictionary<int32_t, managed::Ref<VelmoEngine::GameObject>>;
     using TimeMap = managed::Dictionary<int32_t, float>;
@@ -61,6 +75,31 @@ public:
     // be played (no kind, the pool full).
     int32_t Play(int32_t kind, VelmoEngine::Vector3 position, managed::Ref<VelmoEngine::Transform> parent, bool loop);
     int32_t PlayAt(int32_t kind, VelmoEngine::Vector3 position, bool loop) { return Play(kind, position, nullptr, loop); }
+    // After applying the table (Hash) to the instance's particle system.
+    int32_t Play(int32_t kind, VelmoEngine::Vector3 position, managed::Ref<VelmoEngine::Transform> parent,
+                 managed::Ref<managed::Hashtable> table, bool loop);
+    int32_t PlayWithParameters(int32_t kind, VelmoEngine::Vector3 position, managed::Ref<managed::Hashtable> table,
+                               bool loop);
+    int32_t PlayAttached(int32_t kind, VelmoEngine::Vector3 position, managed::Ref<VelmoEngine::Transform> parent,
+                         bool loop);
+    int32_t PlayAtManager(int32_t kind, bool loop);
+    // Its particles (or a child system's) still live; false for an unknown kind, without a warning.
+    bool IsAlive(int32_t kind, int32_t index) const;
+    void Pause(int32_t kind, int32_t index);
+    void Resume(int32_t kind, int32_t index);
+    void PauseAll(int32_t kind) { PauseAll(kind, true); }
+    void ResumeAll(int32_t kind) { ResumeAll(kind, true); }
+    void StopAll(int32_t kind) { StopAll(kind, false); }
+    // Subscribes to the release of the instance the variable names now; the handler gets the kind and that same
+    // variable. The variable lives in owner (the handler's target when none is given), held while subscribed.
+    void AddReleasedHandler(int32_t kind, int32_t& slot, managed::Ref<SFXReleasedHandler> handler,
+                            managed::Ref<managed::Object> owner = nullptr);
+    void RemoveReleasedHandler(int32_t kind, int32_t& slot, managed::Ref<SFXReleasedHandler> handler);
+    // Registers a pool made from the template; a kind already registered keeps its first pool (a warning).
+    void AddPool(managed::Ref<VelmoEngine::GameObject> prefab, int32_t kind, int32_t size);
+    // A parameter table from alternating keys and values; none (an error) for an odd count.
+    static managed::Ref<managed::Hashtable> Hash(managed::Ref<ValueArray> values);
+    static managed::Ref<managed::Hashtable> Hash(std::initializer_list<managed::Ref<managed::Object>> values);
     // Handlers called once when the instance finishes or is released; cleared then.
     void AddFinishedHandler(int32_t kind, int32_t index, managed::Ref<Handler> handler);
     void RemoveFinishedHandler(int32_t kind, int32_t index, managed::Ref<Handler> handler);
@@ -96,6 +135,7 @@ public:
     managed::Ref<HandlerMap> finishedHandlers;
     managed::Ref<ObjectMap> instanceObjects;
     managed::Ref<TimeMap> lifetimes;
+    managed::Ref<PoolMap> pools;
 
     void Update();
 
