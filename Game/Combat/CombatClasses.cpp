@@ -9,6 +9,8 @@
 // Towers
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/ItemCatalog.h"
+#include "Game/Combat/Towers/TowerKinds.h"
+#include "Platform/Managed/ClassBuilder.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Combat/Weapons/TowerWeaponBase.h"
 
@@ -49,7 +51,9 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<EnemyTimedStep>(image, "Game", "EnemyTimedStep", managed::kClassSealed).Members();
 
     // Towers
-    managed::DeclareScriptClasses<BaseTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+    managed::DeclareScriptClasses<BaseTower, PlainShotTower, SelectiveTower, SpreadingTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+    managed::ClassBuilder<TowerPool>(image, "Game", "TowerPool", managed::kClassSealed).Members();
+    managed::ClassBuilder<TowerCallAfterDelay>(image, "Game", "TowerManager+CallAfterDelay", managed::kClassSealed).Members();
 
     // Effects
     managed::DeclareScriptClasses<EffectController, MeshEffect, SFXEffectInstance, SFXManager>(image);

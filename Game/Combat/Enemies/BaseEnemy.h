@@ -234,6 +234,8 @@ protected:
     void Park();
     void SetColour(VelmoEngine::Color colour);
     int32_t ChillKind() const;
+    // An effect left to finish by itself: its slot goes back to -1 when it is released.
+    void WatchSlot(int32_t kind, int32_t& slot);
 };
 
 } // namespace Game

@@ -21,7 +21,7 @@ using VelmoEngine::Vector3;
 namespace MovementLocal {
 
 // The defended target's position; the origin when the scene has none.
-Vector3 GoalPosition()
+Vector3 MvGoalPosition()
 {
     if (!LivesController::get_IsAvailable())
         return {};
@@ -29,28 +29,28 @@ Vector3 GoalPosition()
     return VelmoEngine::IsSome(lives) ? lives->get_transform()->get_position() : Vector3();
 }
 
-Vector3 Sub(Vector3 a, Vector3 b)
+Vector3 MvSub(Vector3 a, Vector3 b)
 {
     return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-Vector3 Add(Vector3 a, Vector3 b)
+Vector3 MvAdd(Vector3 a, Vector3 b)
 {
     return Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
 }
 
-Vector3 Normalised(Vector3 v)
+Vector3 MvNormalised(Vector3 v)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 1e-5f ? Vector3(v.x / length, v.y / length, v.z / length) : Vector3();
 }
 
-float Distance(Vector3 a, Vector3 b)
+float MvDistance(Vector3 a, Vector3 b)
 {
     return Vector3::Distance(a, b);
 }
 
-Vector3 PositionOf(const Ref<VelmoEngine::GameObject>& object)
+Vector3 MvPositionOf(const Ref<VelmoEngine::GameObject>& object)
 {
     return VelmoEngine::IsSome(object) ? object->get_transform()->get_position() : Vector3();
 }
@@ -98,8 +98,8 @@ Vector3 BaseEnemyMovement::LanePoint(int32_t index)
         laneOffset.x = VelmoEngine::Random::Range(-laneSpread, laneSpread);
         laneOffset.y = VelmoEngine::Random::Range(-laneSpread, laneSpread);
     }
-    const Vector3 p = waypoints && index >= 0 && index < waypoints->GetLength() ? PositionOf((*waypoints)[index])
-                                                                                 : GoalPosition();
+    const Vector3 p = waypoints && index >= 0 && index < waypoints->GetLength() ? MvPositionOf((*waypoints)[index])
+                                                                                 : MvGoalPosition();
     return Vector3(p.x + laneOffset.x, p.y + laneOffset.y, p.z + laneOffset.z);
 }
 
@@ -108,9 +108,9 @@ void BaseEnemyMovement::BeginSegment(Vector3 from)
     startPoint = from;
     segmentStart = from;
     elapsed = 0.0f;
-    segmentLength = Distance(startPoint, target);
+    segmentLength = MvDistance(startPoint, target);
     segmentTime = speed != 0.0f ? segmentLength / speed : 0.0f;
-    direction = Normalised(Sub(target, startPoint));
+    direction = MvNormalised(MvSub(target, startPoint));
 }
 
 void BaseEnemyMovement::ResetWaypointRotations()
@@ -134,7 +134,7 @@ void BaseEnemyMovement::Init(Ref<Waypoints> route, float walkSpeed)
     if (!waypoints || waypoints->GetLength() < 2)
         return;
     target = LanePoint(1);
-    const Vector3 first = PositionOf((*waypoints)[0]);
+    const Vector3 first = MvPositionOf((*waypoints)[0]);
     PutBodyAt(first);
     BeginSegment(first);
     facingRight = direction.x >= 0.0f;
@@ -153,11 +153,11 @@ void BaseEnemyMovement::Advance()
     const float step = VelmoEngine::Time::get_deltaTime() / chillDivisor * holdFactor * freezeFactor * slowFactor;
     elapsed += step;
     const float t = segmentTime > 0.0f ? elapsed / segmentTime : 1.0f;
-    const Vector3 p = Add(segmentStart, Vector3(direction.x * t * segmentLength, direction.y * t * segmentLength, direction.z * t * segmentLength));
+    const Vector3 p = MvAdd(segmentStart, Vector3(direction.x * t * segmentLength, direction.y * t * segmentLength, direction.z * t * segmentLength));
     const Vector3 body = BodyPosition();
-    Vector3 goal = GoalPosition();
+    Vector3 goal = MvGoalPosition();
     goal.z = body.z;
-    if (Distance(body, goal) <= kGoalReach)
+    if (MvDistance(body, goal) <= kGoalReach)
     {
         if (enemy)
             enemy->ReachGoal();
@@ -184,8 +184,8 @@ bool BaseEnemyMovement::ReachedWaypoint(float t)
     const int32_t last = waypoints ? waypoints->GetLength() - 1 : -1;
     if (waypointIndex != last)
         return t >= 1.0f;
-    const Vector3 goal = GoalPosition();
-    return Distance(BodyPosition(), goal) <= Distance(PositionOf((*waypoints)[last]), goal);
+    const Vector3 goal = MvGoalPosition();
+    return MvDistance(BodyPosition(), goal) <= MvDistance(MvPositionOf((*waypoints)[last]), goal);
 }
 
 void BaseEnemyMovement::OnRouteEnd()
@@ -249,9 +249,9 @@ void BaseEnemyMovement::PlaceAt(Vector3 position, Ref<VelmoEngine::Transform> pa
     target = LanePoint(waypointIndex);
     const Vector3 body = BodyPosition();
     segmentStart = body;
-    segmentLength = Distance(body, target);
+    segmentLength = MvDistance(body, target);
     segmentTime = speed != 0.0f ? segmentLength / speed : 0.0f;
-    direction = Normalised(Sub(target, body));
+    direction = MvNormalised(MvSub(target, body));
     if (pastEnd)
         direction = Vector3(-direction.x, -direction.y, -direction.z);
     facingRight = direction.x >= 0.0f;
@@ -281,32 +281,32 @@ void BaseEnemyMovement::Recalculate()
     {
         target = LanePoint(waypointIndex);
         startPoint = segmentStart = body;
-        segmentLength = Distance(body, target);
-        direction = Sub(target, segmentStart);
+        segmentLength = MvDistance(body, target);
+        direction = MvSub(target, segmentStart);
     }
     else if (waypointIndex == n - 1 && n >= 2)
     {
         target = LanePoint(n - 1);
         startPoint = LanePoint(n - 2);
-        direction = Sub(target, startPoint);
+        direction = MvSub(target, startPoint);
         segmentStart = body;
-        segmentLength = Distance(body, target);
+        segmentLength = MvDistance(body, target);
     }
     else if (n == 1)
     {
-        target = Add(GoalPosition(), laneOffset);
+        target = MvAdd(MvGoalPosition(), laneOffset);
         startPoint = segmentStart = body;
-        direction = Sub(target, startPoint);
-        segmentLength = Distance(startPoint, target);
+        direction = MvSub(target, startPoint);
+        segmentLength = MvDistance(startPoint, target);
     }
     else
     {
-        direction = Normalised(direction);
+        direction = MvNormalised(direction);
         return;
     }
     segmentTime = speed != 0.0f ? segmentLength / speed : 0.0f;
     elapsed = 0.0f;
-    direction = Normalised(direction);
+    direction = MvNormalised(direction);
 }
 
 void BaseEnemyMovement::UpdateFacing()
@@ -348,19 +348,19 @@ void BaseEnemyMovement::UpdateFacing()
 
 float BaseEnemyMovement::DistanceToGoal(bool penalize, int32_t towerKind) const
 {
-    const Vector3 goal = GoalPosition();
+    const Vector3 goal = MvGoalPosition();
     const Vector3 body = BodyPosition();
     float d = 0.0f;
     const int32_t n = waypoints ? waypoints->GetLength() : 0;
     if (n > 0 && waypointIndex >= 0 && waypointIndex < n)
     {
-        d = Distance(body, target);
+        d = MvDistance(body, target);
         for (int32_t i = waypointIndex; i < n - 1; ++i)
-            d += Distance(PositionOf((*waypoints)[i]), PositionOf((*waypoints)[i + 1]));
-        d += Distance(PositionOf((*waypoints)[n - 1]), goal);
+            d += MvDistance(MvPositionOf((*waypoints)[i]), MvPositionOf((*waypoints)[i + 1]));
+        d += MvDistance(MvPositionOf((*waypoints)[n - 1]), goal);
     }
     else
-        d = Distance(Vector3(body.x, goal.y, body.z), goal);
+        d = MvDistance(Vector3(body.x, goal.y, body.z), goal);
     if (penalize && towerKind != kUnpenalizedTowerKind)
     {
         const Ref<RotatingTile> tile = source ? FindTile(source->get_gameObject()) : nullptr;

@@ -29,22 +29,22 @@ namespace EnemyManagerLocal {
 
 namespace S = CombatStrings;
 
-Ref<managed::String> Text(std::string_view text)
+Ref<managed::String> EmText(std::string_view text)
 {
     return managed::String::FromUtf8(text);
 }
 
-std::string Utf8(const Ref<managed::String>& text)
+std::string EmUtf8(const Ref<managed::String>& text)
 {
     return text ? text->ToUtf8() : std::string();
 }
 
 // Reads one kind entry of the enemy data. Every number must be a decimal text: a bare JSON number counts as
 // missing. The first refusal keeps its reason (the entry is then skipped whole).
-class EntryReader
+class EnemyEntryReader
 {
 public:
-    explicit EntryReader(std::string& reason) : m_Reason(reason) {}
+    explicit EnemyEntryReader(std::string& reason) : m_Reason(reason) {}
 
     static Ref<managed::Object> Get(const Ref<managed::Hashtable>& table, std::string_view key)
     {
@@ -110,7 +110,7 @@ private:
 };
 
 // What one entry gives, applied to its kind only when the whole entry reads.
-struct ParsedEntry
+struct EnemyParsedEntry
 {
     Ref<EnemyKindEntry::TuningMap> tuning;
     Ref<EnemyKindEntry::SpawnRefList> spawnRefs;
@@ -120,7 +120,7 @@ struct ParsedEntry
     Ref<EnemyKindEntry::FloatList> values;
 };
 
-bool ReadTuning(EntryReader& in, const Ref<managed::Hashtable>& entry, const std::string& path, ParsedEntry& out)
+bool EmReadTuning(EnemyEntryReader& in, const Ref<managed::Hashtable>& entry, const std::string& path, EnemyParsedEntry& out)
 {
     Ref<managed::ArrayList> list;
     if (!in.List(entry, S::kEnemyKeyTuning, path, list))
@@ -150,7 +150,7 @@ bool ReadTuning(EntryReader& in, const Ref<managed::Hashtable>& entry, const std
     return true;
 }
 
-bool ReadLists(EntryReader& in, const Ref<managed::Hashtable>& entry, const std::string& path, ParsedEntry& out)
+bool EmReadLists(EnemyEntryReader& in, const Ref<managed::Hashtable>& entry, const std::string& path, EnemyParsedEntry& out)
 {
     Ref<managed::ArrayList> list;
     if (!in.OptionalList(entry, S::kEnemyKeySpawnRefs, path, list))
@@ -257,7 +257,7 @@ bool ReadLists(EntryReader& in, const Ref<managed::Hashtable>& entry, const std:
     return true;
 }
 
-bool InList(const Ref<EnemyManager::EnemyList>& list, const Ref<BaseEnemy>& enemy)
+bool EmInList(const Ref<EnemyManager::EnemyList>& list, const Ref<BaseEnemy>& enemy)
 {
     return list && list->Contains(enemy);
 }
@@ -327,7 +327,7 @@ void EnemyManager::OnDisable()
 
 void EnemyManager::LoadData()
 {
-    enemyData = VelmoEngine::As<VelmoEngine::TextAsset>(VelmoEngine::Resources::Load(Text(CombatStrings::kEnemyDataResource)));
+    enemyData = VelmoEngine::As<VelmoEngine::TextAsset>(VelmoEngine::Resources::Load(EmText(CombatStrings::kEnemyDataResource)));
     const Ref<managed::String> text = VelmoEngine::IsSome(enemyData) ? enemyData->get_text() : nullptr;
     if (!text)
     {
@@ -363,12 +363,12 @@ void EnemyManager::ParseData(Ref<managed::String> json)
     {
         const std::string path = JsonNumbers::Item(entriesPath, i);
         std::string reason;
-        EntryReader in(reason);
+        EnemyEntryReader in(reason);
         Ref<managed::Hashtable> entry;
         int32_t id = 0;
-        ParsedEntry parsed;
+        EnemyParsedEntry parsed;
         if (!in.Table(entries->GetItem(i), path, entry) || !in.Int(entry, CombatStrings::kEnemyKeyId, path, id) ||
-            !ReadTuning(in, entry, path, parsed) || !ReadLists(in, entry, path, parsed))
+            !EmReadTuning(in, entry, path, parsed) || !EmReadLists(in, entry, path, parsed))
         {
             VelmoEngine::Debug::LogError(asset + std::string(CombatStrings::kEnemyBadEntry) + reason);
             continue;
@@ -414,8 +414,8 @@ bool EnemyManager::IsNeeded(const EnemyKindEntry& kind, const Ref<IntList>& used
 
 Ref<BaseEnemy> EnemyManager::MakeMember(EnemyKindEntry& kind)
 {
-    const std::string path = std::string(CombatStrings::kEnemyPrefabFolder) + Utf8(kind.prefabName);
-    const Ref<VelmoEngine::Object> prefab = VelmoEngine::As<VelmoEngine::Object>(VelmoEngine::Resources::Load(Text(path)));
+    const std::string path = std::string(CombatStrings::kEnemyPrefabFolder) + EmUtf8(kind.prefabName);
+    const Ref<VelmoEngine::Object> prefab = VelmoEngine::As<VelmoEngine::Object>(VelmoEngine::Resources::Load(EmText(path)));
     const Ref<VelmoEngine::GameObject> made =
         VelmoEngine::IsSome(prefab) ? VelmoEngine::As<VelmoEngine::GameObject>(VelmoEngine::Object::Instantiate(prefab))
                                     : nullptr;
@@ -640,7 +640,7 @@ const EnemyTuning* EnemyManager::FindTuning(int32_t type, const Ref<managed::Str
     Ref<EnemyTuning> tuning;
     if (!key || !kind->tuning || !kind->tuning->TryGetValue(key, tuning) || !tuning)
     {
-        VelmoEngine::Debug::LogError(std::string(CombatStrings::kEnemyUnknownStat) + Utf8(key));
+        VelmoEngine::Debug::LogError(std::string(CombatStrings::kEnemyUnknownStat) + EmUtf8(key));
         return nullptr;
     }
     return tuning.Get();
@@ -791,7 +791,7 @@ void EnemyManager::GetEnemiesInRangeInto(const Ref<EnemyList>& results, const Re
     for (int32_t i = 0; i < liveEnemies->GetCount(); ++i)
     {
         const Ref<BaseEnemy>& enemy = (*liveEnemies)[i];
-        if (!enemy || !enemy->alive || InList(exclude, enemy))
+        if (!enemy || !enemy->alive || EmInList(exclude, enemy))
             continue;
         if (Vector3::Distance(position, enemy->get_transform()->get_position()) < range)
             results->Add(enemy);
@@ -820,7 +820,7 @@ Ref<BaseEnemy> EnemyManager::GetNearestEnemy(Vector3 position, float range, Ref<
         if (!enemy)
             continue;
         const float d = Vector3::Distance(position, enemy->get_transform()->get_position());
-        if (d < best && d < range && !InList(exclude, enemy))
+        if (d < best && d < range && !EmInList(exclude, enemy))
         {
             result = enemy;
             best = d;
@@ -876,7 +876,7 @@ void EnemyManager::LoadSeenFlags()
         if (const Ref<EnemyKindEntry>& kind = (*kinds)[k])
         {
             const Ref<managed::String> key =
-                Text(std::string(CombatStrings::kEnemySeenPrefix) + std::to_string(kind->id));
+                EmText(std::string(CombatStrings::kEnemySeenPrefix) + std::to_string(kind->id));
             seenFlags->Set(kind->id, VelmoEngine::PlayerPrefs::GetInt(key, 0) == 1);
         }
 }
@@ -887,7 +887,7 @@ void EnemyManager::SaveSeenFlags()
         if (const Ref<EnemyKindEntry>& kind = (*kinds)[k])
         {
             const Ref<managed::String> key =
-                Text(std::string(CombatStrings::kEnemySeenPrefix) + std::to_string(kind->id));
+                EmText(std::string(CombatStrings::kEnemySeenPrefix) + std::to_string(kind->id));
             VelmoEngine::PlayerPrefs::SetInt(key, IsEnemySeen(kind->id) ? 1 : 0);
         }
     VelmoEngine::PlayerPrefs::Save();

@@ -188,7 +188,7 @@ void LivesController::PlayHurtReaction(int32_t reaction)
         if (effectController->IsPlaying(name))
             return;
         EndTapReaction();
-        effectController->Stop();
+        effectController->StopCurrent();
         effectController->Play(name);
     }
     idle = false;
@@ -377,11 +377,20 @@ void LivesController::EndTapReaction()
 
 void LivesController::ListenToEffects()
 {
+    // StartIdle runs on every visit of the level menu: one subscription only.
+    if (effectHandled || IsNone(effectController))
+        return;
+    effectController->add_ClipFinished(Handler::Bind<&LivesController::OnEffectFinished>(managed::Ref<LivesController>(this)));
     effectHandled = true;
 }
 
 void LivesController::StopListeningToEffects()
 {
+    if (!effectHandled)
+        return;
+    if (effectController)
+        effectController->remove_ClipFinished(
+            Handler::Bind<&LivesController::OnEffectFinished>(managed::Ref<LivesController>(this)));
     effectHandled = false;
 }
 

@@ -17,10 +17,13 @@
 #include "Game/Tests/RotatingTileTestSupport.h"
 
 #include "Game/Combat/CombatStrings.h"
+#include "Game/Combat/Effects/EffectController.h"
+#include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/BaseEnemyMovement.h"
 #include "Game/Combat/Enemies/EnemyKindEntry.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Level/LevelData.h"
 #include "Game/Level/PathMarker.h"
 #include "Game/Level/SpawnGate.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
@@ -50,8 +53,9 @@ protected:
     void SetUp() override
     {
         TileSceneTest::SetUp();
-        goal = MakeGameObject("Goal");
-        goal->get_transform()->set_position(kGoal);
+        lives->get_transform()->set_position(kGoal);
+        effects = Make<SFXManager>(std::string(GameStrings::kSfxManagerName));
+        goal = lives->get_gameObject();
         Ref<HudReferences> hud = HudReferences::get_Instance();
         if (hud && !hud->coinsCounter)
             hud->coinsCounter = Make<CoinsCounter>("Coins");
@@ -88,8 +92,94 @@ protected:
         return go;
     }
 
-    Ref<EnemyManager> enemiesOn() { return enemies; }
+    // The scene's enemy kinds (prefab names default to "Kind<id>").
+    void UseKinds(std::initializer_list<KindSetting> settings)
+    {
+        enemies->kinds->Clear();
+        for (const KindSetting& setting : settings)
+        {
+            const Ref<EnemyKindEntry> kind = managed::New<EnemyKindEntry>();
+            kind->id = setting.id;
+            kind->type = setting.type;
+            kind->poolSize = setting.poolSize;
+            const std::string prefab = setting.prefab.empty() ? "Kind" + std::to_string(setting.id) : setting.prefab;
+            kind->prefabName = managed::String::FromUtf8(prefab);
+            enemies->kinds->Add(kind);
+            MakeEnemyPrefab(prefab, setting.type);
+        }
+    }
 
+    // An enemy prefab as a resource under the enemies' folder: root with BaseEnemy, a body with the movement, a
+    // target point, a health bar and the reward label's object. Inactive, so only its clones wake.
+    Ref<BaseEnemy> MakeEnemyPrefab(const std::string& name, int32_t type)
+    {
+        Ref<VelmoEngine::GameObject> root = MakeGameObject("Prefab" + name);
+        root->SetActive(false);
+        Ref<VelmoEngine::GameObject> bodyObject = Child(root, "Body");
+        Add<BaseEnemyMovement>(bodyObject);
+        Ref<BaseEnemy> enemy = Add<BaseEnemy>(root);
+        enemy->enemyType = type;
+        enemy->body = bodyObject;
+        enemy->targetPoint = Child(root, "Aim");
+        enemy->targetPoint->get_transform()->set_localPosition({0.0f, 0.2f, 0.0f});
+        enemy->healthBar = Child(root, "Bar");
+        enemy->healthBarBack = Child(root, "BarBack");
+        Ref<EffectController> clips = Add<EffectController>(Child(root, "Sprite"));
+        clips->clipNames = EffectController::NameArray::Create(
+            {managed::String::FromUtf8(CombatStrings::kEnemyClipWalk), managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
+             managed::String::FromUtf8(CombatStrings::kEnemyClipDeath)});
+        SetResource(std::string(CombatStrings::kEnemyPrefabFolder) + name, root);
+        return enemy;
+    }
+
+    Ref<VelmoEngine::GameObject> Child(const Ref<VelmoEngine::GameObject>& parent, const std::string& name)
+    {
+        Ref<VelmoEngine::GameObject> go = MakeGameObject(name);
+        go->get_transform()->set_parent(parent->get_transform());
+        go->get_transform()->set_localPosition({0.0f, 0.0f, 0.0f});
+        return go;
+    }
+
+    void UseEnemyData(const std::string& json)
+    {
+        enemies->ParseData(managed::String::FromUtf8(json));
+    }
+
+    // The level's waves use these kind identifiers (one spawn each); then the manager prepares its pools.
+    void PrepareLevel(std::initializer_list<int32_t> ids)
+    {
+        Ref<WaveData> wave = managed::New<WaveData>();
+        wave->spawns = managed::New<WaveData::SpawnList>();
+        for (int32_t id : ids)
+        {
+            Ref<SpawnEntry> spawn = managed::New<SpawnEntry>();
+            spawn->enemyKind = id;
+            spawn->tag = managed::String::FromUtf8("a");
+            wave->spawns->Add(spawn);
+        }
+        levels->levelData->waves = managed::New<LevelData::WaveList>();
+        levels->levelData->waves->Add(wave);
+        enemies->PrepareLevel();
+    }
+
+    Ref<BaseEnemy> Spawn(int32_t id, const std::string& key = "a", int32_t wave = 0)
+    {
+        Ref<VelmoEngine::GameObject> go = enemies->SpawnEnemy(gate, id, managed::String::FromUtf8(key), wave);
+        return go ? go->GetComponent<BaseEnemy>() : nullptr;
+    }
+
+    // Walker "a": speed 2, health 100 (growth 1.5), reward 5, damage 1; runner "a": speed 4, health 50, armour 8.
+    static std::string TwoKindsData()
+    {
+        return R"({"enemies": {"kinds": [
+            {"id": "1", "stats": [{"id": "a", "health": "100", "speed": "2", "reward": "5", "growth": "1.5",
+                                   "damage": "1"}]},
+            {"id": "2", "stats": [{"id": "a", "health": "50", "speed": "4", "reward": "3", "growth": "1",
+                                   "damage": "2", "armour": "8"}]}]}})";
+    }
+
+
+    Ref<SFXManager> effects;
     Ref<VelmoEngine::GameObject> goal;
     Ref<CoinsCounter> coins;
     Ref<SpawnGate> gate;

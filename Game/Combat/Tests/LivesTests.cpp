@@ -1,6 +1,7 @@
 #include "Game/Tests/GameLevelTestSupport.h"
 
 #include "Game/Combat/CombatStrings.h"
+#include "Game/Combat/Effects/EffectController.h"
 #include "Game/Combat/Lives/LivesChangePopup.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Level/GameManager.h"
@@ -268,6 +269,24 @@ TEST_F(LivesTest, AChangeEndsATapReactionButThePressStaysUntilReleased)
     lives->AddLives(-1);
     EXPECT_FALSE(lives->tapReacting);
     EXPECT_TRUE(lives->pressed);
+}
+
+TEST_F(LivesTest, TheTargetsEffectEndingBringsItBackToIdleOnce)
+{
+    const Ref<Game::EffectController> effects = Add<Game::EffectController>(target);
+    lives->StartIdle();
+    lives->StartIdle();  // every visit of the level menu
+    RaiseGameEvent("LevelBegun");
+    lives->tapReacting = true;
+    lives->pressed = true;
+    lives->idle = false;
+    effects->RaiseFinished();
+    EXPECT_FALSE(lives->tapReacting || lives->pressed);
+    EXPECT_TRUE(lives->get_IsIdle());
+    lives->get_gameObject()->SetActive(false);
+    lives->tapReacting = true;
+    effects->RaiseFinished();
+    EXPECT_TRUE(lives->tapReacting) << "off the event once disabled";
 }
 
 TEST_F(LivesTest, LevelEventsResetTheTapState)
