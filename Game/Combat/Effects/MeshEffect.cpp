@@ -86,8 +86,7 @@ void MeshEffect::Start()
 
 void MeshEffect::Update()
 {
-    if (playing && !paused)
-        Advance(VelmoEngine::Time::get_deltaTime(), VelmoEngine::Time::get_time());
+    Advance(VelmoEngine::Time::get_deltaTime(), VelmoEngine::Time::get_time());
 }
 
 void MeshEffect::OnDestroy()
@@ -262,6 +261,8 @@ Matrix4x4 MeshEffect::PivotRotation(Vector2 pivot, float degrees)
 
 void MeshEffect::Advance(float seconds, float time)
 {
+    if (!playing || paused)
+        return;
     if (Mode() == MeshEffectMode::Frames)
         AdvanceFrames(seconds);
     else

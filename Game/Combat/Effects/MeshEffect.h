@@ -98,7 +98,8 @@ public:
     void SetSource(MeshEffectSource value) { source = static_cast<int32_t>(value); }
     void SetLoop(MeshEffectLoop value) { loop = static_cast<int32_t>(value); }
 
-    // Advances the clip by seconds of frame time (Update passes the frame's) at time seconds since the start.
+    // Advances a playing, unpaused clip by seconds of frame time (Update passes the frame's) at time seconds since
+    // the game started.
     void Advance(float seconds, float time);
 
     // The texture matrix that shows cell frame of a columns x rows atlas (frame 0 top left, rows downwards).
