@@ -380,6 +380,9 @@ inline constexpr std::string_view kPlayerEscape = "escape ";
 static_assert(kPlayerEscape.size() == 7);
 inline constexpr std::string_view kPlayerEscapes = ", escapes ";
 static_assert(kPlayerEscapes.size() == 10);
+// Enemies still on the board when the level ended (the enemy manager clears them).
+inline constexpr std::string_view kPlayerLeft = ", left ";
+static_assert(kPlayerLeft.size() == 7);
 // The level's end: won or lost, then the counts.
 inline constexpr std::string_view kPlayerEnds = "the level ends: ";
 static_assert(kPlayerEnds.size() == 16);

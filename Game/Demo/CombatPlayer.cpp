@@ -7,9 +7,11 @@
 // towers. Lines begin "Combat: " and carry no frames: the loading scene takes a frame more or less from run to run.
 #include "Game/Demo/DemoScripts.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "Game/Combat/CombatStrings.h"
+#include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Level/BuildSlot.h"
@@ -131,6 +133,8 @@ public:
             if (IsSome(controller))
                 controller->remove_SlotSelected(CombatHandler::Bind<&CombatPlayer::OnSlotSelected>(self));
         m_SlotControllers.clear();
+        m_Live.clear();
+        m_Killed.clear();
         m_Controller = nullptr;
         m_Enemies = nullptr;
     }
@@ -138,6 +142,7 @@ public:
     // After every controller has handled the frame's release: the selection is settled by then.
     void LateUpdate()
     {
+        WatchLiveList();
         if (m_BuildPending)
         {
             m_BuildPending = false;
@@ -175,22 +180,32 @@ public:
         if (!m_Begun || m_Ended)
             return;
         ++m_Kills;
+        m_Killed.push_back(enemy);
         CombatSay(std::string(CS::kPlayerDeath) + CombatName(enemy) + std::string(CS::kPlayerReward) +
                   std::to_string(KillReward(enemy)) + std::string(CS::kPlayerCoins) + std::to_string(CombatCoins()) +
                   std::string(CS::kPlayerKills) + std::to_string(m_Kills));
     }
 
+    // The enemy manager clears the board at the level's end (it heard the event first): the enemies the last
+    // look saw that neither died nor reached the goal by then were left on it.
     void OnLevelCompleted()
     {
         if (m_Ended)
             return;
+        WatchLiveList();
+        int32_t left = 0;
+        for (const Ref<BaseEnemy>& enemy : m_Live)
+            if (IsSome(enemy) && !enemy->reachedGoal && !WasKilled(enemy))
+                ++left;
         m_Ended = true;
         const int32_t lives = CombatLives();
         CombatSay(std::string(CS::kPlayerEnds) + std::string(lives > 0 ? CS::kPlayerWon : CS::kPlayerLost) +
                   std::string(CS::kPlayerLives) + std::to_string(lives) + std::string(CS::kPlayerCoins) +
                   std::to_string(CombatCoins()) + std::string(CS::kPlayerKills) + std::to_string(m_Kills) +
-                  std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes) + std::string(CS::kPlayerTowers) +
-                  std::to_string(CountTowers()));
+                  std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes) + std::string(CS::kPlayerLeft) +
+                  std::to_string(left) + std::string(CS::kPlayerTowers) + std::to_string(CountTowers()));
+        m_Live.clear();
+        m_Killed.clear();
     }
 
     Ref<SlotArray> slots;
@@ -202,8 +217,43 @@ private:
     // The coins the enemy's death paid.
     static int32_t KillReward(const Ref<GameObject>& enemy)
     {
-        (void)enemy;
-        return 0;
+        const Ref<BaseEnemy> base = IsSome(enemy) ? enemy->GetComponent<BaseEnemy>() : nullptr;
+        return IsSome(base) ? base->reward : 0;
+    }
+
+    bool WasKilled(const Ref<BaseEnemy>& enemy) const
+    {
+        const Ref<GameObject> object = enemy->get_gameObject();
+        return std::find(m_Killed.begin(), m_Killed.end(), object) != m_Killed.end();
+    }
+
+    // An enemy gone from the live list since the last look escaped when it reached the goal (a killed one was
+    // logged by its death report). A pooled enemy back on the list is a new one: its old death is forgotten.
+    void WatchLiveList()
+    {
+        if (!m_Begun || m_Ended || IsNone(m_Enemies))
+            return;
+        const Ref<EnemyManager::EnemyList>& live = m_Enemies->get_LiveEnemies();
+        std::vector<Ref<BaseEnemy>> now;
+        for (int32_t i = 0; live && i < live->GetCount(); ++i)
+            if (const Ref<BaseEnemy> enemy = (*live)[i]; IsSome(enemy))
+                now.push_back(enemy);
+        for (const Ref<BaseEnemy>& enemy : m_Live)
+        {
+            if (IsNone(enemy) || std::find(now.begin(), now.end(), enemy) != now.end())
+                continue;
+            if (enemy->reachedGoal && !WasKilled(enemy))
+            {
+                ++m_Escapes;
+                CombatSay(std::string(CS::kPlayerEscape) + CombatName(enemy->get_gameObject()) +
+                          std::string(CS::kPlayerLives) + std::to_string(CombatLives()) +
+                          std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes));
+            }
+        }
+        for (const Ref<BaseEnemy>& enemy : now)
+            if (std::find(m_Live.begin(), m_Live.end(), enemy) == m_Live.end())
+                std::erase(m_Killed, enemy->get_gameObject());
+        m_Live = std::move(now);
     }
 
     // The table's kind for the slot; -1 when the table does not list it.
@@ -260,6 +310,9 @@ private:
     }
 
     std::vector<Ref<TileSlotController>> m_SlotControllers;
+    // The live list at the last look, and the objects whose death was reported since they went on it.
+    std::vector<Ref<BaseEnemy>> m_Live;
+    std::vector<Ref<GameObject>> m_Killed;
     Ref<LevelController> m_Controller;
     Ref<EnemyManager> m_Enemies;
     int32_t m_Kills = 0;

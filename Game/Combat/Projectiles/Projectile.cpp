@@ -42,7 +42,7 @@ void Projectile::HitTarget()
 {
     if (IsNone(tower) || IsNone(target))
         return;
-    target->TakeDamage(HitDamage(tower, target), tower->Kind);
+    target->TakeDamage(HitDamage(tower, target), tower->get_Kind());
 }
 
 void Projectile::Advance()
