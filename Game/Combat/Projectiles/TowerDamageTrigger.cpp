@@ -22,7 +22,7 @@ void TowerDamageTrigger::OnTriggerEnter(managed::Ref<VelmoEngine::Collider> othe
     const managed::Ref<BaseEnemy> enemy = other->get_gameObject()->GetComponent<BaseEnemy>();
     if (IsNone(enemy))
         return;
-    enemy->TakeDamage(Projectile::HitDamage(tower, enemy), tower->Kind);
+    enemy->TakeDamage(Projectile::HitDamage(tower, enemy), tower->get_Kind());
 }
 
 } // namespace Game

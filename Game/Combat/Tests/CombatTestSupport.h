@@ -17,6 +17,8 @@
 #include "Game/Tests/RotatingTileTestSupport.h"
 
 #include "Game/Combat/CombatStrings.h"
+#include "Game/Combat/Effects/EffectController.h"
+#include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/BaseEnemyMovement.h"
 #include "Game/Combat/Enemies/EnemyKindEntry.h"
@@ -52,6 +54,7 @@ protected:
     {
         TileSceneTest::SetUp();
         lives->get_transform()->set_position(kGoal);
+        effects = Make<SFXManager>(std::string(GameStrings::kSfxManagerName));
         goal = lives->get_gameObject();
         Ref<HudReferences> hud = HudReferences::get_Instance();
         if (hud && !hud->coinsCounter)
@@ -121,6 +124,10 @@ protected:
         enemy->targetPoint->get_transform()->set_localPosition({0.0f, 0.2f, 0.0f});
         enemy->healthBar = Child(root, "Bar");
         enemy->healthBarBack = Child(root, "BarBack");
+        Ref<EffectController> clips = Add<EffectController>(Child(root, "Sprite"));
+        clips->clipNames = EffectController::NameArray::Create(
+            {managed::String::FromUtf8(CombatStrings::kEnemyClipWalk), managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
+             managed::String::FromUtf8(CombatStrings::kEnemyClipDeath)});
         SetResource(std::string(CombatStrings::kEnemyPrefabFolder) + name, root);
         return enemy;
     }
@@ -172,6 +179,7 @@ protected:
     }
 
 
+    Ref<SFXManager> effects;
     Ref<VelmoEngine::GameObject> goal;
     Ref<CoinsCounter> coins;
     Ref<SpawnGate> gate;

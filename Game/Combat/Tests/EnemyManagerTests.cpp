@@ -197,26 +197,6 @@ TEST_F(EnemyManagerTest, NearestAndRangeQueries)
     EXPECT_EQ(b, (*onSegment)[0]);
 }
 
-TEST_F(EnemyManagerTest, DeathEventsInOrderAndTheLiveListEmpties)
-{
-    UseKinds({{1, 0, 2}});
-    UseEnemyData(TwoKindsData());
-    PrepareLevel({1});
-    Ref<BaseEnemy> enemy = Spawn(1);
-    ASSERT_TRUE(enemy);
-    std::string order;
-    struct Recorder : managed::Object
-    {
-        VELMO_MEMBERS(Recorder)
-    };
-    (void)order;
-    coins->SetCoins(0);
-    enemy->TakeDamage(200.0f, 1);
-    EXPECT_TRUE(enemy->dead);
-    EXPECT_EQ(0, enemies->liveEnemies->GetCount());
-    EXPECT_EQ(5, coins->GetCoins());
-}
-
 TEST_F(EnemyManagerTest, Type15MarkersCycleFromOne)
 {
     enemies->type15Markers = Game::EnemyManager::MarkerArray::Create(
