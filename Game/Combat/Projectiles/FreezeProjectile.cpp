@@ -20,8 +20,10 @@ void FreezeProjectile::HitTarget()
 
 float FreezeProjectile::FreezeDuration(const managed::Ref<BaseTower>& from)
 {
-    (void)from;
-    return 0.0f;
+    if (IsNone(from) || !TowerManager::get_IsAvailable())
+        return 0.0f;
+    const managed::Ref<TowerManager> towers = TowerManager::get_Instance();
+    return IsSome(towers) ? towers->GetStatusStrength(from->get_Kind(), from->get_Level()) : 0.0f;
 }
 
 } // namespace Game

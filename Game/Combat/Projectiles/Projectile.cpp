@@ -14,8 +14,10 @@ using VelmoEngine::Vector3;
 
 float Projectile::HitDamage(const managed::Ref<BaseTower>& from, const managed::Ref<BaseEnemy>& enemy)
 {
-    (void)from, (void)enemy;
-    return 0.0f;
+    if (IsNone(from) || IsNone(enemy) || !TowerManager::get_IsAvailable())
+        return 0.0f;
+    const managed::Ref<TowerManager> towers = TowerManager::get_Instance();
+    return IsSome(towers) ? towers->GetDamage(from->get_Kind(), enemy->enemyType, from->get_Level()) : 0.0f;
 }
 
 Projectile::Projectile() = default;
@@ -70,6 +72,7 @@ void Projectile::ReturnToTower()
         const managed::Ref<VelmoEngine::Transform> self = get_transform();
         self->set_parent(tower->get_transform());
         self->set_localPosition(Vector3(0.0f, 0.0f, 0.0f));
+        tower->ReturnProjectile(managed::Ref<VelmoEngine::MonoBehaviour>(this));
     }
     get_gameObject()->SetActive(false);
 }

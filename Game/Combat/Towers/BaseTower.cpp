@@ -2,6 +2,10 @@
 
 #include "Game/Board/RotatingTile.h"
 #include "Game/Combat/CombatStrings.h"
+#include "Game/Combat/Enemies/BaseEnemy.h"
+#include "Game/Combat/Enemies/BaseEnemyMovement.h"
+#include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/Projectiles/Projectile.h"
 #include "Game/Combat/Effects/EffectController.h"
 #include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
@@ -30,6 +34,7 @@
 #include "Platform/Managed/Cast.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace Game {
@@ -69,9 +74,9 @@ Ref<managed::String> BtText(std::string_view text)
 }
 
 // The effect of a level: the prefix and level + 1 in decimal.
-Ref<managed::String> LevelEffectName(const Ref<managed::String>& prefix, int32_t level)
+Ref<managed::String> LevelEffectName(const Ref<managed::String>& prefix, int32_t Level)
 {
-    return managed::String::FromUtf8((prefix ? prefix->ToUtf8() : std::string()) + std::to_string(level + 1));
+    return managed::String::FromUtf8((prefix ? prefix->ToUtf8() : std::string()) + std::to_string(Level + 1));
 }
 
 // The tiles carry no type value yet: every tile answers 0, so the tile power-up disables no tower.
@@ -101,7 +106,7 @@ void BaseTower::Start()
             model = parent->get_gameObject();
     shotSoundBag = managed::New<RandomIndexBag>();
     shotSoundBag->Init(shotSounds ? shotSounds->GetLength() : 0);
-    level = -1;
+    Level = -1;
     const Ref<VelmoEngine::Transform> self = get_transform();
     restScale = self->get_localScale();
     restRotation = self->get_rotation();
@@ -166,20 +171,118 @@ bool BaseTower::TargetingDue()
     return !(fireTimer < 1.0f / fireRate && !searchEveryFrame);
 }
 
+bool BaseTower::MeasuredWithoutPenalty(int32_t enemyKind)
+{
+    return enemyKind == 6 || enemyKind == 7 || enemyKind == 18 || enemyKind == 19;
+}
+
+float BaseTower::TargetMeasure(const Ref<BaseEnemy>& enemy, bool penalize) const
+{
+    const Ref<BaseEnemyMovement>& movement = enemy->get_Movement();
+    // An enemy without its walk counts as farthest.
+    if (IsNone(movement))
+        return std::numeric_limits<float>::max();
+    return movement->DistanceToGoal(penalize, Kind);
+}
+
+Ref<BaseTower::EnemyList> BaseTower::EnemiesInRange()
+{
+    if (!EnemyManager::get_IsAvailable())
+        return nullptr;
+    const Ref<EnemyManager> enemies = EnemyManager::get_Instance();
+    return enemies ? enemies->GetEnemiesInRange(get_transform()->get_position(), range) : nullptr;
+}
+
+Ref<BaseEnemy> BaseTower::ChooseNearestToGoal(const Ref<EnemyList>& candidates) const
+{
+    Ref<BaseEnemy> best;
+    float bestMeasure = 0.0f;
+    for (int32_t i = 0; candidates && i < candidates->GetCount(); ++i)
+    {
+        const Ref<BaseEnemy>& enemy = (*candidates)[i];
+        if (IsNone(enemy))
+            continue;
+        const float measure = TargetMeasure(enemy, !MeasuredWithoutPenalty(enemy->enemyType));
+        // Strictly smaller: ties keep the earlier enemy.
+        if (!best || measure < bestMeasure)
+        {
+            best = enemy;
+            bestMeasure = measure;
+        }
+    }
+    return best;
+}
+
+void BaseTower::FinishTargeting(const Ref<EnemyList>& found, Ref<BaseEnemy> chosen)
+{
+    searchEveryFrame = !found || found->GetCount() == 0;
+    target = std::move(chosen);
+    if (target)
+        Shoot();
+    fireTimer = 0.0f;
+}
+
 void BaseTower::UpdateTargeting()
 {
     if (!TargetingDue())
         return;
     target = nullptr;
-    searchEveryFrame = true;
-    fireTimer = 0.0f;
+    const Ref<EnemyList> found = EnemiesInRange();
+    FinishTargeting(found, ChooseNearestToGoal(found));
 }
 
-void BaseTower::CreateProjectiles() {}
+Ref<BaseEnemy> BaseTower::GetTarget() const
+{
+    return managed::As<BaseEnemy>(target);
+}
+
+Ref<Projectile> BaseTower::GetPoolProjectile(int32_t index) const
+{
+    if (!projectilePool || index < 0 || index >= projectilePool->GetCount())
+        return nullptr;
+    return managed::As<Projectile>((*projectilePool)[index]);
+}
+
+void BaseTower::CreateProjectiles()
+{
+    if (Kind == 4 || Kind == 7 || Kind == 8)
+        return;
+    const std::string name =
+        std::string(CombatStrings::kProjectilePrefabFolder) + (projectileKey ? projectileKey->ToUtf8() : std::string());
+    const Ref<GameObject> prefab = managed::As<GameObject>(VelmoEngine::Resources::Load(managed::String::FromUtf8(name)));
+    if (!prefab || !prefab->GetComponent<Projectile>())
+    {
+        VelmoEngine::Debug::LogError(std::string(CombatStrings::kTowerNoProjectile) + name);
+        return;
+    }
+    for (int32_t i = 0; i < kProjectileCount; ++i)
+    {
+        const Ref<GameObject> copy = managed::As<GameObject>(VelmoEngine::Object::Instantiate(prefab));
+        if (!copy)
+            return;
+        copy->get_transform()->set_parent(get_transform());
+        projectilePool->Add(Ref<VelmoEngine::MonoBehaviour>(copy->GetComponent<Projectile>()));
+        copy->SetActive(false);
+    }
+}
 
 bool BaseTower::LaunchNext()
 {
-    return false;
+    const int32_t count = projectilePool ? projectilePool->GetCount() : 0;
+    const Ref<BaseEnemy> at = GetTarget();
+    if (count == 0 || !at)
+        return false;
+    if (nextProjectile >= count)
+        nextProjectile = 0;
+    const Ref<Projectile> projectile = GetPoolProjectile(nextProjectile);
+    if (projectile)
+    {
+        projectilesInFlight->Add(Ref<VelmoEngine::MonoBehaviour>(projectile));
+        projectile->get_gameObject()->SetActive(true);
+        projectile->Launch(Ref<BaseTower>(this), at, get_transform()->get_position(), projectileSpeed);
+    }
+    nextProjectile = (nextProjectile + 1) % count;
+    return true;
 }
 
 void BaseTower::PlayShotSound()
@@ -196,7 +299,7 @@ void BaseTower::PlayShotSound()
 void BaseTower::PlayLevelEffect()
 {
     if (effectPrefix && effectPrefix->GetLength() > 0 && IsSome(effects))
-        effects->Play(LevelEffectName(effectPrefix, level), true);
+        effects->Play(LevelEffectName(effectPrefix, Level), true);
 }
 
 void BaseTower::Shoot()
@@ -205,8 +308,8 @@ void BaseTower::Shoot()
         return;
     if (shotSounds && shotSounds->GetLength() > 0)
     {
-        const Ref<TowerManager> towers = kind == 0 ? BtTowers() : nullptr;
-        if (kind != 0 || (towers && towers->TryStartShotSound()))
+        const Ref<TowerManager> towers = Kind == 0 ? BtTowers() : nullptr;
+        if (Kind != 0 || (towers && towers->TryStartShotSound()))
             PlayShotSound();
     }
     PlayLevelEffect();
@@ -221,10 +324,10 @@ void BaseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
     showingRange = false;
     if (IsSome(rangeIndicator))
         rangeIndicator->SetActive(false);
-    level = -1;
+    Level = -1;
     const Ref<TowerManager> towers = BtTowers();
     // An unknown kind's cost reads -1; nothing was paid for it.
-    const int32_t cost = towers ? towers->GetBuildCost(kind) : 0;
+    const int32_t cost = towers ? towers->GetBuildCost(Kind) : 0;
     invested = cost > 0 ? static_cast<float>(cost) : 0.0f;
     if (!projectilesInFlight)
         projectilesInFlight = managed::New<ProjectileList>();
@@ -236,9 +339,9 @@ void BaseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
         upgradeMarker->SetActive(hasMarkers);
     if (towers)
     {
-        range = towers->GetRange(kind, -1);
-        fireRate = towers->GetFireRate(kind);
-        projectileSpeed = towers->GetProjectileSpeed(kind);
+        range = towers->GetRange(Kind, -1);
+        fireRate = towers->GetFireRate(Kind);
+        projectileSpeed = towers->GetProjectileSpeed(Kind);
     }
     const Ref<VelmoEngine::Transform> self = get_transform();
     self->set_localScale(restScale);
@@ -271,9 +374,9 @@ void BaseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
 
 void BaseTower::Upgrade(int32_t price)
 {
-    if (level < kMaxLevel)
+    if (Level < kMaxLevel)
     {
-        ++level;
+        ++Level;
         RefreshLevel();
     }
     invested += static_cast<float>(price);
@@ -282,12 +385,12 @@ void BaseTower::Upgrade(int32_t price)
 
 void BaseTower::SetLevel(int32_t newLevel)
 {
-    level = newLevel;
+    Level = newLevel;
     RefreshLevel();
     int64_t sum = 0;
     if (const Ref<TowerManager> towers = BtTowers())
         for (int32_t i = 0; i <= newLevel; ++i)
-            sum += towers->GetUpgradeCost(kind, i);
+            sum += towers->GetUpgradeCost(Kind, i);
     invested = static_cast<float>(sum);
     OnWalletChanged();
 }
@@ -303,17 +406,17 @@ void BaseTower::SetTexture(const Ref<GameObject>& object, const Ref<TextureArray
 void BaseTower::RefreshLevel()
 {
     if (const Ref<TowerManager> towers = BtTowers())
-        range = towers->GetRange(kind, level);
+        range = towers->GetRange(Kind, Level);
     if (IsSome(effects))
-        effects->Play(LevelEffectName(effectPrefix, level), true);
+        effects->Play(LevelEffectName(effectPrefix, Level), true);
     if (IsSome(rangeIndicator) && rangeIndicator->get_activeSelf())
-        SetTexture(rangeIndicator, rangeTextures, level + 1);
-    SetTexture(bodyObject, bodyTextures, level + 1);
-    SetTexture(upgradeMarker, markerTextures, level + 1);
-    if (level > 0 && levelScales && level + 1 < levelScales->GetLength())
+        SetTexture(rangeIndicator, rangeTextures, Level + 1);
+    SetTexture(bodyObject, bodyTextures, Level + 1);
+    SetTexture(upgradeMarker, markerTextures, Level + 1);
+    if (Level > 0 && levelScales && Level + 1 < levelScales->GetLength())
     {
         const Ref<VelmoEngine::Transform> self = get_transform();
-        self->set_localScale(Vector3::op_Multiply(self->get_localScale(), (*levelScales)[level + 1]));
+        self->set_localScale(Vector3::op_Multiply(self->get_localScale(), (*levelScales)[Level + 1]));
     }
     if (IsSome(upgradeSound))
         if (const Ref<SoundManager> sounds = BtSounds())
@@ -328,10 +431,10 @@ void BaseTower::RefreshUpgradeOffer(bool playSound)
     const Ref<TowerManager> towers = BtTowers();
     if (!towers)
         return;
-    const int32_t next = level + 1;
-    if (next >= towers->GetUpgradeCount(kind))
+    const int32_t next = Level + 1;
+    if (next >= towers->GetUpgradeCount(Kind))
         return;
-    const int32_t price = towers->GetUpgradeCost(kind, next);
+    const int32_t price = towers->GetUpgradeCost(Kind, next);
     if (playSound)
         if (const Ref<CoinsCounter> coins = get_Wallet(); coins && coins->CanAfford(price))
             towers->PlayTowerSound(upgradeReadySound);
@@ -351,8 +454,16 @@ int32_t BaseTower::get_InvestedCoins() const
 
 void BaseTower::HoldAll(bool hold, bool freeze)
 {
-    (void)freeze;
     paused = hold;
+    for (int32_t i = 0; projectilePool && i < projectilePool->GetCount(); ++i)
+        if (const Ref<Projectile> projectile = GetPoolProjectile(i);
+            IsSome(projectile) && projectile->get_gameObject()->get_activeSelf())
+        {
+            if (freeze)
+                hold ? projectile->OnFreezeStarted() : projectile->OnFreezeEnded();
+            else
+                hold ? projectile->Pause() : projectile->Resume();
+        }
     if (IsSome(displayTimer))
     {
         if (hold)
@@ -436,7 +547,12 @@ void BaseTower::RemoveNow()
     Remove(true);
 }
 
-void BaseTower::ReturnAllProjectiles() {}
+void BaseTower::ReturnAllProjectiles()
+{
+    for (int32_t i = 0; projectilePool && i < projectilePool->GetCount(); ++i)
+        if (const Ref<Projectile> projectile = GetPoolProjectile(i); IsSome(projectile))
+            projectile->ReturnToTower();
+}
 
 void BaseTower::ReturnProjectile(Ref<VelmoEngine::MonoBehaviour> projectile)
 {
@@ -523,7 +639,7 @@ void BaseTower::ShowRange(float duration)
     if (IsSome(rangeIndicator))
     {
         rangeIndicator->SetActive(true);
-        SetTexture(rangeIndicator, rangeTextures, level + 1);
+        SetTexture(rangeIndicator, rangeTextures, Level + 1);
     }
     SetRangeColour(0.0f);
     TweenRangeValue(0.0f, 1.0f, fadeTime, CombatStrings::kSetRangeAlpha, {});

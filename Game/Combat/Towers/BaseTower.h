@@ -37,7 +37,7 @@ class BaseTower : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", BaseTower, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, projectileKey, bodyObject, upgradeMarker, rangeIndicator, rangeTextures,
-                 levelScales, shotSounds, upgradeSound, upgradeReadySound, anchor, kind, level, fadeTime,
+                 levelScales, shotSounds, upgradeSound, upgradeReadySound, anchor, Kind, Level, fadeTime,
                  shrinkFactor, pulseCount, pulseFraction)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, buildSlot, bodyTextures, markerTextures,
                  wallet, projectilePool, projectilesInFlight, target, shotSoundBag, displayTimer, model,
@@ -60,6 +60,7 @@ public:
     // The projectiles and the target are kept as their engine base (the projectile's and the enemy's headers
     // hold the tower's); the accessors below cast.
     using ProjectileList = managed::List<managed::Ref<VelmoEngine::MonoBehaviour>>;
+    using EnemyList = managed::List<managed::Ref<BaseEnemy>>;
 
     // Upgrades stop at this level.
     static constexpr int32_t kMaxLevel = 2;
@@ -129,8 +130,8 @@ public:
     void SetRangePulse(float t);
 
     // ---- Accessors ----
-    int32_t get_Kind() const { return kind; }
-    int32_t get_Level() const { return level; }
+    int32_t get_Kind() const { return Kind; }
+    int32_t get_Level() const { return Level; }
     bool get_Built() const { return built; }
     bool get_IsBuilt() const { return built; }
     float get_Range() const { return range; }
@@ -149,6 +150,13 @@ public:
     void set_Slot(managed::Ref<BuildSlot> standsOn) { set_BuildSlot(std::move(standsOn)); }
     managed::Ref<CoinsCounter> get_Wallet();
     managed::Ref<VelmoEngine::AudioSource> get_TowerAudio();
+    // The enemy chosen by the last targeting pass; none when nobody was found.
+    managed::Ref<BaseEnemy> GetTarget() const;
+    // The pool's projectile at index; none past the pool.
+    managed::Ref<Projectile> GetPoolProjectile(int32_t index) const;
+    int32_t GetPoolCount() const { return projectilePool ? projectilePool->GetCount() : 0; }
+    // Enemy kinds measured without the tile penalties.
+    static bool MeasuredWithoutPenalty(int32_t enemyKind);
     bool IsPaused() const { return paused; }
     bool IsPowerUpDisabled() const { return powerUpDisabled; }
     bool IsShowingRange() const { return showingRange; }
@@ -164,8 +172,8 @@ public:
     managed::Ref<VelmoEngine::AudioClip> upgradeSound;
     managed::Ref<VelmoEngine::AudioClip> upgradeReadySound;
     managed::Ref<VelmoEngine::GameObject> anchor;
-    int32_t kind = 0;
-    int32_t level = -1;
+    int32_t Kind = 0;
+    int32_t Level = -1;
     float fadeTime = 0.5f;
     float shrinkFactor = 0.75f;
     int32_t pulseCount = 3;
@@ -211,6 +219,14 @@ public:
     managed::Ref<CountdownTimer> stunTimer;
 
 protected:
+    // The enemy's remaining path to the goal (smaller is nearer), with or without the tile penalties.
+    float TargetMeasure(const managed::Ref<BaseEnemy>& enemy, bool penalize) const;
+    // The enemies strictly within range, in the enemy manager's order; none without a manager.
+    managed::Ref<EnemyList> EnemiesInRange();
+    // The first smallest measure among the candidates (penalties as the base form applies them).
+    managed::Ref<BaseEnemy> ChooseNearestToGoal(const managed::Ref<EnemyList>& candidates) const;
+    // searchEveryFrame from the query's result, the target, the shot and the timer's reset.
+    void FinishTargeting(const managed::Ref<EnemyList>& found, managed::Ref<BaseEnemy> chosen);
     void CreateProjectiles();
     void ReturnAllProjectiles();
     bool IsStunned() const;
