@@ -177,7 +177,7 @@ if [ "$#" -eq 0 ]; then
   game_log="$game/game-level.log"
   rm -rf "$game/home"
   mkdir -p "$game"
-  "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$game/home" \
+  "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$game/home" --frames 1300 \
     --script "$VELMO_ROOT/Content/Scripts/game-level.txt" | tee "$game_log"
   if ! grep -q "^Game: .*event LevelCompleted" "$game_log"; then
     echo "run.sh: the game's level did not complete" >&2
@@ -206,7 +206,7 @@ if [ "$#" -eq 0 ]; then
   rm -rf "$game/board-home" "$board"
   for run in 1 2; do
     "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$game/board-home" \
-      --dump "$board" --script "$VELMO_ROOT/Content/Scripts/game-board.txt" | grep "^Board show" | tee "$board_log.$run"
+      --frames 1300 --dump "$board" --script "$VELMO_ROOT/Content/Scripts/game-board.txt" | grep "^Board show" | tee "$board_log.$run"
   done
   for frame in board-rest.png board-turned.png; do
     if [ ! -s "$board/$frame" ]; then

@@ -63,7 +63,7 @@ std::string BoardLines(const std::string& out)
 commandtest::CommandRun RunBoard(const std::string& home, const std::string& dump)
 {
     return commandtest::RunShellCommand("LP_NUM_THREADS=0 " + std::string(VELMO_PLAYER_COMMAND) + " --home " + home +
-                                        " --bundle " + std::string(VELMO_GAME_BUNDLE) + " --dump " + dump +
+                                        " --bundle " + std::string(VELMO_GAME_BUNDLE) + " --frames 1300 --dump " + dump +
                                         " --script " + std::string(VELMO_GAME_BOARD_SCRIPT));
 }
 } // namespace

@@ -1586,7 +1586,7 @@ TEST(PlayerCommand, TheGameBundlePlaysLevelTwoFromItsStartSceneToTheLevelsEnd)
     const std::string folder = MakeCommandFolder();
     ASSERT_FALSE(folder.empty());
     const CommandRun run = RunCommand("--home " + folder + "/home --bundle " + std::string(VELMO_GAME_BUNDLE) +
-                                      " --script " + std::string(VELMO_GAME_SCRIPT));
+                                      " --frames 1300 --script " + std::string(VELMO_GAME_SCRIPT));
     EXPECT_EQ(run.code, 0) << run.out;
     std::string shown;
     std::istringstream lines(run.out);

@@ -43,7 +43,7 @@ void DeclareCombatClasses(managed::Image& image)
     // Enemies
     managed::DeclareScriptClasses<EnemyManager, BaseEnemy, BaseEnemyMovement>(image);
     managed::ClassBuilder<MovementState>(image, "Game", "MovementState", managed::kClassSealed).Members();
-    managed::ClassBuilder<EnemyKindEntry>(image, "Game", "EnemyKindEntry", managed::kClassSealed).Members();
+    managed::ClassBuilder<EnemyKindEntry>(image, "Game", "EnemyKindEntry", managed::kClassSerializable | managed::kClassSealed).Members();
     managed::ClassBuilder<EnemyTuning>(image, "Game", "EnemyTuning", managed::kClassSealed).Members();
     managed::ClassBuilder<EnemySpawnRef>(image, "Game", "EnemySpawnRef", managed::kClassSealed).Members();
     managed::ClassBuilder<SummonOption>(image, "Game", "SummonOption", managed::kClassSealed).Members();

@@ -383,6 +383,9 @@ static_assert(kPlayerEscapes.size() == 10);
 // Enemies still on the board when the level ended (the enemy manager clears them).
 inline constexpr std::string_view kPlayerLeft = ", left ";
 static_assert(kPlayerLeft.size() == 7);
+// The enemies that went on the live list during the level.
+inline constexpr std::string_view kPlayerSpawned = ", spawned ";
+static_assert(kPlayerSpawned.size() == 10);
 // The level's end: won or lost, then the counts.
 inline constexpr std::string_view kPlayerEnds = "the level ends: ";
 static_assert(kPlayerEnds.size() == 16);

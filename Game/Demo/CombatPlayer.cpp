@@ -159,6 +159,7 @@ public:
         m_Ended = false;
         m_Kills = 0;
         m_Escapes = 0;
+        m_Spawned = 0;
     }
 
     // The first wave's start: the level's lives and coins are set by then.
@@ -192,18 +193,23 @@ public:
     {
         if (m_Ended)
             return;
-        WatchLiveList();
         int32_t left = 0;
         for (const Ref<BaseEnemy>& enemy : m_Live)
-            if (IsSome(enemy) && !enemy->reachedGoal && !WasKilled(enemy))
+        {
+            if (IsNone(enemy) || WasKilled(enemy))
+                continue;
+            if (enemy->reachedGoal)
+                SayEscape(enemy);
+            else
                 ++left;
+        }
         m_Ended = true;
         const int32_t lives = CombatLives();
         CombatSay(std::string(CS::kPlayerEnds) + std::string(lives > 0 ? CS::kPlayerWon : CS::kPlayerLost) +
                   std::string(CS::kPlayerLives) + std::to_string(lives) + std::string(CS::kPlayerCoins) +
                   std::to_string(CombatCoins()) + std::string(CS::kPlayerKills) + std::to_string(m_Kills) +
                   std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes) + std::string(CS::kPlayerLeft) +
-                  std::to_string(left) + std::string(CS::kPlayerTowers) + std::to_string(CountTowers()));
+                  std::to_string(left) + std::string(CS::kPlayerSpawned) + std::to_string(m_Spawned) + std::string(CS::kPlayerTowers) + std::to_string(CountTowers()));
         m_Live.clear();
         m_Killed.clear();
     }
@@ -219,6 +225,13 @@ private:
     {
         const Ref<BaseEnemy> base = IsSome(enemy) ? enemy->GetComponent<BaseEnemy>() : nullptr;
         return IsSome(base) ? base->reward : 0;
+    }
+
+    void SayEscape(const Ref<BaseEnemy>& enemy)
+    {
+        ++m_Escapes;
+        CombatSay(std::string(CS::kPlayerEscape) + CombatName(enemy->get_gameObject()) + std::string(CS::kPlayerLives) +
+                  std::to_string(CombatLives()) + std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes));
     }
 
     bool WasKilled(const Ref<BaseEnemy>& enemy) const
@@ -243,16 +256,14 @@ private:
             if (IsNone(enemy) || std::find(now.begin(), now.end(), enemy) != now.end())
                 continue;
             if (enemy->reachedGoal && !WasKilled(enemy))
-            {
-                ++m_Escapes;
-                CombatSay(std::string(CS::kPlayerEscape) + CombatName(enemy->get_gameObject()) +
-                          std::string(CS::kPlayerLives) + std::to_string(CombatLives()) +
-                          std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes));
-            }
+                SayEscape(enemy);
         }
         for (const Ref<BaseEnemy>& enemy : now)
             if (std::find(m_Live.begin(), m_Live.end(), enemy) == m_Live.end())
+            {
+                ++m_Spawned;
                 std::erase(m_Killed, enemy->get_gameObject());
+            }
         m_Live = std::move(now);
     }
 
@@ -317,6 +328,7 @@ private:
     Ref<EnemyManager> m_Enemies;
     int32_t m_Kills = 0;
     int32_t m_Escapes = 0;
+    int32_t m_Spawned = 0;
     bool m_Subscribed = false;
     bool m_BuildPending = false;
     bool m_Begun = false;

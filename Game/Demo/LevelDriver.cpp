@@ -2,8 +2,8 @@
 // else defaultLevel) and has the scene's LevelLoader load the level scene; in the loading scene it sits beside the
 // loader and logs its LoadingStarted. In the level scene it sits on the object
 // "GameManager" and plays the level the way a player would: it starts the level once the game is in the menu (not
-// before the run's startFrame), ends the camera's intro move if the mover has not, calls the second wave early and,
-// until enemies fight, reports the live list empty after the last wave has spawned. It logs every state change and
+// before the run's startFrame), ends the camera's intro move if the mover has not and calls the second wave early (the enemy
+// manager reports the live list empty). It logs every state change and
 // event with its frame ("Game: " lines), each wave's statistics, the early bonus, the rewards and the player's coins
 // before and after their grant. After the application pause it resumes the game, and it logs the system's memory
 // warnings and whether the game manager cleaned up on them.
@@ -35,6 +35,7 @@
 #include "Platform/Plugins/ShortMessages.h"
 #include "Platform/Plugins/SocialSdk.h"
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Math/Random.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
 #include "ScriptApi/Prelude.h"
 
@@ -133,7 +134,7 @@ class LevelDriver : public MonoBehaviour
     VELMO_SCRIPT("Game", LevelDriver, MonoBehaviour)
     // Stored: the scene gives them.
     VELMO_FIELDS(managed::kFieldPublic, levelScene, loadingScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames,
-                 journalFrames)
+                 journalFrames, seed)
     VELMO_METHODS(OnLevelBegun, OnLevelCompleted, OnPlayStarted, OnPlayStopped, OnLevelQuit, OnFreezeStarted,
                   OnFreezeEnded, OnPaused, OnResumed, OnOverlayOpened, OnOverlayClosed, OnWaveStarted, OnWaveSpawned,
                   OnNextWaveCalled, OnFlyerCollected, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
@@ -195,6 +196,8 @@ public:
             DriverSay("the driver starts the level");
             for (size_t i = 0; i < kDriverJournalCount; ++i)
                 m_JournalStart[i] = kDriverJournals[i].journal().Calls().size();
+            // The fight draws from Random (lanes, drops, sounds): seeded, the level plays the same every run.
+            VelmoEngine::Random::set_seed(seed);
             manager->StartLevel();
             m_StartFrame = VelmoEngine::Time::get_frameCount();
         }
@@ -340,12 +343,6 @@ public:
                 std::to_string(after - before) + " coins (" + std::to_string(before) + " -> " +
                 std::to_string(after) + ")");
         }
-        // Until enemies fight, the live list is empty once a wave is out.
-        if (m_Controller->IsLastWaveStarted() && wave == m_Controller->WaveCount() - 1)
-        {
-            DriverSay("the live list is empty");
-            m_Controller->OnEnemiesCleared();
-        }
     }
     void OnNextWaveCalled() { DriverSay("event NextWaveCalled"); }
     void OnFlyerCollected()
@@ -384,6 +381,8 @@ public:
     int32_t cameraMoveFrames = 30;
     // Frames after the level's end before the driver shows the calls the outside packages' fakes recorded.
     int32_t journalFrames = 10;
+    // Random's seed at the level's start.
+    int32_t seed = 71;
 
 private:
     Ref<LevelDriver> Self() { return Ref<LevelDriver>(this); }
