@@ -278,3 +278,30 @@ TEST_F(SFXManagerTest, AwakeRegistersTheTaggedTemplatesOncePerKind)
 }
 
 } // namespace
+
+namespace {
+
+// The game manager's Paused and Resumed, as the manager hears them.
+class SFXGamePauseTest : public SFXManagerTest
+{
+protected:
+    void Pause() { effects->OnGamePaused(); }
+    void Resume() { effects->OnGameResumed(); }
+};
+
+TEST_F(SFXGamePauseTest, AGamePauseStopsThePlayingInstancesAndTheResumeRestartsOnlyThose)
+{
+    AddEffectPool(effects, 29, 3);
+    const int32_t running = effects->PlayAt(29, ve::Vector3(), true);
+    const int32_t held = effects->PlayAt(29, ve::Vector3(), true);
+    effects->Pause(29, held);  // its owner's pause
+    Pause();
+    EXPECT_TRUE(effects->IsPaused(29, running));
+    StepWithParticles(10);
+    EXPECT_TRUE(effects->GetInstanceObject(29, running)->get_activeSelf());
+    Resume();
+    EXPECT_TRUE(effects->IsPlaying(29, running));
+    EXPECT_TRUE(effects->IsPaused(29, held)) << "not the game's to resume";
+}
+
+} // namespace
