@@ -25,17 +25,18 @@ class MeshEffect;
 class EffectController : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", EffectController, VelmoEngine::MonoBehaviour)
-    VELMO_FIELDS(managed::kFieldPublic, defaultEffect)
+    VELMO_FIELDS(managed::kFieldPublic, defaultEffect, clipNames)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, effects, effectNames, randomBag)
     VELMO_FIELDS(managed::kFieldPublic, mirrorUVs)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, currentMirrorUVs, current, currentName,
                  ClipFinished, ClipLooped)
     VELMO_FIELDS(managed::kFieldPublic, playRandom, invertMirror)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, speed, mirrored, initialized, reportedEmpty)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, speed, mirrored, initialized, reportedEmpty,
+                 pausedByGame)
     VELMO_EVENTS(ClipFinished, ClipLooped)
     VELMO_OVERLOADS(Play, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, bool))
     VELMO_OVERLOADS(SetMirrored, void(bool), void(bool, managed::Ref<managed::Array<VelmoEngine::Vector2>>))
-    VELMO_METHODS(Start, Initialize, Register, PlayWithSpeed, PlayAtStep, PlayRandom, StopCurrent, PauseCurrent,
+    VELMO_METHODS(OnEnable, OnDisable, OnGamePaused, OnGameResumed, Start, Initialize, Register, PlayWithSpeed, PlayAtStep, PlayRandom, StopCurrent, PauseCurrent,
                   ResumeCurrent, ShowStaticFrame, ShowFrame, IsMirrored, IsPlaying, HasEffect, GetFirstFrame,
                   GetLastFrame, GetFPS, GetDuration, GetCurrentDuration, GetFrameCount, GetCurrentFrame, CurrentName,
                   ResetSpeed, IsSpeedChanged, RaiseLooped, RaiseFinished, AddClipFinishedHandler,
@@ -49,9 +50,15 @@ public:
     using UVArray = managed::Array<VelmoEngine::Vector2>;
     using EffectMap = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<MeshEffect>>;
     using NameMap = managed::Dictionary<int32_t, managed::Ref<managed::String>>;
+    using NameArray = managed::Array<managed::Ref<managed::String>>;
 
     EffectController();
 
+    // The game's pause pauses the current clip, its resume resumes it (when the pause paused it).
+    void OnEnable();
+    void OnDisable();
+    void OnGamePaused();
+    void OnGameResumed();
     void Start();
     // Collects and registers the object's clips (once; clips added later are not found).
     void Initialize();
@@ -123,6 +130,9 @@ public:
     void RaiseFinished();
 
     managed::Ref<managed::String> defaultEffect;
+    // Clips named without pictures: each name no MeshEffect carries gets a still one-frame clip that loops until
+    // stopped, made when the clips are collected (objects whose picture comes later).
+    managed::Ref<NameArray> clipNames;
     managed::Ref<EffectMap> effects;
     managed::Ref<NameMap> effectNames;
     managed::Ref<RandomIndexBag> randomBag;
@@ -138,6 +148,7 @@ public:
     bool mirrored = false;
     bool initialized = false;
     bool reportedEmpty = false;
+    bool pausedByGame = false;
 
 private:
     managed::Ref<MeshEffect> Find(const managed::Ref<managed::String>& name) const;

@@ -220,4 +220,35 @@ TEST_F(EffectControllerTest, ClipEndsAndLoopsReachTheSubscribers)
     EXPECT_EQ(events->finished, 1);
 }
 
+TEST_F(EffectControllerTest, AGamePauseHoldsTheCurrentClipUntilTheResume)
+{
+    const Ref<EffectController> controller = Controller({"walk"});
+    controller->Play(Name("walk"));
+    controller->OnGamePaused();  // the game manager's Paused
+    EXPECT_TRUE(Clip(controller, "walk")->paused);
+    Step(10);
+    EXPECT_EQ(Clip(controller, "walk")->currentFrame, 0) << "held while paused";
+    controller->OnGameResumed();
+    EXPECT_FALSE(Clip(controller, "walk")->paused);
+    Step(4);
+    EXPECT_GT(Clip(controller, "walk")->currentFrame, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EffectControllerTest, NamedClipsWithoutPicturesPlayUntilStopped)
+{
+    const Ref<EffectController> controller = Make<EffectController>("Sprite");
+    controller->clipNames = EffectController::NameArray::Create({Name("walk"), Name("idle")});
+    controller->Play(Name("walk"));
+    Step(30);
+    EXPECT_TRUE(controller->IsPlaying(Name("walk")));
+    EXPECT_TRUE(controller->HasEffect(Name("idle")));
+    EXPECT_EQ(controller->GetFrameCount(Name("walk")), 1);
+    controller->StopCurrent();
+    EXPECT_FALSE(controller->IsPlaying(Name("walk")));
+}
+
 } // namespace
