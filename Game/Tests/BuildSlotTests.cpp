@@ -6,6 +6,7 @@
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Combat/Effects/SFXManager.h"
+#include "Game/Combat/Tests/EffectTestSupport.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/TowerManager.h"
@@ -79,6 +80,8 @@ protected:
         panel = Make<Game::PanelController>("PanelController");
         towers = Make<Game::TowerManager>("TowerManager");
         effects = Make<Game::SFXManager>("SFXManager");
+        for (const int32_t kind : {BuildSlot::kSelectEffectKind, BuildSlot::kIdleEffectKind})
+            Game::Tests::AddEffectPool(effects, kind, 8);
         powerUps = Make<Game::PowerUpManager>("PowerUpManager");
         levels = Make<Game::LevelsManager>("LevelsManager");
         levels->levelIndex = 2;

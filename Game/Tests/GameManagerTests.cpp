@@ -13,6 +13,7 @@
 #include "Game/Board/ComboManager.h"
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Combat/Effects/EffectController.h"
+#include "Game/Combat/Tests/EffectTestSupport.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
@@ -417,7 +418,13 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         {0, 1, 0, {}, false, ""},
     };
     const Ref<Game::EffectController> effects = Add<Game::EffectController>(lives->get_gameObject());
-    effects->clipNames = Game::EffectController::NameArray::Create({S("hurt0"), S("hurt1"), S("hurt2")});
+    Game::Tests::AddClips(effects, {"hurt0", "hurt1", "hurt2"});
+    const auto playing = [&effects]() -> std::string {
+        for (const char* name : {"hurt0", "hurt1", "hurt2"})
+            if (effects->IsPlaying(managed::String::FromUtf8(name)))
+                return name;
+        return "";
+    };
     for (const Row& row : rows)
     {
         ToPlaying();
@@ -429,7 +436,7 @@ TEST_F(GameManagerTest, DamageTakesLivesPlaysItsClipAndEndsTheLevelAtZero)
         const std::string label = std::to_string(row.before) + " lives, damage " + std::to_string(row.damage);
         EXPECT_EQ(lives->get_Lives(), row.after) << label;
         EXPECT_EQ(OneShotClips(livesSource), row.oneShots) << label;
-        EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), row.reaction) << label;
+        EXPECT_EQ(playing(), row.reaction) << label;
         const Ref<AudioClip> played = gm->GetAudioSource()->get_clip();
         EXPECT_EQ(played && played->GetInstanceID() == defeat->GetInstanceID(), row.defeated) << label;
         EXPECT_EQ(State(), row.defeated ? GS::kGmStateLevelComplete : GS::kGmStatePlaying) << label;

@@ -6,6 +6,7 @@
 
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Combat/Effects/EffectController.h"
+#include "Game/Combat/Tests/EffectTestSupport.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/BonusFlyer.h"
@@ -144,8 +145,8 @@ protected:
         prefab = MakeGameObject("FlyerPrefab");
         prefab->get_transform()->set_position(Vector3(3.0f, 0.0f, 0.0f));
         Ref<Game::EffectController> effects = Add<Game::EffectController>(prefab);
-        effects->clipNames = Game::EffectController::NameArray::Create(
-            {managed::String::FromUtf8(FlStr::kFlyerClipFly), managed::String::FromUtf8(FlStr::kFlyerClipCatch)});
+        Game::Tests::AddClips(effects, {std::string(FlStr::kFlyerClipFly), std::string(FlStr::kFlyerClipCatch)}, 7,
+                              Game::MeshEffectLoop::Loop);
         Add<VelmoEngine::BoxCollider>(prefab);
         Add<BonusFlyer>(prefab);
         prefab->SetActive(false);
@@ -566,7 +567,7 @@ TEST_F(LevelContentLoaderTest, ASpecialFlyerIgnoresTapsThroughItsCountdownThenIt
     EXPECT_NEAR(frames * Game::Tests::kFrameTime, LevelContentLoader::kTutorialDelay, 1.01 * Game::Tests::kFrameTime);
     EXPECT_EQ(panel->get_HintMode(), 5);
     EXPECT_TRUE(flyer->paused);
-    EXPECT_FALSE(flyer->effects->paused);  // the hint keeps it animated
+    EXPECT_FALSE(flyer->effects->current && flyer->effects->current->paused);  // the hint keeps it animated
     Tap(flyer, false);
     EXPECT_EQ(coins->GetCoins(), 7);
     EXPECT_FALSE(loader->IsHintShown());

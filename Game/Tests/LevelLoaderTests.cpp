@@ -5,6 +5,7 @@
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/LevelLoader.h"
 #include "Game/Tests/GameLevelTestSupport.h"
+#include "Game/Combat/Tests/EffectTestSupport.h"
 
 #include "ScriptApi/Core/ResourcesCalls.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
@@ -79,7 +80,9 @@ protected:
         for (int32_t i = 0; i < 3; ++i)
         {
             Ref<EffectController> piece = Add<EffectController>(MakeChild(go, "Piece" + std::to_string(i)));
-            piece->clipNames = EffectController::NameArray::Create({Str(GS::kLoaderIndicatorEffect)});
+            // Slow enough that a shown step stays while the test steps frames.
+            Game::Tests::AddClips(piece, {std::string(GS::kLoaderIndicatorEffect)}, 15, Game::MeshEffectLoop::Once,
+                                  0.001f);
             (*loader->indicators)[i] = piece;
         }
         int* count = &started[name];

@@ -2,6 +2,7 @@
 // the coin counter, the camera's moves and their finished event, the tile layouts per level, the sound manager's
 // play members on real audio sources, the advice dialog's close and the item announcements' queue.
 #include "Game/Tests/GameLevelTestSupport.h"
+#include "Game/Combat/Tests/EffectTestSupport.h"
 
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
@@ -373,9 +374,7 @@ TEST_F(SiblingsTest, ItemAnnouncementsLeaveTheQueueInTheirOrder)
 TEST_F(SiblingsTest, EffectClipsKeepTheCurrentClipAndStep)
 {
     Ref<Game::EffectController> effects = Make<Game::EffectController>("Piece");
-    effects->clipNames = Game::EffectController::NameArray::Create(2);
-    (*effects->clipNames)[0] = Text("off");
-    (*effects->clipNames)[1] = Text("on");
+    Game::Tests::AddClips(effects, {"off", "on"});
     effects->PlayAtStep(Text("on"), 3);
     EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), "on");
     EXPECT_EQ(effects->get_Step(), 3);
@@ -389,7 +388,8 @@ TEST_F(SiblingsTest, EffectClipsKeepTheCurrentClipAndStep)
     EXPECT_TRUE(log.Contains(std::string(Game::GameStrings::kEffectUnknownClip) + "gone"));
     EXPECT_FALSE(effects->IsPlaying(Text("gone")));
     effects->Stop();
-    EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), "");
+    EXPECT_FALSE(effects->IsPlaying(Text("on")));
+    EXPECT_EQ(effects->get_CurrentClip()->ToUtf8(), "on") << "the stopped clip's name stays current";
 }
 
 // ---- Touches ----
@@ -491,147 +491,6 @@ TEST_F(SiblingsTest, APostedAnswerReachesItsObjectsMethodAtTheNextStep)
     EXPECT_EQ(listener->answers, (std::vector<std::string>{"{\"ok\":true}"}));
     Step();
     EXPECT_EQ(listener->answers.size(), 1u) << "delivered once";
-}
-
-// ---- Effect instances ----
-
-class EffectInstances : public SiblingsTest
-{
-protected:
-    void SetUp() override
-    {
-        SiblingsTest::SetUp();
-        effects = Make<Game::SFXManager>("SFXManager");
-    }
-    Ref<Game::SFXManager> effects;
-};
-
-TEST_F(EffectInstances, AnInstancePlaysWhereAskedUnderItsParentAndIsParkedWhenReleased)
-{
-    Ref<ve::GameObject> slot = MakeGameObject("Slot");
-    slot->get_transform()->set_position(ve::Vector3(1.0f, 0.0f, 0.0f));
-    const int32_t index = effects->Play(24, ve::Vector3(2.0f, 3.0f, 4.0f), slot->get_transform(), false);
-    ASSERT_EQ(index, 0);
-    Ref<ve::GameObject> object = effects->GetInstanceObject(24, index);
-    ASSERT_TRUE(object);
-    EXPECT_TRUE(object->get_transform()->get_parent() == slot->get_transform());
-    EXPECT_EQ(object->get_transform()->get_position().y, 3.0f);
-    EXPECT_EQ(object->get_transform()->get_localPosition().x, 1.0f) << "the world position is kept";
-    EXPECT_TRUE(effects->IsPlaying(24, index));
-
-    effects->Stop(24, index, true);
-    EXPECT_TRUE(effects->IsReleased(24, index));
-    EXPECT_FALSE(object->get_activeSelf());
-    EXPECT_TRUE(object->get_transform()->get_parent() == effects->get_transform());
-    EXPECT_EQ(effects->PlayAt(24, ve::Vector3(), true), index) << "a released instance is played again";
-    EXPECT_TRUE(object->get_activeSelf());
-    EXPECT_FALSE(object->get_transform()->get_parent()) << "no parent: at the scene's top";
-    EXPECT_EQ(effects->GetInstanceObjects(24)->GetLength(), 1);
-    EXPECT_EQ(effects->Play(0, ve::Vector3(), nullptr, false), -1);
-}
-
-TEST_F(EffectInstances, FinishedHandlersRunOnceHoweverTheInstanceEnds)
-{
-    struct Case
-    {
-        const char* how;
-        std::function<void(Game::SFXManager&, int32_t)> end;
-        bool loop;
-    };
-    const std::vector<Case> cases = {
-        {"released", [](Game::SFXManager& e, int32_t i) { e.Stop(5, i, true); }, true},
-        {"stopped softly", [](Game::SFXManager& e, int32_t i) { e.Stop(5, i, false); }, true},
-        {"particles died", [](Game::SFXManager& e, int32_t i) { e.FinishInstance(5, i); }, true},
-        {"its lifetime ran out", [this](Game::SFXManager&, int32_t) {
-             StepSeconds(Game::SFXManager::kLifetime + 0.1);
-         }, false},
-    };
-    for (const Case& c : cases)
-    {
-        Ref<RaiseCounter> finished = managed::New<RaiseCounter>();
-        Ref<RaiseCounter> removed = managed::New<RaiseCounter>();
-        const int32_t index = effects->PlayAt(5, ve::Vector3(), c.loop);
-        effects->AddFinishedHandler(5, index, Counting(finished));
-        effects->AddFinishedHandler(5, index, Counting(removed));
-        effects->RemoveFinishedHandler(5, index, Counting(removed));
-        Step();
-        EXPECT_TRUE(effects->IsPlaying(5, index)) << c.how;
-        c.end(*effects, index);
-        EXPECT_FALSE(effects->IsPlaying(5, index)) << c.how;
-        effects->Stop(5, index, true);
-        effects->FinishInstance(5, index);
-        EXPECT_EQ(finished->count, 1) << c.how;
-        EXPECT_EQ(removed->count, 0) << c.how;
-        // The next play of the index starts without the old handlers.
-        const int32_t again = effects->PlayAt(5, ve::Vector3(), true);
-        EXPECT_EQ(again, index) << c.how;
-        effects->Stop(5, again, true);
-        EXPECT_EQ(finished->count, 1) << c.how;
-    }
-}
-
-TEST_F(EffectInstances, UnknownKindsWarnAndPlayNothing)
-{
-    effects->kindCount = INT32_MAX;  // capped where instance keys stay in range
-    for (const int32_t kind : {0, -1, Game::SFXManager::kMaxKindCount, INT32_MAX})
-    {
-        log.Clear();
-        const std::string shown = std::string(Game::GameStrings::kSfxUnknownKind) + std::to_string(kind);
-        EXPECT_EQ(effects->PlayAt(kind, ve::Vector3(), false), -1) << kind;
-        EXPECT_TRUE(log.Contains(shown)) << kind;
-        EXPECT_EQ(effects->PlayAtManager(kind), -1) << kind;
-        effects->AddFinishedHandler(kind, 0, Counting(counter));
-        effects->StopAll(kind, true);
-        EXPECT_FALSE(effects->GetInstanceObject(kind, 0)) << kind;
-        EXPECT_EQ(effects->GetInstanceObjects(kind)->GetLength(), 0) << kind;
-        EXPECT_EQ(effects->GetInstanceCount(kind), 0) << kind;
-    }
-    EXPECT_EQ(counter->count, 0);
-    EXPECT_EQ(effects->get_transform()->get_childCount(), 0) << "no pool was made";
-
-    effects->kindCount = 80;
-    EXPECT_EQ(effects->PlayAt(79, ve::Vector3(), false), 0) << "a raised count admits the kind";
-    EXPECT_EQ(effects->PlayAt(80, ve::Vector3(), false), -1);
-}
-
-TEST_F(EffectInstances, AKindsFirstPlayMakesAllItsObjectsAndLaterPlaysReuseThem)
-{
-    const int32_t first = effects->PlayAt(9, ve::Vector3(), true);
-    const Ref<ve::Transform> parked = effects->get_transform();
-    ASSERT_EQ(parked->get_childCount(), Game::SFXManager::kPoolSize - 1) << "the played one left the manager";
-    std::vector<Ref<ve::GameObject>> made;
-    for (int32_t i = 0; i < parked->get_childCount(); ++i)
-    {
-        made.push_back(parked->GetChild(i)->get_gameObject());
-        EXPECT_FALSE(made.back()->get_activeSelf());
-    }
-    EXPECT_EQ(effects->GetInstanceCount(9), 1) << "only played instances count";
-    for (int32_t i = 1; i < Game::SFXManager::kPoolSize; ++i)
-    {
-        const int32_t index = effects->PlayAt(9, ve::Vector3(), true);
-        const Ref<ve::GameObject> object = effects->GetInstanceObject(9, index);
-        EXPECT_TRUE(object && object == made[static_cast<size_t>(index - 1)]) << index;
-    }
-    EXPECT_EQ(parked->get_childCount(), 0);
-    EXPECT_EQ(effects->PlayAt(9, ve::Vector3(), true), -1) << "the pool is full";
-    effects->Stop(9, first, true);
-    EXPECT_EQ(parked->get_childCount(), 1);
-}
-
-TEST_F(EffectInstances, LoopingAndPausedInstancesDoNotAgeAndTheManagersOwnLast)
-{
-    const int32_t looping = effects->PlayAt(7, ve::Vector3(), true);
-    const int32_t paused = effects->PlayAt(7, ve::Vector3(), false);
-    const int32_t own = effects->PlayAtManager(7);
-    effects->PauseInstance(7, paused);
-    StepSeconds(3.0 * Game::SFXManager::kLifetime);
-    EXPECT_TRUE(effects->IsPlaying(7, looping));
-    EXPECT_TRUE(effects->IsPaused(7, paused));
-    EXPECT_TRUE(effects->IsPlaying(7, own));
-    effects->ResumeInstance(7, paused);
-    StepSeconds(Game::SFXManager::kLifetime + 0.1);
-    EXPECT_FALSE(effects->IsPlaying(7, paused));
-    EXPECT_FALSE(effects->IsReleased(7, paused)) << "finished by itself, not released";
 }
 
 // ---- Board ----
@@ -849,7 +708,7 @@ TEST_F(SiblingsTest, HintsKeepTheirModeSlotAndCounts)
 TEST_F(SiblingsTest, ASpeedIsKeptAcrossPlaysAndSettingItDoesNotRestartTheCurrentClip)
 {
     Ref<Game::EffectController> clips = Make<Game::EffectController>("Flyer");
-    clips->clipNames = Game::EffectController::NameArray::Create({Text("fly"), Text("catch")});
+    Game::Tests::AddClips(clips, {"fly", "catch"});
     clips->PlayAtStep(Text("fly"), 3);
     clips->PlayAtSpeed(Text("fly"), 5.0f);
     EXPECT_TRUE(clips->IsPlaying(Text("fly")));
@@ -872,7 +731,7 @@ TEST_F(SiblingsTest, ASpeedIsKeptAcrossPlaysAndSettingItDoesNotRestartTheCurrent
 TEST_F(SiblingsTest, ARelaunchedFlyerFlapsAtNormalSpeedAgain)
 {
     Ref<Game::EffectController> clips = Make<Game::EffectController>("Flyer");
-    clips->clipNames = Game::EffectController::NameArray::Create({Text("fly"), Text("catch")});
+    Game::Tests::AddClips(clips, {"fly", "catch"});
     Ref<Game::BonusFlyer> flyer = Add<Game::BonusFlyer>(clips->get_gameObject());
     flyer->effects = clips;
     flyer->Launch(1.0f, 0.0f, 1.0f);

@@ -3,6 +3,7 @@
 #include "Game/Tests/GameLevelTestSupport.h"
 
 #include "Game/Combat/Effects/SFXManager.h"
+#include "Game/Combat/Tests/EffectTestSupport.h"
 #include "Game/Combat/Weapons/TowerWeaponBase.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/LevelController.h"
@@ -52,6 +53,18 @@ protected:
         (*controller->waveClips)[0] = plainClip;
         (*controller->waveClips)[1] = specialClip;
         effects = Make<Game::SFXManager>(std::string(GS::kSfxManagerName));
+        for (const int32_t kind : {51, 52})
+            Game::Tests::AddEffectPool(effects, kind, 8);
+    }
+
+    // Frames with the particle systems updated after each, as the player runs them.
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            GameLevelTest::Step();
+            Game::Tests::UpdateParticles();
+        }
     }
 
     // A gate of the effect kind at index 3, with an arrow unless told otherwise; started.
@@ -183,7 +196,7 @@ TEST_F(SpawnGateTest, AWarnWithResetFirstEndsTheRunningWarningAndStartsAFreshOne
     gate->Warn(3.0f, true, true, true);
     // The old instances released, one fresh play.
     EXPECT_EQ(Playing(51), 1);
-    EXPECT_EQ(Released(51), played - 1);
+    EXPECT_EQ(Released(51), effects->GetInstanceCount(51) - 1) << "every other instance idle again";
     EXPECT_TRUE(gate->IsWarning());
     EXPECT_EQ(Sound().Get(), specialClip.Get());
     EXPECT_NEAR(gate->warningTimer->get_RemainingTime(), 3.0f, 0.001f);
@@ -215,7 +228,8 @@ TEST_F(SpawnGateTest, ResettingAGateReleasesEveryInstanceOfItsKindAndAnEndedWarn
         Step(20);
         // Pausing one gate freezes the whole kind, the first gate's instances too.
         second->Pause();
-        EXPECT_EQ(Paused(51), Playing(51));
+        EXPECT_GT(Paused(51), 0);
+        EXPECT_EQ(Playing(51), 0);
         if (c.reset)
             first->ResetGate();
         else
@@ -223,7 +237,8 @@ TEST_F(SpawnGateTest, ResettingAGateReleasesEveryInstanceOfItsKindAndAnEndedWarn
         EXPECT_FALSE(first->IsWarning());
         // Resumed before the stop: none stays frozen, on either gate.
         EXPECT_EQ(Playing(51), 0);
-        EXPECT_EQ(Released(51), c.reset ? effects->GetInstanceCount(51) : 0);
+        // Released at once, or let finish: their particles have died out by now, so all are idle.
+        EXPECT_EQ(Released(51), effects->GetInstanceCount(51));
         EXPECT_GE(effects->GetInstanceCount(51), 3);
         EXPECT_GE(Playing(52), 1);
         for (const Ref<SpawnGate>& gate : {first, second, other})

@@ -1,79 +1,122 @@
 #pragma once
-// Plays named sprite clips on an animated object (enemies, the defended target, the loading screen's pieces). It
-// keeps the current clip and its step; the frames themselves come with combat. Its clips are the names in
-// clipNames (set in the scene data).
+// Plays the named MeshEffect clips of an animated object (enemies, towers, the defended target, flyers, the
+// loading screen's pieces): it collects the clips of its object and its children, keys them by name, plays one at
+// a time (or one at random without repeats), mirrors the current one by swapping its texture coordinates, scales
+// frame playback by its speed, and tells its subscribers when a clip loops or ends. Game code only names clips.
+
+#include "Game/Core/RandomIndexBag.h"
 
 #include "ScriptApi/Core/MonoBehaviour.h"
+#include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/ScriptClass.h"
 #include "Platform/Managed/Array.h"
-#include "Platform/Managed/String.h"
+#include "Platform/Managed/Collections.h"
 #include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/MemberLists.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Platform/Managed/String.h"
 
 #include <cstdint>
 #include <utility>
 
 namespace Game {
 
+class MeshEffect;
+
 class EffectController : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", EffectController, VelmoEngine::MonoBehaviour)
-    VELMO_FIELDS(managed::kFieldPublic, clipNames)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, currentClip, step, paused, speed, flipped)
-    VELMO_OVERLOADS(Play, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, bool))
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, ClipFinished, ClipLooped)
+    VELMO_FIELDS(managed::kFieldPublic, defaultEffect, clipNames)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, effects, effectNames, randomBag)
+    VELMO_FIELDS(managed::kFieldPublic, mirrorUVs)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, currentMirrorUVs, current, currentName,
+                 ClipFinished, ClipLooped)
+    VELMO_FIELDS(managed::kFieldPublic, playRandom, invertMirror)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, speed, mirrored, initialized, reportedEmpty,
+                 pausedByGame)
     VELMO_EVENTS(ClipFinished, ClipLooped)
-    VELMO_METHODS(PlayAtStep, PlayAtSpeed, SetFlipped, IsFlipped, Stop, Pause, Resume, IsPlaying, HasClip,
-                  PlayWithSpeed, PlayRandom, StopCurrent, PauseCurrent, ResumeCurrent, ShowStaticFrame, ShowFrame,
-                  IsMirrored, HasEffect, GetFirstFrame, GetLastFrame, GetFPS, GetDuration, GetCurrentDuration,
-                  GetFrameCount, CurrentName, ResetSpeed, IsSpeedChanged, RaiseLooped, RaiseFinished)
+    VELMO_OVERLOADS(Play, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, bool))
     VELMO_OVERLOADS(SetMirrored, void(bool), void(bool, managed::Ref<managed::Array<VelmoEngine::Vector2>>))
+    VELMO_METHODS(OnEnable, OnDisable, OnGamePaused, OnGameResumed, Start, Initialize, Register, PlayWithSpeed, PlayAtStep, PlayRandom, StopCurrent, PauseCurrent,
+                  ResumeCurrent, ShowStaticFrame, ShowFrame, IsMirrored, IsPlaying, HasEffect, GetFirstFrame,
+                  GetLastFrame, GetFPS, GetDuration, GetCurrentDuration, GetFrameCount, GetCurrentFrame, CurrentName,
+                  ResetSpeed, IsSpeedChanged, RaiseLooped, RaiseFinished, AddClipFinishedHandler,
+                  RemoveClipFinishedHandler, AddClipLoopedHandler, RemoveClipLoopedHandler)
+    VELMO_METHODS(PlayAtSpeed, SetFlipped, IsFlipped, Stop, Pause, Resume, HasClip)
     VELMO_GETTERS(CurrentClip, Step)
     VELMO_PROPERTIES(Speed)
 
 public:
-    using NameArray = managed::Array<managed::Ref<managed::String>>;
-
-    void Play(managed::Ref<managed::String> name) { Play(std::move(name), false); }
-    // Plays the named clip from its start, unless it is the current one and restart is false; an unknown name
-    // writes a warning and changes nothing.
-    void Play(managed::Ref<managed::String> name, bool restart);
-    // Plays the named clip from the given step (an unknown name as Play).
-    void PlayAtStep(managed::Ref<managed::String> name, int32_t atStep);
-    // Sets the playback speed (kept by later plays), then Play(name): the current clip is not restarted.
-    void PlayAtSpeed(managed::Ref<managed::String> name, float atSpeed);
-    // Mirrors the frames horizontally (an enemy walking the other way).
-    void SetFlipped(bool flip) { flipped = flip; }
-    bool IsFlipped() const { return flipped; }
-    float get_Speed() const { return speed; }
-    void set_Speed(float value) { speed = value; }
-
     using Handler = managed::Func<void()>;
     using UVArray = managed::Array<VelmoEngine::Vector2>;
-    void PlayWithSpeed(managed::Ref<managed::String> name, float atSpeed) { PlayAtSpeed(std::move(name), atSpeed); }
-    // A random clip (every clip once before any repeats), restarted; nothing without clips.
-    void PlayRandom() {}
-    void StopCurrent() { Stop(); }
-    void PauseCurrent() { Pause(); }
-    void ResumeCurrent() { Resume(); }
-    void ShowStaticFrame(managed::Ref<managed::String> name) { (void)name; }
-    void ShowFrame(managed::Ref<managed::String> name, int32_t frame) { (void)name; (void)frame; }
-    void SetMirrored(bool flag) { SetFlipped(flag); }
-    void SetMirrored(bool flag, managed::Ref<UVArray> coordinates) { (void)coordinates; SetFlipped(flag); }
-    bool IsMirrored() const { return flipped; }
-    bool HasEffect(managed::Ref<managed::String> name) const { return HasClip(name); }
-    int32_t GetFirstFrame(managed::Ref<managed::String> name) const { (void)name; return 0; }
-    int32_t GetLastFrame(managed::Ref<managed::String> name) const { (void)name; return 0; }
-    float GetFPS(managed::Ref<managed::String> name) const { (void)name; return 0.0f; }
-    // Seconds of one run of the clip at the current speed; 0 for an unknown name.
-    float GetDuration(managed::Ref<managed::String> name) const { (void)name; return 0.0f; }
-    float GetCurrentDuration() const { return GetDuration(currentClip); }
-    // Last - first + 1; 0 for an unknown name.
-    int32_t GetFrameCount(managed::Ref<managed::String> name) const { (void)name; return 0; }
-    managed::Ref<managed::String> CurrentName() const { return get_CurrentClip(); }
+    using EffectMap = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<MeshEffect>>;
+    using NameMap = managed::Dictionary<int32_t, managed::Ref<managed::String>>;
+    using NameArray = managed::Array<managed::Ref<managed::String>>;
+
+    EffectController();
+
+    // The game's pause pauses the current clip, its resume resumes it (when the pause paused it).
+    void OnEnable();
+    void OnDisable();
+    void OnGamePaused();
+    void OnGameResumed();
+    void Start();
+    // Collects and registers the object's clips (once; clips added later are not found).
+    void Initialize();
+    // A name already registered keeps its first clip; the default clip starts as it is registered.
+    void Register(managed::Ref<managed::String> name, managed::Ref<MeshEffect> clip);
+
+    void Play(managed::Ref<managed::String> name) { Play(std::move(name), false); }
+    // Starts the named clip from its beginning, unless it is the current one and restart is false (then nothing
+    // changes, also after StopCurrent); an unknown name writes a warning and changes nothing.
+    void Play(managed::Ref<managed::String> name, bool restart);
+    // Sets the speed (kept by later plays), then Play(name).
+    void PlayWithSpeed(managed::Ref<managed::String> name, float atSpeed);
+    // Starts the named clip again at frame first + step.
+    void PlayAtStep(managed::Ref<managed::String> name, int32_t step);
+    // A random clip (every clip once before any repeats), restarted; nothing without clips (said once).
+    void PlayRandom();
+    // Stops the current clip where it is and forgets it; its name stays current.
+    void StopCurrent();
+    void PauseCurrent();
+    void ResumeCurrent();
+    void ShowStaticFrame(managed::Ref<managed::String> name);
+    void ShowFrame(managed::Ref<managed::String> name, int32_t frame);
+    void SetMirrored(bool flag) { SetMirrored(flag, mirrorUVs); }
+    void SetMirrored(bool flag, managed::Ref<UVArray> coordinates);
+    // The last requested mirroring (before the inversion).
+    bool IsMirrored() const { return invertMirror ? !mirrored : mirrored; }
+
+    // False, 0 for an unregistered name.
+    bool IsPlaying(managed::Ref<managed::String> name) const;
+    bool HasEffect(managed::Ref<managed::String> name) const;
+    int32_t GetFirstFrame(managed::Ref<managed::String> name) const;
+    int32_t GetLastFrame(managed::Ref<managed::String> name) const;
+    float GetFPS(managed::Ref<managed::String> name) const;
+    // (last + 1) / fps x speed.
+    float GetDuration(managed::Ref<managed::String> name) const;
+    float GetCurrentDuration() const { return GetDuration(currentName); }
+    // last - first + 1.
+    int32_t GetFrameCount(managed::Ref<managed::String> name) const;
+    // The current clip's frame; 0 without one.
+    int32_t GetCurrentFrame() const;
+    managed::Ref<managed::String> CurrentName() const { return currentName; }
+
+    // The game core's first names of the same operations.
+    void PlayAtSpeed(managed::Ref<managed::String> name, float atSpeed) { PlayWithSpeed(std::move(name), atSpeed); }
+    void SetFlipped(bool flip) { SetMirrored(flip); }
+    bool IsFlipped() const { return IsMirrored(); }
+    void Stop() { StopCurrent(); }
+    void Pause() { PauseCurrent(); }
+    void Resume() { ResumeCurrent(); }
+    bool HasClip(const managed::Ref<managed::String>& name) const { return HasEffect(name); }
+    managed::Ref<managed::String> get_CurrentClip() const { return currentName; }
+    int32_t get_Step() const { return GetCurrentFrame(); }
+
+    float get_Speed() const { return speed; }
+    void set_Speed(float value) { speed = value; }
     void ResetSpeed() { speed = 1.0f; }
     bool IsSpeedChanged() const { return speed != 1.0f; }
+
     void add_ClipFinished(managed::Ref<Handler> handler) { ClipFinished.Add(handler); }
     void remove_ClipFinished(managed::Ref<Handler> handler) { ClipFinished.Remove(handler); }
     void add_ClipLooped(managed::Ref<Handler> handler) { ClipLooped.Add(handler); }
@@ -83,30 +126,33 @@ public:
     void AddClipLoopedHandler(managed::Ref<Handler> handler) { ClipLooped.Add(handler); }
     void RemoveClipLoopedHandler(managed::Ref<Handler> handler) { ClipLooped.Remove(handler); }
     // The clips' callbacks.
-    void RaiseLooped() { ClipLooped.Raise(); }
-    void RaiseFinished() { ClipFinished.Raise(); }
+    void RaiseLooped();
+    void RaiseFinished();
+
+    managed::Ref<managed::String> defaultEffect;
+    // Clips named without pictures: each name no MeshEffect carries gets a still one-frame clip that loops until
+    // stopped, made when the clips are collected (objects whose picture comes later).
+    managed::Ref<NameArray> clipNames;
+    managed::Ref<EffectMap> effects;
+    managed::Ref<NameMap> effectNames;
+    managed::Ref<RandomIndexBag> randomBag;
+    managed::Ref<UVArray> mirrorUVs;
+    managed::Ref<UVArray> currentMirrorUVs;
+    managed::Ref<MeshEffect> current;
+    managed::Ref<managed::String> currentName;
     managed::EventField<void()> ClipFinished;
     managed::EventField<void()> ClipLooped;
-    // Stops the current clip and forgets it.
-    void Stop();
-    void Pause() { paused = true; }
-    void Resume() { paused = false; }
-    // False for an unknown name.
-    bool IsPlaying(managed::Ref<managed::String> name) const;
-    bool HasClip(const managed::Ref<managed::String>& name) const;
-    // The current clip's name; empty when none plays.
-    managed::Ref<managed::String> get_CurrentClip() const;
-    int32_t get_Step() const { return step; }
-
-    managed::Ref<NameArray> clipNames;
-    managed::Ref<managed::String> currentClip;
-    int32_t step = 0;
-    bool paused = false;
+    bool playRandom = false;
+    bool invertMirror = false;
     float speed = 1.0f;
-    bool flipped = false;
+    bool mirrored = false;
+    bool initialized = false;
+    bool reportedEmpty = false;
+    bool pausedByGame = false;
 
 private:
-    bool Known(const managed::Ref<managed::String>& name) const;
+    managed::Ref<MeshEffect> Find(const managed::Ref<managed::String>& name) const;
+    void EnsureInitialized();
 };
 
 } // namespace Game

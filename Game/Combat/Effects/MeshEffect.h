@@ -9,6 +9,7 @@
 #include "ScriptApi/Math/Matrix4x4.h"
 #include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/Rendering/Mesh.h"
+#include "ScriptApi/Rendering/Renderer.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/ScriptClass.h"
 #include "Platform/Managed/Array.h"
@@ -90,8 +91,21 @@ public:
     void SetMirror(bool mirrored, managed::Ref<Vector2Array> coordinates);
     // Shows currentFrame (frame clips only).
     void ShowCurrentFrame();
-    // Advances the clip by seconds of frame time (Update passes the frame's).
+    MeshEffectMode Mode() const { return static_cast<MeshEffectMode>(mode); }
+    MeshEffectSource Source() const { return static_cast<MeshEffectSource>(source); }
+    MeshEffectLoop Loop() const { return static_cast<MeshEffectLoop>(loop); }
+    void SetMode(MeshEffectMode value) { mode = static_cast<int32_t>(value); }
+    void SetSource(MeshEffectSource value) { source = static_cast<int32_t>(value); }
+    void SetLoop(MeshEffectLoop value) { loop = static_cast<int32_t>(value); }
+
+    // Advances a playing, unpaused clip by seconds of frame time (Update passes the frame's) at time seconds since
+    // the game started.
     void Advance(float seconds, float time);
+
+    // The texture matrix that shows cell frame of a columns x rows atlas (frame 0 top left, rows downwards).
+    static VelmoEngine::Matrix4x4 AtlasCellMatrix(int32_t frame, int32_t columns, int32_t rows);
+    // A turn by degrees about pivot, in texture space.
+    static VelmoEngine::Matrix4x4 PivotRotation(VelmoEngine::Vector2 pivot, float degrees);
 
     managed::Ref<managed::String> effectName;
     managed::Ref<VelmoEngine::Mesh> mesh;
@@ -108,12 +122,13 @@ public:
     managed::Ref<Vector2Array> unmirroredUVs;
     managed::Ref<FloatList> scrollDelayTimers;
     managed::Ref<FloatList> scrollTimes;
-    MeshEffectMode mode = MeshEffectMode::Frames;
+    // The enumerations' values, stored as their integers (as the scene data gives them).
+    int32_t mode = static_cast<int32_t>(MeshEffectMode::Frames);
     bool randomStartFrame = false;
     bool mirrorDisabled = false;
     bool showStaticFrameOnStart = false;
     VelmoEngine::Vector3 scaleOverride;
-    MeshEffectSource source = MeshEffectSource::AtlasGrid;
+    int32_t source = static_cast<int32_t>(MeshEffectSource::AtlasGrid);
     float fps = 15.0f;
     VelmoEngine::Vector2 pivot{0.5f, 0.5f};
     int32_t rows = 1;
@@ -123,7 +138,7 @@ public:
     float randomDelayMin = 0.8f;
     float randomDelayMax = 2.0f;
     int32_t staticFrame = -1;
-    MeshEffectLoop loop = MeshEffectLoop::Once;
+    int32_t loop = static_cast<int32_t>(MeshEffectLoop::Once);
     int32_t materialCount = 0;
     int32_t currentFrame = 0;
     float frameTimer = 0.0f;
@@ -136,6 +151,17 @@ public:
     VelmoEngine::Vector3 savedScale{1.0f, 1.0f, 1.0f};
     // A clip with nothing to show says so once.
     bool reportedEmpty = false;
+
+private:
+    managed::Ref<VelmoEngine::Renderer> ClipRenderer();
+    managed::Ref<EffectController> Controller();
+    // A frame clip without frames, fps or grid.
+    bool HasNothingToPlay() const;
+    bool CheckPlayable();
+    void ScaleOnStart();
+    void SetAtlasTexture();
+    void AdvanceFrames(float seconds);
+    void AdvanceMatrices(float seconds, float time);
 };
 
 } // namespace Game

@@ -1,371 +1,286 @@
 #include "Game/Combat/Effects/SFXManager.h"
 
-#include "Game/Core/GameStrings.h"
+#include "Game/Combat/CombatStrings.h"
+#include "Game/Level/GameManager.h"
 
 #include "ScriptApi/Core/Debug.h"
-#include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Prelude.h"
+#include "Platform/Managed/Exception.h"
+#include "Platform/Managed/String.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace Game {
 
 using managed::Ref;
 using VelmoEngine::GameObject;
+namespace CS = CombatStrings;
 
 SFXManager::SFXManager()
 {
-    instances = managed::New<StateMap>();
-    finishedHandlers = managed::New<HandlerMap>();
-    instanceObjects = managed::New<ObjectMap>();
-    lifetimes = managed::New<TimeMap>();
+    pools = managed::New<PoolMap>();
+    gamePausedKinds = managed::New<IntList>();
+    gamePausedIndices = managed::New<IntList>();
 }
 
-bool SFXManager::IsKnownKind(int32_t kind) const
+void SFXManager::OnEnable()
 {
-    return kind > 0 && kind < std::min(kindCount, kMaxKindCount);
-}
-
-bool SFXManager::CheckKind(int32_t kind) const
-{
-    if (IsKnownKind(kind))
-        return true;
-    VelmoEngine::Debug::LogWarning(std::string(GameStrings::kSfxUnknownKind) + std::to_string(kind));
-    return false;
-}
-
-int32_t SFXManager::Take(int32_t kind)
-{
-    if (!CheckKind(kind))
-        return -1;
-    Ref<StateList> states;
-    if (!instances->TryGetValue(kind, states) || !states)
+    const Ref<SFXManager> self(this);
+    if (const Ref<GameManager> game = GameManager::get_Instance(); VelmoEngine::IsSome(game))
     {
-        states = managed::New<StateList>();
-        instances->Set(kind, states);
-        for (int32_t i = 0; i < kPoolSize; ++i)
-            MakeObject(kind, i);
+        game->add_Paused(Handler::Bind<&SFXManager::OnGamePaused>(self));
+        game->add_Resumed(Handler::Bind<&SFXManager::OnGameResumed>(self));
     }
-    for (int32_t i = 0; i < states->GetCount(); ++i)
-        if ((*states)[i] == kReleased || (*states)[i] == kFinished)
+}
+
+void SFXManager::OnDisable()
+{
+    const Ref<SFXManager> self(this);
+    if (GameManager::get_Exists())
+        if (const Ref<GameManager> game = GameManager::get_Instance(); VelmoEngine::IsSome(game))
         {
-            (*states)[i] = kPlaying;
-            return i;
+            game->remove_Paused(Handler::Bind<&SFXManager::OnGamePaused>(self));
+            game->remove_Resumed(Handler::Bind<&SFXManager::OnGameResumed>(self));
         }
-    if (states->GetCount() >= kPoolSize)
-        return -1;
-    states->Add(kPlaying);
-    return states->GetCount() - 1;
+    Singleton<SFXManager>::OnDisable();
 }
 
-Ref<GameObject> SFXManager::MakeObject(int32_t kind, int32_t index)
+void SFXManager::OnGamePaused()
 {
-    const Ref<GameObject> object = GameObject::Create(managed::String::FromUtf8(
-        std::string(GameStrings::kSfxInstancePrefix) + std::to_string(kind) + "." + std::to_string(index)));
-    object->SetActive(false);
-    object->get_transform()->set_parent(get_transform());
-    instanceObjects->Set(Key(kind, index), object);
-    return object;
+    for (const auto& entry : *pools)
+        for (int32_t i = 0; entry.value && i < entry.value->get_Count(); ++i)
+            if (entry.value->IsPlaying(i))
+            {
+                entry.value->Pause(i, true);
+                gamePausedKinds->Add(entry.key);
+                gamePausedIndices->Add(i);
+            }
 }
 
-Ref<GameObject> SFXManager::PlaceObject(int32_t kind, int32_t index, VelmoEngine::Vector3 position,
-                                        const Ref<VelmoEngine::Transform>& parent)
+void SFXManager::OnGameResumed()
 {
-    Ref<GameObject> object;
-    instanceObjects->TryGetValue(Key(kind, index), object);
-    // A parent destroyed while the instance hung under it took the object along.
-    if (!VelmoEngine::IsSome(object))
-        object = MakeObject(kind, index);
-    const Ref<VelmoEngine::Transform> transform = object->get_transform();
-    transform->set_parent(VelmoEngine::IsSome(parent) ? parent : nullptr);
-    transform->set_position(position);
-    object->SetActive(true);
-    return object;
+    // Only what the pause stopped: an instance its owner paused stays paused.
+    for (int32_t i = 0; i < gamePausedKinds->GetCount(); ++i)
+        if (IsPaused((*gamePausedKinds)[i], (*gamePausedIndices)[i]))
+            Resume((*gamePausedKinds)[i], (*gamePausedIndices)[i]);
+    gamePausedKinds->Clear();
+    gamePausedIndices->Clear();
 }
 
-int32_t SFXManager::Play(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent, bool loop)
+void SFXManager::Awake()
 {
-    const int32_t index = Take(kind);
-    if (index < 0)
-        return -1;
-    PlaceObject(kind, index, position, parent);
-    if (loop)
-        lifetimes->Remove(Key(kind, index));
-    else
-        lifetimes->Set(Key(kind, index), kLifetime);
-    return index;
-}
-
-int32_t SFXManager::PlayAtManager(int32_t kind)
-{
-    const int32_t index = Take(kind);
-    if (index < 0)
-        return -1;
-    PlaceObject(kind, index, get_transform()->get_position(), nullptr);
-    lifetimes->Remove(Key(kind, index));
-    return index;
-}
-
-void SFXManager::Update()
-{
-    const float delta = VelmoEngine::Time::get_deltaTime();
-    std::vector<int32_t> ended;
-    std::vector<std::pair<int32_t, float>> aged;
-    for (const auto& entry : *lifetimes)
+    if (pools)
+        pools->Clear();
+    pools = managed::New<PoolMap>();
+    Ref<ObjectArray> templates;
+    try
     {
-        const int32_t kind = entry.key / kPoolSize;
-        const int32_t index = entry.key % kPoolSize;
-        if (StateOf(kind, index) != kPlaying)
+        templates = managed::As<ObjectArray>(
+            GameObject::FindGameObjectsWithTag(managed::String::FromUtf8(CS::kSfxPoolTag)));
+    }
+    catch (const managed::ThrownException&)
+    {
+        // A scene without the tag has no templates: every kind is then unknown.
+        return;
+    }
+    for (int32_t i = 0; templates && i < templates->GetLength(); ++i)
+    {
+        const Ref<GameObject>& object = (*templates)[i];
+        if (!VelmoEngine::IsSome(object))
             continue;
-        if (entry.value - delta <= 0.0f)
-            ended.push_back(entry.key);
-        else
-            aged.emplace_back(entry.key, entry.value - delta);
+        const Ref<SFXEffectInstance> instance = object->GetComponent<SFXEffectInstance>();
+        if (!VelmoEngine::IsSome(instance))
+        {
+            VelmoEngine::Debug::LogWarning(std::string(CS::kSfxNoInstance) + object->get_name()->ToUtf8());
+            continue;
+        }
+        AddPool(object, instance->get_Kind(), instance->get_PoolSize());
     }
-    for (const auto& [key, left] : aged)
-        lifetimes->Set(key, left);
-    // After the walk: a finished handler may play or stop instances.
-    for (const int32_t key : ended)
-    {
-        const int32_t state = StateOf(key / kPoolSize, key % kPoolSize);
-        if (state == kPlaying || state == kPaused)
-            End(key / kPoolSize, key % kPoolSize, kFinished);
-    }
-}
-
-void SFXManager::AddFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
-{
-    if (!handler || !CheckKind(kind) || index < 0 || index >= kPoolSize)
-        return;
-    Ref<Handler> held;
-    finishedHandlers->TryGetValue(Key(kind, index), held);
-    finishedHandlers->Set(Key(kind, index), Handler::Combine(held, handler));
-}
-
-void SFXManager::RemoveFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
-{
-    Ref<Handler> held;
-    if (!CheckKind(kind) || index < 0 || index >= kPoolSize || !finishedHandlers->TryGetValue(Key(kind, index), held))
-        return;
-    finishedHandlers->Set(Key(kind, index), Handler::Remove(held, handler));
-}
-
-void SFXManager::CallFinished(int32_t kind, int32_t index)
-{
-    Ref<Handler> held;
-    if (!finishedHandlers->TryGetValue(Key(kind, index), held))
-        return;
-    // Taken before the call: each handler runs once, and one that plays the kind again starts a fresh list.
-    finishedHandlers->Remove(Key(kind, index));
-    if (held)
-        held->Invoke();
-}
-
-void SFXManager::End(int32_t kind, int32_t index, int32_t state)
-{
-    const int32_t before = StateOf(kind, index);
-    SetState(kind, index, state);
-    lifetimes->Remove(Key(kind, index));
-    Ref<GameObject> object;
-    if (instanceObjects->TryGetValue(Key(kind, index), object) && VelmoEngine::IsSome(object))
-    {
-        object->SetActive(false);
-        object->get_transform()->set_parent(get_transform());
-    }
-    if (before == kPlaying || before == kPaused)
-        CallFinished(kind, index);
-}
-
-void SFXManager::FinishInstance(int32_t kind, int32_t index)
-{
-    if (!CheckKind(kind))
-        return;
-    const int32_t state = StateOf(kind, index);
-    if (state == kPlaying || state == kPaused)
-        End(kind, index, kFinished);
-}
-
-int32_t SFXManager::StateOf(int32_t kind, int32_t index) const
-{
-    Ref<StateList> states;
-    if (!instances || !instances->TryGetValue(kind, states) || !states || index < 0 || index >= states->GetCount())
-        return kReleased;
-    return (*states)[index];
-}
-
-void SFXManager::SetState(int32_t kind, int32_t index, int32_t state)
-{
-    Ref<StateList> states;
-    if (instances && instances->TryGetValue(kind, states) && states && index >= 0 && index < states->GetCount())
-        (*states)[index] = state;
-}
-
-bool SFXManager::IsPlaying(int32_t kind, int32_t index) const
-{
-    if (!CheckKind(kind))
-        return false;
-    const int32_t state = StateOf(kind, index);
-    return state == kPlaying || state == kPaused;
-}
-
-bool SFXManager::IsPaused(int32_t kind, int32_t index) const
-{
-    return CheckKind(kind) && StateOf(kind, index) == kPaused;
-}
-
-bool SFXManager::IsReleased(int32_t kind, int32_t index) const
-{
-    return CheckKind(kind) && index >= 0 && index < Count(kind) && StateOf(kind, index) == kReleased;
-}
-
-int32_t SFXManager::GetInstanceCount(int32_t kind) const
-{
-    return CheckKind(kind) ? Count(kind) : 0;
-}
-
-int32_t SFXManager::Count(int32_t kind) const
-{
-    Ref<StateList> states;
-    return instances && instances->TryGetValue(kind, states) && states ? states->GetCount() : 0;
-}
-
-void SFXManager::PauseInstance(int32_t kind, int32_t index)
-{
-    if (CheckKind(kind) && StateOf(kind, index) == kPlaying)
-        SetState(kind, index, kPaused);
-}
-
-void SFXManager::ResumeInstance(int32_t kind, int32_t index)
-{
-    if (CheckKind(kind) && StateOf(kind, index) == kPaused)
-        SetState(kind, index, kPlaying);
-}
-
-void SFXManager::Stop(int32_t kind, int32_t index, bool releaseNow)
-{
-    if (!CheckKind(kind))
-        return;
-    const int32_t state = StateOf(kind, index);
-    if (releaseNow && index >= 0 && index < Count(kind))
-        End(kind, index, kReleased);
-    else if (state == kPlaying)
-        End(kind, index, kFinished);
-}
-
-void SFXManager::PauseAll(int32_t kind, bool flag)
-{
-    (void)flag;
-    for (int32_t i = 0; CheckKind(kind) && i < Count(kind); ++i)
-        PauseInstance(kind, i);
-}
-
-void SFXManager::ResumeAll(int32_t kind, bool flag)
-{
-    (void)flag;
-    for (int32_t i = 0; CheckKind(kind) && i < Count(kind); ++i)
-        ResumeInstance(kind, i);
-}
-
-void SFXManager::StopAll(int32_t kind, bool releaseNow)
-{
-    for (int32_t i = 0; CheckKind(kind) && i < Count(kind); ++i)
-        Stop(kind, i, releaseNow);
-}
-
-Ref<GameObject> SFXManager::GetInstanceObject(int32_t kind, int32_t index) const
-{
-    Ref<GameObject> object;
-    if (!CheckKind(kind) || index < 0 || index >= Count(kind) ||
-        !instanceObjects->TryGetValue(Key(kind, index), object))
-        return nullptr;
-    return VelmoEngine::IsSome(object) ? object : nullptr;
-}
-
-Ref<managed::Array<Ref<GameObject>>> SFXManager::GetInstanceObjects(int32_t kind) const
-{
-    std::vector<Ref<GameObject>> found;
-    for (int32_t i = 0; CheckKind(kind) && i < Count(kind); ++i)
-        if (Ref<GameObject> object = GetInstanceObject(kind, i))
-            found.push_back(object);
-    Ref<managed::Array<Ref<GameObject>>> objects =
-        managed::Array<Ref<GameObject>>::Create(static_cast<int32_t>(found.size()));
-    for (size_t i = 0; i < found.size(); ++i)
-        (*objects)[static_cast<int32_t>(i)] = found[i];
-    return objects;
-}
-
-} // namespace Game
-
-namespace Game {
-
-int32_t SFXManager::Play(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent,
-                         Ref<managed::Hashtable> table, bool loop)
-{
-    (void)table;
-    return Play(kind, position, std::move(parent), loop);
-}
-
-int32_t SFXManager::PlayWithParameters(int32_t kind, VelmoEngine::Vector3 position, Ref<managed::Hashtable> table,
-                                       bool loop)
-{
-    return Play(kind, position, nullptr, std::move(table), loop);
-}
-
-int32_t SFXManager::PlayAttached(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent,
-                                 bool loop)
-{
-    return Play(kind, position, std::move(parent), loop);
-}
-
-int32_t SFXManager::PlayAtManager(int32_t kind, bool loop)
-{
-    (void)loop;
-    return PlayAtManager(kind);
-}
-
-bool SFXManager::IsAlive(int32_t kind, int32_t index) const
-{
-    return IsKnownKind(kind) && IsPlaying(kind, index);
-}
-
-void SFXManager::Pause(int32_t kind, int32_t index) { PauseInstance(kind, index); }
-void SFXManager::Resume(int32_t kind, int32_t index) { ResumeInstance(kind, index); }
-
-void SFXManager::AddReleasedHandler(int32_t kind, int32_t& slot, Ref<SFXReleasedHandler> handler,
-                                    Ref<managed::Object> owner)
-{
-    (void)kind;
-    (void)slot;
-    (void)handler;
-    (void)owner;
-}
-
-void SFXManager::RemoveReleasedHandler(int32_t kind, int32_t& slot, Ref<SFXReleasedHandler> handler)
-{
-    (void)kind;
-    (void)slot;
-    (void)handler;
 }
 
 void SFXManager::AddPool(Ref<GameObject> prefab, int32_t kind, int32_t size)
 {
-    (void)prefab;
-    (void)kind;
-    (void)size;
+    if (pools->ContainsKey(kind))
+    {
+        VelmoEngine::Debug::LogWarning(std::string(CS::kSfxDuplicateKind) + std::to_string(kind));
+        return;
+    }
+    pools->Set(kind, managed::New<SFXPool>(std::move(prefab), size, false));
+}
+
+Ref<SFXPool> SFXManager::Find(int32_t kind, std::string_view warning) const
+{
+    Ref<SFXPool> pool;
+    if (pools && pools->TryGetValue(kind, pool) && pool)
+        return pool;
+    if (!warning.empty())
+        VelmoEngine::Debug::LogWarning(std::string(warning) + std::to_string(kind));
+    return nullptr;
+}
+
+int32_t SFXManager::Play(int32_t kind, VelmoEngine::Vector3 position, Ref<VelmoEngine::Transform> parent,
+                         Ref<managed::Hashtable> table, bool loop)
+{
+    const Ref<SFXPool> pool = Find(kind, CS::kSfxPlayUnknown);
+    if (!pool)
+        return -1;
+    if (pool->get_Count() <= 0)
+    {
+        VelmoEngine::Debug::LogWarning(std::string(CS::kSfxEmptyPool) + std::to_string(kind));
+        return -1;
+    }
+    return pool->Play(position, std::move(parent), std::move(table), loop);
+}
+
+int32_t SFXManager::PlayAtManager(int32_t kind, bool loop)
+{
+    return PlayAt(kind, get_transform()->get_position(), loop);
+}
+
+bool SFXManager::IsPlaying(int32_t kind, int32_t index) const
+{
+    const Ref<SFXPool> pool = Find(kind, {});
+    return pool && pool->IsPlaying(index);
+}
+
+bool SFXManager::IsAlive(int32_t kind, int32_t index) const
+{
+    const Ref<SFXPool> pool = Find(kind, {});
+    return pool && pool->IsAlive(index);
+}
+
+bool SFXManager::IsPaused(int32_t kind, int32_t index) const
+{
+    const Ref<SFXPool> pool = Find(kind, {});
+    if (!pool || pool->usesEmitters || index < 0 || index >= pool->get_Count())
+        return false;
+    const Ref<VelmoEngine::ParticleSystem>& system = (*pool->particleSystems)[index];
+    const Ref<GameObject> object = pool->GetInstanceObject(index);
+    return VelmoEngine::IsSome(system) && VelmoEngine::IsSome(object) && object->get_activeInHierarchy() &&
+           system->get_isPaused();
+}
+
+bool SFXManager::IsReleased(int32_t kind, int32_t index) const
+{
+    const Ref<SFXPool> pool = Find(kind, {});
+    const Ref<GameObject> object = pool ? pool->GetInstanceObject(index) : nullptr;
+    return VelmoEngine::IsSome(object) && !object->get_activeSelf();
+}
+
+int32_t SFXManager::GetInstanceCount(int32_t kind) const
+{
+    const Ref<SFXPool> pool = Find(kind, {});
+    return pool ? pool->get_Count() : 0;
+}
+
+void SFXManager::Stop(int32_t kind, int32_t index, bool immediate)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxStopUnknown))
+        pool->Stop(index, immediate);
+}
+
+void SFXManager::Pause(int32_t kind, int32_t index)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxStopUnknown))
+        pool->Pause(index, true);
+}
+
+void SFXManager::Resume(int32_t kind, int32_t index)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxResumeUnknown))
+        pool->Resume(index, true);
+}
+
+void SFXManager::PauseAll(int32_t kind, bool withChildren)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxPauseAllUnknown))
+        pool->PauseAll(withChildren);
+}
+
+void SFXManager::ResumeAll(int32_t kind, bool withChildren)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxResumeUnknown))
+        pool->ResumeAll(withChildren);
+}
+
+void SFXManager::StopAll(int32_t kind, bool immediate)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxStopUnknown))
+        pool->StopAll(immediate);
+}
+
+void SFXManager::FinishInstance(int32_t kind, int32_t index)
+{
+    const Ref<SFXPool> pool = Find(kind, CS::kSfxStopUnknown);
+    const Ref<SFXEffectInstance> instance = pool ? pool->GetInstance(index) : nullptr;
+    if (!instance || !instance->get_gameObject()->get_activeSelf())
+        return;
+    if (!pool->usesEmitters)
+        if (const Ref<VelmoEngine::ParticleSystem>& system = (*pool->particleSystems)[index]; VelmoEngine::IsSome(system))
+            system->Stop(true);
+    instance->Release();
+}
+
+void SFXManager::AddFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxAddHandlerUnknown))
+        pool->AddFinishedHandler(kind, index, std::move(handler));
+}
+
+void SFXManager::RemoveFinishedHandler(int32_t kind, int32_t index, Ref<Handler> handler)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxRemoveHandlerUnknown))
+        pool->RemoveFinishedHandler(kind, index, std::move(handler));
+}
+
+void SFXManager::AddReleasedHandler(int32_t kind, int32_t& slot, Ref<SFXReleasedHandler> handler,
+                                    Ref<managed::Object> owner)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxAddHandlerUnknown))
+        pool->AddReleasedHandler(kind, slot, std::move(owner), std::move(handler));
+}
+
+void SFXManager::RemoveReleasedHandler(int32_t kind, int32_t& slot, Ref<SFXReleasedHandler> handler)
+{
+    if (const Ref<SFXPool> pool = Find(kind, CS::kSfxRemoveHandlerUnknown))
+        pool->RemoveReleasedHandler(kind, slot, std::move(handler));
+}
+
+Ref<SFXManager::ObjectArray> SFXManager::GetInstanceObjects(int32_t kind) const
+{
+    const Ref<SFXPool> pool = Find(kind, CS::kSfxObjectsUnknown);
+    return pool ? pool->GetInstanceObjects() : nullptr;
+}
+
+Ref<GameObject> SFXManager::GetInstanceObject(int32_t kind, int32_t index) const
+{
+    const Ref<SFXPool> pool = Find(kind, CS::kSfxObjectUnknown);
+    return pool ? pool->GetInstanceObject(index) : nullptr;
 }
 
 Ref<managed::Hashtable> SFXManager::Hash(Ref<ValueArray> values)
 {
-    (void)values;
-    return nullptr;
+    const int32_t count = values ? values->GetLength() : 0;
+    if (count % 2 != 0)
+    {
+        VelmoEngine::Debug::LogError(std::string(CS::kSfxHashOdd) + std::to_string(count));
+        return nullptr;
+    }
+    Ref<managed::Hashtable> table = managed::New<managed::Hashtable>();
+    // A key given twice raises, as the table's Add does.
+    for (int32_t i = 0; i + 1 < count; i += 2)
+        table->Add((*values)[i], (*values)[i + 1]);
+    return table;
 }
 
 Ref<managed::Hashtable> SFXManager::Hash(std::initializer_list<Ref<managed::Object>> values)
 {
-    (void)values;
-    return nullptr;
+    Ref<ValueArray> array = ValueArray::Create(static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (const Ref<managed::Object>& value : values)
+        (*array)[i++] = value;
+    return Hash(array);
 }
 
 } // namespace Game

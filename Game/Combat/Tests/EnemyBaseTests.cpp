@@ -38,6 +38,15 @@ protected:
         return -1;
     }
 
+    // Instances of the kind now playing.
+    int Playing(int32_t kind) const
+    {
+        int count = 0;
+        for (int32_t i = 0; i < effects->GetInstanceCount(kind); ++i)
+            count += effects->IsPlaying(kind, i) ? 1 : 0;
+        return count;
+    }
+
     static constexpr float kFrame = 1.0f / 60.0f;
 };
 
@@ -72,7 +81,14 @@ TEST_F(EnemyBaseTest, EscapeCostsLivesWhenTheOrbArrives)
     EXPECT_EQ(before, lives->get_Lives());
     Step(24);     // 2.2 s
     EXPECT_EQ(before - 1, lives->get_Lives());
-    Step(2);
+    // Parked once its attached effects (the goal's burst) have ended.
+    EXPECT_TRUE(enemy->finished);
+    for (int frame = 0; frame < 900 && enemy->get_gameObject()->get_activeSelf(); ++frame)
+    {
+        Step();
+        Game::Tests::UpdateParticles();
+    }
+    EXPECT_EQ(-1, enemy->goalFx);
     EXPECT_FALSE(enemy->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(enemy->alive);
 }
@@ -128,7 +144,7 @@ TEST_F(EnemyBaseTest, SecondBoostKeepsTheFirstCountdownAndEffect)
     enemy->BoostDamage(3.0f, 1.0f);
     EXPECT_EQ(3.0f, enemy->damageMultiplier);
     EXPECT_EQ(fx, enemy->boostFx);
-    EXPECT_EQ(1, Game::SFXManager::get_Instance()->GetInstanceCount(30));
+    EXPECT_EQ(1, Playing(30));
     Step(36);
     EXPECT_EQ(1.0f, enemy->damageMultiplier);
     EXPECT_EQ(-1, enemy->boostFx);
@@ -144,7 +160,7 @@ TEST_F(EnemyBaseTest, SecondSlowKeepsItsEffect)
     enemy->Slow(0.25f, 1.0f);
     EXPECT_EQ(fx, enemy->slowFx);
     EXPECT_EQ(0.25f, enemy->movement->slowFactor);
-    EXPECT_EQ(1, Game::SFXManager::get_Instance()->GetInstanceCount(29));
+    EXPECT_EQ(1, Playing(29));
     Step(66);
     EXPECT_EQ(1.0f, enemy->movement->slowFactor);
     EXPECT_EQ(-1, enemy->slowFx);
@@ -239,7 +255,8 @@ TEST_F(EnemyBaseTest, FreezeEndWhileTheHintPanelShows)
     enemies->ResumeEnemies(false);
     EXPECT_FALSE(enemies->frozen);
     EXPECT_EQ(Game::CombatStrings::kEnemyClipWalk, enemy->effectController->CurrentName()->ToUtf8());
-    EXPECT_TRUE(enemy->effectController->paused);
+    ASSERT_TRUE(enemy->effectController->current);
+    EXPECT_TRUE(enemy->effectController->current->paused);
     EXPECT_TRUE(enemy->paused);
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/Managed/String.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -157,6 +158,12 @@ public:
 
 private:
     managed::Ref<managed::String> LocalText(int32_t index, managed::Ref<managed::String> ItemCatalogEntry::*key) const;
+    bool ReadItem(const managed::Ref<managed::Hashtable>& item, const std::string& path, std::string& error);
+    // The download's address: the service settings' prefix, the name and their suffix; none (an error) without.
+    managed::Ref<managed::String> RemoteAddress(const managed::Ref<managed::String>& name) const;
+    // The item's preference key; none for an id that names no item.
+    static managed::Ref<managed::String> PreferenceKey(int32_t id);
+    static void StoreState(int32_t id, int32_t state);
 };
 
 } // namespace Game
