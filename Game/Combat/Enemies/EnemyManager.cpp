@@ -340,6 +340,14 @@ void EnemyManager::LoadData()
 
 void EnemyManager::ParseData(Ref<managed::String> json)
 {
+    ReadEnemyData(json, kinds, kindsById, kindsByType, sharedIntegers);
+    LoadSeenFlags();
+}
+
+bool EnemyManager::ReadEnemyData(const Ref<managed::String>& json, const Ref<KindList>& kinds,
+                                 const Ref<KindMap>& kindsById, const Ref<KindMap>& kindsByType,
+                                 const Ref<IntList>& sharedIntegers)
+{
     const std::string asset(CombatStrings::kEnemyDataResource);
     std::string error;
     JsonNumbers::Reader reader(asset, error);
@@ -353,8 +361,7 @@ void EnemyManager::ParseData(Ref<managed::String> json)
         !reader.List(section, CombatStrings::kEnemyKeyEntries, sectionPath, entries))
     {
         VelmoEngine::Debug::LogError(error.empty() ? asset + ": no text" : error);
-        LoadSeenFlags();
-        return;
+        return false;
     }
     if (entries->GetCount() != kinds->GetCount())
         VelmoEngine::Debug::LogError(CombatStrings::kEnemyCountMismatch);
@@ -398,7 +405,7 @@ void EnemyManager::ParseData(Ref<managed::String> json)
         kindsById->Set(kind->id, kind);
         kindsByType->Set(kind->type, kind);
     }
-    LoadSeenFlags();
+    return true;
 }
 
 bool EnemyManager::IsNeeded(const EnemyKindEntry& kind, const Ref<IntList>& used) const

@@ -80,6 +80,10 @@ public:
     void LoadData();
     // Fills the kinds' tuning from the enemy data; a malformed entry is skipped with one error naming it.
     void ParseData(managed::Ref<managed::String> json);
+    // The reading itself, into the given kinds, maps and shared list; false when the text has no entry list.
+    static bool ReadEnemyData(const managed::Ref<managed::String>& json, const managed::Ref<KindList>& kinds,
+                              const managed::Ref<KindMap>& kindsById, const managed::Ref<KindMap>& kindsByType,
+                              const managed::Ref<IntList>& sharedIntegers);
     // Pools for the levels manager's current level; every cursor back to 0.
     void PrepareLevel();
 
