@@ -3,6 +3,7 @@
 #include "Game/Combat/CombatStrings.h"
 #include "Game/Combat/Effects/MeshEffect.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Level/GameManager.h"
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -43,6 +44,43 @@ void EffectController::EnsureInitialized()
         return;
     Initialize();
     currentMirrorUVs = mirrorUVs;
+}
+
+void EffectController::OnEnable()
+{
+    const Ref<EffectController> self(this);
+    if (const Ref<GameManager> game = GameManager::get_Instance(); VelmoEngine::IsSome(game))
+    {
+        game->add_Paused(Handler::Bind<&EffectController::OnGamePaused>(self));
+        game->add_Resumed(Handler::Bind<&EffectController::OnGameResumed>(self));
+    }
+}
+
+void EffectController::OnDisable()
+{
+    const Ref<EffectController> self(this);
+    if (GameManager::get_Exists())
+        if (const Ref<GameManager> game = GameManager::get_Instance(); VelmoEngine::IsSome(game))
+        {
+            game->remove_Paused(Handler::Bind<&EffectController::OnGamePaused>(self));
+            game->remove_Resumed(Handler::Bind<&EffectController::OnGameResumed>(self));
+        }
+}
+
+void EffectController::OnGamePaused()
+{
+    if (!VelmoEngine::IsSome(current) || !current->IsPlaying() || current->paused)
+        return;
+    current->Pause();
+    pausedByGame = true;
+}
+
+void EffectController::OnGameResumed()
+{
+    // A clip its owner paused meanwhile (or before) stays paused.
+    if (pausedByGame && VelmoEngine::IsSome(current) && current->paused)
+        current->Resume();
+    pausedByGame = false;
 }
 
 void EffectController::Start()

@@ -31,11 +31,12 @@ class EffectController : public VelmoEngine::MonoBehaviour
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, currentMirrorUVs, current, currentName,
                  ClipFinished, ClipLooped)
     VELMO_FIELDS(managed::kFieldPublic, playRandom, invertMirror)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, speed, mirrored, initialized, reportedEmpty)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, speed, mirrored, initialized, reportedEmpty,
+                 pausedByGame)
     VELMO_EVENTS(ClipFinished, ClipLooped)
     VELMO_OVERLOADS(Play, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, bool))
     VELMO_OVERLOADS(SetMirrored, void(bool), void(bool, managed::Ref<managed::Array<VelmoEngine::Vector2>>))
-    VELMO_METHODS(Start, Initialize, Register, PlayWithSpeed, PlayAtStep, PlayRandom, StopCurrent, PauseCurrent,
+    VELMO_METHODS(OnEnable, OnDisable, OnGamePaused, OnGameResumed, Start, Initialize, Register, PlayWithSpeed, PlayAtStep, PlayRandom, StopCurrent, PauseCurrent,
                   ResumeCurrent, ShowStaticFrame, ShowFrame, IsMirrored, IsPlaying, HasEffect, GetFirstFrame,
                   GetLastFrame, GetFPS, GetDuration, GetCurrentDuration, GetFrameCount, GetCurrentFrame, CurrentName,
                   ResetSpeed, IsSpeedChanged, RaiseLooped, RaiseFinished, AddClipFinishedHandler,
@@ -52,6 +53,11 @@ public:
 
     EffectController();
 
+    // The game's pause pauses the current clip, its resume resumes it (when the pause paused it).
+    void OnEnable();
+    void OnDisable();
+    void OnGamePaused();
+    void OnGameResumed();
     void Start();
     // Collects and registers the object's clips (once; clips added later are not found).
     void Initialize();
@@ -138,6 +144,7 @@ public:
     bool mirrored = false;
     bool initialized = false;
     bool reportedEmpty = false;
+    bool pausedByGame = false;
 
 private:
     managed::Ref<MeshEffect> Find(const managed::Ref<managed::String>& name) const;

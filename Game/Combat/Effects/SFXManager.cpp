@@ -1,6 +1,7 @@
 #include "Game/Combat/Effects/SFXManager.h"
 
 #include "Game/Combat/CombatStrings.h"
+#include "Game/Level/GameManager.h"
 
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Prelude.h"
@@ -16,7 +17,56 @@ using managed::Ref;
 using VelmoEngine::GameObject;
 namespace CS = CombatStrings;
 
-SFXManager::SFXManager() { pools = managed::New<PoolMap>(); }
+SFXManager::SFXManager()
+{
+    pools = managed::New<PoolMap>();
+    gamePausedKinds = managed::New<IntList>();
+    gamePausedIndices = managed::New<IntList>();
+}
+
+void SFXManager::OnEnable()
+{
+    const Ref<SFXManager> self(this);
+    if (const Ref<GameManager> game = GameManager::get_Instance(); VelmoEngine::IsSome(game))
+    {
+        game->add_Paused(Handler::Bind<&SFXManager::OnGamePaused>(self));
+        game->add_Resumed(Handler::Bind<&SFXManager::OnGameResumed>(self));
+    }
+}
+
+void SFXManager::OnDisable()
+{
+    const Ref<SFXManager> self(this);
+    if (GameManager::get_Exists())
+        if (const Ref<GameManager> game = GameManager::get_Instance(); VelmoEngine::IsSome(game))
+        {
+            game->remove_Paused(Handler::Bind<&SFXManager::OnGamePaused>(self));
+            game->remove_Resumed(Handler::Bind<&SFXManager::OnGameResumed>(self));
+        }
+    Singleton<SFXManager>::OnDisable();
+}
+
+void SFXManager::OnGamePaused()
+{
+    for (const auto& entry : *pools)
+        for (int32_t i = 0; entry.value && i < entry.value->get_Count(); ++i)
+            if (entry.value->IsPlaying(i))
+            {
+                entry.value->Pause(i, true);
+                gamePausedKinds->Add(entry.key);
+                gamePausedIndices->Add(i);
+            }
+}
+
+void SFXManager::OnGameResumed()
+{
+    // Only what the pause stopped: an instance its owner paused stays paused.
+    for (int32_t i = 0; i < gamePausedKinds->GetCount(); ++i)
+        if (IsPaused((*gamePausedKinds)[i], (*gamePausedIndices)[i]))
+            Resume((*gamePausedKinds)[i], (*gamePausedIndices)[i]);
+    gamePausedKinds->Clear();
+    gamePausedIndices->Clear();
+}
 
 void SFXManager::Awake()
 {

@@ -27,7 +27,7 @@ namespace Game {
 class SFXManager : public Singleton<SFXManager>
 {
     VELMO_SCRIPT("Game", SFXManager, Singleton<SFXManager>)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, pools)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, pools, gamePausedKinds, gamePausedIndices)
     VELMO_OVERLOADS(PlayAtManager, int32_t(int32_t), int32_t(int32_t, bool))
     VELMO_OVERLOADS(PauseAll, void(int32_t), void(int32_t, bool))
     VELMO_OVERLOADS(ResumeAll, void(int32_t), void(int32_t, bool))
@@ -36,7 +36,7 @@ class SFXManager : public Singleton<SFXManager>
     VELMO_OVERLOADS(Play, int32_t(int32_t, VelmoEngine::Vector3, managed::Ref<VelmoEngine::Transform>, bool),
                     int32_t(int32_t, VelmoEngine::Vector3, managed::Ref<VelmoEngine::Transform>,
                             managed::Ref<managed::Hashtable>, bool))
-    VELMO_METHODS(Awake, PauseInstance, ResumeInstance, PlayAt, PlayAttached, PlayWithParameters, AddFinishedHandler, RemoveFinishedHandler,
+    VELMO_METHODS(Awake, OnEnable, OnDisable, OnGamePaused, OnGameResumed, PauseInstance, ResumeInstance, PlayAt, PlayAttached, PlayWithParameters, AddFinishedHandler, RemoveFinishedHandler,
                   FinishInstance, IsPlaying, IsAlive, IsPaused, IsReleased, GetInstanceCount, Pause, Resume, Stop,
                   GetInstanceObject, GetInstanceObjects, AddPool)
 
@@ -48,8 +48,15 @@ public:
 
     SFXManager();
 
+    using IntList = managed::List<int32_t>;
+
     // Builds the registry again from the tagged templates.
     void Awake();
+    // Follows the game's pause: it pauses every playing instance, and its resume restarts those it paused.
+    void OnEnable();
+    void OnDisable();
+    void OnGamePaused();
+    void OnGameResumed();
 
     // The next instance of the kind in turn (restarted even when still busy) at position, under parent when given
     // (world position kept), after applying the table (Hash) to its particle system.
@@ -122,6 +129,9 @@ public:
     static managed::Ref<managed::Hashtable> Hash(std::initializer_list<managed::Ref<managed::Object>> values);
 
     managed::Ref<PoolMap> pools;
+    // The instances the game's pause paused (kind and index, entry by entry).
+    managed::Ref<IntList> gamePausedKinds;
+    managed::Ref<IntList> gamePausedIndices;
 
 private:
     // The kind's pool; none, with the family's warning when one is given.

@@ -18,12 +18,26 @@ using VelmoEngine::GameObject;
 using VelmoEngine::Vector3;
 namespace CS = CombatStrings;
 
+namespace {
+
+// The legacy emitter the object's instance behaviour found when it woke, else the object's own.
+Ref<VelmoEngine::ParticleEmitter> SfxPoolEmitterOf(const Ref<GameObject>& object)
+{
+    if (const Ref<SFXEffectInstance> instance = object->GetComponent<SFXEffectInstance>();
+        VelmoEngine::IsSome(instance) && VelmoEngine::IsSome(instance->particleEmitter))
+        return instance->particleEmitter;
+    const Ref<VelmoEngine::ParticleEmitter> emitter = object->GetComponent<VelmoEngine::ParticleEmitter>();
+    return VelmoEngine::IsSome(emitter) ? emitter : nullptr;
+}
+
+} // namespace
+
 SFXPool::SFXPool(Ref<GameObject> prefab, int32_t count, bool active)
 {
     pool = managed::New<Pool>(prefab, count, active);
     if (count <= 0 || !VelmoEngine::IsSome(prefab) || pool->get_Size() <= 0)
         return;
-    usesEmitters = VelmoEngine::IsSome(prefab->GetComponent<VelmoEngine::ParticleEmitter>());
+    usesEmitters = VelmoEngine::IsSome(SfxPoolEmitterOf(prefab));
     if (usesEmitters)
         particleEmitters = EmitterArray::Create(count);
     else
@@ -35,7 +49,7 @@ SFXPool::SFXPool(Ref<GameObject> prefab, int32_t count, bool active)
         const Ref<GameObject>& object = (*objects)[i];
         if (usesEmitters)
         {
-            (*particleEmitters)[i] = object->GetComponent<VelmoEngine::ParticleEmitter>();
+            (*particleEmitters)[i] = SfxPoolEmitterOf(object);
             if (VelmoEngine::IsSome((*particleEmitters)[i]))
                 (*particleEmitters)[i]->set_emit(false);
         }

@@ -220,4 +220,18 @@ TEST_F(EffectControllerTest, ClipEndsAndLoopsReachTheSubscribers)
     EXPECT_EQ(events->finished, 1);
 }
 
+TEST_F(EffectControllerTest, AGamePauseHoldsTheCurrentClipUntilTheResume)
+{
+    const Ref<EffectController> controller = Controller({"walk"});
+    controller->Play(Name("walk"));
+    controller->OnGamePaused();  // the game manager's Paused
+    EXPECT_TRUE(Clip(controller, "walk")->paused);
+    Step(10);
+    EXPECT_EQ(Clip(controller, "walk")->currentFrame, 0) << "held while paused";
+    controller->OnGameResumed();
+    EXPECT_FALSE(Clip(controller, "walk")->paused);
+    Step(4);
+    EXPECT_GT(Clip(controller, "walk")->currentFrame, 0);
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Math/Quaternion.h"
+#include "ScriptApi/Particles/ParticleEmitter.h"
+#include "ScriptApi/Particles/ParticleEmitterCalls.h"
 #include "ScriptApi/Particles/ParticleSystem.h"
 #include "ScriptApi/Prelude.h"
 #include "Platform/Managed/Box.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -275,6 +278,93 @@ TEST_F(SFXManagerTest, AwakeRegistersTheTaggedTemplatesOncePerKind)
     EXPECT_EQ(effects->GetInstanceCount(30), 0);
     effects->Awake();
     EXPECT_EQ(effects->GetInstanceCount(29), 2) << "a second Awake builds the registry again";
+}
+
+} // namespace
+
+namespace {
+
+// The game manager's Paused and Resumed, as the manager hears them.
+class SFXGamePauseTest : public SFXManagerTest
+{
+protected:
+    void Pause() { effects->OnGamePaused(); }
+    void Resume() { effects->OnGameResumed(); }
+};
+
+TEST_F(SFXGamePauseTest, AGamePauseStopsThePlayingInstancesAndTheResumeRestartsOnlyThose)
+{
+    AddEffectPool(effects, 29, 3);
+    const int32_t running = effects->PlayAt(29, ve::Vector3(), true);
+    const int32_t held = effects->PlayAt(29, ve::Vector3(), true);
+    effects->Pause(29, held);  // its owner's pause
+    Pause();
+    EXPECT_TRUE(effects->IsPaused(29, running));
+    StepWithParticles(10);
+    EXPECT_TRUE(effects->GetInstanceObject(29, running)->get_activeSelf());
+    Resume();
+    EXPECT_TRUE(effects->IsPlaying(29, running));
+    EXPECT_TRUE(effects->IsPaused(29, held)) << "not the game's to resume";
+}
+
+} // namespace
+
+namespace {
+
+// An emitter of no engine class: its emit switch through faked engine calls.
+class SFXEmitterTest : public SFXManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        SFXManagerTest::SetUp();
+        namespace ec = ve::EngineCall;
+        static std::map<const void*, bool>* s_Emit = nullptr;
+        s_Emit = &emitting;
+        ec::RegisterEngineCall(ec::ParticleEmitter_get_emit, [](managed::Object* self) { return (*s_Emit)[self]; });
+        ec::RegisterEngineCall(ec::ParticleEmitter_set_emit,
+                               [](managed::Object* self, bool value) { (*s_Emit)[self] = value; });
+        emitter = managed::New<ve::ParticleEmitter>();
+        emitter->m_InstanceID = -77;
+        emitter->m_CachedPtr = &emitting;
+    }
+    void TearDown() override
+    {
+        emitter->m_CachedPtr = nullptr;
+        emitter->m_InstanceID = 0;
+        SFXManagerTest::TearDown();
+    }
+
+    std::map<const void*, bool> emitting;
+    Ref<ve::ParticleEmitter> emitter;
+};
+
+TEST_F(SFXEmitterTest, AnEmitterPoolSwitchesEmissionAndReleasesOnceItIsOff)
+{
+    const Ref<ve::GameObject> prototype = MakeGameObject("Sparks");
+    prototype->get_transform()->set_parent(effects->get_transform());
+    const Ref<Game::SFXEffectInstance> instance = Add<Game::SFXEffectInstance>(prototype);
+    instance->particleEmitter = emitter;
+    effects->AddPool(prototype, 45, 1);
+    ASSERT_TRUE(effects->pools->Get(45)->usesEmitters);
+    EXPECT_FALSE(emitting[emitter.Get()]) << "switched off when the pool is made";
+
+    const int32_t index = effects->PlayAt(45, ve::Vector3(1.0f, 0.0f, 0.0f), false);
+    ASSERT_EQ(index, 0);
+    EXPECT_TRUE(emitting[emitter.Get()]);
+    EXPECT_TRUE(effects->IsPlaying(45, index));
+    effects->Resume(45, index);
+    Step();
+    EXPECT_TRUE(prototype->get_activeSelf()) << "emitting: still playing";
+    effects->Pause(45, index);
+    EXPECT_FALSE(emitting[emitter.Get()]);
+    Step();
+    EXPECT_FALSE(prototype->get_activeSelf()) << "an emitter switched off is released by its next update";
+
+    effects->PlayAt(45, ve::Vector3(), false);
+    effects->Stop(45, 0, true);
+    EXPECT_FALSE(emitting[emitter.Get()]);
+    EXPECT_FALSE(prototype->get_activeSelf()) << "released at once";
 }
 
 } // namespace
