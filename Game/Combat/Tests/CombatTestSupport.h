@@ -124,10 +124,7 @@ protected:
         enemy->targetPoint->get_transform()->set_localPosition({0.0f, 0.2f, 0.0f});
         enemy->healthBar = Child(root, "Bar");
         enemy->healthBarBack = Child(root, "BarBack");
-        Ref<EffectController> clips = Add<EffectController>(Child(root, "Sprite"));
-        clips->clipNames = EffectController::NameArray::Create(
-            {managed::String::FromUtf8(CombatStrings::kEnemyClipWalk), managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
-             managed::String::FromUtf8(CombatStrings::kEnemyClipDeath)});
+        Add<EffectController>(Child(root, "Sprite"));
         SetResource(std::string(CombatStrings::kEnemyPrefabFolder) + name, root);
         return enemy;
     }
