@@ -106,6 +106,20 @@ void EffectController::Initialize()
             Register(clip->effectName, clip);
         }
     }
+    for (int32_t i = 0; clipNames && i < clipNames->GetLength(); ++i)
+    {
+        const Ref<managed::String>& name = (*clipNames)[i];
+        if (!name || effects->ContainsKey(name))
+            continue;
+        const Ref<MeshEffect> still = get_gameObject()->AddComponent<MeshEffect>();
+        if (!VelmoEngine::IsSome(still))
+            continue;
+        still->effectName = name;
+        still->SetLoop(MeshEffectLoop::Loop);
+        still->randomDelayMax = 0.0f;
+        still->Reset();
+        Register(name, still);
+    }
     randomBag->Init(effectNames->GetCount());
 }
 

@@ -25,7 +25,7 @@ class MeshEffect;
 class EffectController : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", EffectController, VelmoEngine::MonoBehaviour)
-    VELMO_FIELDS(managed::kFieldPublic, defaultEffect)
+    VELMO_FIELDS(managed::kFieldPublic, defaultEffect, clipNames)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, effects, effectNames, randomBag)
     VELMO_FIELDS(managed::kFieldPublic, mirrorUVs)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, currentMirrorUVs, current, currentName,
@@ -50,6 +50,7 @@ public:
     using UVArray = managed::Array<VelmoEngine::Vector2>;
     using EffectMap = managed::Dictionary<managed::Ref<managed::String>, managed::Ref<MeshEffect>>;
     using NameMap = managed::Dictionary<int32_t, managed::Ref<managed::String>>;
+    using NameArray = managed::Array<managed::Ref<managed::String>>;
 
     EffectController();
 
@@ -129,6 +130,9 @@ public:
     void RaiseFinished();
 
     managed::Ref<managed::String> defaultEffect;
+    // Clips named without pictures: each name no MeshEffect carries gets a still one-frame clip that loops until
+    // stopped, made when the clips are collected (objects whose picture comes later).
+    managed::Ref<NameArray> clipNames;
     managed::Ref<EffectMap> effects;
     managed::Ref<NameMap> effectNames;
     managed::Ref<RandomIndexBag> randomBag;

@@ -15,6 +15,7 @@
 //   }
 
 #include "Game/Tests/RotatingTileTestSupport.h"
+#include "Game/Combat/Tests/EffectTestSupport.h"
 
 #include "Game/Combat/CombatStrings.h"
 #include "Game/Combat/Effects/EffectController.h"
@@ -55,6 +56,9 @@ protected:
         TileSceneTest::SetUp();
         lives->get_transform()->set_position(kGoal);
         effects = Make<SFXManager>(std::string(GameStrings::kSfxManagerName));
+        // The effects an enemy attaches.
+        for (int32_t kind : {1, 6, 29, 30, 34, 35, 36, 37, 38, 39, 43})
+            AddEffectPool(effects, kind, 4);
         goal = lives->get_gameObject();
         Ref<HudReferences> hud = HudReferences::get_Instance();
         if (hud && !hud->coinsCounter)
@@ -124,7 +128,11 @@ protected:
         enemy->targetPoint->get_transform()->set_localPosition({0.0f, 0.2f, 0.0f});
         enemy->healthBar = Child(root, "Bar");
         enemy->healthBarBack = Child(root, "BarBack");
-        Add<EffectController>(Child(root, "Sprite"));
+        Ref<EffectController> clips = Add<EffectController>(Child(root, "Sprite"));
+        clips->clipNames =
+            EffectController::NameArray::Create({managed::String::FromUtf8(CombatStrings::kEnemyClipWalk),
+                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
+                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipDeath)});
         SetResource(std::string(CombatStrings::kEnemyPrefabFolder) + name, root);
         return enemy;
     }

@@ -235,3 +235,20 @@ TEST_F(EffectControllerTest, AGamePauseHoldsTheCurrentClipUntilTheResume)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EffectControllerTest, NamedClipsWithoutPicturesPlayUntilStopped)
+{
+    const Ref<EffectController> controller = Make<EffectController>("Sprite");
+    controller->clipNames = EffectController::NameArray::Create({Name("walk"), Name("idle")});
+    controller->Play(Name("walk"));
+    Step(30);
+    EXPECT_TRUE(controller->IsPlaying(Name("walk")));
+    EXPECT_TRUE(controller->HasEffect(Name("idle")));
+    EXPECT_EQ(controller->GetFrameCount(Name("walk")), 1);
+    controller->StopCurrent();
+    EXPECT_FALSE(controller->IsPlaying(Name("walk")));
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "Game/Combat/Tests/CombatTestSupport.h"
 
 #include "Game/Combat/Effects/SFXManager.h"
+#include "Game/Screens/Hud/PanelController.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,15 @@ protected:
         return -1;
     }
 
+    // Instances of the kind now playing.
+    int Playing(int32_t kind) const
+    {
+        int count = 0;
+        for (int32_t i = 0; i < effects->GetInstanceCount(kind); ++i)
+            count += effects->IsPlaying(kind, i) ? 1 : 0;
+        return count;
+    }
+
     static constexpr float kFrame = 1.0f / 60.0f;
 };
 
@@ -71,7 +81,14 @@ TEST_F(EnemyBaseTest, EscapeCostsLivesWhenTheOrbArrives)
     EXPECT_EQ(before, lives->get_Lives());
     Step(24);     // 2.2 s
     EXPECT_EQ(before - 1, lives->get_Lives());
-    Step(2);
+    // Parked once its attached effects (the goal's burst) have ended.
+    EXPECT_TRUE(enemy->finished);
+    for (int frame = 0; frame < 900 && enemy->get_gameObject()->get_activeSelf(); ++frame)
+    {
+        Step();
+        Game::Tests::UpdateParticles();
+    }
+    EXPECT_EQ(-1, enemy->goalFx);
     EXPECT_FALSE(enemy->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(enemy->alive);
 }
@@ -127,7 +144,7 @@ TEST_F(EnemyBaseTest, SecondBoostKeepsTheFirstCountdownAndEffect)
     enemy->BoostDamage(3.0f, 1.0f);
     EXPECT_EQ(3.0f, enemy->damageMultiplier);
     EXPECT_EQ(fx, enemy->boostFx);
-    EXPECT_EQ(1, Game::SFXManager::get_Instance()->GetInstanceCount(30));
+    EXPECT_EQ(1, Playing(30));
     Step(36);
     EXPECT_EQ(1.0f, enemy->damageMultiplier);
     EXPECT_EQ(-1, enemy->boostFx);
@@ -143,7 +160,7 @@ TEST_F(EnemyBaseTest, SecondSlowKeepsItsEffect)
     enemy->Slow(0.25f, 1.0f);
     EXPECT_EQ(fx, enemy->slowFx);
     EXPECT_EQ(0.25f, enemy->movement->slowFactor);
-    EXPECT_EQ(1, Game::SFXManager::get_Instance()->GetInstanceCount(29));
+    EXPECT_EQ(1, Playing(29));
     Step(66);
     EXPECT_EQ(1.0f, enemy->movement->slowFactor);
     EXPECT_EQ(-1, enemy->slowFx);
@@ -177,8 +194,8 @@ TEST_F(EnemyBaseTest, NoRewardNoLabelNoCoinsButTheDeathIsReported)
     EXPECT_EQ(1, kills);
 }
 
-// Each time the live list empties, the level controller hears it once.
-TEST_F(EnemyBaseTest, ClearedListTellsTheLevelOncePerEmptying)
+// Each death leaves the live list at once; a second removal of the same enemy changes nothing.
+TEST_F(EnemyBaseTest, DeathsLeaveTheLiveListAtOnce)
 {
     Ref<BaseEnemy> a = Spawn(1);
     Ref<BaseEnemy> b = Spawn(1);
@@ -224,6 +241,23 @@ TEST_F(EnemyBaseTest, FreezeOfTheGameAndItsEnds)
     enemies->ResumeEnemies(false);
     EXPECT_FALSE(enemies->frozen);
     EXPECT_FALSE(enemy->paused);
+}
+
+// A freeze's end while the hint panel 5 shows: the walk clip comes back paused, the freeze mark goes.
+TEST_F(EnemyBaseTest, FreezeEndWhileTheHintPanelShows)
+{
+    Ref<BaseEnemy> enemy = Spawn(1);
+    Ref<Game::PanelController> panel = Make<Game::PanelController>("PanelController");
+    panel->CurrentPanel = 5;
+    enemies->PauseEnemies();
+    enemy->effectController->Play(managed::String::FromUtf8(Game::CombatStrings::kEnemyClipIdle));
+    enemy->resumeClip = managed::String::FromUtf8(Game::CombatStrings::kEnemyClipWalk);
+    enemies->ResumeEnemies(false);
+    EXPECT_FALSE(enemies->frozen);
+    EXPECT_EQ(Game::CombatStrings::kEnemyClipWalk, enemy->effectController->CurrentName()->ToUtf8());
+    ASSERT_TRUE(enemy->effectController->current);
+    EXPECT_TRUE(enemy->effectController->current->paused);
+    EXPECT_TRUE(enemy->paused);
 }
 
 TEST_F(EnemyBaseTest, LargeGroupQuickFreezeHoldsShortly)

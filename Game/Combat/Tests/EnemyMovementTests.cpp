@@ -33,7 +33,8 @@ protected:
     // coming from source.
     void Walk(std::initializer_list<Vector3> points, const Ref<Game::PathMarker>& from)
     {
-        Ref<BaseEnemyMovement::Waypoints> route = BaseEnemyMovement::Waypoints::Create(static_cast<int32_t>(points.size()));
+        Ref<BaseEnemyMovement::Waypoints> route =
+            BaseEnemyMovement::Waypoints::Create(static_cast<int32_t>(points.size()));
         int32_t i = 0;
         for (const Vector3& p : points)
         {
