@@ -73,8 +73,8 @@ protected:
             const Ref<ve::GameObject> towerObject = MakeChild(object, "tower" + std::to_string(i));
             towerObject->SetActive(false);
             const Ref<BaseTower> tower = Add<BaseTower>(towerObject);
-            tower->Kind = slotTowers[i].first;
-            tower->Level = slotTowers[i].second;
+            tower->kind = slotTowers[i].first;
+            tower->level = slotTowers[i].second;
             slot->SetTower(tower);
             built.push_back(tower);
         }
@@ -116,7 +116,7 @@ TEST_F(WaveStatisticsTest, ARecordTakesLivesCoinsAndEveryTilesTowersOfTheLevel)
     EXPECT_FALSE(record->GetTowerSlot(5, 0));
 
     // An upgrade after the wave start leaves the record's level as it was.
-    built[0]->Level = 2;
+    built[0]->level = 2;
     EXPECT_EQ(record->GetTowerSlot(0, 0)->towerLevel, 1);
 }
 

@@ -74,9 +74,9 @@ Ref<managed::String> BtText(std::string_view text)
 }
 
 // The effect of a level: the prefix and level + 1 in decimal.
-Ref<managed::String> LevelEffectName(const Ref<managed::String>& prefix, int32_t Level)
+Ref<managed::String> LevelEffectName(const Ref<managed::String>& prefix, int32_t level)
 {
-    return managed::String::FromUtf8((prefix ? prefix->ToUtf8() : std::string()) + std::to_string(Level + 1));
+    return managed::String::FromUtf8((prefix ? prefix->ToUtf8() : std::string()) + std::to_string(level + 1));
 }
 
 // The tiles carry no type value yet: every tile answers 0, so the tile power-up disables no tower.
@@ -106,7 +106,7 @@ void BaseTower::Start()
             model = parent->get_gameObject();
     shotSoundBag = managed::New<RandomIndexBag>();
     shotSoundBag->Init(shotSounds ? shotSounds->GetLength() : 0);
-    Level = -1;
+    level = -1;
     const Ref<VelmoEngine::Transform> self = get_transform();
     restScale = self->get_localScale();
     restRotation = self->get_rotation();
@@ -182,7 +182,7 @@ float BaseTower::TargetMeasure(const Ref<BaseEnemy>& enemy, bool penalize) const
     // An enemy without its walk counts as farthest.
     if (IsNone(movement))
         return std::numeric_limits<float>::max();
-    return movement->DistanceToGoal(penalize, Kind);
+    return movement->DistanceToGoal(penalize, kind);
 }
 
 Ref<BaseTower::EnemyList> BaseTower::EnemiesInRange()
@@ -245,7 +245,7 @@ Ref<Projectile> BaseTower::GetPoolProjectile(int32_t index) const
 
 void BaseTower::CreateProjectiles()
 {
-    if (Kind == 4 || Kind == 7 || Kind == 8)
+    if (kind == 4 || kind == 7 || kind == 8)
         return;
     const std::string name =
         std::string(CombatStrings::kProjectilePrefabFolder) + (projectileKey ? projectileKey->ToUtf8() : std::string());
@@ -299,7 +299,7 @@ void BaseTower::PlayShotSound()
 void BaseTower::PlayLevelEffect()
 {
     if (effectPrefix && effectPrefix->GetLength() > 0 && IsSome(effects))
-        effects->Play(LevelEffectName(effectPrefix, Level), true);
+        effects->Play(LevelEffectName(effectPrefix, level), true);
 }
 
 void BaseTower::Shoot()
@@ -308,8 +308,8 @@ void BaseTower::Shoot()
         return;
     if (shotSounds && shotSounds->GetLength() > 0)
     {
-        const Ref<TowerManager> towers = Kind == 0 ? BtTowers() : nullptr;
-        if (Kind != 0 || (towers && towers->TryStartShotSound()))
+        const Ref<TowerManager> towers = kind == 0 ? BtTowers() : nullptr;
+        if (kind != 0 || (towers && towers->TryStartShotSound()))
             PlayShotSound();
     }
     PlayLevelEffect();
@@ -324,10 +324,10 @@ void BaseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
     showingRange = false;
     if (IsSome(rangeIndicator))
         rangeIndicator->SetActive(false);
-    Level = -1;
+    level = -1;
     const Ref<TowerManager> towers = BtTowers();
     // An unknown kind's cost reads -1; nothing was paid for it.
-    const int32_t cost = towers ? towers->GetBuildCost(Kind) : 0;
+    const int32_t cost = towers ? towers->GetBuildCost(kind) : 0;
     invested = cost > 0 ? static_cast<float>(cost) : 0.0f;
     if (!projectilesInFlight)
         projectilesInFlight = managed::New<ProjectileList>();
@@ -339,9 +339,9 @@ void BaseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
         upgradeMarker->SetActive(hasMarkers);
     if (towers)
     {
-        range = towers->GetRange(Kind, -1);
-        fireRate = towers->GetFireRate(Kind);
-        projectileSpeed = towers->GetProjectileSpeed(Kind);
+        range = towers->GetRange(kind, -1);
+        fireRate = towers->GetFireRate(kind);
+        projectileSpeed = towers->GetProjectileSpeed(kind);
     }
     const Ref<VelmoEngine::Transform> self = get_transform();
     self->set_localScale(restScale);
@@ -363,7 +363,7 @@ void BaseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
     if (const Ref<CoinsCounter> coins = get_Wallet())
         coins->add_CoinsChanged(managed::Func<void()>::Bind<&BaseTower::OnWalletChanged>(Ref<BaseTower>(this)));
     if (IsSome(effects))
-        effects->Play(LevelEffectName(effectPrefix, -1), true);
+        effects->ShowStaticFrame(LevelEffectName(effectPrefix, -1));
     SetTexture(bodyObject, bodyTextures, 0);
     if (hasMarkers)
         SetTexture(upgradeMarker, markerTextures, 0);
@@ -374,9 +374,9 @@ void BaseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
 
 void BaseTower::Upgrade(int32_t price)
 {
-    if (Level < kMaxLevel)
+    if (level < kMaxLevel)
     {
-        ++Level;
+        ++level;
         RefreshLevel();
     }
     invested += static_cast<float>(price);
@@ -385,12 +385,12 @@ void BaseTower::Upgrade(int32_t price)
 
 void BaseTower::SetLevel(int32_t newLevel)
 {
-    Level = newLevel;
+    level = newLevel;
     RefreshLevel();
     int64_t sum = 0;
     if (const Ref<TowerManager> towers = BtTowers())
         for (int32_t i = 0; i <= newLevel; ++i)
-            sum += towers->GetUpgradeCost(Kind, i);
+            sum += towers->GetUpgradeCost(kind, i);
     invested = static_cast<float>(sum);
     OnWalletChanged();
 }
@@ -406,17 +406,17 @@ void BaseTower::SetTexture(const Ref<GameObject>& object, const Ref<TextureArray
 void BaseTower::RefreshLevel()
 {
     if (const Ref<TowerManager> towers = BtTowers())
-        range = towers->GetRange(Kind, Level);
+        range = towers->GetRange(kind, level);
     if (IsSome(effects))
-        effects->Play(LevelEffectName(effectPrefix, Level), true);
+        effects->ShowStaticFrame(LevelEffectName(effectPrefix, level));
     if (IsSome(rangeIndicator) && rangeIndicator->get_activeSelf())
-        SetTexture(rangeIndicator, rangeTextures, Level + 1);
-    SetTexture(bodyObject, bodyTextures, Level + 1);
-    SetTexture(upgradeMarker, markerTextures, Level + 1);
-    if (Level > 0 && levelScales && Level + 1 < levelScales->GetLength())
+        SetTexture(rangeIndicator, rangeTextures, level + 1);
+    SetTexture(bodyObject, bodyTextures, level + 1);
+    SetTexture(upgradeMarker, markerTextures, level + 1);
+    if (level > 0 && levelScales && level + 1 < levelScales->GetLength())
     {
         const Ref<VelmoEngine::Transform> self = get_transform();
-        self->set_localScale(Vector3::op_Multiply(self->get_localScale(), (*levelScales)[Level + 1]));
+        self->set_localScale(Vector3::op_Multiply(self->get_localScale(), (*levelScales)[level + 1]));
     }
     if (IsSome(upgradeSound))
         if (const Ref<SoundManager> sounds = BtSounds())
@@ -431,10 +431,10 @@ void BaseTower::RefreshUpgradeOffer(bool playSound)
     const Ref<TowerManager> towers = BtTowers();
     if (!towers)
         return;
-    const int32_t next = Level + 1;
-    if (next >= towers->GetUpgradeCount(Kind))
+    const int32_t next = level + 1;
+    if (next >= towers->GetUpgradeCount(kind))
         return;
-    const int32_t price = towers->GetUpgradeCost(Kind, next);
+    const int32_t price = towers->GetUpgradeCost(kind, next);
     if (playSound)
         if (const Ref<CoinsCounter> coins = get_Wallet(); coins && coins->CanAfford(price))
             towers->PlayTowerSound(upgradeReadySound);
@@ -481,9 +481,9 @@ void BaseTower::HoldAll(bool hold, bool freeze)
     if (effectPrefix && effectPrefix->GetLength() > 0 && IsSome(effects))
     {
         if (hold)
-            effects->Pause();
+            effects->PauseCurrent();
         else
-            effects->Resume();
+            effects->ResumeCurrent();
     }
     const Ref<VelmoEngine::AudioSource> audio = get_TowerAudio();
     if (IsSome(audio) && audio->get_isPlaying())
@@ -639,7 +639,7 @@ void BaseTower::ShowRange(float duration)
     if (IsSome(rangeIndicator))
     {
         rangeIndicator->SetActive(true);
-        SetTexture(rangeIndicator, rangeTextures, Level + 1);
+        SetTexture(rangeIndicator, rangeTextures, level + 1);
     }
     SetRangeColour(0.0f);
     TweenRangeValue(0.0f, 1.0f, fadeTime, CombatStrings::kSetRangeAlpha, {});

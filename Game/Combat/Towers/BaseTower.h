@@ -37,7 +37,7 @@ class BaseTower : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", BaseTower, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, projectileKey, bodyObject, upgradeMarker, rangeIndicator, rangeTextures,
-                 levelScales, shotSounds, upgradeSound, upgradeReadySound, anchor, Kind, Level, fadeTime,
+                 levelScales, shotSounds, upgradeSound, upgradeReadySound, anchor, kind, level, fadeTime,
                  shrinkFactor, pulseCount, pulseFraction)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, buildSlot, bodyTextures, markerTextures,
                  wallet, projectilePool, projectilesInFlight, target, shotSoundBag, displayTimer, model,
@@ -130,8 +130,8 @@ public:
     void SetRangePulse(float t);
 
     // ---- Accessors ----
-    int32_t get_Kind() const { return Kind; }
-    int32_t get_Level() const { return Level; }
+    int32_t get_Kind() const { return kind; }
+    int32_t get_Level() const { return level; }
     bool get_Built() const { return built; }
     bool get_IsBuilt() const { return built; }
     float get_Range() const { return range; }
@@ -172,8 +172,8 @@ public:
     managed::Ref<VelmoEngine::AudioClip> upgradeSound;
     managed::Ref<VelmoEngine::AudioClip> upgradeReadySound;
     managed::Ref<VelmoEngine::GameObject> anchor;
-    int32_t Kind = 0;
-    int32_t Level = -1;
+    int32_t kind = 0;
+    int32_t level = -1;
     float fadeTime = 0.5f;
     float shrinkFactor = 0.75f;
     int32_t pulseCount = 3;

@@ -338,7 +338,7 @@ Ref<BaseTower> TowerManager::CreateTower(int32_t kind)
         GameObject::Create(managed::String::FromUtf8(std::string(CombatStrings::kLooseTowerName) + std::to_string(kind)));
     Ref<BaseTower> tower = go->AddComponent<BaseTower>();
     if (tower)
-        tower->Kind = kind;
+        tower->kind = kind;
     return tower;
 }
 

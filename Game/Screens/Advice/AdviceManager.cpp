@@ -41,10 +41,9 @@ void AdviceManager::ShowAnnouncement(managed::Ref<managed::String> firstLine, ma
 void AdviceManager::ShowTowerCard(int32_t item, managed::Ref<Closed> closed, bool alternative)
 {
     const managed::Ref<ItemCatalog> catalog = ItemCatalog::get_IsAvailable() ? ItemCatalog::get_Instance() : nullptr;
-    (void)alternative;
     ShowDialog(catalog ? catalog->GetItemName(item) : managed::String::FromUtf8(""),
                !catalog ? managed::String::FromUtf8("")
-                        : catalog->GetItemDescription(item),
+                        : (alternative ? catalog->GetItemTip(item) : catalog->GetItemDescription(item)),
                std::move(closed));
     shown = kTowerCard;
     towerCardItem = item;
