@@ -325,4 +325,25 @@ TEST_F(TowerTest, WithNobodyInRangeTheQueryRunsEveryFrameAndTheTimerRestarts)
     EXPECT_EQ(tower->get_ProjectilesInFlight()->GetCount(), 0);
 }
 
+TEST_F(TowerTest, ASelectiveTowerWithOnlyExcludedEnemiesInRangeWaitsAFullPeriod)
+{
+    UseKinds({{1, 6, 2, "Walker"}});
+    UseEnemyData(TwoKindsData());
+    PrepareLevel({1});
+    ASSERT_TRUE(Spawn(1));
+    Step(5);
+    ASSERT_TRUE(Spawn(1));
+
+    Offer({2});
+    towers->PrepareTowerPools();
+    const Ref<BaseTower> tower = TakeBuilt(2);
+    ASSERT_TRUE(tower);
+    tower->get_transform()->set_position(kGateStart);
+    tower->range = 100.0f;
+    tower->UpdateTargeting();
+    EXPECT_FALSE(tower->GetTarget());
+    EXPECT_FALSE(tower->searchEveryFrame) << "enemies were in range";
+    EXPECT_EQ(tower->get_ProjectilesInFlight()->GetCount(), 0);
+}
+
 } // namespace
