@@ -298,6 +298,52 @@ TEST_F(TowerTest, WithThreeEnemiesInRangeTheTowerShootsTheOneNearestTheGoal)
     EXPECT_EQ(chosen.Get(), walkers[0].Get()) << "the first spawned has walked farthest";
     EXPECT_EQ(tower->get_ProjectilesInFlight()->GetCount(), 1);
     EXPECT_EQ(tower->GetPoolCount(), BaseTower::kProjectileCount);
+    EXPECT_FALSE(tower->searchEveryFrame);
+
+    // The sixteenth launch takes pool projectile 0 again, still in flight: it stands twice in the list.
+    for (int32_t i = 1; i < BaseTower::kProjectileCount + 1; ++i)
+        tower->Shoot();
+    const Ref<BaseTower::ProjectileList>& flying = tower->get_ProjectilesInFlight();
+    ASSERT_EQ(flying->GetCount(), BaseTower::kProjectileCount + 1);
+    EXPECT_EQ((*flying)[BaseTower::kProjectileCount].Get(), (*flying)[0].Get());
+}
+
+TEST_F(TowerTest, WithNobodyInRangeTheQueryRunsEveryFrameAndTheTimerRestarts)
+{
+    Offer({0});
+    towers->PrepareTowerPools();
+    const Ref<BaseTower> tower = TakeBuilt(0);
+    ASSERT_TRUE(tower);
+    tower->get_transform()->set_position(Vector3(50.0f, 50.0f, 0.0f));
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        Step();
+        EXPECT_FALSE(tower->GetTarget());
+        EXPECT_TRUE(tower->searchEveryFrame);
+        EXPECT_EQ(tower->fireTimer, 0.0f) << frame;
+    }
+    EXPECT_EQ(tower->get_ProjectilesInFlight()->GetCount(), 0);
+}
+
+TEST_F(TowerTest, ASelectiveTowerWithOnlyExcludedEnemiesInRangeWaitsAFullPeriod)
+{
+    UseKinds({{1, 6, 2, "Walker"}});
+    UseEnemyData(TwoKindsData());
+    PrepareLevel({1});
+    ASSERT_TRUE(Spawn(1));
+    Step(5);
+    ASSERT_TRUE(Spawn(1));
+
+    Offer({2});
+    towers->PrepareTowerPools();
+    const Ref<BaseTower> tower = TakeBuilt(2);
+    ASSERT_TRUE(tower);
+    tower->get_transform()->set_position(kGateStart);
+    tower->range = 100.0f;
+    tower->UpdateTargeting();
+    EXPECT_FALSE(tower->GetTarget());
+    EXPECT_FALSE(tower->searchEveryFrame) << "enemies were in range";
+    EXPECT_EQ(tower->get_ProjectilesInFlight()->GetCount(), 0);
 }
 
 } // namespace

@@ -127,7 +127,7 @@ void TowerManager::Awake()
     spawner = get_gameObject()->GetComponent<PrefabSpawner>();
     if (IsNone(spawner))
         spawner = nullptr;
-    catalog = ItemCatalog::get_IsAvailable() ? ItemCatalog::get_Instance() : nullptr;
+    // The catalogue is fetched at the first statistic (StatEntry): a scene that asks none makes none.
 }
 
 void TowerManager::Start()
