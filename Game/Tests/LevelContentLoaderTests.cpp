@@ -567,7 +567,7 @@ TEST_F(LevelContentLoaderTest, ASpecialFlyerIgnoresTapsThroughItsCountdownThenIt
     EXPECT_NEAR(frames * Game::Tests::kFrameTime, LevelContentLoader::kTutorialDelay, 1.01 * Game::Tests::kFrameTime);
     EXPECT_EQ(panel->get_HintMode(), 5);
     EXPECT_TRUE(flyer->paused);
-    EXPECT_FALSE(flyer->effects->current && flyer->effects->current->paused);  // the hint keeps it animated
+    EXPECT_FALSE(flyer->effects->paused);  // the hint keeps it animated
     Tap(flyer, false);
     EXPECT_EQ(coins->GetCoins(), 7);
     EXPECT_FALSE(loader->IsHintShown());

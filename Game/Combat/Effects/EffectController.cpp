@@ -73,13 +73,17 @@ void EffectController::OnGamePaused()
         return;
     current->Pause();
     pausedByGame = true;
+    paused = true;
 }
 
 void EffectController::OnGameResumed()
 {
     // A clip its owner paused meanwhile (or before) stays paused.
     if (pausedByGame && VelmoEngine::IsSome(current) && current->paused)
+    {
         current->Resume();
+        paused = false;
+    }
     pausedByGame = false;
 }
 
@@ -161,6 +165,7 @@ void EffectController::Play(Ref<managed::String> name, bool restart)
     clip->Play();
     current = clip;
     currentName = std::move(name);
+    paused = false;
     clip->SetMirror(mirrored, currentMirrorUVs);
 }
 
@@ -202,18 +207,24 @@ void EffectController::StopCurrent()
     if (VelmoEngine::IsSome(current))
         current->Stop();
     current = nullptr;
+    paused = false;
 }
 
 void EffectController::PauseCurrent()
 {
-    if (VelmoEngine::IsSome(current))
-        current->Pause();
+    if (!VelmoEngine::IsSome(current))
+        return;
+    current->Pause();
+    paused = true;
 }
 
 void EffectController::ResumeCurrent()
 {
-    if (VelmoEngine::IsSome(current))
-        current->Resume();
+    if (!VelmoEngine::IsSome(current))
+        return;
+    current->Resume();
+    paused = false;
+    pausedByGame = false;
 }
 
 void EffectController::ShowStaticFrame(Ref<managed::String> name)

@@ -32,7 +32,7 @@ class EffectController : public VelmoEngine::MonoBehaviour
                  ClipFinished, ClipLooped)
     VELMO_FIELDS(managed::kFieldPublic, playRandom, invertMirror)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, speed, mirrored, initialized, reportedEmpty,
-                 pausedByGame)
+                 pausedByGame, paused)
     VELMO_EVENTS(ClipFinished, ClipLooped)
     VELMO_OVERLOADS(Play, void(managed::Ref<managed::String>), void(managed::Ref<managed::String>, bool))
     VELMO_OVERLOADS(SetMirrored, void(bool), void(bool, managed::Ref<managed::Array<VelmoEngine::Vector2>>))
@@ -149,6 +149,8 @@ public:
     bool initialized = false;
     bool reportedEmpty = false;
     bool pausedByGame = false;
+    // The current clip held (PauseCurrent or the game's pause) until ResumeCurrent, the resume or another start.
+    bool paused = false;
 
 private:
     managed::Ref<MeshEffect> Find(const managed::Ref<managed::String>& name) const;
