@@ -231,7 +231,8 @@ void BaseEnemy::ApplyDamage(float amount, bool ignoreArmour, bool ignoreMultipli
     if (!alive || dead || reachedGoal)
         return;
     lastDamageSource = source;
-    const float dealt = std::max(0.0f, amount * (ignoreMultiplier ? 1.0f : damageMultiplier) - (ignoreArmour ? 0.0f : armour));
+    const float dealt =
+        std::max(0.0f, amount * (ignoreMultiplier ? 1.0f : damageMultiplier) - (ignoreArmour ? 0.0f : armour));
     health -= dealt;
     if (health <= 0.0f)
     {
@@ -257,7 +258,8 @@ void BaseEnemy::StartBurning(float damagePerSecond, float duration)
 {
     if (!alive || dead || reachedGoal)
         return;
-    dotTimer->StartCountdownForced(duration, CountdownTimer::Callback::Bind<&BaseEnemy::EndBurning>(Ref<BaseEnemy>(this)), true);
+    dotTimer->StartCountdownForced(duration,
+                                   CountdownTimer::Callback::Bind<&BaseEnemy::EndBurning>(Ref<BaseEnemy>(this)), true);
     burnDamagePerSecond = damagePerSecond;
     burning = true;
 }
@@ -286,8 +288,9 @@ void BaseEnemy::BoostDamage(float multiplier, float duration)
     // One looping effect per boost: a running one is kept, not played over.
     if (boostFx == -1)
         if (const Ref<SFXManager> fx = BeEffects())
-            boostFx = fx->Play(30, movement ? movement->get_transform()->get_position() : get_transform()->get_position(),
-                               get_transform(), SFXManager::Hash({BeText(S::kEnemyFxParameter), managed::Box(0)}), true);
+            boostFx =
+                fx->Play(30, movement ? movement->get_transform()->get_position() : get_transform()->get_position(),
+                         get_transform(), SFXManager::Hash({BeText(S::kEnemyFxParameter), managed::Box(0)}), true);
 }
 
 void BaseEnemy::EndBoost()
@@ -305,8 +308,9 @@ void BaseEnemy::Slow(float factor, float duration)
     slowTimer->StartCountdown(duration, CountdownTimer::Callback::Bind<&BaseEnemy::EndSlow>(Ref<BaseEnemy>(this)));
     if (slowFx == -1)
         if (const Ref<SFXManager> fx = BeEffects())
-            slowFx = fx->Play(29, movement ? movement->get_transform()->get_position() : get_transform()->get_position(),
-                              get_transform(), SFXManager::Hash({BeText(S::kEnemyFxParameter), managed::Box(0)}), true);
+            slowFx =
+                fx->Play(29, movement ? movement->get_transform()->get_position() : get_transform()->get_position(),
+                         get_transform(), SFXManager::Hash({BeText(S::kEnemyFxParameter), managed::Box(0)}), true);
 }
 
 void BaseEnemy::EndSlow()
@@ -364,7 +368,8 @@ void BaseEnemy::Chill(float factor, float duration)
         if (VelmoEngine::IsSome(effectController) && factor != 0.0f)
             effectController->set_Speed(1.0f / factor);
     }
-    chillTimer->StartCountdownForced(duration, CountdownTimer::Callback::Bind<&BaseEnemy::EndChill>(Ref<BaseEnemy>(this)), true);
+    chillTimer->StartCountdownForced(duration,
+                                     CountdownTimer::Callback::Bind<&BaseEnemy::EndChill>(Ref<BaseEnemy>(this)), true);
 }
 
 void BaseEnemy::EndChill()
@@ -480,7 +485,8 @@ void BaseEnemy::Freeze(float duration, float tweenTime, bool gradual)
     if (iceFx == -1)
         if (const Ref<SFXManager> fx = BeEffects())
             iceFx = fx->PlayAttached(39, get_transform()->get_position(), get_transform(), true);
-    freezeTimer->StartCountdownForced(freezeDuration, CountdownTimer::Callback::Bind<&BaseEnemy::Thaw>(Ref<BaseEnemy>(this)), true);
+    freezeTimer->StartCountdownForced(freezeDuration,
+                                      CountdownTimer::Callback::Bind<&BaseEnemy::Thaw>(Ref<BaseEnemy>(this)), true);
     if (VelmoEngine::IsSome(effectController))
     {
         effectController->PauseCurrent();
@@ -495,8 +501,9 @@ void BaseEnemy::StartFreezeTween(bool quick)
         return;
     if (!quick && frostFx == -1)
         if (const Ref<SFXManager> fx = BeEffects())
-            frostFx = fx->PlayAttached(6, movement ? movement->get_transform()->get_position() : get_transform()->get_position(),
-                                       get_transform(), true);
+            frostFx = fx->PlayAttached(
+                6, movement ? movement->get_transform()->get_position() : get_transform()->get_position(),
+                get_transform(), true);
     if (!VelmoEngine::IsSome(effectController))
         return;
     (quick ? frozen : freezing) = true;
@@ -526,7 +533,8 @@ void BaseEnemy::FreezeUpdate(float value)
     if (hasColour)
     {
         const float drop = (1.0f - f) * maxTintDrop;
-        SetColour(Color(BeClamp(restColor.r - drop, freezeTint.r, 1.0f), BeClamp(restColor.g - drop, freezeTint.g, 1.0f),
+        SetColour(Color(BeClamp(restColor.r - drop, freezeTint.r, 1.0f),
+                        BeClamp(restColor.g - drop, freezeTint.g, 1.0f),
                         BeClamp(restColor.b - drop, freezeTint.b, 1.0f), restColor.a));
     }
 }
@@ -540,7 +548,8 @@ void BaseEnemy::OnFreezeTweenComplete()
     freezeHeld = true;
     if (hasColour)
         SetColour(freezeTint);
-    freezeTimer->StartCountdownForced(freezeDuration, CountdownTimer::Callback::Bind<&BaseEnemy::Thaw>(Ref<BaseEnemy>(this)), true);
+    freezeTimer->StartCountdownForced(freezeDuration,
+                                      CountdownTimer::Callback::Bind<&BaseEnemy::Thaw>(Ref<BaseEnemy>(this)), true);
 }
 
 void BaseEnemy::Thaw()
@@ -650,8 +659,10 @@ void BaseEnemy::Die(bool animate)
         clipLength = effectController->GetDuration(BeText(S::kEnemyClipDeath));
     }
     EndFreeze();
-    deathAnimTimer->StartCountdown(clipLength, CountdownTimer::Callback::Bind<&BaseEnemy::OnDeathAnimationFinished>(self));
-    removeTimer->StartCountdown(std::max(clipLength + 0.3f, 0.66f), CountdownTimer::Callback::Bind<&BaseEnemy::OnRemoveTimer>(self));
+    deathAnimTimer->StartCountdown(clipLength,
+                                   CountdownTimer::Callback::Bind<&BaseEnemy::OnDeathAnimationFinished>(self));
+    removeTimer->StartCountdown(std::max(clipLength + 0.3f, 0.66f),
+                                CountdownTimer::Callback::Bind<&BaseEnemy::OnRemoveTimer>(self));
 }
 
 void BaseEnemy::OnRemoveTimer()
@@ -772,11 +783,13 @@ void BaseEnemy::OnVanishTimer()
 {
     if (VelmoEngine::IsSome(targetPoint))
         if (const Ref<SFXManager> fx = BeEffects())
-            orbTrailFx = fx->PlayAttached(37, targetPoint->get_transform()->get_position(), targetPoint->get_transform(), true);
+            orbTrailFx =
+                fx->PlayAttached(37, targetPoint->get_transform()->get_position(), targetPoint->get_transform(), true);
     if (orbDelay == 0.0f)
         LaunchOrb();
     else
-        vanishTimer->StartCountdown(orbDelay, CountdownTimer::Callback::Bind<&BaseEnemy::LaunchOrb>(Ref<BaseEnemy>(this)));
+        vanishTimer->StartCountdown(orbDelay,
+                                    CountdownTimer::Callback::Bind<&BaseEnemy::LaunchOrb>(Ref<BaseEnemy>(this)));
 }
 
 void BaseEnemy::BuildOrbPath()
@@ -848,7 +861,8 @@ void BaseEnemy::WatchSlot(int32_t kind, int32_t& slot)
     if (slot == -1)
         return;
     if (const Ref<SFXManager> fx = BeEffects())
-        fx->AddReleasedHandler(kind, slot, SFXReleasedHandler::Bind<&BaseEnemy::OnAttachedEffectFinished>(Ref<BaseEnemy>(this)),
+        fx->AddReleasedHandler(kind, slot,
+                               SFXReleasedHandler::Bind<&BaseEnemy::OnAttachedEffectFinished>(Ref<BaseEnemy>(this)),
                                Ref<managed::Object>(this));
 }
 
@@ -857,7 +871,8 @@ void BaseEnemy::OnAttachedEffectFinished(int32_t kind, int32_t& slot)
     if (slot == -1)
         return;
     if (const Ref<SFXManager> fx = BeEffects())
-        fx->RemoveReleasedHandler(kind, slot, SFXReleasedHandler::Bind<&BaseEnemy::OnAttachedEffectFinished>(Ref<BaseEnemy>(this)));
+        fx->RemoveReleasedHandler(kind, slot,
+                                  SFXReleasedHandler::Bind<&BaseEnemy::OnAttachedEffectFinished>(Ref<BaseEnemy>(this)));
     slot = -1;
 }
 
@@ -953,7 +968,8 @@ void BaseEnemy::PlayVerticalClip(bool up)
 
 void BaseEnemy::SetColour(Color colour)
 {
-    const Ref<VelmoEngine::Material> material = VelmoEngine::IsSome(spriteRenderer) ? spriteRenderer->get_material() : nullptr;
+    const Ref<VelmoEngine::Material> material =
+        VelmoEngine::IsSome(spriteRenderer) ? spriteRenderer->get_material() : nullptr;
     if (VelmoEngine::IsSome(material))
         material->SetColor(BeText(CombatStrings::kEnemyColour), colour);
 }
@@ -1076,7 +1092,8 @@ void BaseEnemy::EndFreezeStayPaused()
 {
     if (!VelmoEngine::IsSome(effectController) || dead || IsOnTurningTile())
         return;
-    effectController->Play(resumeClip && resumeClip->GetLength() > 0 ? resumeClip : BeText(CombatStrings::kEnemyClipWalk), true);
+    effectController->Play(
+        resumeClip && resumeClip->GetLength() > 0 ? resumeClip : BeText(CombatStrings::kEnemyClipWalk), true);
     effectController->PauseCurrent();
 }
 

@@ -103,7 +103,10 @@ public:
 
     // ---- Damage and status ----
     void TakeDamage(float amount, int32_t source) { TakeDamage(amount, false, source); }
-    void TakeDamage(float amount, bool ignoreArmour, int32_t source) { TakeDamage(amount, ignoreArmour, false, source); }
+    void TakeDamage(float amount, bool ignoreArmour, int32_t source)
+    {
+        TakeDamage(amount, ignoreArmour, false, source);
+    }
     void Heal(float amount);
     void Slow(float factor, float duration);
     void BoostDamage(float multiplier, float duration);

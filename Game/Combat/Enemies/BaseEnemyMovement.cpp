@@ -153,7 +153,8 @@ void BaseEnemyMovement::Advance()
     const float step = VelmoEngine::Time::get_deltaTime() / chillDivisor * holdFactor * freezeFactor * slowFactor;
     elapsed += step;
     const float t = segmentTime > 0.0f ? elapsed / segmentTime : 1.0f;
-    const Vector3 p = MvAdd(segmentStart, Vector3(direction.x * t * segmentLength, direction.y * t * segmentLength, direction.z * t * segmentLength));
+    const Vector3 p = MvAdd(segmentStart, Vector3(direction.x * t * segmentLength, direction.y * t * segmentLength,
+                                                  direction.z * t * segmentLength));
     const Vector3 body = BodyPosition();
     Vector3 goal = MvGoalPosition();
     goal.z = body.z;
@@ -378,7 +379,8 @@ Ref<RotatingTile> BaseEnemyMovement::FindTile(Ref<VelmoEngine::GameObject> objec
         return nullptr;
     for (Ref<VelmoEngine::Transform> at = object->get_transform()->get_parent(); VelmoEngine::IsSome(at);
          at = at->get_parent())
-        if (const Ref<RotatingTile> tile = at->get_gameObject()->GetComponent<RotatingTile>(); VelmoEngine::IsSome(tile))
+        if (const Ref<RotatingTile> tile = at->get_gameObject()->GetComponent<RotatingTile>();
+            VelmoEngine::IsSome(tile))
             return tile;
     return nullptr;
 }

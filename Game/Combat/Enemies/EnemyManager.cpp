@@ -120,7 +120,8 @@ struct EnemyParsedEntry
     Ref<EnemyKindEntry::FloatList> values;
 };
 
-bool EmReadTuning(EnemyEntryReader& in, const Ref<managed::Hashtable>& entry, const std::string& path, EnemyParsedEntry& out)
+bool EmReadTuning(EnemyEntryReader& in, const Ref<managed::Hashtable>& entry, const std::string& path,
+                  EnemyParsedEntry& out)
 {
     Ref<managed::ArrayList> list;
     if (!in.List(entry, S::kEnemyKeyTuning, path, list))
@@ -150,7 +151,8 @@ bool EmReadTuning(EnemyEntryReader& in, const Ref<managed::Hashtable>& entry, co
     return true;
 }
 
-bool EmReadLists(EnemyEntryReader& in, const Ref<managed::Hashtable>& entry, const std::string& path, EnemyParsedEntry& out)
+bool EmReadLists(EnemyEntryReader& in, const Ref<managed::Hashtable>& entry, const std::string& path,
+                 EnemyParsedEntry& out)
 {
     Ref<managed::ArrayList> list;
     if (!in.OptionalList(entry, S::kEnemyKeySpawnRefs, path, list))
@@ -327,11 +329,14 @@ void EnemyManager::OnDisable()
 
 void EnemyManager::LoadData()
 {
-    enemyData = VelmoEngine::As<VelmoEngine::TextAsset>(VelmoEngine::Resources::Load(EmText(CombatStrings::kEnemyDataResource)));
+    enemyData = VelmoEngine::As<VelmoEngine::TextAsset>(
+        VelmoEngine::Resources::Load(EmText(CombatStrings::kEnemyDataResource)));
     const Ref<managed::String> text = VelmoEngine::IsSome(enemyData) ? enemyData->get_text() : nullptr;
     if (!text)
     {
-        VelmoEngine::Debug::LogError(std::string(CombatStrings::kEnemyDataResource) + ": not found");
+        // Only kinds need their data: a scene without any reads nothing.
+        if (kinds->GetCount() > 0)
+            VelmoEngine::Debug::LogError(std::string(CombatStrings::kEnemyDataResource) + ": not found");
         LoadSeenFlags();
         return;
     }
@@ -339,6 +344,14 @@ void EnemyManager::LoadData()
 }
 
 void EnemyManager::ParseData(Ref<managed::String> json)
+{
+    ReadEnemyData(json, kinds, kindsById, kindsByType, sharedIntegers);
+    LoadSeenFlags();
+}
+
+bool EnemyManager::ReadEnemyData(const Ref<managed::String>& json, const Ref<KindList>& kinds,
+                                 const Ref<KindMap>& kindsById, const Ref<KindMap>& kindsByType,
+                                 const Ref<IntList>& sharedIntegers)
 {
     const std::string asset(CombatStrings::kEnemyDataResource);
     std::string error;
@@ -353,8 +366,7 @@ void EnemyManager::ParseData(Ref<managed::String> json)
         !reader.List(section, CombatStrings::kEnemyKeyEntries, sectionPath, entries))
     {
         VelmoEngine::Debug::LogError(error.empty() ? asset + ": no text" : error);
-        LoadSeenFlags();
-        return;
+        return false;
     }
     if (entries->GetCount() != kinds->GetCount())
         VelmoEngine::Debug::LogError(CombatStrings::kEnemyCountMismatch);
@@ -398,7 +410,7 @@ void EnemyManager::ParseData(Ref<managed::String> json)
         kindsById->Set(kind->id, kind);
         kindsByType->Set(kind->type, kind);
     }
-    LoadSeenFlags();
+    return true;
 }
 
 bool EnemyManager::IsNeeded(const EnemyKindEntry& kind, const Ref<IntList>& used) const
@@ -415,7 +427,8 @@ bool EnemyManager::IsNeeded(const EnemyKindEntry& kind, const Ref<IntList>& used
 Ref<BaseEnemy> EnemyManager::MakeMember(EnemyKindEntry& kind)
 {
     const std::string path = std::string(CombatStrings::kEnemyPrefabFolder) + EmUtf8(kind.prefabName);
-    const Ref<VelmoEngine::Object> prefab = VelmoEngine::As<VelmoEngine::Object>(VelmoEngine::Resources::Load(EmText(path)));
+    const Ref<VelmoEngine::Object> prefab =
+        VelmoEngine::As<VelmoEngine::Object>(VelmoEngine::Resources::Load(EmText(path)));
     const Ref<VelmoEngine::GameObject> made =
         VelmoEngine::IsSome(prefab) ? VelmoEngine::As<VelmoEngine::GameObject>(VelmoEngine::Object::Instantiate(prefab))
                                     : nullptr;
@@ -847,7 +860,8 @@ void EnemyManager::GetEnemiesOnSegmentInto(const Ref<EnemyList>& results, Vector
 
 Ref<EnemyManager::EnemyList> EnemyManager::GetEnemiesInBeam(Vector2 origin, Vector2 direction, float width)
 {
-    GetEnemiesOnSegmentInto(beamResults, origin, Vector2(origin.x + direction.x * 100.0f, origin.y + direction.y * 100.0f), width);
+    GetEnemiesOnSegmentInto(beamResults, origin,
+                            Vector2(origin.x + direction.x * 100.0f, origin.y + direction.y * 100.0f), width);
     return beamResults;
 }
 

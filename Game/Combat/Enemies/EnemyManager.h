@@ -25,6 +25,9 @@
 
 namespace Game {
 
+// The live enemies and the queries' answers.
+using EnemyRefList = managed::List<managed::Ref<BaseEnemy>>;
+
 class EnemyManager : public Singleton<EnemyManager>
 {
     VELMO_SCRIPT("Game", EnemyManager, Singleton<EnemyManager>)
@@ -42,18 +45,17 @@ class EnemyManager : public Singleton<EnemyManager>
                   GetEnemiesInBeam, GetEnemiesOnSegment, IsEnemySeen, MarkEnemySeen, LoadSeenFlags,
                   SaveSeenFlags, PauseEnemies, ResumeEnemies, OnLevelCompleted, OnLevelQuit, OnGamePaused,
                   OnGameResumed, RaiseEnemyTypeKilled, RaiseEnemyObjectKilled)
-    VELMO_OVERLOADS(GetEnemiesInRange, managed::Ref<managed::List<managed::Ref<BaseEnemy>>>(VelmoEngine::Vector3, float),
-                    managed::Ref<managed::List<managed::Ref<BaseEnemy>>>(managed::Ref<managed::List<managed::Ref<BaseEnemy>>>,
-                                                                          VelmoEngine::Vector3, float))
+    VELMO_OVERLOADS(GetEnemiesInRange, managed::Ref<EnemyRefList>(VelmoEngine::Vector3, float),
+                    managed::Ref<EnemyRefList>(managed::Ref<EnemyRefList>, VelmoEngine::Vector3, float))
     VELMO_OVERLOADS(GetNearestEnemy, managed::Ref<BaseEnemy>(VelmoEngine::Vector3, float),
-                    managed::Ref<BaseEnemy>(VelmoEngine::Vector3, float, managed::Ref<managed::List<managed::Ref<BaseEnemy>>>))
+                    managed::Ref<BaseEnemy>(VelmoEngine::Vector3, float, managed::Ref<EnemyRefList>))
     VELMO_GETTERS(Type12MarkerIndex, StepDelay, LiveEnemies, SharedIntegers)
     VELMO_SETTERS(Type12MarkerIndex)
 
 public:
     using KindList = managed::List<managed::Ref<EnemyKindEntry>>;
     using KindMap = managed::Dictionary<int32_t, managed::Ref<EnemyKindEntry>>;
-    using EnemyList = managed::List<managed::Ref<BaseEnemy>>;
+    using EnemyList = EnemyRefList;
     using IntList = managed::List<int32_t>;
     using FlagMap = managed::Dictionary<int32_t, bool>;
     using MarkerArray = managed::Array<managed::Ref<PathMarker>>;
@@ -80,6 +82,10 @@ public:
     void LoadData();
     // Fills the kinds' tuning from the enemy data; a malformed entry is skipped with one error naming it.
     void ParseData(managed::Ref<managed::String> json);
+    // The reading itself, into the given kinds, maps and shared list; false when the text has no entry list.
+    static bool ReadEnemyData(const managed::Ref<managed::String>& json, const managed::Ref<KindList>& kinds,
+                              const managed::Ref<KindMap>& kindsById, const managed::Ref<KindMap>& kindsByType,
+                              const managed::Ref<IntList>& sharedIntegers);
     // Pools for the levels manager's current level; every cursor back to 0.
     void PrepareLevel();
 

@@ -125,9 +125,10 @@ protected:
         enemy->healthBar = Child(root, "Bar");
         enemy->healthBarBack = Child(root, "BarBack");
         Ref<EffectController> clips = Add<EffectController>(Child(root, "Sprite"));
-        clips->clipNames = EffectController::NameArray::Create(
-            {managed::String::FromUtf8(CombatStrings::kEnemyClipWalk), managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
-             managed::String::FromUtf8(CombatStrings::kEnemyClipDeath)});
+        clips->clipNames =
+            EffectController::NameArray::Create({managed::String::FromUtf8(CombatStrings::kEnemyClipWalk),
+                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
+                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipDeath)});
         SetResource(std::string(CombatStrings::kEnemyPrefabFolder) + name, root);
         return enemy;
     }

@@ -1,6 +1,7 @@
 #include "Game/Combat/Tests/CombatTestSupport.h"
 
 #include "Game/Combat/Effects/SFXManager.h"
+#include "Game/Screens/Hud/PanelController.h"
 
 #include <gtest/gtest.h>
 
@@ -177,8 +178,8 @@ TEST_F(EnemyBaseTest, NoRewardNoLabelNoCoinsButTheDeathIsReported)
     EXPECT_EQ(1, kills);
 }
 
-// Each time the live list empties, the level controller hears it once.
-TEST_F(EnemyBaseTest, ClearedListTellsTheLevelOncePerEmptying)
+// Each death leaves the live list at once; a second removal of the same enemy changes nothing.
+TEST_F(EnemyBaseTest, DeathsLeaveTheLiveListAtOnce)
 {
     Ref<BaseEnemy> a = Spawn(1);
     Ref<BaseEnemy> b = Spawn(1);
@@ -224,6 +225,22 @@ TEST_F(EnemyBaseTest, FreezeOfTheGameAndItsEnds)
     enemies->ResumeEnemies(false);
     EXPECT_FALSE(enemies->frozen);
     EXPECT_FALSE(enemy->paused);
+}
+
+// A freeze's end while the hint panel 5 shows: the walk clip comes back paused, the freeze mark goes.
+TEST_F(EnemyBaseTest, FreezeEndWhileTheHintPanelShows)
+{
+    Ref<BaseEnemy> enemy = Spawn(1);
+    Ref<Game::PanelController> panel = Make<Game::PanelController>("PanelController");
+    panel->CurrentPanel = 5;
+    enemies->PauseEnemies();
+    enemy->effectController->Play(managed::String::FromUtf8(Game::CombatStrings::kEnemyClipIdle));
+    enemy->resumeClip = managed::String::FromUtf8(Game::CombatStrings::kEnemyClipWalk);
+    enemies->ResumeEnemies(false);
+    EXPECT_FALSE(enemies->frozen);
+    EXPECT_EQ(Game::CombatStrings::kEnemyClipWalk, enemy->effectController->CurrentName()->ToUtf8());
+    EXPECT_TRUE(enemy->effectController->paused);
+    EXPECT_TRUE(enemy->paused);
 }
 
 TEST_F(EnemyBaseTest, LargeGroupQuickFreezeHoldsShortly)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -22,6 +25,23 @@ TEST_F(EnemyManagerTest, UnknownTypesAnswerNeutrally)
     EXPECT_EQ(-1, enemies->GetKindId(30));
     EXPECT_EQ(nullptr, enemies->GetNearestEnemy({0.0f, 0.0f, 0.0f}, 10.0f));
     EXPECT_EQ(0, Errors("EnemyManager"));
+}
+
+// The game's own data: both kinds read without an error.
+TEST_F(EnemyManagerTest, ShippedDataReadsBothKinds)
+{
+    const std::filesystem::path file =
+        (std::filesystem::path(VELMO_TEST_FIXTURES) / "../../../../Content/Game/EnemyData.json").lexically_normal();
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    UseKinds({{1, 0, 1, "Walker"}, {2, 1, 1, "Runner"}});
+    UseEnemyData(text.str());
+    EXPECT_EQ(0, Errors(""));
+    EXPECT_EQ(1, enemies->GetKindId(0));
+    EXPECT_EQ(2, enemies->GetKindId(1));
+    EXPECT_GT(enemies->GetEnemySpeed(1, Key("a")), enemies->GetEnemySpeed(0, Key("a")));
 }
 
 TEST_F(EnemyManagerTest, ReadsTheKindsTuning)
