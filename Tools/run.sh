@@ -223,11 +223,13 @@ if [ "$#" -eq 0 ]; then
   # The game's fights (Content/Scripts/combat-win.txt, combat-lose.txt): fingers tap build slots, the level scene's
   # CombatPlayer builds a tower on each and logs the fight; the first run wins level index 2 with three towers, the
   # second, on a home whose saved selection is level index 3, loses it with one. Frames at the waves' starts and
-  # the end.
+  # the end. Both homes have seen the combo hint, which would pause the fight at the first combo.
   combat="$game/combat"
   rm -rf "$combat"
-  mkdir -p "$combat/lose-home/Library/Preferences"
-  printf '{"SelectedLevel": {"i": 3}}\n' >"$combat/lose-home/Library/Preferences/com.velmo.game.json"
+  mkdir -p "$combat/win-home/Library/Preferences" "$combat/lose-home/Library/Preferences"
+  printf '{"ComboHintShown": {"i": 1}}\n' >"$combat/win-home/Library/Preferences/com.velmo.game.json"
+  printf '{"ComboHintShown": {"i": 1}, "SelectedLevel": {"i": 3}}\n' \
+    >"$combat/lose-home/Library/Preferences/com.velmo.game.json"
   "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$combat/win-home" \
     --frames 2400 --dump "$combat/win" --script "$VELMO_ROOT/Content/Scripts/combat-win.txt" | grep "^Combat: " |
     tee "$combat/combat-win.log"

@@ -14,6 +14,7 @@
 #include "Classes/Tests/CommandTestSupport.h"
 #include "Classes/Tests/PNGPixels.h"
 #include "Game/Combat/CombatStrings.h"
+#include "Game/Core/GameStrings.h"
 #include "Game/Screens/ScreenTexts.h"
 #include "Platform/Apple/Tests/TemporaryFolder.h"
 #include "Platform/Apple/UserDefaults.h"
@@ -149,13 +150,15 @@ TEST_P(CombatRun, TheFightEndsAsPlannedAndItsBooksBalance)
     const std::string folder = MakeTemporaryFolder((std::string("combat-") + c.name).c_str());
     ASSERT_FALSE(folder.empty());
     const std::string home = folder + "/home";
-    if (c.level >= 0)
     {
-        // The menu's saved selection, as a player's earlier visit leaves it.
+        // A player who has seen the combo hint (it would pause the fight at the first combo) and, for the loss,
+        // the menu's saved selection, as an earlier visit leaves them.
         const std::string preferences = home + "/Library/Preferences";
         std::filesystem::create_directories(preferences);
         apple::UserDefaults defaults(preferences + "/com.velmo.game.json");
-        defaults.SetInteger(std::string(Game::ScreenTexts::kSelectedLevelKey), c.level);
+        defaults.SetInteger(std::string(Game::GameStrings::kComboHintPref), 1);
+        if (c.level >= 0)
+            defaults.SetInteger(std::string(Game::ScreenTexts::kSelectedLevelKey), c.level);
         ASSERT_TRUE(defaults.Synchronize());
     }
     const commandtest::CommandRun run = RunCombatScript(home, folder + "/frames", c.script);
@@ -172,8 +175,14 @@ TEST_P(CombatRun, TheFightEndsAsPlannedAndItsBooksBalance)
         EXPECT_GT(book.lives, 0) << book.lines;
     else
         EXPECT_EQ(book.lives, 0) << book.lines;
+    // Both levels' data start the wallet at 100; each bolt tower (kind 0) is paid its catalogue price, 10.
+    EXPECT_EQ(book.startCoins, 100) << book.lines;
+    EXPECT_EQ(book.costs, 10 * c.towers) << book.lines;
     EXPECT_EQ(book.towers, c.towers) << book.lines;
     EXPECT_EQ(book.builds, c.towers) << book.lines;
+    // The towers fire: even the lost level's single tower kills some before the walkers break through.
+    EXPECT_GT(book.kills, 0) << book.lines;
+    EXPECT_GT(book.rewards, 0) << book.lines;
     EXPECT_EQ(book.kills, book.deaths) << book.lines;
     EXPECT_EQ(book.escaped, book.escapes) << book.lines;
     // Every enemy the waves hold went on the board, and each was killed, escaped or was still walking at the end.
@@ -191,8 +200,8 @@ TEST_P(CombatRun, TheFightEndsAsPlannedAndItsBooksBalance)
         ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/" + name + ".png", frame)) << name;
         ASSERT_EQ(frame.width, first.width) << name;
         ASSERT_EQ(frame.height, first.height) << name;
-        // A tower, an enemy or an effect stands where the first frame had none.
-        EXPECT_GT(DifferingPixels(first, frame), 10u) << name;
+        // Towers, enemies or effects stand where the first frame had none: more than a small sphere's pixels.
+        EXPECT_GT(DifferingPixels(first, frame), 1000u) << name;
     }
     std::system(("rm -rf " + folder).c_str());
 }

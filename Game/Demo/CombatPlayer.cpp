@@ -48,13 +48,20 @@ std::string CombatName(const Ref<GameObject>& object)
     return name ? name->ToUtf8() : std::string(CS::kPlayerNone);
 }
 
-// The in-level wallet; -1 without one.
-int32_t CombatCoins()
+// The in-level wallet, none without the HUD.
+Ref<CoinsCounter> CombatWallet()
 {
     if (!HudReferences::get_IsAvailable())
-        return -1;
+        return nullptr;
     const Ref<HudReferences> hud = HudReferences::get_Instance();
-    return hud && hud->GetCoinsCounter() ? hud->GetCoinsCounter()->GetCoins() : -1;
+    return hud ? hud->GetCoinsCounter() : nullptr;
+}
+
+// The wallet's coins; -1 without one.
+int32_t CombatCoins()
+{
+    const Ref<CoinsCounter> wallet = CombatWallet();
+    return IsSome(wallet) ? wallet->GetCoins() : -1;
 }
 
 int32_t CombatLives()
@@ -291,7 +298,14 @@ private:
                 CombatSay(std::string(CS::kPlayerNoBuild) + CombatSlotName(slot));
                 continue;
             }
+            // As the build menu does: the wallet pays the kind's price, then the controller builds.
+            const Ref<CoinsCounter> wallet = CombatWallet();
             const int32_t before = CombatCoins();
+            if (IsNone(wallet) || !wallet->TrySpendForTower(kind))
+            {
+                CombatSay(std::string(CS::kPlayerNoBuild) + CombatSlotName(slot));
+                continue;
+            }
             controller->BuildTower(kind);
             if (slot->IsFree())
             {

@@ -11,6 +11,8 @@
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Screens/Advice/AdviceManager.h"
 
+#include "Platform/Managed/Cast.h"
+#include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
 
 #include <gtest/gtest.h>
@@ -347,3 +349,23 @@ TEST_F(TowerTest, ASelectiveTowerWithOnlyExcludedEnemiesInRangeWaitsAFullPeriod)
 }
 
 } // namespace
+
+TEST_F(TowerTest, ATowerBuiltBeforeItsFirstStartKeepsItsPrefabsScale)
+{
+    const Ref<VelmoEngine::GameObject> prefab =
+        managed::As<VelmoEngine::GameObject>(VelmoEngine::Resources::Load(managed::String::FromUtf8(
+            std::string(TowerStr::kTowerPrefabFolder) + "Tower0")));
+    ASSERT_TRUE(prefab);
+    prefab->get_transform()->set_localScale(VelmoEngine::Vector3(0.5f, 0.5f, 0.5f));
+    Offer({0});
+    towers->PrepareTowerPools();
+    // A slot builds the taken tower in the same frame, before the engine starts it.
+    const Ref<BaseTower> tower = towers->TakeTower(0);
+    ASSERT_TRUE(tower);
+    tower->Build(nullptr, nullptr);
+    const VelmoEngine::Vector3 scale = tower->get_transform()->get_localScale();
+    EXPECT_FLOAT_EQ(scale.x, 0.5f);
+    EXPECT_FLOAT_EQ(scale.y, 0.5f);
+    Step();
+    EXPECT_FLOAT_EQ(tower->get_transform()->get_localScale().x, 0.5f);
+}

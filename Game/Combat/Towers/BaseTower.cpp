@@ -92,6 +92,13 @@ using namespace base_tower_detail;
 
 // ---- Engine messages ----
 
+void BaseTower::Awake()
+{
+    const Ref<VelmoEngine::Transform> self = get_transform();
+    restScale = self->get_localScale();
+    restRotation = self->get_rotation();
+}
+
 void BaseTower::Start()
 {
     projectilePool = managed::New<ProjectileList>();
@@ -107,9 +114,6 @@ void BaseTower::Start()
     shotSoundBag = managed::New<RandomIndexBag>();
     shotSoundBag->Init(shotSounds ? shotSounds->GetLength() : 0);
     level = -1;
-    const Ref<VelmoEngine::Transform> self = get_transform();
-    restScale = self->get_localScale();
-    restRotation = self->get_rotation();
     if (IsSome(model))
         restModelScale = model->get_transform()->get_localScale();
     displayTimer = get_gameObject()->AddComponent<CountdownTimer>();

@@ -45,7 +45,7 @@ class BaseTower : public VelmoEngine::MonoBehaviour
                  projectileSpeed, nextProjectile, fireTimer, showingRange, displayDuration, pulsePeriod, pulsesDone,
                  displayModelScale, paused, built, powerUpDisabled, searchEveryFrame, boostedByPowerUp, restScale,
                  restModelScale, restRotation, destroySoundInstance, stunTimer)
-    VELMO_METHODS(Start, OnEnable, OnDisable, Update, Build, Upgrade, SetLevel, RefreshLevel, UpdateTargeting, Shoot,
+    VELMO_METHODS(Awake, Start, OnEnable, OnDisable, Update, Build, Upgrade, SetLevel, RefreshLevel, UpdateTargeting, Shoot,
                   Pause, Resume, Freeze, Unfreeze, Remove, RemoveNow, DestroyByEnemy, FinishDestroyByEnemy,
                   ReturnProjectile, ShowRange, FindTile, SellValue, Stun, EndStun, OnPowerUpStarted,
                   OnTilePowerUpStarted, OnPowerUpEnded, OnWalletChanged, OnRangeFadedIn, PulseRange, FadeOutRange,
@@ -74,6 +74,8 @@ public:
     virtual ~BaseTower() = default;
 
     // ---- Engine messages ----
+    // The rest pose: a pooled tower can be taken and built before its first Start.
+    void Awake();
     virtual void Start();
     void OnEnable();
     void OnDisable();

@@ -1,14 +1,46 @@
 #include "Game/Screens/Hud/CoinsCounter.h"
 
 #include "Game/Combat/Towers/TowerManager.h"
+#include "Game/Level/GameManager.h"
 #include "Game/Level/LevelsManager.h"
+#include "Game/Screens/ScreenTexts.h"
 #include "Game/Screens/Hud/PanelController.h"
 
+#include "ScriptApi/Core/Application.h"
 #include "ScriptApi/Prelude.h"
 
 #include <string>
 
 namespace Game {
+
+static bool CoinsCounterInLevelScene()
+{
+    const managed::Ref<managed::String> scene = VelmoEngine::Application::get_loadedLevelName();
+    return scene && scene->ToUtf8() == ScreenTexts::kGameSceneName;
+}
+
+void CoinsCounter::OnEnable()
+{
+    if (!CoinsCounterInLevelScene())
+        return;
+    if (const managed::Ref<GameManager> game = GameManager::get_Instance())
+        game->add_LevelBegun(Handler::Bind<&CoinsCounter::OnLevelBegun>(managed::Ref<CoinsCounter>(this)));
+}
+
+void CoinsCounter::OnDisable()
+{
+    if (!GameManager::get_Exists() || !CoinsCounterInLevelScene())
+        return;
+    if (const managed::Ref<GameManager> game = GameManager::get_Instance())
+        game->remove_LevelBegun(Handler::Bind<&CoinsCounter::OnLevelBegun>(managed::Ref<CoinsCounter>(this)));
+}
+
+void CoinsCounter::OnLevelBegun()
+{
+    if (LevelsManager::get_IsAvailable())
+        if (const managed::Ref<LevelsManager> levels = LevelsManager::get_Instance())
+            SetCoins(levels->GetStartingCoins());
+}
 
 void CoinsCounter::AddCoins(int32_t amount)
 {

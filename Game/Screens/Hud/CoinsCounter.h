@@ -19,10 +19,17 @@ class CoinsCounter : public VelmoEngine::MonoBehaviour
     VELMO_FIELDS(managed::kFieldPublic, label)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, CoinsChanged, coins)
     VELMO_EVENTS(CoinsChanged)
-    VELMO_METHODS(AddCoins, SetCoins, GetCoins, TrySpend, TrySpendForTower, CanAffordTower, CanAfford)
+    VELMO_METHODS(OnEnable, OnDisable, OnLevelBegun, AddCoins, SetCoins, GetCoins, TrySpend, TrySpendForTower,
+                  CanAffordTower, CanAfford)
 
 public:
     using Handler = managed::Func<void()>;
+
+    // In the level scene the amount follows each level's start.
+    void OnEnable();
+    void OnDisable();
+    // The level's starting coins, without CoinsChanged.
+    void OnLevelBegun();
 
     // Negative amounts are not refused.
     void AddCoins(int32_t amount);
