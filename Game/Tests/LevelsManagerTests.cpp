@@ -21,6 +21,7 @@
 #include "Platform/Managed/Routine.h"
 #include "Platform/Plugins/VideoTexture.h"
 
+#include "Game/Tests/FileDownloadFake.h"
 #include "Runtime/Player/WWW.h"
 
 #include <cstdio>
@@ -455,58 +456,13 @@ TEST_F(LevelsMovieTest, OtherLevelsGoStraightToTheMenu)
     EXPECT_FALSE(Showing());
 }
 
-// The shell's file transport, for the tests: a "file://" download read whole when it is made (a missing file is
-// the download's error).
-class LmFileDownload final : public WWW
-{
-public:
-    explicit LmFileDownload(std::string address) : WWW(false, 0, 0), m_Url(std::move(address))
-    {
-        const std::string path = m_Url.rfind("file://", 0) == 0 ? m_Url.substr(7) : m_Url;
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            SetError("Couldn't open file " + path);
-        else
-            m_Data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-    const UInt8* GetData() override { return m_Data.empty() ? nullptr : m_Data.data(); }
-    const UInt8* GetPartialData() override { return GetData(); }
-    size_t GetSize() override { return m_Data.size(); }
-    size_t GetPartialSize() override { return m_Data.size(); }
-    double GetETA() override { return 0; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    void Cancel() override {}
-    float GetProgress() override { return 1.0f; }
-    float GetUploadProgress() override { return 1.0f; }
-    std::string GetUrl() override { return m_Url; }
-    bool IsDataComplete() override { return true; }
-    void WaitForWebStream() override {}
-    int GetDownloadType() override { return kDownloadPlain; }
-    bool IsTransferDone() override { return true; }
-    void OnDataReceived(bool isDone) override { FeedWebStream(isDone); }
-    size_t GetExpectedLength() override { return m_Data.size(); }
-
-private:
-    ~LmFileDownload() override = default;
-
-    std::string m_Url;
-    std::vector<UInt8> m_Data;
-};
-
-WWW* LmFileFactory(const char* url, const void*, int, const WWWHeaders&, bool, int, UInt32)
-{
-    return new LmFileDownload(url);
-}
-
 class LevelsRemoteTest : public LevelsManagerTest
 {
 protected:
     void SetUp() override
     {
         LevelsManagerTest::SetUp();
-        SetWWWFactory(&LmFileFactory, nullptr);
+        SetWWWFactory(&Game::Tests::FileDownloadFactory, nullptr);
         dir = std::filesystem::temp_directory_path() /
               ("velmo-levels-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
         std::filesystem::create_directories(dir);
