@@ -9,6 +9,8 @@
 // Towers
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/ItemCatalog.h"
+#include "Game/Combat/Towers/TowerKinds.h"
+#include "Platform/Managed/ClassBuilder.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Combat/Weapons/TowerWeaponBase.h"
 
@@ -20,9 +22,15 @@
 #include "Game/Combat/Effects/SFXPool.h"
 
 // Lives, projectiles, power-ups
+#include "Game/Combat/Enemies/WaveDataDownload.h"
+#include "Game/Combat/Lives/LivesChangePopup.h"
 #include "Game/Combat/Lives/LivesController.h"
+#include "Game/Combat/PowerUps/DelayedIndexedCall.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/PowerUps/RewindPowerUp.h"
+#include "Game/Combat/Projectiles/FreezeProjectile.h"
+#include "Game/Combat/Projectiles/Projectile.h"
+#include "Game/Combat/Projectiles/TowerDamageTrigger.h"
 
 #include "Game/Level/BuildSlot.h"
 #include "Platform/Managed/ClassBuilder.h"
@@ -43,7 +51,9 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<EnemyTimedStep>(image, "Game", "EnemyTimedStep", managed::kClassSealed).Members();
 
     // Towers
-    managed::DeclareScriptClasses<BaseTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+    managed::DeclareScriptClasses<BaseTower, PlainShotTower, SelectiveTower, SpreadingTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+    managed::ClassBuilder<TowerPool>(image, "Game", "TowerPool", managed::kClassSealed).Members();
+    managed::ClassBuilder<TowerCallAfterDelay>(image, "Game", "TowerManager+CallAfterDelay", managed::kClassSealed).Members();
 
     // Effects
     managed::DeclareScriptClasses<EffectController, MeshEffect, SFXEffectInstance, SFXManager>(image);
@@ -52,7 +62,11 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<ItemCatalogEntry>(image, "Game", "ItemCatalogEntry", managed::kClassSealed).Members();
 
     // Lives, projectiles, power-ups
-    managed::DeclareScriptClasses<LivesController, PowerUpManager, RewindPowerUp>(image);
+    managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp, Projectile,
+                                  FreezeProjectile, TowerDamageTrigger>(image);
+    managed::ClassBuilder<DelayedIndexedCall>(image, "Game", "DelayedIndexedCall", managed::kClassSealed).Members();
+    managed::ClassBuilder<WaveDataDownload>(image, "Game", "EnemyManager+WaveDataDownload", managed::kClassSealed)
+        .Members();
 }
 
 } // namespace Game

@@ -134,6 +134,44 @@ static_assert(kEnemyOnOrbArrived.size() == 12);
 
 // ---- Towers (Towers/) ----
 
+// Resource folder of the tower prefabs (shared with the prefab spawner) and of the towers' projectile prefabs.
+inline constexpr std::string_view kTowerPrefabFolder = "Towers/";
+static_assert(kTowerPrefabFolder.size() == 7);
+inline constexpr std::string_view kProjectilePrefabFolder = "Shells/";
+static_assert(kProjectilePrefabFolder.size() == 7);
+// Player-preference prefix of the tower-introduction flags (the kind follows in decimal).
+inline constexpr std::string_view kTowerIntroPrefix = "TowerIntroduction_";
+static_assert(kTowerIntroPrefix.size() == 18);
+// Separator of the used-kinds text.
+inline constexpr std::string_view kUsedKindSeparator = ",";
+static_assert(kUsedKindSeparator.size() == 1);
+// The destruction clip of a tower an enemy knocks down.
+inline constexpr std::string_view kTowerDestroyClip = "Destroyed";
+static_assert(kTowerDestroyClip.size() == 9);
+// Loose towers (no pool for their kind) are named this and their kind.
+inline constexpr std::string_view kLooseTowerName = "Tower";
+static_assert(kLooseTowerName.size() == 5);
+// The tower's range-display handlers the tweens call by name.
+inline constexpr std::string_view kSetRangeAlpha = "SetRangeAlpha";
+static_assert(kSetRangeAlpha.size() == 13);
+inline constexpr std::string_view kSetRangePulse = "SetRangePulse";
+static_assert(kSetRangePulse.size() == 13);
+inline constexpr std::string_view kPulseRange = "PulseRange";
+static_assert(kPulseRange.size() == 10);
+inline constexpr std::string_view kRangeTooShort =
+    "BaseTower.ShowRange: the display is not longer than its fade-in and fade-out together";
+static_assert(kRangeTooShort.size() == 85);
+inline constexpr std::string_view kTowerNoTile = "BaseTower: no tile up.";
+static_assert(kTowerNoTile.size() == 22);
+inline constexpr std::string_view kTowerNoPrefab = "TowerManager: no tower prefab in the resources: ";
+static_assert(kTowerNoPrefab.size() == 48);
+inline constexpr std::string_view kTowerPrefabNoTower = "TowerManager: the tower prefab has no BaseTower: ";
+static_assert(kTowerPrefabNoTower.size() == 49);
+inline constexpr std::string_view kTowerNoProjectile = "BaseTower: no projectile prefab in the resources: ";
+static_assert(kTowerNoProjectile.size() == 50);
+inline constexpr std::string_view kTowerPoolExhausted = "TowerManager.TakeTower: no free tower of kind ";
+static_assert(kTowerPoolExhausted.size() == 46);
+
 // (end)
 
 // ---- Effects (Effects/) ----
@@ -264,6 +302,43 @@ static_assert(kCatalogueNoAddress.size() == 57);
 // (end)
 
 // ---- Lives and projectiles (Lives/, Projectiles/) ----
+
+// The defended target's effect names.
+inline constexpr std::string_view kLivesIdleEffect = "idle";
+static_assert(kLivesIdleEffect.size() <= 5);
+inline constexpr std::string_view kLivesTapEffect = "tap";
+static_assert(kLivesTapEffect.size() <= 4);
+// The primary mouse button, by its key name.
+inline constexpr std::string_view kLivesMouseKey = "mouse 0";
+static_assert(kLivesMouseKey.size() == 7);
+// The signs of a shown change.
+inline constexpr std::string_view kLivesPlusSign = "+";
+static_assert(kLivesPlusSign.size() == 1);
+inline constexpr std::string_view kLivesMinusSign = "-";
+static_assert(kLivesMinusSign.size() == 1);
+// Tween handlers, reached by name.
+inline constexpr const char* kLivesPulseUp = "PulseUp";
+static_assert(std::string_view(kLivesPulseUp).size() == 7);
+inline constexpr const char* kLivesPulseDown = "PulseDown";
+static_assert(std::string_view(kLivesPulseDown).size() == 9);
+inline constexpr const char* kLivesSetPulseScale = "SetPulseScale";
+static_assert(std::string_view(kLivesSetPulseScale).size() == 13);
+inline constexpr const char* kLivesSetAlpha = "SetAlpha";
+static_assert(std::string_view(kLivesSetAlpha).size() == 8);
+inline constexpr const char* kLivesStartHideTimer = "StartHideTimer";
+static_assert(std::string_view(kLivesStartHideTimer).size() == 14);
+inline constexpr const char* kLivesHide = "Hide";
+static_assert(std::string_view(kLivesHide).size() == 4);
+inline constexpr std::string_view kLivesNoPopupPrefab = "LivesController: no popup prefab, changes are not shown";
+static_assert(kLivesNoPopupPrefab.size() == 55);
+
+// The wave-data download: its address setting in the services resource, and the line before a downloaded text.
+inline constexpr std::string_view kWaveServicesKey = "waveData";
+static_assert(kWaveServicesKey.size() == 8);
+inline constexpr std::string_view kWaveDownloadedPrefix = "Waves loaded ";
+static_assert(kWaveDownloadedPrefix.size() == 13);
+inline constexpr std::string_view kWaveNoAddress = " (the wave data is not downloaded)";
+static_assert(kWaveNoAddress.size() == 34);
 
 // (end)
 

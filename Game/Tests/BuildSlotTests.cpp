@@ -317,7 +317,7 @@ TEST_F(BuildSlotTest, TapsOpenTheBuildMenuOnAFreeSlotAndTheTowerMenuWithItsRange
     Begin();
     const Ref<Game::BaseTower> tower = BuildOn(tile, slots[1], 3);
     ASSERT_TRUE(tower);
-    tower->Level = 1;
+    tower->level = 1;
 
     Tap(slots[0]);
     EXPECT_EQ(tile->get_SelectedSlot().Get(), slots[0].Get());

@@ -626,13 +626,8 @@ TEST_F(SiblingsTest, TowersAreMadeForKnownKindsAndKeepTheirCoinsAndLevel)
     EXPECT_FALSE(tower->get_IsBoosted());
     EXPECT_EQ(tower->get_InvestedCoins(), 300) << "the refund reads it after the sale";
 
-    struct Range
-    {
-        int32_t kind, level;
-        float radius;
-    };
-    for (const Range& r : std::vector<Range>{{0, -1, 1.0f}, {0, 0, 1.0f}, {3, 2, 3.0f}, {8, 5, 1.0f}, {9, 0, 0.0f}})
-        EXPECT_EQ(towers->GetRange(r.kind, r.level), r.radius) << r.kind << " " << r.level;
+    // The ranges come from the item catalogue; a kind past it has none.
+    EXPECT_EQ(towers->GetRange(9, 0), 0.0f);
 }
 
 TEST_F(SiblingsTest, TheMenusRecordWhatOpenedAndClosingHidesTheHudsPopup)

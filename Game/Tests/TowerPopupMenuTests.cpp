@@ -222,7 +222,16 @@ protected:
         menu->OnOptionReleased();
     }
 
-    bool HandlerSubscribed() const { return coins->CoinsChanged.HasHandlers(); }
+    // The menu's own CoinsChanged handler (a built tower follows the coins too).
+    bool HandlerSubscribed() const
+    {
+        if (!coins->CoinsChanged.HasHandlers())
+            return false;
+        for (const managed::DelegateEntry& entry : coins->CoinsChanged.GetHandlers()->GetInvocationList())
+            if (entry.target.Get() == static_cast<managed::Object*>(menu.Get()))
+                return true;
+        return false;
+    }
     bool IsOpen() const { return container->get_activeSelf(); }
     bool AllReset() const
     {

@@ -69,9 +69,12 @@ protected:
             (*controller->slots)[static_cast<int32_t>(i)] = slot;
             if (slotTowers[i].first < 0)
                 continue;
-            const Ref<BaseTower> tower = Add<BaseTower>(MakeChild(object, "tower" + std::to_string(i)));
-            tower->Kind = slotTowers[i].first;
-            tower->Level = slotTowers[i].second;
+            // Parked: a tower's start would put it back at level -1.
+            const Ref<ve::GameObject> towerObject = MakeChild(object, "tower" + std::to_string(i));
+            towerObject->SetActive(false);
+            const Ref<BaseTower> tower = Add<BaseTower>(towerObject);
+            tower->kind = slotTowers[i].first;
+            tower->level = slotTowers[i].second;
             slot->SetTower(tower);
             built.push_back(tower);
         }
@@ -113,7 +116,7 @@ TEST_F(WaveStatisticsTest, ARecordTakesLivesCoinsAndEveryTilesTowersOfTheLevel)
     EXPECT_FALSE(record->GetTowerSlot(5, 0));
 
     // An upgrade after the wave start leaves the record's level as it was.
-    built[0]->Level = 2;
+    built[0]->level = 2;
     EXPECT_EQ(record->GetTowerSlot(0, 0)->towerLevel, 1);
 }
 

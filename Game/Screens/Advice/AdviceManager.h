@@ -4,6 +4,7 @@
 
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/ScriptClass.h"
+#include "ScriptApi/Animation/LegacyAnimation.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "Platform/Managed/String.h"
@@ -18,10 +19,12 @@ namespace Game {
 class AdviceManager : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", AdviceManager, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic, windowAnimation, hideClip)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, shown, title, secondLine, body, icon,
-                 onClosed, adviceShown, picture)
+                 onClosed, adviceShown, picture, towerCardItem)
     VELMO_METHODS(DismissAdvice, ShowDialog, ShowAnnouncement, ShowPictureNotice, GetHideDuration, Close,
-                  ShowEnemyCard, ShowTowerCard, ShowPowerUpCard)
+                  ShowEnemyCard, ShowPowerUpCard)
+    VELMO_OVERLOADS(ShowTowerCard, void(int32_t), void(int32_t, managed::Ref<managed::Func<void()>>, bool))
 
 public:
     using Closed = managed::Func<void()>;
@@ -32,6 +35,7 @@ public:
         kNothing = 0,
         kDialog = 1,
         kAnnouncement = 2,
+        kTowerCard = 3,
     };
 
     void DismissAdvice() { adviceShown = false; }
@@ -45,14 +49,18 @@ public:
     // A dialog with a picture.
     void ShowPictureNotice(managed::Ref<managed::String> dialogTitle, managed::Ref<managed::String> text,
                            managed::Ref<Closed> closed, managed::Ref<VelmoEngine::Texture> image);
-    // Seconds the window takes to hide; no hide animation yet.
-    float GetHideDuration() const { return 0.0f; }
+    // Seconds the window takes to hide: the length of windowAnimation's hideClip, read at each call; 0 without
+    // either.
+    float GetHideDuration() const;
     // The player's tap on the dialog: hides it, then runs its callback. Nothing when nothing shows.
     void Close();
     // The catalogue's information cards of an enemy kind, a tower item and a power-up (they come with the
     // screens).
     void ShowEnemyCard(int32_t kind) { (void)kind; }
-    void ShowTowerCard(int32_t item) { (void)item; }
+    void ShowTowerCard(int32_t item) { ShowTowerCard(item, nullptr, false); }
+    // The tower card of a catalogue item; a callback makes it a card to close (its OK), none a passive one. The
+    // body is the item's tip when alternative is set, else its description.
+    void ShowTowerCard(int32_t item, managed::Ref<Closed> closed, bool alternative);
     void ShowPowerUpCard(int32_t kind) { (void)kind; }
     bool IsShowing() const { return shown != kNothing; }
 
@@ -64,6 +72,11 @@ public:
     managed::Ref<Closed> onClosed;
     bool adviceShown = false;
     managed::Ref<VelmoEngine::Texture> picture;
+    // The default window's animation and the name of its hide clip (scene data).
+    managed::Ref<VelmoEngine::Animation> windowAnimation;
+    managed::Ref<managed::String> hideClip;
+    // The catalogue item of the tower card showing; -1 for none.
+    int32_t towerCardItem = -1;
 };
 
 } // namespace Game

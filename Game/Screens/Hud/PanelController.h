@@ -12,17 +12,34 @@
 
 namespace Game {
 
+// The tutorial's step on screen.
+enum class TutorialStep : int32_t
+{
+    Idle = 0,
+    Waiting = 1,
+    BuildTower = 2,
+    UpgradeTower = 3,
+    RotateTile = 4,
+    ShowContent = 5,
+    SellTower = 6,
+    CallNextWave = 7,
+    BuildSecondTower = 8,
+    OpenPowerUps = 9,
+};
+
 class PanelController : public Singleton<PanelController>
 {
     VELMO_SCRIPT("Game", PanelController, Singleton<PanelController>)
     VELMO_FIELDS(managed::kFieldPublic, CurrentPanel, HintMode, HintFlag)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, hintSlot, hintPosition, hideHintCount,
-                 showHintAgainCount, closeHintCount, slotHintCount, spendingAllowed, showHandCount)
+                 showHintAgainCount, closeHintCount, slotHintCount, spendingAllowed, showHandCount, step)
     VELMO_METHODS(ShowFlyerHint, SetHintSlot, ShowSlotHint, HideHint, ShowHintAgain, CloseHint, ShowHand)
-    VELMO_GETTERS(HintSlot, SpendingAllowed)
+    VELMO_GETTERS(HintSlot, SpendingAllowed, Step)
 
 public:
     int32_t get_CurrentPanel() const { return CurrentPanel; }
+    // The step shown; Idle until the tutorial's steps come with the screens.
+    TutorialStep get_Step() const { return step; }
     bool IsMainPanelShowing() const { return false; }
     void HideTutorialPanels() {}
     void ShowTutorialPanels() {}
@@ -66,6 +83,7 @@ public:
     int32_t slotHintCount = 0;
     bool spendingAllowed = false;
     int32_t showHandCount = 0;
+    TutorialStep step = TutorialStep::Idle;
 };
 
 } // namespace Game

@@ -1,6 +1,9 @@
 #include "Game/Screens/Hud/TowerPopupMenu.h"
 
 #include "Game/Board/RotatingTileManager.h"
+#include "Game/Combat/Towers/BaseTower.h"
+#include "Game/Combat/Towers/TowerManager.h"
+#include "Game/Level/BuildSlot.h"
 #include "Game/Core/GameStrings.h"
 #include "Game/Level/LevelsManager.h"
 #include "Game/Level/TileSlotController.h"
@@ -102,6 +105,50 @@ Ref<CoinsCounter> TowerPopupMenu::GetCoinsCounter()
 }
 
 // ---- Opening ----
+
+void TowerPopupMenu::OpenAtTarget(Vector3 worldPosition, Ref<TileSlotController> owner)
+{
+    PlaceBesideTarget(worldPosition, std::move(owner));
+    ConfigureForTarget();
+    PlaceAtTarget();
+    if (IsSome(container))
+        container->get_gameObject()->SetActive(true);
+}
+
+void TowerPopupMenu::ShowBuildMenu(Vector3 worldPosition, Ref<BuildSlot> slot)
+{
+    if (IsOpen())
+        Hide();
+    if (const Ref<CoinsCounter> counter = GetCoinsCounter())
+        counter->add_CoinsChanged(CoinsCounter::Handler::Bind<&TowerPopupMenu::Refresh>(Ref<TowerPopupMenu>(this)));
+    upgradeMode = false;
+    maxLevel = false;
+    OpenAtTarget(worldPosition, IsSome(slot) ? slot->owner : nullptr);
+}
+
+void TowerPopupMenu::ShowUpgradeMenu(int32_t kind, int32_t level, Vector3 worldPosition, Ref<BaseTower> tower,
+                                     int32_t refund)
+{
+    if (IsOpen())
+        Hide();
+    const Ref<BuildSlot> slot = IsSome(tower) ? tower->get_Slot() : nullptr;
+    if (IsNone(slot) || IsNone(slot->owner))
+        return;
+    sellValue = refund;
+    const Ref<TowerManager> towers = TowerManager::get_IsAvailable() ? TowerManager::get_Instance() : nullptr;
+    if (towers && level < towers->GetUpgradeCount(kind))
+    {
+        upgradeValue = towers->GetUpgradeCost(kind, level);
+        if (const Ref<CoinsCounter> counter = GetCoinsCounter())
+            counter->add_CoinsChanged(
+                CoinsCounter::Handler::Bind<&TowerPopupMenu::Refresh>(Ref<TowerPopupMenu>(this)));
+        maxLevel = false;
+    }
+    else
+        maxLevel = true;
+    upgradeMode = true;
+    OpenAtTarget(worldPosition, slot->owner);
+}
 
 void TowerPopupMenu::PlaceBesideTarget(Vector3 worldPosition, Ref<TileSlotController> owner)
 {

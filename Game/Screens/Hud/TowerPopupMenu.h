@@ -29,6 +29,8 @@
 namespace Game {
 
 class TileSlotController;
+class BuildSlot;
+class BaseTower;
 
 class TowerPopupMenu : public MenuPanelBase<TowerOptionSlot>
 {
@@ -39,8 +41,8 @@ class TowerPopupMenu : public MenuPanelBase<TowerOptionSlot>
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, target, targetOptions, coins, touchPicker,
                  upgradeMode, maxLevel, optionCount, selectedIndex, defaultRadiusX, defaultRadiusY, chosenLayoutValueA,
                  chosenLayoutValueB, normalUVs, flippedUVs, targetScreenY, savedLocalPosition, savedRotation,
-                 targetWorldPosition, savedScreenPoint, upgradeValue, outerChosenOnce, hideCount)
-    VELMO_METHODS(Hide, PlaceBesideTarget, ConfigureForTarget, PlaceAtTarget, OnOptionPressed, OnOptionReleased,
+                 targetWorldPosition, savedScreenPoint, upgradeValue, outerChosenOnce, hideCount, sellValue)
+    VELMO_METHODS(ShowBuildMenu, ShowUpgradeMenu, Hide, PlaceBesideTarget, ConfigureForTarget, PlaceAtTarget, OnOptionPressed, OnOptionReleased,
                   ChooseBuildOption, ChooseCentralOption, ChooseOuterOption, CloseBuildMenu, CloseTowerMenu,
                   CancelSelection, ClearPressed, ResetOptionButtons, Refresh, GetCoinsCounter, OptionKindAt,
                   OptionKindAltAt, OptionColourAt, GetKindColour, IsTowerMode, IsMaxLevel, GetUpgradeValue,
@@ -70,6 +72,12 @@ public:
     void Start();
 
     // ---- Opening ----
+    // The build menu over a free slot (its tile controller is the target). An open menu closes first.
+    void ShowBuildMenu(VelmoEngine::Vector3 worldPosition, managed::Ref<BuildSlot> slot);
+    // The upgrade-and-sell menu of a tower of that kind and level, refund on the sell option. Without a tower on
+    // a slot of a tile nothing opens; at the kind's last level nothing follows the coins.
+    void ShowUpgradeMenu(int32_t kind, int32_t level, VelmoEngine::Vector3 worldPosition,
+                         managed::Ref<BaseTower> tower, int32_t refund);
     // Records the target and moves the container to the target's screen point (kept on the screen) in the menu
     // camera's world; the menu's depth stays.
     void PlaceBesideTarget(VelmoEngine::Vector3 worldPosition, managed::Ref<TileSlotController> owner);
@@ -167,6 +175,8 @@ public:
     bool outerChosenOnce = false;
     // Hide requests, whether or not the menu was open.
     int32_t hideCount = 0;
+    // The refund the sell option shows.
+    int32_t sellValue = 0;
 
 private:
     static int32_t KindAt(const managed::Ref<KindArray>& kinds, int32_t index)
@@ -182,6 +192,8 @@ private:
     // The close of every action: the CoinsChanged handler (when asked), the tiles' input block, the container.
     void RemoveCoinsHandler();
     void FinishClose();
+    // The common end of the two shows: laid out at the target, the container on.
+    void OpenAtTarget(VelmoEngine::Vector3 worldPosition, managed::Ref<TileSlotController> owner);
 };
 
 } // namespace Game
