@@ -109,6 +109,7 @@ void BaseEnemy::Awake()
         movement = body->GetComponent<BaseEnemyMovement>();
     if (movement)
         movement->SetHasVerticalClips(hasVerticalClips);
+    TakeTransforms();
     if (HudReferences::get_IsAvailable())
         if (const Ref<HudReferences> hud = HudReferences::get_Instance())
             coinCounter = hud->GetCoinsCounter();
@@ -170,7 +171,8 @@ void BaseEnemy::Spawn(Ref<Waypoints> route, Ref<managed::String> key, int32_t wa
     (void)waveTag;
     if (alive)
         return;
-    const Ref<VelmoEngine::Transform> self = get_transform();
+    TakeTransforms();
+    const Ref<VelmoEngine::Transform> self = rootTransform;
     self->set_parent(nullptr);
     self->set_rotation(restRotation);
     statKey = std::move(key);
@@ -943,6 +945,21 @@ void BaseEnemy::Park()
     get_transform()->set_parent(enemies ? enemies->get_transform() : nullptr);
     get_transform()->set_localPosition(Vector3());
     get_gameObject()->SetActive(false);
+    DropTransforms();
+}
+
+void BaseEnemy::TakeTransforms()
+{
+    rootTransform = get_transform();
+    if (movement)
+        movement->TakeTransform();
+}
+
+void BaseEnemy::DropTransforms()
+{
+    rootTransform = nullptr;
+    if (movement)
+        movement->DropTransform();
 }
 
 // ---- Facing and clips ----

@@ -32,7 +32,7 @@ class BaseEnemy : public VelmoEngine::MonoBehaviour
     VELMO_SCRIPT("Game", BaseEnemy, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, healthBar, healthBarBack, rewardLabel, body, targetPoint, spawnSounds,
                  deathSounds)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, coinCounter, movement, statKey,
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, coinCounter, movement, rootTransform, statKey,
                  spriteRenderer, effectController, resumeClip, holdClip, waitClip, rewardTween, freezeTimer,
                  chillTimer, dotTimer, removeTimer, deathAnimTimer, vanishTimer, slowTimer, boostTimer, orbPath)
     VELMO_FIELDS(managed::kFieldPublic, enemyType, hasVerticalClips, freezeTint, vanishTime, vanishOrbFraction,
@@ -149,6 +149,15 @@ public:
     bool get_IsChilled() const;
     bool get_IsHeld() const;
     const managed::Ref<BaseEnemyMovement>& get_Movement() const { return movement; }
+    // The manager's queries read this for every live enemy: the transform kept while active saves the engine's
+    // component look-up each time; a parked or never activated enemy asks for it.
+    VelmoEngine::Vector3 GetPosition()
+    {
+        return rootTransform ? rootTransform->get_position() : get_transform()->get_position();
+    }
+    // Keeps (at activation) and drops (at park) the transforms of the enemy and its body.
+    void TakeTransforms();
+    void DropTransforms();
     // The large group freezes only quickly and its clip speed does not follow the freeze.
     static bool IsLargeType(int32_t type);
 
@@ -161,6 +170,7 @@ public:
     managed::Ref<ClipArray> deathSounds;
     managed::Ref<CoinsCounter> coinCounter;
     managed::Ref<BaseEnemyMovement> movement;
+    managed::Ref<VelmoEngine::Transform> rootTransform;
     managed::Ref<managed::String> statKey;
     managed::Ref<VelmoEngine::Renderer> spriteRenderer;
     managed::Ref<EffectController> effectController;

@@ -63,7 +63,8 @@ using namespace MovementLocal;
 
 void BaseEnemyMovement::Awake()
 {
-    const Ref<VelmoEngine::Transform> parent = get_transform()->get_parent();
+    TakeTransform();
+    const Ref<VelmoEngine::Transform> parent = bodyTransform->get_parent();
     if (VelmoEngine::IsSome(parent))
         enemy = parent->get_gameObject()->GetComponent<BaseEnemy>();
 }
@@ -78,7 +79,8 @@ void BaseEnemyMovement::Start()
 
 Vector3 BaseEnemyMovement::BodyPosition() const
 {
-    return const_cast<BaseEnemyMovement*>(this)->get_transform()->get_position();
+    return bodyTransform ? bodyTransform->get_position()
+                         : const_cast<BaseEnemyMovement*>(this)->get_transform()->get_position();
 }
 
 void BaseEnemyMovement::PutBodyAt(Vector3 point)

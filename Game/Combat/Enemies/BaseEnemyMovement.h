@@ -41,7 +41,7 @@ class BaseEnemyMovement : public VelmoEngine::MonoBehaviour
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, enemy, waypoints, source, waypointIndex,
                  segmentTime, segmentStart, elapsed, segmentLength, chillDivisor, holdFactor, freezeFactor,
                  slowFactor, direction, speed, facingRight, movingUp, verticalMode, hasVerticalClips, target,
-                 startPoint, laneOffset)
+                 startPoint, laneOffset, bodyTransform)
     VELMO_FIELDS(managed::kFieldPublic, randomLane, laneSpread)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, held)
     VELMO_METHODS(Recalculate, OnRouteEnd, ReachedWaypoint, Awake, Start, Init, Step, SetRoute, PlaceAt,
@@ -91,6 +91,9 @@ public:
     void ClearHold() { held = false, holdFactor = 1.0f; }
     bool IsHeld() const { return held; }
     void SetHasVerticalClips(bool has) { hasVerticalClips = has; }
+    // The body's transform, kept while the enemy is active (the ranking reads it per enemy per tower).
+    void TakeTransform() { bodyTransform = get_transform(); }
+    void DropTransform() { bodyTransform = nullptr; }
     float get_Speed() const { return speed; }
     VelmoEngine::Vector3 get_Target() const { return target; }
     VelmoEngine::Vector3 get_StartPoint() const { return startPoint; }
@@ -119,6 +122,7 @@ public:
     VelmoEngine::Vector3 target;
     VelmoEngine::Vector3 startPoint;
     VelmoEngine::Vector3 laneOffset;
+    managed::Ref<VelmoEngine::Transform> bodyTransform;
     bool randomLane = true;
     float laneSpread = 0.05f;
     bool held = false;

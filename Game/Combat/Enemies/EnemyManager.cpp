@@ -538,6 +538,7 @@ Ref<BaseEnemy> EnemyManager::GetPooledEnemy(int32_t id, Ref<managed::String> key
     if (!candidate)
         return nullptr;
     candidate->get_gameObject()->SetActive(true);
+    candidate->TakeTransforms();
     liveEnemies->Add(candidate);
     PlaySpawnSound(*kind);
     return candidate;
@@ -806,7 +807,7 @@ void EnemyManager::GetEnemiesInRangeInto(const Ref<EnemyList>& results, const Re
         const Ref<BaseEnemy>& enemy = (*liveEnemies)[i];
         if (!enemy || !enemy->alive || EmInList(exclude, enemy))
             continue;
-        if (Vector3::Distance(position, enemy->get_transform()->get_position()) < range)
+        if (Vector3::Distance(position, enemy->GetPosition()) < range)
             results->Add(enemy);
     }
 }
@@ -832,7 +833,7 @@ Ref<BaseEnemy> EnemyManager::GetNearestEnemy(Vector3 position, float range, Ref<
         const Ref<BaseEnemy>& enemy = (*liveEnemies)[i];
         if (!enemy)
             continue;
-        const float d = Vector3::Distance(position, enemy->get_transform()->get_position());
+        const float d = Vector3::Distance(position, enemy->GetPosition());
         if (d < best && d < range && !EmInList(exclude, enemy))
         {
             result = enemy;
@@ -851,7 +852,7 @@ void EnemyManager::GetEnemiesOnSegmentInto(const Ref<EnemyList>& results, Vector
         const Ref<BaseEnemy>& enemy = (*liveEnemies)[i];
         if (!enemy || !enemy->alive)
             continue;
-        const Vector3 at = enemy->get_transform()->get_position();
+        const Vector3 at = enemy->GetPosition();
         Vector2 off;
         if (MathUtil::ProjectOntoSegment(from, to, Vector2(at.x, at.y), off) && off.x < width && off.y < width)
             results->Add(enemy);

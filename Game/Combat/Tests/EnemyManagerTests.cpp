@@ -217,6 +217,36 @@ TEST_F(EnemyManagerTest, NearestAndRangeQueries)
     EXPECT_EQ(b, (*onSegment)[0]);
 }
 
+TEST_F(EnemyManagerTest, QueriesFollowAnEnemyThroughParkAndSpawnAgain)
+{
+    UseKinds({{1, 0, 1}});
+    UseEnemyData(TwoKindsData());
+    PrepareLevel({1});
+    Ref<BaseEnemy> a = Spawn(1);
+    ASSERT_TRUE(a);
+    a->get_transform()->set_position({1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(a, enemies->GetNearestEnemy({0.0f, 0.0f, 0.0f}, 2.0f));
+    a->Deactivate();
+    enemies->RemoveLiveEnemy(a);
+    // Parked and put back in the live list by hand: still read where it stands (at the manager).
+    enemies->liveEnemies->Add(a);
+    a->alive = true;
+    EXPECT_EQ(a, enemies->GetNearestEnemy(enemies->get_transform()->get_position(), 0.5f));
+    enemies->liveEnemies->Clear();
+    a->alive = false;
+    // The same pool member spawned again and moved: every query reads its new place, and so does its body.
+    ASSERT_EQ(a, Spawn(1));
+    a->get_transform()->set_position({-4.0f, 2.0f, 0.0f});
+    EXPECT_EQ(a, enemies->GetNearestEnemy({-4.0f, 2.0f, 0.0f}, 0.5f));
+    EXPECT_EQ(1, enemies->GetEnemiesInRange({-4.0f, 2.5f, 0.0f}, 1.0f)->GetCount());
+    EXPECT_EQ(1, enemies->GetEnemiesOnSegment({-5.0f, 2.0f}, {-3.0f, 2.0f}, 0.5f)->GetCount());
+    ASSERT_TRUE(a->get_Movement());
+    const VelmoEngine::Vector3 body = a->get_Movement()->get_transform()->get_position();
+    const VelmoEngine::Vector3 kept = a->get_Movement()->GetPathState()->position;
+    EXPECT_EQ(body.x, kept.x);
+    EXPECT_EQ(body.y, kept.y);
+}
+
 TEST_F(EnemyManagerTest, Type15MarkersCycleFromOne)
 {
     enemies->type15Markers = Game::EnemyManager::MarkerArray::Create(
