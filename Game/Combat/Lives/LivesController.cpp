@@ -189,7 +189,8 @@ void LivesController::PlayHurtReaction(int32_t reaction)
             return;
         EndTapReaction();
         effectController->StopCurrent();
-        effectController->Play(name);
+        // A stopped clip keeps its name: without restart the same hurt would not play again.
+        effectController->Play(name, true);
     }
     idle = false;
 }
