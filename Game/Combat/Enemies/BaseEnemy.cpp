@@ -1013,6 +1013,22 @@ bool BaseEnemy::IsOnTurningTile() const
 
 // ---- Pause and freeze of the game ----
 
+// The attached effects a pause holds and a resume restarts, in that order.
+static void BeEachAttachedEffect(const BaseEnemy& enemy, int32_t chillKind,
+                                 void (SFXManager::*operation)(int32_t, int32_t))
+{
+    const Ref<SFXManager> fx = BeEffects();
+    if (!fx)
+        return;
+    const std::pair<int32_t, int32_t> slots[] = {
+        {39, enemy.iceFx},        {6, enemy.frostFx},   {43, enemy.vanishFx},
+        {1, enemy.chillBurstFx},  {29, enemy.slowFx},   {30, enemy.boostFx},
+        {37, enemy.orbTrailFx},   {38, enemy.goalFx},   {chillKind, enemy.chillFx}};
+    for (const auto& [kind, slot] : slots)
+        if (slot != -1)
+            ((*fx).*operation)(kind, slot);
+}
+
 void BaseEnemy::PauseTweensAndEffects(bool selfOnly)
 {
     if (!alive || paused)
@@ -1032,15 +1048,7 @@ void BaseEnemy::PauseTweensAndEffects(bool selfOnly)
         BeTweens(spriteRenderer->get_gameObject(), 0);
     if (VelmoEngine::IsSome(effectController))
         effectController->PauseCurrent();
-    if (const Ref<SFXManager> fx = BeEffects())
-    {
-        const std::pair<int32_t, int32_t> slots[] = {{39, iceFx},         {6, frostFx},   {43, vanishFx},
-                                                     {1, chillBurstFx},   {29, slowFx},   {30, boostFx},
-                                                     {37, orbTrailFx},    {38, goalFx},   {ChillKind(), chillFx}};
-        for (const auto& [kind, slot] : slots)
-            if (slot != -1)
-                fx->Pause(kind, slot);
-    }
+    BeEachAttachedEffect(*this, ChillKind(), &SFXManager::Pause);
 }
 
 void BaseEnemy::ResumeTweensAndEffects(bool selfOnly)
@@ -1064,15 +1072,7 @@ void BaseEnemy::ResumeTweensAndEffects(bool selfOnly)
         BeTweens(spriteRenderer->get_gameObject(), 1);
     if (VelmoEngine::IsSome(effectController))
         effectController->ResumeCurrent();
-    if (const Ref<SFXManager> fx = BeEffects())
-    {
-        const std::pair<int32_t, int32_t> slots[] = {{39, iceFx},         {6, frostFx},   {43, vanishFx},
-                                                     {1, chillBurstFx},   {29, slowFx},   {30, boostFx},
-                                                     {37, orbTrailFx},    {38, goalFx},   {ChillKind(), chillFx}};
-        for (const auto& [kind, slot] : slots)
-            if (slot != -1)
-                fx->Resume(kind, slot);
-    }
+    BeEachAttachedEffect(*this, ChillKind(), &SFXManager::Resume);
 }
 
 void BaseEnemy::PauseForFreeze()
