@@ -241,8 +241,34 @@ void DestroyDelayedCall(Object* object, void*)
 
 // --- ObjectDeletionList ----------------------------------------------------
 
+// A batch (an unload) may free a child before its parent: the batch's transforms leave their neighbours while
+// every member still lives, so no destructor reaches one the batch has freed.
+static void UnlinkBatchTransforms(ObjectDeletionList& list)
+{
+    for (UInt32 i = 0; i < list.GetSize(); ++i)
+    {
+        Object* object = list[i];
+        if (object == nullptr || !IsInstanceOf(*object, kTransformClassID))
+            continue;
+        Transform& transform = static_cast<Transform&>(*object);
+        if (const LazyReference<Transform>& father = transform.GetParentReference(); father.IsResolved() && !father.IsNull())
+            transform.RemoveFromParentList();
+        for (const LazyReference<Transform>& entry : transform.GetChildrenInternal())
+        {
+            if (!entry.IsResolved() || entry.IsNull())
+                continue;
+            Transform* child = entry.Get();
+            if (child->GetParentReference().RefersTo(&transform))
+                child->SetParentInternal(nullptr);
+        }
+        transform.GetChildrenInternal().clear();
+        transform.SetParentInternal(nullptr);
+    }
+}
+
 void DeleteObjectList(ObjectDeletionList& list)
 {
+    UnlinkBatchTransforms(list);
     {
         ObjectRegistryLock lock;
         for (UInt32 i = 0; i < list.GetSize(); ++i)
