@@ -623,6 +623,32 @@ TEST_F(DestroyObjectTest, DeleteObjectListKeepsEveryEntryInlineAndSpilled)
     }
 }
 
+// An unload frees a child before its parent: the parent's destructor may not reach the freed child, and the
+// transforms outside the batch are left without the freed ones.
+TEST_F(DestroyObjectTest, DeleteObjectListFreesAChildBeforeItsParent)
+{
+    Transform* root = CreateObjectFromCode<Transform>();
+    Transform* parent = CreateObjectFromCode<Transform>();
+    Transform* child = CreateObjectFromCode<Transform>();
+    Transform* leaf = CreateObjectFromCode<Transform>();
+    ASSERT_TRUE(parent->SetParent(root));
+    ASSERT_TRUE(child->SetParent(parent));
+    ASSERT_TRUE(leaf->SetParent(child));
+    const SInt32 parentID = parent->GetInstanceID(), childID = child->GetInstanceID();
+    // As loaded from a file: the child's link to its parent not yet resolved, the parent's to the child resolved.
+    const_cast<LazyReference<Transform>&>(child->GetParentReference()).SetInstanceID(parentID);
+    ObjectDeletionList list(2);
+    list.Add(child);
+    list.Add(parent);
+    DeleteObjectList(list);
+    EXPECT_FALSE(IsAlive(parentID));
+    EXPECT_FALSE(IsAlive(childID));
+    EXPECT_EQ(0, root->GetChildrenCount());
+    EXPECT_EQ(nullptr, leaf->GetParent());
+    DestroyObjectChecked(leaf);
+    DestroyObjectChecked(root);
+}
+
 TEST_F(DestroyObjectTest, DeleteObjectsByInstanceIDSkipsUnloadedIDs)
 {
     Texture2D* first = CreateObjectFromCode<Texture2D>();
