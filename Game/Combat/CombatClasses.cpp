@@ -32,6 +32,27 @@
 #include "Game/Combat/Projectiles/Projectile.h"
 #include "Game/Combat/Projectiles/TowerDamageTrigger.h"
 
+// Enemy kinds A
+// (end Enemy kinds A)
+
+// Enemy kinds B
+// (end Enemy kinds B)
+
+// Power-ups
+// (end Power-ups)
+
+// Power-ups on enemies, dimmer
+// (end Power-ups on enemies, dimmer)
+
+// Weapons, link tower
+// (end Weapons, link tower)
+
+// Beam, pulse, chain towers
+// (end Beam, pulse, chain towers)
+
+// Lobbed, homing shells
+// (end Lobbed, homing shells)
+
 #include "Game/Level/BuildSlot.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -67,6 +88,27 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<DelayedIndexedCall>(image, "Game", "DelayedIndexedCall", managed::kClassSealed).Members();
     managed::ClassBuilder<WaveDataDownload>(image, "Game", "EnemyManager+WaveDataDownload", managed::kClassSealed)
         .Members();
+
+    // Enemy kinds A
+    // (end Enemy kinds A)
+
+    // Enemy kinds B
+    // (end Enemy kinds B)
+
+    // Power-ups
+    // (end Power-ups)
+
+    // Power-ups on enemies, dimmer
+    // (end Power-ups on enemies, dimmer)
+
+    // Weapons, link tower
+    // (end Weapons, link tower)
+
+    // Beam, pulse, chain towers
+    // (end Beam, pulse, chain towers)
+
+    // Lobbed, homing shells
+    // (end Lobbed, homing shells)
 }
 
 } // namespace Game

@@ -402,4 +402,32 @@ static_assert(kPlayerBadTable.size() == 70);
 
 // (end)
 
+// ---- Enemy kinds: stunners, direct, ability, life-bearer (Enemies/Kinds/) ----
+
+// (end)
+
+// ---- Enemy kinds: burrower, shield, halting, summoner, splitter (Enemies/Kinds/) ----
+
+// (end)
+
+// ---- Power-ups: base, manager, lives, boost, rewind (PowerUps/) ----
+
+// (end)
+
+// ---- Power-ups on enemies and the scene dimmer (PowerUps/, Dimmer/) ----
+
+// (end)
+
+// ---- Link weapons and the link tower (Weapons/, Towers/Kinds/) ----
+
+// (end)
+
+// ---- Beam, pulse and chain towers (Towers/Kinds/) ----
+
+// (end)
+
+// ---- Lobbed and homing shells (Projectiles/) ----
+
+// (end)
+
 } // namespace Game::CombatStrings
