@@ -36,7 +36,8 @@ protected:
     static constexpr float kChainDamage = 10.0f;
     static constexpr float kChainSpecialFactor = 2.0f;
     static constexpr float kBeamWidth = 0.3f;
-    static constexpr float kHealth = 100000.0f;
+    // Small enough that many small hits add up exactly in a float.
+    static constexpr float kHealth = 200.0f;
 
     void SetUp() override
     {
