@@ -123,6 +123,26 @@ TEST_F(BeamTowerTest, TheWidthFollowsTheLevel)
     EXPECT_FLOAT_EQ(tower->get_BeamWidth(), 3.0f * kBeamWidth);
 }
 
+TEST_F(BeamTowerTest, AnUpgradeShowsTheLevelsBeamTextureSetLevelLeavesIt)
+{
+    Ref<VelmoEngine::Material> material;
+    const Ref<BeamTower> tower = MakeTower<BeamTower>(7, {0.0f, 0.0f, 0.0f}, [&](const Ref<BeamTower>& made) {
+        made->beamObject = Child(made->get_gameObject(), "Beam");
+        material = GiveMaterial(made->beamObject);
+        made->beamTextures = BeamTower::TextureArray::Create(
+            {VelmoEngine::Texture2D::Create(2, 2), VelmoEngine::Texture2D::Create(2, 2),
+             VelmoEngine::Texture2D::Create(2, 2)});
+    });
+    const auto shown = [&] { return material->get_mainTexture().Get(); };
+    const auto texture = [&](int32_t i) { return static_cast<managed::Object*>((*tower->beamTextures)[i].Get()); };
+    EXPECT_EQ(static_cast<managed::Object*>(shown()), texture(0)) << "the build shows level -1's";
+    tower->Upgrade(5);
+    EXPECT_EQ(static_cast<managed::Object*>(shown()), texture(1));
+    tower->SetLevel(1);
+    EXPECT_EQ(static_cast<managed::Object*>(shown()), texture(1)) << "SetLevel changes the width only";
+    EXPECT_FLOAT_EQ(tower->get_BeamWidth(), 3.0f * kBeamWidth);
+}
+
 TEST_F(BeamTowerTest, PauseResumeAndRemoveHideTheBeam)
 {
     Standing("Target", {2.0f, 0.0f, 0.0f});
