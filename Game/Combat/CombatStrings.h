@@ -431,8 +431,6 @@ inline constexpr std::string_view kPulseEnd = "EndPulse";
 static_assert(kPulseEnd.size() == 8);
 inline constexpr std::string_view kPulseNoRim = "PulseTower.Build: the disc has no mesh rim; it keeps its own scale";
 static_assert(kPulseNoRim.size() == 66);
-inline constexpr std::string_view kBeamLinkNotBeam = "BeamTower.AddLink: only beam towers link to a beam tower";
-static_assert(kBeamLinkNotBeam.size() == 56);
 
 // (end)
 
