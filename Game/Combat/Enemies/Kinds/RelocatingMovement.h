@@ -20,6 +20,9 @@ class RelocatingMovement : public BaseEnemyMovement
 public:
     using StepList = EnemyKindEntry::StepList;
 
+    // Every walk on the start paths is on the path itself.
+    RelocatingMovement() { randomLane = false; }
+
     void Recalculate() override {}
     void Start() override;
     // Onto the start path of steps[stepIndex]'s gate, as far from the goal as now plus extraDistance; a path too
