@@ -42,6 +42,7 @@
 // (end Power-ups)
 
 // Power-ups on enemies, dimmer
+#include "Game/Combat/Dimmer/SceneDimmer.h"
 // (end Power-ups on enemies, dimmer)
 
 // Weapons, link tower
@@ -99,6 +100,7 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Power-ups)
 
     // Power-ups on enemies, dimmer
+    managed::DeclareScriptClasses<SceneDimmer>(image);
     // (end Power-ups on enemies, dimmer)
 
     // Weapons, link tower
