@@ -57,6 +57,7 @@
 // (end Power-ups)
 
 // Power-ups on enemies, dimmer
+#include "Game/Combat/Dimmer/SceneDimmer.h"
 // (end Power-ups on enemies, dimmer)
 
 // Weapons, link tower
@@ -130,6 +131,7 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Power-ups)
 
     // Power-ups on enemies, dimmer
+    managed::DeclareScriptClasses<SceneDimmer>(image);
     // (end Power-ups on enemies, dimmer)
 
     // Weapons, link tower
