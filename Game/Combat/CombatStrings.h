@@ -428,6 +428,18 @@ static_assert(kPlayerBadTable.size() == 70);
 
 // ---- Lobbed and homing shells (Projectiles/) ----
 
+// Tween callbacks, reached by name on the shell's object.
+inline constexpr std::string_view kShellOnLanded = "OnLanded";
+static_assert(kShellOnLanded.size() == 8);
+inline constexpr std::string_view kShellHitTarget = "HitTarget";
+static_assert(kShellHitTarget.size() == 9);
+inline constexpr std::string_view kShellFaceMotion = "FaceMotion";
+static_assert(kShellFaceMotion.size() == 10);
+// The area shell's ground search found nothing below its landing point.
+inline constexpr std::string_view kShellNoGround =
+    "AreaEffectProjectile: no ground below the landing point, the area stays on the target's parent";
+static_assert(kShellNoGround.size() == 94);
+
 // (end)
 
 } // namespace Game::CombatStrings
