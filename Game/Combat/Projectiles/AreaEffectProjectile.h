@@ -77,6 +77,8 @@ public:
 
 private:
     void SetPausedEffects(bool pause);
+    // The area's effect and countdown, ended without a call back.
+    void ReleaseArea();
 };
 
 } // namespace Game

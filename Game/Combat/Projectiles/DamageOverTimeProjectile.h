@@ -19,7 +19,8 @@ class DamageOverTimeProjectile : public Projectile
 {
     VELMO_SCRIPT("Game", DamageOverTimeProjectile, Projectile)
     VELMO_FIELDS(managed::kFieldPublic, targetShader, normalShader)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, path, rememberedTile, progress, effectIndex)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, path, rememberedTile, progress, effectIndex,
+                 inFlight)
     VELMO_METHODS(BuildPath)
     VELMO_GETTERS(Progress, EffectIndex)
 
@@ -60,6 +61,13 @@ public:
     managed::Ref<RotatingTile> rememberedTile;
     float progress = 0.0f;
     int32_t effectIndex = -1;
+    // Between launch and the hit or the vanishing; the renderer shows it.
+    bool inFlight = false;
+
+private:
+    void ReleaseEffect();
+    void Vanish();
+    void SetPausedEffect(bool pause);
 };
 
 } // namespace Game

@@ -19,7 +19,7 @@ class HomingProjectile : public Projectile
 {
     VELMO_SCRIPT("Game", HomingProjectile, Projectile)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, path, rememberedTile, progress, effectIndex,
-                 lastPosition)
+                 lastPosition, inFlight)
     VELMO_METHODS(BuildPath, FaceMotion)
     VELMO_GETTERS(Progress, EffectIndex)
 
@@ -47,6 +47,19 @@ public:
     void BuildPath();
     void FaceMotion();
 
+    // What both homing kinds share. One step of progress along the path's control polygon (a polygon of length 0
+    // is done at once).
+    static float StepProgress(const PathArray& arc, float progress, float distance);
+    // The tile the target and the tower share at a freeze's start, else none.
+    static managed::Ref<RotatingTile> SharedTile(const managed::Ref<BaseTower>& from,
+                                                 const managed::Ref<BaseEnemy>& at);
+    // At a freeze's end: whether a turn cut the flight off (the shared tile turned, or, on different tiles, the
+    // active layout's first tiles did).
+    static bool FlightCutOff(const managed::Ref<BaseTower>& from, const managed::Ref<BaseEnemy>& at,
+                             const managed::Ref<RotatingTile>& remembered);
+    // The renderer on or off (when there is one).
+    static void ShowShell(VelmoEngine::Component& shell, bool shown);
+
     float get_Progress() const { return progress; }
     int32_t get_EffectIndex() const { return effectIndex; }
 
@@ -55,6 +68,14 @@ public:
     float progress = 0.0f;
     int32_t effectIndex = -1;
     VelmoEngine::Vector3 lastPosition;
+    // Between launch and the hit or the vanishing; the renderer shows it.
+    bool inFlight = false;
+
+private:
+    // Ends a playing impact or vanishing without its call back.
+    void ReleaseEffect();
+    // Off the screen with the effect, home when it is over.
+    void Vanish();
 };
 
 } // namespace Game
