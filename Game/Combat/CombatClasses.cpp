@@ -58,6 +58,7 @@
 // (end Power-ups)
 
 // Power-ups on enemies, dimmer
+#include "Game/Combat/Dimmer/SceneDimmer.h"
 // (end Power-ups on enemies, dimmer)
 
 // Weapons, link tower
@@ -127,6 +128,7 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Power-ups)
 
     // Power-ups on enemies, dimmer
+    managed::DeclareScriptClasses<SceneDimmer>(image);
     // (end Power-ups on enemies, dimmer)
 
     // Weapons, link tower
