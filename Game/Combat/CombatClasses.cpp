@@ -12,7 +12,6 @@
 #include "Game/Combat/Towers/TowerKinds.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Game/Combat/Towers/TowerManager.h"
-#include "Game/Combat/Weapons/TowerWeaponBase.h"
 
 // Effects
 #include "Game/Combat/Effects/EffectController.h"
@@ -62,6 +61,11 @@
 // (end Power-ups on enemies, dimmer)
 
 // Weapons, link tower
+#include "Game/Combat/Towers/Kinds/LinkTower.h"
+#include "Game/Combat/Towers/Kinds/NeighbourLinks.h"
+#include "Game/Combat/Weapons/DamageLinkWeapon.h"
+#include "Game/Combat/Weapons/HoldLinkWeapon.h"
+#include "Game/Combat/Weapons/TowerWeaponBase.h"
 // (end Weapons, link tower)
 
 // Beam, pulse, chain towers
@@ -93,7 +97,7 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<EnemyTimedStep>(image, "Game", "EnemyTimedStep", managed::kClassSealed).Members();
 
     // Towers
-    managed::DeclareScriptClasses<BaseTower, PlainShotTower, SelectiveTower, SpreadingTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+    managed::DeclareScriptClasses<BaseTower, PlainShotTower, SelectiveTower, SpreadingTower, TowerManager, ItemCatalog>(image);
     managed::ClassBuilder<TowerPool>(image, "Game", "TowerPool", managed::kClassSealed).Members();
     managed::ClassBuilder<TowerCallAfterDelay>(image, "Game", "TowerManager+CallAfterDelay", managed::kClassSealed).Members();
 
@@ -132,6 +136,8 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Power-ups on enemies, dimmer)
 
     // Weapons, link tower
+    managed::DeclareScriptClasses<TowerWeaponBase, HoldLinkWeapon, DamageLinkWeapon, LinkTower>(image);
+    managed::ClassBuilder<NeighbourLinks>(image, "Game", "NeighbourLinks", managed::kClassSealed).Members();
     // (end Weapons, link tower)
 
     // Beam, pulse, chain towers

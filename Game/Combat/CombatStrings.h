@@ -517,6 +517,24 @@ static_assert(kChainNoSource.size() == 60);
 
 // ---- Link weapons and the link tower (Weapons/, Towers/Kinds/) ----
 
+// Weapon errors (the object's name or the index follows).
+inline constexpr std::string_view kWeaponMountNoTower = "TowerWeaponBase.Mount: a tower is missing; not mounted";
+static_assert(kWeaponMountNoTower.size() == 54);
+inline constexpr std::string_view kWeaponMountedTwice = "TowerWeaponBase.Mount: mounted already: ";
+static_assert(kWeaponMountedTwice.size() == 40);
+inline constexpr std::string_view kWeaponNoVertex = "TowerWeaponBase: the beam mesh has no vertex ";
+static_assert(kWeaponNoVertex.size() == 45);
+inline constexpr std::string_view kWeaponNoFactor = "TowerWeaponBase: the factor array has no entry ";
+static_assert(kWeaponNoFactor.size() == 47);
+// The debug line of an enemy's first hold by a hold link (its object's name follows).
+inline constexpr std::string_view kHoldLinkHolds = "HoldLinkWeapon: holds ";
+static_assert(kHoldLinkHolds.size() == 22);
+// Linking (the link kind or the tower's name follows).
+inline constexpr std::string_view kLinkNoFreeWeapon = "NeighbourLinks: no free weapon of kind ";
+static_assert(kLinkNoFreeWeapon.size() == 39);
+inline constexpr std::string_view kLinkNotSameKind = "LinkTower.AddLink: not a link tower: ";
+static_assert(kLinkNotSameKind.size() == 37);
+
 // (end)
 
 // ---- Beam, pulse and chain towers (Towers/Kinds/) ----
