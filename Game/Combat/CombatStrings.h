@@ -539,6 +539,14 @@ static_assert(kLinkNotSameKind.size() == 37);
 
 // ---- Beam, pulse and chain towers (Towers/Kinds/) ----
 
+// The pulse tower's growth handlers, called by name by its tween.
+inline constexpr std::string_view kPulseGrow = "GrowPulse";
+static_assert(kPulseGrow.size() == 9);
+inline constexpr std::string_view kPulseEnd = "EndPulse";
+static_assert(kPulseEnd.size() == 8);
+inline constexpr std::string_view kPulseNoRim = "PulseTower.Build: the disc has no mesh rim; it keeps its own scale";
+static_assert(kPulseNoRim.size() == 66);
+
 // (end)
 
 // ---- Lobbed and homing shells (Projectiles/) ----
