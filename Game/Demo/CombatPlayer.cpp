@@ -85,8 +85,8 @@ std::string CombatSlotName(const Ref<BuildSlot>& slot)
 class CombatPlayer : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", CombatPlayer, MonoBehaviour)
-    // Stored: the scene gives the table, one kind per slot.
-    VELMO_FIELDS(managed::kFieldPublic, slots, kinds)
+    // Stored: the scene gives the table, one kind per slot; the kinds run's level builds runKinds instead.
+    VELMO_FIELDS(managed::kFieldPublic, slots, kinds, runLevel, runKinds)
     VELMO_METHODS(OnSlotSelected, OnLevelBegun, OnLevelCompleted, OnWaveStarted, OnEnemyKilled)
 
 public:
@@ -96,7 +96,8 @@ public:
     void Start()
     {
         const Ref<CombatPlayer> self = Self();
-        if (slots && kinds && slots->GetLength() != kinds->GetLength())
+        if ((slots && kinds && slots->GetLength() != kinds->GetLength()) ||
+            (slots && runKinds && slots->GetLength() != runKinds->GetLength()))
             Debug::LogError(std::string(CS::kPlayerBadTable));
         if (GameManager::get_Exists())
             if (const Ref<GameManager> game = GameManager::get_Instance())
@@ -223,6 +224,9 @@ public:
 
     Ref<SlotArray> slots;
     Ref<KindArray> kinds;
+    // The level index whose slots take runKinds (-1: none).
+    int32_t runLevel = -1;
+    Ref<KindArray> runKinds;
 
 private:
     Ref<CombatPlayer> Self() { return Ref<CombatPlayer>(this); }
@@ -277,9 +281,11 @@ private:
     // The table's kind for the slot; -1 when the table does not list it.
     int32_t KindFor(const Ref<BuildSlot>& slot) const
     {
-        for (int32_t i = 0; slots && kinds && i < slots->GetLength() && i < kinds->GetLength(); ++i)
+        const Ref<LevelsManager> levels = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
+        const Ref<KindArray>& table = levels && runKinds && levels->get_LevelIndex() == runLevel ? runKinds : kinds;
+        for (int32_t i = 0; slots && table && i < slots->GetLength() && i < table->GetLength(); ++i)
             if ((*slots)[i] == slot)
-                return (*kinds)[i];
+                return (*table)[i];
         return -1;
     }
 
