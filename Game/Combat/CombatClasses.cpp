@@ -48,6 +48,9 @@
 // (end Weapons, link tower)
 
 // Beam, pulse, chain towers
+#include "Game/Combat/Towers/Kinds/BeamTower.h"
+#include "Game/Combat/Towers/Kinds/ChainTower.h"
+#include "Game/Combat/Towers/Kinds/PulseTower.h"
 // (end Beam, pulse, chain towers)
 
 // Lobbed, homing shells
@@ -105,6 +108,7 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Weapons, link tower)
 
     // Beam, pulse, chain towers
+    managed::DeclareScriptClasses<TowerBeam, BeamTower, PulseTower, ChainTower>(image);
     // (end Beam, pulse, chain towers)
 
     // Lobbed, homing shells

@@ -456,6 +456,16 @@ static_assert(kPlayerBadSchedule.size() == 77);
 
 // ---- Beam, pulse and chain towers (Towers/Kinds/) ----
 
+// The pulse tower's growth handlers, called by name by its tween.
+inline constexpr std::string_view kPulseGrow = "GrowPulse";
+static_assert(kPulseGrow.size() == 9);
+inline constexpr std::string_view kPulseEnd = "EndPulse";
+static_assert(kPulseEnd.size() == 8);
+inline constexpr std::string_view kPulseNoRim = "PulseTower.Build: the disc has no mesh rim; it keeps its own scale";
+static_assert(kPulseNoRim.size() == 66);
+inline constexpr std::string_view kBeamLinkNotBeam = "BeamTower.AddLink: only beam towers link to a beam tower";
+static_assert(kBeamLinkNotBeam.size() == 56);
+
 // (end)
 
 // ---- Lobbed and homing shells (Projectiles/) ----
