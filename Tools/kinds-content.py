@@ -138,6 +138,32 @@ TOWERS = [
     (8, "ChainTower", "ChainTower", None, col(0.2, 0.95, 1), SPHERE, 0.45),
 ]
 base_tower = 1400
+FACING = {"x": 0.7071068, "y": 0, "z": 0, "w": 0.7071068}  # a cylinder's axis turned onto the view's
+
+def part(parent_t, tower_obj, name, mesh, mat, scale, pos=(0, 0, 0), rot=None, active=False):
+    go, t, mf, mr = rid(), rid(), rid(), rid()
+    R.append({"class": "GameObject", "id": go, "fields": {"m_Name": name, "m_IsActive": active, "m_Component": [[4, t], [33, mf], [23, mr]]}})
+    tf = {"m_GameObject": go, "m_Father": parent_t, "m_LocalPosition": {"x": pos[0], "y": pos[1], "z": pos[2]},
+          "m_LocalScale": {"x": scale[0], "y": scale[1], "z": scale[2]}}
+    if rot: tf["m_LocalRotation"] = rot
+    R.append({"class": "Transform", "id": t, "fields": tf})
+    R.append({"class": "MeshFilter", "id": mf, "fields": {"m_GameObject": go, "m_Mesh": {"file": 1, "id": mesh}}})
+    R.append({"class": "MeshRenderer", "id": mr, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Materials": [mat]}})
+    tower_obj["fields"].setdefault("m_Children", []).append(t)
+    return go
+
+# The parts a tower kind's class animates, as children of the tower.
+def tower_parts(cls, t, tower_obj, f, c):
+    light = material(cls.lower() + "part", col(min(1, c["r"] + 0.3), min(1, c["g"] + 0.3), min(1, c["b"] + 0.3)))
+    if cls == "PulseTower":
+        area = part(t, tower_obj, "Area", CYL, light, (2, 0.02, 2), rot=FACING)
+        f.update({"areaObject": area, "spinObject": area, "growTime": 1.5, "fadeStart": 0.8})
+    elif cls == "BeamTower":
+        f.update({"beamObject": part(t, tower_obj, "Beam", CUBE, light, (1, 0.1, 0.1)), "beamTime": 0.5, "linkKind": 1})
+    elif cls == "ChainTower":
+        f["segments"] = [part(t, tower_obj, "Segment%d" % i, CUBE, light, (1, 0.08, 0.08)) for i in range(3)]
+        f["muzzles"] = [part(t, tower_obj, "Muzzle", SPHERE, light, (0.3, 0.3, 0.3), pos=(0, 0.6, 0), active=True)]
+        f["chainDisplayTime"] = 0.3
 for (kind, name, cls, shell, c, mesh, s) in TOWERS:
     if kind == 0:
         continue  # the existing BoltTower, its script set below
@@ -152,7 +178,11 @@ for (kind, name, cls, shell, c, mesh, s) in TOWERS:
     R.append({"class": "MeshRenderer", "id": mr, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Materials": [m]}})
     f = {"m_GameObject": go, "m_Enabled": 1, "m_Script": sc, "kind": kind}
     if shell: f["projectileKey"] = shell
+    tower_obj = {"class": "Transform", "id": t, "fields": {"m_GameObject": go, "m_LocalScale": {"x": s, "y": s, "z": s}}}
+    R[-3] = tower_obj
     R.append({"class": "MonoBehaviour", "id": mb, "fields": f})
+    if use == cls:
+        tower_parts(cls, t, tower_obj, f, c)
 
 # Shells: name, class, fallback, colour, scale, extra.
 SHELLS = [
