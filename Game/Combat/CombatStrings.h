@@ -440,6 +440,41 @@ static_assert(kPlayerBadSchedule.size() == 77);
 
 // ---- Enemy kinds: burrower, shield, halting, summoner, splitter (Enemies/Kinds/) ----
 
+// Clips.
+inline constexpr std::string_view kBurrowClip = "burrow";
+static_assert(kBurrowClip.size() == 6);
+inline constexpr std::string_view kShieldClip = "shield";
+static_assert(kShieldClip.size() == 6);
+inline constexpr std::string_view kHaltStopClip = "haltStop";
+static_assert(kHaltStopClip.size() == 8);
+inline constexpr std::string_view kHaltClip = "halt";
+static_assert(kHaltClip.size() == 4);
+inline constexpr std::string_view kHaltResumeClip = "haltResume";
+static_assert(kHaltResumeClip.size() == 10);
+inline constexpr std::string_view kSummonClip = "summon";
+static_assert(kSummonClip.size() == 6);
+inline constexpr std::string_view kSplitClip = "burst";
+static_assert(kSplitClip.size() == 5);
+inline constexpr std::string_view kJumpClip = "jump";
+static_assert(kJumpClip.size() == 4);
+
+// The summon effect's parameter when the summoner faces the other way.
+inline constexpr std::string_view kSummonMirrorKey = "mirrored";
+static_assert(kSummonMirrorKey.size() == 8);
+// The scene object that carries the enemy tile registry.
+inline constexpr std::string_view kTileRegistryObject = "EnemyTileRegistry";
+static_assert(kTileRegistryObject.size() == 17);
+
+// Log texts.
+inline constexpr std::string_view kSplitBadRefs = "Splitter: its spawn references are not one kind from 9 to 13: ";
+static_assert(kSplitBadRefs.size() == 62);
+inline constexpr std::string_view kSplitNoRecord = "Splitter: no tile record for its type ";
+static_assert(kSplitNoRecord.size() == 38);
+inline constexpr std::string_view kSplitNoRegistry = "Splitter: no enemy tile registry in the scene";
+static_assert(kSplitNoRegistry.size() == 45);
+inline constexpr std::string_view kRelocateNoPath = "Burrower: no start path of two waypoints for step ";
+static_assert(kRelocateNoPath.size() == 50);
+
 // (end)
 
 // ---- Power-ups: base, manager, lives, boost, rewind (PowerUps/) ----
@@ -447,6 +482,42 @@ static_assert(kPlayerBadSchedule.size() == 77);
 // (end)
 
 // ---- Power-ups on enemies and the scene dimmer (PowerUps/, Dimmer/) ----
+
+// The dimmer's two material properties (the scene's dimming shaders carry them).
+inline constexpr std::string_view kDimPrimaryProperty = "_SceneDimAmount";
+static_assert(kDimPrimaryProperty.size() == 15);
+inline constexpr std::string_view kDimSecondaryProperty = "_SceneDimContrast";
+static_assert(kDimSecondaryProperty.size() == 17);
+
+// The dimmer's tween handlers.
+inline constexpr std::string_view kDimOnPrimaryStep = "SetPrimaryDim";
+static_assert(kDimOnPrimaryStep.size() == 13);
+inline constexpr std::string_view kDimOnSecondaryStep = "SetSecondaryDim";
+static_assert(kDimOnSecondaryStep.size() == 15);
+inline constexpr std::string_view kDimOnDimDone = "OnDimFinished";
+static_assert(kDimOnDimDone.size() == 13);
+inline constexpr std::string_view kDimOnUndimDone = "OnUndimFinished";
+static_assert(kDimOnUndimDone.size() == 15);
+
+// The dimmer's errors.
+inline constexpr std::string_view kDimBadTarget = "Scene dimmer: primaryTarget must lie below 1; not dimming";
+static_assert(kDimBadTarget.size() == 57);
+inline constexpr std::string_view kDimShortShaders = "Scene dimmer: fewer shaders than dimmed objects; object index ";
+static_assert(kDimShortShaders.size() == 62);
+inline constexpr std::string_view kDimNoRenderer = "Scene dimmer: a dimmed object has no renderer: ";
+static_assert(kDimNoRenderer.size() == 47);
+
+// The tile spin's tween handler and its warning.
+inline constexpr std::string_view kSpinOnStep = "SpinTile";
+static_assert(kSpinOnStep.size() == 8);
+inline constexpr std::string_view kSpinShortDuration = "Tile spin: duration within twice edgeTime; strikes from start";
+static_assert(kSpinShortDuration.size() == 61);
+inline constexpr std::string_view kSpinNoTile = "Tile spin: the board has no tile number 2";
+static_assert(kSpinNoTile.size() == 41);
+
+// The chained strike's warning.
+inline constexpr std::string_view kChainNoSource = "Chain strike: no strikeSource; the beam starts at the target";
+static_assert(kChainNoSource.size() == 60);
 
 // (end)
 

@@ -113,6 +113,27 @@ TEST_F(PulseTowerTest, AfterAPulseTheDiscIsBackAtItsRestPosition)
     EXPECT_NEAR(tower->areaObject->get_transform()->get_localScale().x, kRange, 1e-4f);
 }
 
+TEST_F(PulseTowerTest, TheDiscFadesOutPastFadeStartOfItsGrowth)
+{
+    Ref<VelmoEngine::Material> material;
+    const Ref<PulseTower> tower = MakeTower<PulseTower>(4, {0.0f, 0.0f, 0.0f}, [&](const Ref<PulseTower>& made) {
+        made->areaObject = Child(made->get_gameObject(), "Disc");
+        material = GiveMaterial(made->areaObject);
+    });
+    tower->StartPulse();
+    EXPECT_FLOAT_EQ(material->get_color().a, 1.0f);
+    const std::pair<float, float> rows[] = {{0.4f, 1.0f}, {0.7f, 1.0f}, {0.88f, 1.0f}, {0.94f, 0.5f}, {1.0f, 0.0f}};
+    for (const auto& [g, alpha] : rows)
+    {
+        SCOPED_TRACE(g);
+        material->set_color(VelmoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+        tower->GrowPulse(g);
+        EXPECT_NEAR(material->get_color().a, alpha, 1e-4f);
+        EXPECT_NEAR(tower->areaObject->get_transform()->get_localScale().x, tower->get_AreaScale().x * g, 1e-5f);
+    }
+    tower->EndPulse();
+}
+
 TEST_F(PulseTowerTest, APausedPulseHaltsWithItsDiscShownAndDealsNoDamage)
 {
     const Ref<BaseEnemy> inside = Standing("Inside", {0.5f, 0.0f, 0.0f});

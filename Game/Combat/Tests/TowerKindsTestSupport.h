@@ -19,11 +19,18 @@
 #include "Game/Combat/Towers/ItemCatalog.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "ScriptApi/Core/Time.h"
+#include "ScriptApi/Rendering/Material.h"
+#include "ScriptApi/Rendering/MeshRenderer.h"
+#include "ScriptApi/Rendering/Renderer.h"
+#include "ScriptApi/Rendering/Texture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Game::Tests {
 
@@ -38,6 +45,15 @@ protected:
     static constexpr float kBeamWidth = 0.3f;
     // Small enough that many small hits add up exactly in a float.
     static constexpr float kHealth = 200.0f;
+
+    void TearDown() override
+    {
+        for (SInt32 id : natives)
+            if (::Object* object = ::Object::IDToPointer(id))
+                DeleteObject(object);
+        natives.clear();
+        CombatTest::TearDown();
+    }
 
     void SetUp() override
     {
@@ -147,8 +163,28 @@ protected:
         return MakeTower<T>(kind, at, [](const Ref<T>&) {});
     }
 
+    // A renderer on the object with an engine material of a shader that has the main colour and texture, so
+    // the material keeps what the tower writes; answers the renderer's own material.
+    Ref<VelmoEngine::Material> GiveMaterial(const Ref<VelmoEngine::GameObject>& object)
+    {
+        auto* shader = static_cast<::Shader*>(ProduceObject(::Shader::kClassID, 0, kMemShader, 0));
+        shader->SetScript(EngineString("Shader \"Test/TowerKindsColour\" { Properties { _Color (\"Main Color\", "
+                                       "Color) = (1,1,1,1) _MainTex (\"Base\", 2D) = \"white\" {} }"
+                                       " SubShader { Pass { Color [_Color] } } }"));
+        natives.push_back(shader->GetInstanceID());
+        ::Material* native = ::Material::CreateForShader(shader, 0);
+        natives.push_back(native->GetInstanceID());
+        Ref<VelmoEngine::Material> material = managed::New<VelmoEngine::Material>();
+        BindScriptingObject(material.Get(), native);
+        const Ref<VelmoEngine::Renderer> renderer = Add<VelmoEngine::MeshRenderer>(object);
+        renderer->set_material(material);
+        // The renderer's own instance, the one the towers write to.
+        return renderer->get_material();
+    }
+
     Ref<TowerManager> towers;
     Ref<ItemCatalog> catalog;
+    std::vector<SInt32> natives;
 };
 
 } // namespace Game::Tests
