@@ -75,6 +75,10 @@
 // (end Beam, pulse, chain towers)
 
 // Lobbed, homing shells
+#include "Game/Combat/Projectiles/AreaEffectProjectile.h"
+#include "Game/Combat/Projectiles/DamageOverTimeProjectile.h"
+#include "Game/Combat/Projectiles/HomingProjectile.h"
+#include "Game/Combat/Projectiles/SplashProjectile.h"
 // (end Lobbed, homing shells)
 
 #include "Game/Level/BuildSlot.h"
@@ -144,6 +148,7 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Beam, pulse, chain towers)
 
     // Lobbed, homing shells
+    managed::DeclareScriptClasses<AreaEffectProjectile, SplashProjectile, HomingProjectile, DamageOverTimeProjectile>(image);
     // (end Lobbed, homing shells)
 }
 
