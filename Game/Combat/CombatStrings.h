@@ -477,6 +477,42 @@ static_assert(kRewindNoRecord.size() == 33);
 
 // ---- Power-ups on enemies and the scene dimmer (PowerUps/, Dimmer/) ----
 
+// The dimmer's two material properties (the scene's dimming shaders carry them).
+inline constexpr std::string_view kDimPrimaryProperty = "_SceneDimAmount";
+static_assert(kDimPrimaryProperty.size() == 15);
+inline constexpr std::string_view kDimSecondaryProperty = "_SceneDimContrast";
+static_assert(kDimSecondaryProperty.size() == 17);
+
+// The dimmer's tween handlers.
+inline constexpr std::string_view kDimOnPrimaryStep = "SetPrimaryDim";
+static_assert(kDimOnPrimaryStep.size() == 13);
+inline constexpr std::string_view kDimOnSecondaryStep = "SetSecondaryDim";
+static_assert(kDimOnSecondaryStep.size() == 15);
+inline constexpr std::string_view kDimOnDimDone = "OnDimFinished";
+static_assert(kDimOnDimDone.size() == 13);
+inline constexpr std::string_view kDimOnUndimDone = "OnUndimFinished";
+static_assert(kDimOnUndimDone.size() == 15);
+
+// The dimmer's errors.
+inline constexpr std::string_view kDimBadTarget = "Scene dimmer: primaryTarget must lie below 1; not dimming";
+static_assert(kDimBadTarget.size() == 57);
+inline constexpr std::string_view kDimShortShaders = "Scene dimmer: fewer shaders than dimmed objects; object index ";
+static_assert(kDimShortShaders.size() == 62);
+inline constexpr std::string_view kDimNoRenderer = "Scene dimmer: a dimmed object has no renderer: ";
+static_assert(kDimNoRenderer.size() == 47);
+
+// The tile spin's tween handler and its warning.
+inline constexpr std::string_view kSpinOnStep = "SpinTile";
+static_assert(kSpinOnStep.size() == 8);
+inline constexpr std::string_view kSpinShortDuration = "Tile spin: duration within twice edgeTime; strikes from start";
+static_assert(kSpinShortDuration.size() == 61);
+inline constexpr std::string_view kSpinNoTile = "Tile spin: the board has no tile number 2";
+static_assert(kSpinNoTile.size() == 41);
+
+// The chained strike's warning.
+inline constexpr std::string_view kChainNoSource = "Chain strike: no strikeSource; the beam starts at the target";
+static_assert(kChainNoSource.size() == 60);
+
 // (end)
 
 // ---- Link weapons and the link tower (Weapons/, Towers/Kinds/) ----
