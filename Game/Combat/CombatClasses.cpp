@@ -72,9 +72,16 @@
 // (end Weapons, link tower)
 
 // Beam, pulse, chain towers
+#include "Game/Combat/Towers/Kinds/BeamTower.h"
+#include "Game/Combat/Towers/Kinds/ChainTower.h"
+#include "Game/Combat/Towers/Kinds/PulseTower.h"
 // (end Beam, pulse, chain towers)
 
 // Lobbed, homing shells
+#include "Game/Combat/Projectiles/AreaEffectProjectile.h"
+#include "Game/Combat/Projectiles/DamageOverTimeProjectile.h"
+#include "Game/Combat/Projectiles/HomingProjectile.h"
+#include "Game/Combat/Projectiles/SplashProjectile.h"
 // (end Lobbed, homing shells)
 
 #include "Game/Level/BuildSlot.h"
@@ -140,9 +147,11 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Weapons, link tower)
 
     // Beam, pulse, chain towers
+    managed::DeclareScriptClasses<TowerBeam, BeamTower, PulseTower, ChainTower>(image);
     // (end Beam, pulse, chain towers)
 
     // Lobbed, homing shells
+    managed::DeclareScriptClasses<AreaEffectProjectile, SplashProjectile, HomingProjectile, DamageOverTimeProjectile>(image);
     // (end Lobbed, homing shells)
 }
 
