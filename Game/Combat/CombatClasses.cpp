@@ -26,8 +26,6 @@
 #include "Game/Combat/Lives/LivesChangePopup.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Combat/PowerUps/DelayedIndexedCall.h"
-#include "Game/Combat/PowerUps/PowerUpManager.h"
-#include "Game/Combat/PowerUps/RewindPowerUp.h"
 #include "Game/Combat/Projectiles/FreezeProjectile.h"
 #include "Game/Combat/Projectiles/Projectile.h"
 #include "Game/Combat/Projectiles/TowerDamageTrigger.h"
@@ -52,6 +50,11 @@
 // (end Enemy kinds B)
 
 // Power-ups
+#include "Game/Combat/PowerUps/BasePowerUp.h"
+#include "Game/Combat/PowerUps/ExtraLivesPowerUp.h"
+#include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Combat/PowerUps/RewindPowerUp.h"
+#include "Game/Combat/PowerUps/TowerBoostPowerUp.h"
 // (end Power-ups)
 
 // Power-ups on enemies, dimmer
@@ -96,8 +99,8 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<ItemCatalogEntry>(image, "Game", "ItemCatalogEntry", managed::kClassSealed).Members();
 
     // Lives, projectiles, power-ups
-    managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp, Projectile,
-                                  FreezeProjectile, TowerDamageTrigger>(image);
+    managed::DeclareScriptClasses<LivesController, LivesChangePopup, Projectile, FreezeProjectile, TowerDamageTrigger>(
+        image);
     managed::ClassBuilder<DelayedIndexedCall>(image, "Game", "DelayedIndexedCall", managed::kClassSealed).Members();
     managed::ClassBuilder<WaveDataDownload>(image, "Game", "EnemyManager+WaveDataDownload", managed::kClassSealed)
         .Members();
@@ -112,6 +115,11 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Enemy kinds B)
 
     // Power-ups
+    managed::DeclareScriptClasses<BasePowerUp, PowerUpManager, ExtraLivesPowerUp, TowerBoostPowerUp, RewindPowerUp>(
+        image);
+    managed::ClassBuilder<PowerUpEntry>(image, "Game", "PowerUpManager+PowerUp",
+                                        managed::kClassSerializable | managed::kClassSealed)
+        .Members();
     // (end Power-ups)
 
     // Power-ups on enemies, dimmer

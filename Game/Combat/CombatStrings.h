@@ -459,6 +459,32 @@ static_assert(kRelocateNoPath.size() == 50);
 
 // ---- Power-ups: base, manager, lives, boost, rewind (PowerUps/) ----
 
+// Preference keys: the stock by the kind's name, the unlock flag by its number.
+inline constexpr std::string_view kPowerUpStockPrefix = "PU_";
+static_assert(kPowerUpStockPrefix.size() <= 3);
+inline constexpr std::string_view kPowerUpUnlockPrefix = "PUUnlock";
+static_assert(kPowerUpUnlockPrefix.size() <= 8);
+// The HUD bar's object, holding its touch picker.
+inline constexpr std::string_view kPowerUpBarName = "PowerUps";
+static_assert(kPowerUpBarName.size() <= 9);
+// FindPowerUp's warning, followed by the kind.
+inline constexpr std::string_view kPowerUpNotFound = "No power-up of kind ";
+static_assert(kPowerUpNotFound.size() <= 32);
+// Between the used power-ups' name keys.
+inline constexpr std::string_view kPowerUpUsedSeparator = "-";
+static_assert(kPowerUpUsedSeparator.size() == 1);
+// The extra lives: the flyer count check, the colour property of the flyers and the label.
+inline constexpr std::string_view kExtraLivesFlyerCount = "ExtraLivesPowerUp: the flyers in the scene differ from the expected count";
+static_assert(kExtraLivesFlyerCount.size() <= 81);
+inline constexpr std::string_view kExtraLivesColour = "_Color";
+static_assert(kExtraLivesColour.size() <= 6);
+// The boost's marker parameter.
+inline constexpr std::string_view kBoostMarkerParameter = "markerState";
+static_assert(kBoostMarkerParameter.size() <= 15);
+// The rewind before its target wave was recorded.
+inline constexpr std::string_view kRewindNoRecord = "RewindPowerUp: no record of wave ";
+static_assert(kRewindNoRecord.size() == 33);
+
 // (end)
 
 // ---- Power-ups on enemies and the scene dimmer (PowerUps/, Dimmer/) ----

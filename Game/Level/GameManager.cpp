@@ -593,7 +593,8 @@ void GameManager::AnnounceNext()
             const int32_t kind = powerUps->TakeFirstNewKind();
             adviceManager->ShowAnnouncement(Language::GetText(GmText(GS::kGmPowerUpUnlockedKey), GeneralSection),
                                             powerUps->GetPowerUpName(kind), powerUps->GetPowerUpDescription(kind),
-                                            next, powerUps->GetPowerUpIcon(kind), kGmPowerUpAnnouncementSize,
+                                            next, managed::As<VelmoEngine::GameObject>(powerUps->GetPowerUpIcon(kind)),
+                                            kGmPowerUpAnnouncementSize,
                                             kGmAnnouncementSecondSize);
             return;
         }
