@@ -31,6 +31,13 @@
 #include "Game/Combat/Projectiles/TowerDamageTrigger.h"
 
 // Enemy kinds A
+#include "Game/Combat/Enemies/Kinds/AbilityEnemy.h"
+#include "Game/Combat/Enemies/Kinds/DirectRouteEnemy.h"
+#include "Game/Combat/Enemies/Kinds/LifeBearerEnemy.h"
+#include "Game/Combat/Enemies/Kinds/RangeStunnerEnemy.h"
+#include "Game/Combat/Enemies/Kinds/TowerStunnerEnemy.h"
+#include "Game/Combat/Enemies/Movement/DirectMovement.h"
+#include "Game/Combat/Enemies/Movement/MarkerPathMovement.h"
 // (end Enemy kinds A)
 
 // Enemy kinds B
@@ -97,6 +104,7 @@ void DeclareCombatClasses(managed::Image& image)
         .Members();
 
     // Enemy kinds A
+    managed::DeclareScriptClasses<DirectMovement, MarkerPathMovement, RangeStunnerEnemy, DirectRouteEnemy, TowerStunnerEnemy, AbilityEnemy, ShieldAuraEnemy, HasteAuraEnemy, LifeBearerEnemy>(image);
     // (end Enemy kinds A)
 
     // Enemy kinds B
