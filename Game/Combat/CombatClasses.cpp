@@ -41,6 +41,12 @@
 // (end Enemy kinds A)
 
 // Enemy kinds B
+#include "Game/Combat/Enemies/Kinds/BurrowerEnemy.h"
+#include "Game/Combat/Enemies/Kinds/HaltingEnemy.h"
+#include "Game/Combat/Enemies/Kinds/RelocatingMovement.h"
+#include "Game/Combat/Enemies/Kinds/ShieldingEnemy.h"
+#include "Game/Combat/Enemies/Kinds/SplitterEnemy.h"
+#include "Game/Combat/Enemies/Kinds/SummonerEnemy.h"
 // (end Enemy kinds B)
 
 // Power-ups
@@ -108,6 +114,8 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Enemy kinds A)
 
     // Enemy kinds B
+    managed::DeclareScriptClasses<BurrowerEnemy, RelocatingMovement, ShieldingEnemy, HaltingEnemy, SummonerEnemy,
+                                  SplitterEnemy>(image);
     // (end Enemy kinds B)
 
     // Power-ups

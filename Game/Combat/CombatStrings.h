@@ -408,6 +408,41 @@ static_assert(kPlayerBadTable.size() == 70);
 
 // ---- Enemy kinds: burrower, shield, halting, summoner, splitter (Enemies/Kinds/) ----
 
+// Clips.
+inline constexpr std::string_view kBurrowClip = "burrow";
+static_assert(kBurrowClip.size() == 6);
+inline constexpr std::string_view kShieldClip = "shield";
+static_assert(kShieldClip.size() == 6);
+inline constexpr std::string_view kHaltStopClip = "haltStop";
+static_assert(kHaltStopClip.size() == 8);
+inline constexpr std::string_view kHaltClip = "halt";
+static_assert(kHaltClip.size() == 4);
+inline constexpr std::string_view kHaltResumeClip = "haltResume";
+static_assert(kHaltResumeClip.size() == 10);
+inline constexpr std::string_view kSummonClip = "summon";
+static_assert(kSummonClip.size() == 6);
+inline constexpr std::string_view kSplitClip = "burst";
+static_assert(kSplitClip.size() == 5);
+inline constexpr std::string_view kJumpClip = "jump";
+static_assert(kJumpClip.size() == 4);
+
+// The summon effect's parameter when the summoner faces the other way.
+inline constexpr std::string_view kSummonMirrorKey = "mirrored";
+static_assert(kSummonMirrorKey.size() == 8);
+// The scene object that carries the enemy tile registry.
+inline constexpr std::string_view kTileRegistryObject = "EnemyTileRegistry";
+static_assert(kTileRegistryObject.size() == 17);
+
+// Log texts.
+inline constexpr std::string_view kSplitBadRefs = "Splitter: its spawn references are not one kind from 9 to 13: ";
+static_assert(kSplitBadRefs.size() == 62);
+inline constexpr std::string_view kSplitNoRecord = "Splitter: no tile record for its type ";
+static_assert(kSplitNoRecord.size() == 38);
+inline constexpr std::string_view kSplitNoRegistry = "Splitter: no enemy tile registry in the scene";
+static_assert(kSplitNoRegistry.size() == 45);
+inline constexpr std::string_view kRelocateNoPath = "Burrower: no start path of two waypoints for step ";
+static_assert(kRelocateNoPath.size() == 50);
+
 // (end)
 
 // ---- Power-ups: base, manager, lives, boost, rewind (PowerUps/) ----

@@ -26,6 +26,7 @@
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "Game/Screens/Hud/HudReferences.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Exception.h"
 
 #include <string>
