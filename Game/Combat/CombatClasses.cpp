@@ -25,8 +25,6 @@
 #include "Game/Combat/Lives/LivesChangePopup.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Combat/PowerUps/DelayedIndexedCall.h"
-#include "Game/Combat/PowerUps/PowerUpManager.h"
-#include "Game/Combat/PowerUps/RewindPowerUp.h"
 #include "Game/Combat/Projectiles/FreezeProjectile.h"
 #include "Game/Combat/Projectiles/Projectile.h"
 #include "Game/Combat/Projectiles/TowerDamageTrigger.h"
@@ -51,10 +49,18 @@
 // (end Enemy kinds B)
 
 // Power-ups
+#include "Game/Combat/PowerUps/BasePowerUp.h"
+#include "Game/Combat/PowerUps/ExtraLivesPowerUp.h"
+#include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Combat/PowerUps/RewindPowerUp.h"
+#include "Game/Combat/PowerUps/TowerBoostPowerUp.h"
 // (end Power-ups)
 
 // Power-ups on enemies, dimmer
 #include "Game/Combat/Dimmer/SceneDimmer.h"
+#include "Game/Combat/PowerUps/ChainStrikePowerUp.h"
+#include "Game/Combat/PowerUps/FreezeAllPowerUp.h"
+#include "Game/Combat/PowerUps/TileSpinPowerUp.h"
 // (end Power-ups on enemies, dimmer)
 
 // Weapons, link tower
@@ -72,6 +78,10 @@
 // (end Beam, pulse, chain towers)
 
 // Lobbed, homing shells
+#include "Game/Combat/Projectiles/AreaEffectProjectile.h"
+#include "Game/Combat/Projectiles/DamageOverTimeProjectile.h"
+#include "Game/Combat/Projectiles/HomingProjectile.h"
+#include "Game/Combat/Projectiles/SplashProjectile.h"
 // (end Lobbed, homing shells)
 
 #include "Game/Level/BuildSlot.h"
@@ -104,8 +114,8 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<ItemCatalogEntry>(image, "Game", "ItemCatalogEntry", managed::kClassSealed).Members();
 
     // Lives, projectiles, power-ups
-    managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp, Projectile,
-                                  FreezeProjectile, TowerDamageTrigger>(image);
+    managed::DeclareScriptClasses<LivesController, LivesChangePopup, Projectile, FreezeProjectile, TowerDamageTrigger>(
+        image);
     managed::ClassBuilder<DelayedIndexedCall>(image, "Game", "DelayedIndexedCall", managed::kClassSealed).Members();
     managed::ClassBuilder<WaveDataDownload>(image, "Game", "EnemyManager+WaveDataDownload", managed::kClassSealed)
         .Members();
@@ -120,10 +130,15 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Enemy kinds B)
 
     // Power-ups
+    managed::DeclareScriptClasses<BasePowerUp, PowerUpManager, ExtraLivesPowerUp, TowerBoostPowerUp, RewindPowerUp>(
+        image);
+    managed::ClassBuilder<PowerUpEntry>(image, "Game", "PowerUpManager+PowerUp",
+                                        managed::kClassSerializable | managed::kClassSealed)
+        .Members();
     // (end Power-ups)
 
     // Power-ups on enemies, dimmer
-    managed::DeclareScriptClasses<SceneDimmer>(image);
+    managed::DeclareScriptClasses<TileSpinPowerUp, ChainStrikePowerUp, FreezeAllPowerUp, SceneDimmer>(image);
     // (end Power-ups on enemies, dimmer)
 
     // Weapons, link tower
@@ -136,6 +151,7 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Beam, pulse, chain towers)
 
     // Lobbed, homing shells
+    managed::DeclareScriptClasses<AreaEffectProjectile, SplashProjectile, HomingProjectile, DamageOverTimeProjectile>(image);
     // (end Lobbed, homing shells)
 }
 

@@ -479,6 +479,32 @@ static_assert(kRelocateNoPath.size() == 50);
 
 // ---- Power-ups: base, manager, lives, boost, rewind (PowerUps/) ----
 
+// Preference keys: the stock by the kind's name, the unlock flag by its number.
+inline constexpr std::string_view kPowerUpStockPrefix = "PU_";
+static_assert(kPowerUpStockPrefix.size() <= 3);
+inline constexpr std::string_view kPowerUpUnlockPrefix = "PUUnlock";
+static_assert(kPowerUpUnlockPrefix.size() <= 8);
+// The HUD bar's object, holding its touch picker.
+inline constexpr std::string_view kPowerUpBarName = "PowerUps";
+static_assert(kPowerUpBarName.size() <= 9);
+// FindPowerUp's warning, followed by the kind.
+inline constexpr std::string_view kPowerUpNotFound = "No power-up of kind ";
+static_assert(kPowerUpNotFound.size() <= 32);
+// Between the used power-ups' name keys.
+inline constexpr std::string_view kPowerUpUsedSeparator = "-";
+static_assert(kPowerUpUsedSeparator.size() == 1);
+// The extra lives: the flyer count check, the colour property of the flyers and the label.
+inline constexpr std::string_view kExtraLivesFlyerCount = "ExtraLivesPowerUp: the flyers in the scene differ from the expected count";
+static_assert(kExtraLivesFlyerCount.size() <= 81);
+inline constexpr std::string_view kExtraLivesColour = "_Color";
+static_assert(kExtraLivesColour.size() <= 6);
+// The boost's marker parameter.
+inline constexpr std::string_view kBoostMarkerParameter = "markerState";
+static_assert(kBoostMarkerParameter.size() <= 15);
+// The rewind before its target wave was recorded.
+inline constexpr std::string_view kRewindNoRecord = "RewindPowerUp: no record of wave ";
+static_assert(kRewindNoRecord.size() == 33);
+
 // (end)
 
 // ---- Power-ups on enemies and the scene dimmer (PowerUps/, Dimmer/) ----
@@ -523,6 +549,24 @@ static_assert(kChainNoSource.size() == 60);
 
 // ---- Link weapons and the link tower (Weapons/, Towers/Kinds/) ----
 
+// Weapon errors (the object's name or the index follows).
+inline constexpr std::string_view kWeaponMountNoTower = "TowerWeaponBase.Mount: a tower is missing; not mounted";
+static_assert(kWeaponMountNoTower.size() == 54);
+inline constexpr std::string_view kWeaponMountedTwice = "TowerWeaponBase.Mount: mounted already: ";
+static_assert(kWeaponMountedTwice.size() == 40);
+inline constexpr std::string_view kWeaponNoVertex = "TowerWeaponBase: the beam mesh has no vertex ";
+static_assert(kWeaponNoVertex.size() == 45);
+inline constexpr std::string_view kWeaponNoFactor = "TowerWeaponBase: the factor array has no entry ";
+static_assert(kWeaponNoFactor.size() == 47);
+// The debug line of an enemy's first hold by a hold link (its object's name follows).
+inline constexpr std::string_view kHoldLinkHolds = "HoldLinkWeapon: holds ";
+static_assert(kHoldLinkHolds.size() == 22);
+// Linking (the link kind or the tower's name follows).
+inline constexpr std::string_view kLinkNoFreeWeapon = "NeighbourLinks: no free weapon of kind ";
+static_assert(kLinkNoFreeWeapon.size() == 39);
+inline constexpr std::string_view kLinkNotSameKind = "LinkTower.AddLink: not a link tower: ";
+static_assert(kLinkNotSameKind.size() == 37);
+
 // (end)
 
 // ---- Beam, pulse and chain towers (Towers/Kinds/) ----
@@ -534,12 +578,22 @@ inline constexpr std::string_view kPulseEnd = "EndPulse";
 static_assert(kPulseEnd.size() == 8);
 inline constexpr std::string_view kPulseNoRim = "PulseTower.Build: the disc has no mesh rim; it keeps its own scale";
 static_assert(kPulseNoRim.size() == 66);
-inline constexpr std::string_view kBeamLinkNotBeam = "BeamTower.AddLink: only beam towers link to a beam tower";
-static_assert(kBeamLinkNotBeam.size() == 56);
 
 // (end)
 
 // ---- Lobbed and homing shells (Projectiles/) ----
+
+// Tween callbacks, reached by name on the shell's object.
+inline constexpr std::string_view kShellOnLanded = "OnLanded";
+static_assert(kShellOnLanded.size() == 8);
+inline constexpr std::string_view kShellHitTarget = "HitTarget";
+static_assert(kShellHitTarget.size() == 9);
+inline constexpr std::string_view kShellFaceMotion = "FaceMotion";
+static_assert(kShellFaceMotion.size() == 10);
+// The area shell's ground search found nothing below its landing point.
+inline constexpr std::string_view kShellNoGround =
+    "AreaEffectProjectile: no ground below the landing point, the area stays on the target's parent";
+static_assert(kShellNoGround.size() == 94);
 
 // (end)
 

@@ -11,6 +11,7 @@
 #include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/ScriptClass.h"
+#include "Platform/Managed/Array.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/MemberLists.h"
 
@@ -26,7 +27,8 @@ class TowerWeaponBase : public VelmoEngine::MonoBehaviour
     VELMO_SCRIPT("Game", TowerWeaponBase, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, kind)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, savedParent, source, partner, active, paused,
-                 restScale, restLocalPosition, restRotation, meshLength, lineEnemies, subscribed)
+                 restScale, restLocalPosition, restRotation, meshLength, lineEnemies, subscribed,
+                 factorReported)
     VELMO_METHODS(Awake, OnEnable, OnDisable, Update, Mount, Dismount, UpdateLink, OnMounted, Pause, Resume,
                   OnFreezeStarted, OnFreezeEnded, IsActive, Kind, QueryLine)
 
@@ -92,12 +94,16 @@ public:
     float meshLength = 0.0f;
     managed::Ref<EnemyList> lineEnemies;
     bool subscribed = false;
+    // A missing factor entry was logged since the mount.
+    bool factorReported = false;
 
 protected:
     // The beam mesh's vertex at index through the weapon's transform; false (logged) when the mesh lacks it.
     bool MeshPoint(int32_t index, VelmoEngine::Vector3& point);
     // The lower level of the two towers (-1 for two fresh towers).
     int32_t LowerLevel() const;
+    // The factor at index; false (logged once a mount) past the array or without one.
+    bool FactorAt(const managed::Ref<managed::Array<float>>& factors, int32_t index, float& factor);
     // RemoveLink on both towers, each for the other.
     void Unlink();
 

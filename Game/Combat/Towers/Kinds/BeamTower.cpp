@@ -1,16 +1,11 @@
 #include "Game/Combat/Towers/Kinds/BeamTower.h"
 
-#include "Game/Board/RotatingTile.h"
-#include "Game/Combat/CombatStrings.h"
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 #include "Game/Combat/Towers/TowerManager.h"
-#include "Game/Combat/Weapons/TowerWeaponBase.h"
-#include "Game/Level/BuildSlot.h"
+#include "Game/Combat/Towers/Kinds/NeighbourLinks.h"
 #include "Game/Level/PrefabSpawner.h"
-#include "Game/Level/TileSlotController.h"
 
-#include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/Prelude.h"
@@ -78,8 +73,7 @@ void BeamTower::Start()
 void BeamTower::EnsureLinkParts()
 {
     if (IsNone(spawner))
-        if (const Ref<TowerManager> towers = BeamTowers())
-            spawner = towers->GetSpawner();
+        spawner = NeighbourLinks::FindSpawner();
     if (IsNone(linkTimer))
         linkTimer = get_gameObject()->AddComponent<CountdownTimer>();
 }
@@ -103,7 +97,7 @@ void BeamTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
     ApplyBeamTexture();
     EnsureLinkParts();
     if (IsSome(linkTimer))
-        linkTimer->StartCountdown(kLinkDelay,
+        linkTimer->StartCountdown(NeighbourLinks::kLinkDelay,
                                   CountdownTimer::Callback::Bind<&BeamTower::LinkNeighbours>(Ref<BeamTower>(this)));
 }
 
@@ -214,8 +208,7 @@ void BeamTower::Pause()
     if (IsSome(beamTimer))
         beamTimer->Stop();
     // The link waits with the tower.
-    if (IsSome(linkTimer))
-        linkTimer->Pause();
+    NeighbourLinks::HoldCountdown(linkTimer, true);
 }
 
 void BeamTower::Resume()
@@ -224,8 +217,7 @@ void BeamTower::Resume()
     HideBeam();
     if (IsSome(beamTimer))
         beamTimer->Stop();
-    if (IsSome(linkTimer))
-        linkTimer->Resume();
+    NeighbourLinks::HoldCountdown(linkTimer, false);
 }
 
 void BeamTower::Remove(bool returnProjectiles)
@@ -249,62 +241,23 @@ void BeamTower::RemoveNow()
 
 void BeamTower::LinkNeighbours()
 {
-    const Ref<RotatingTile> tile = FindTile();
-    if (!tile || IsNone(tile->buildSlot))
-        return;
-    const Ref<TileSlotController> controller = tile->buildSlot;
-    const Ref<TileSlotController::SlotArray> neighbours = controller->GetNeighbourSlots(Ref<BaseTower>(this));
-    if (!neighbours)
-        return;
     EnsureLinkParts();
-    for (int32_t i = 0; i < neighbours->GetLength(); ++i)
-    {
-        const Ref<BuildSlot>& slot = (*neighbours)[i];
-        if (IsNone(slot) || !slot->HasTower())
-            continue;
-        const Ref<BaseTower>& standing = slot->GetTower();
-        const Ref<BeamTower> partner = IsSome(standing) ? standing->get_gameObject()->GetComponent<BeamTower>() : nullptr;
-        if (IsNone(partner) || partner.Get() == this || !partner->get_gameObject()->get_activeInHierarchy() ||
-            HasLink(partner))
-            continue;
-        const Ref<TowerWeaponBase> weapon = IsSome(spawner) ? spawner->GetFree(linkKind) : nullptr;
-        if (IsNone(weapon))
-            continue;
-        if (!MountWeapon(weapon, partner))
-            continue;
-        AddLink(partner);
-        partner->AddLink(Ref<BaseTower>(this));
-    }
-}
-
-bool BeamTower::MountWeapon(const Ref<TowerWeaponBase>& weapon, const Ref<BeamTower>& partner)
-{
-    (void)weapon;
-    (void)partner;
-    return false;
+    NeighbourLinks::LinkNeighbours(Ref<BeamTower>(this), spawner, linkKind);
 }
 
 bool BeamTower::HasLink(Ref<BaseTower> tower) const
 {
-    const Ref<BeamTower> beam = managed::As<BeamTower>(tower);
-    return beam && linkedTowers && linkedTowers->Contains(beam);
+    return NeighbourLinks::Has(linkedTowers, tower);
 }
 
 void BeamTower::AddLink(Ref<BaseTower> tower)
 {
-    const Ref<BeamTower> beam = managed::As<BeamTower>(tower);
-    if (!beam)
-    {
-        VelmoEngine::Debug::LogError(managed::String::FromUtf8(std::string(CombatStrings::kBeamLinkNotBeam)));
-        return;
-    }
-    linkedTowers->Add(beam);
+    NeighbourLinks::Add(linkedTowers, tower);
 }
 
 void BeamTower::RemoveLink(Ref<BaseTower> tower)
 {
-    if (const Ref<BeamTower> beam = managed::As<BeamTower>(tower))
-        linkedTowers->Remove(beam);
+    NeighbourLinks::Remove(linkedTowers, tower);
 }
 
 } // namespace Game

@@ -17,7 +17,6 @@
 namespace Game {
 
 class PrefabSpawner;
-class TowerWeaponBase;
 class BeamTower;
 
 // The component on a beam tower's beam object: knows which tower fired it last.
@@ -44,9 +43,6 @@ class BeamTower : public BaseTower
 public:
     using BeamTowerList = managed::List<managed::Ref<BeamTower>>;
 
-    // Seconds from a build to the linking with the neighbours.
-    static constexpr float kLinkDelay = 0.33f;
-
     BeamTower();
 
     void Start() override;
@@ -67,11 +63,11 @@ public:
     // Mounts a link weapon toward every beam tower on a neighbouring slot not yet linked to this one.
     void LinkNeighbours();
     bool HasLink(managed::Ref<BaseTower> tower) const;
-    bool IsLinkedTo(managed::Ref<BaseTower> tower) const { return HasLink(std::move(tower)); }
-    // Not beam towers are refused (logged).
-    void AddLink(managed::Ref<BaseTower> tower);
-    // The first occurrence; called by the link weapon when it is taken down.
-    void RemoveLink(managed::Ref<BaseTower> tower);
+    bool IsLinkedTo(managed::Ref<BaseTower> tower) const override { return HasLink(std::move(tower)); }
+    // Append (a tower of another kind is no partner); removal of the first occurrence, which the link weapon's
+    // dismount calls on both towers.
+    void AddLink(managed::Ref<BaseTower> tower) override;
+    void RemoveLink(managed::Ref<BaseTower> tower) override;
 
     const managed::Ref<BeamTowerList>& get_LinkedTowers() const { return linkedTowers; }
     float get_BeamWidth() const { return beamWidth; }
@@ -91,8 +87,6 @@ public:
 
 private:
     void EnsureLinkParts();
-    // Mounts the weapon between this tower and the partner; false when it could not.
-    bool MountWeapon(const managed::Ref<TowerWeaponBase>& weapon, const managed::Ref<BeamTower>& partner);
     // The beam object's local x scale (its width) from the tower data.
     void ApplyBeamWidth();
 };

@@ -59,6 +59,10 @@ public:
     // The targeting pass's lists, kept so the pass allocates nothing.
     managed::Ref<EnemyList> candidates;
     managed::Ref<EnemyList> excluded;
+
+private:
+    // The spawner and the countdown, when Start has not made them yet.
+    void EnsureLinking();
 };
 
 } // namespace Game
