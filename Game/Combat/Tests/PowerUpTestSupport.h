@@ -1,0 +1,89 @@
+#pragma once
+// The power-up fixture: the combat scene with an enabled power-up manager and the effect pools the power-ups
+// play. MakePowerUp adds a kind's power-up (its object carries the countdown timer and the audio source the base
+// takes) as an entry of the manager; Use grants a unit when asked and uses the kind as the bar would.
+//
+//   class MyTest : public Game::Tests::PowerUpTest {};
+//   TEST_F(MyTest, Runs)
+//   {
+//       Ref<Game::FreezeAllPowerUp> freeze = MakePowerUp<Game::FreezeAllPowerUp>(1, 3.0f);
+//       StartManager();            // the manager's Start: entries loaded, kinds counted
+//       Use(1);                    // one unit granted, then used
+//       StepSeconds(3.1);
+//   }
+
+#include "Game/Combat/Tests/CombatTestSupport.h"
+
+#include "Game/Combat/PowerUps/BasePowerUp.h"
+#include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Core/CountdownTimer.h"
+
+#include "ScriptApi/Audio/AudioSource.h"
+#include "ScriptApi/Core/GameObject.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Game::Tests {
+
+class PowerUpTest : public CombatTest
+{
+protected:
+    void SetUp() override
+    {
+        CombatTest::SetUp();
+        powerUps = PowerUpManager::get_Instance();
+        powerUps->entries = PowerUpManager::EntryArray::Create(0);
+        for (int32_t kind : {4, 5, 7, 8, 9, 10, 11, 33})
+            AddEffectPool(effects, kind, 8);
+        log.Clear();
+    }
+
+    // A power-up of kind on its own object (timer, audio source), entered in the manager; set runs on it before
+    // it wakes.
+    template <class T, class Set>
+    Ref<T> MakePowerUp(int32_t kind, float duration, Set set)
+    {
+        Ref<VelmoEngine::GameObject> go = MakeGameObject("PowerUp" + std::to_string(kind));
+        go->SetActive(false);
+        Add<CountdownTimer>(go);
+        Add<VelmoEngine::AudioSource>(go);
+        Ref<T> powerUp = Add<T>(go);
+        powerUp->kind = kind;
+        powerUp->duration = duration;
+        set(powerUp);
+        Ref<PowerUpEntry> entry = managed::New<PowerUpEntry>();
+        entry->powerUp = powerUp;
+        entry->nameKey = managed::String::FromUtf8("PowerUpName" + std::to_string(kind));
+        entry->descriptionKey = managed::String::FromUtf8("PowerUpText" + std::to_string(kind));
+        entry->unlockLevel = kind + 1;
+        const int32_t count = powerUps->entries ? powerUps->entries->GetLength() : 0;
+        Ref<PowerUpManager::EntryArray> grown = PowerUpManager::EntryArray::Create(count + 1);
+        for (int32_t i = 0; i < count; ++i)
+            (*grown)[i] = (*powerUps->entries)[i];
+        (*grown)[count] = entry;
+        powerUps->entries = grown;
+        go->SetActive(true);
+        return powerUp;
+    }
+    template <class T>
+    Ref<T> MakePowerUp(int32_t kind, float duration)
+    {
+        return MakePowerUp<T>(kind, duration, [](const Ref<T>&) {});
+    }
+
+    // The manager's Start, as the scene's first frame runs it.
+    void StartManager() { powerUps->Start(); }
+
+    // Grants a unit when grant is set, then uses kind as the bar's use button would with its button selected.
+    void Use(int32_t kind, bool grant = true)
+    {
+        if (grant)
+            powerUps->AddStock(kind, 1);
+        powerUps->UsePowerUp(kind);
+    }
+
+    Ref<PowerUpManager> powerUps;
+};
+
+} // namespace Game::Tests
