@@ -9,7 +9,7 @@
 //       Ref<Game::FreezeAllPowerUp> freeze = MakePowerUp<Game::FreezeAllPowerUp>(1, 3.0f);
 //       StartManager();            // the manager's Start: entries loaded, kinds counted
 //       Use(1);                    // one unit granted, then used
-//       StepSeconds(3.1);
+//       Play(3.1);                 // game seconds
 //   }
 
 #include "Game/Combat/Tests/CombatTestSupport.h"
@@ -17,6 +17,10 @@
 #include "Game/Combat/PowerUps/BasePowerUp.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Core/CountdownTimer.h"
+#include "Game/Screens/ScreenTexts.h"
+
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/EngineCallTable.h"
 
 #include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -32,8 +36,13 @@ protected:
     void SetUp() override
     {
         CombatTest::SetUp();
+        // The level scene by its name, so the manager follows the game manager's events.
+        namespace ec = VelmoEngine::EngineCall;
+        ec::RegisterEngineCall(ec::Application_get_loadedLevelName,
+                               [] { return managed::String::FromUtf8(ScreenTexts::kGameSceneName); });
         powerUps = PowerUpManager::get_Instance();
         powerUps->entries = PowerUpManager::EntryArray::Create(0);
+        powerUps->set_enabled(true);
         for (int32_t kind : {4, 5, 7, 8, 9, 10, 11, 33})
             AddEffectPool(effects, kind, 8);
         log.Clear();
@@ -52,18 +61,11 @@ protected:
         powerUp->kind = kind;
         powerUp->duration = duration;
         set(powerUp);
-        Ref<PowerUpEntry> entry = managed::New<PowerUpEntry>();
-        entry->powerUp = powerUp;
+        go->SetActive(true);
+        Ref<PowerUpEntry> entry = powerUps->AddEntry(powerUp);
         entry->nameKey = managed::String::FromUtf8("PowerUpName" + std::to_string(kind));
         entry->descriptionKey = managed::String::FromUtf8("PowerUpText" + std::to_string(kind));
         entry->unlockLevel = kind + 1;
-        const int32_t count = powerUps->entries ? powerUps->entries->GetLength() : 0;
-        Ref<PowerUpManager::EntryArray> grown = PowerUpManager::EntryArray::Create(count + 1);
-        for (int32_t i = 0; i < count; ++i)
-            (*grown)[i] = (*powerUps->entries)[i];
-        (*grown)[count] = entry;
-        powerUps->entries = grown;
-        go->SetActive(true);
         return powerUp;
     }
     template <class T>
@@ -71,6 +73,9 @@ protected:
     {
         return MakePowerUp<T>(kind, duration, [](const Ref<T>&) {});
     }
+
+    // Frames for that much game time (the scene runs at half speed: 1/60 s a frame).
+    void Play(double seconds) { StepSeconds(seconds / static_cast<double>(GetTimeManager().GetTimeScale())); }
 
     // The manager's Start, as the scene's first frame runs it.
     void StartManager() { powerUps->Start(); }
