@@ -17,6 +17,9 @@
 #include "Game/Combat/PowerUps/BasePowerUp.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Core/CountdownTimer.h"
+#include "Game/Combat/Towers/BaseTower.h"
+#include "Game/Level/BuildSlot.h"
+#include "Game/Level/TileSlotController.h"
 #include "Game/Screens/ScreenTexts.h"
 
 #include "ScriptApi/Core/ApplicationCalls.h"
@@ -26,6 +29,7 @@
 #include "ScriptApi/Core/GameObject.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace Game::Tests {
@@ -86,6 +90,42 @@ protected:
         if (grant)
             powerUps->AddStock(kind, 1);
         powerUps->UsePowerUp(kind);
+    }
+
+    // A tile of the level's layout (tile number) whose slot controller holds one slot per entry: a tower of that
+    // kind and level standing on it (parked inactive, as a pool keeps it), or none for -1.
+    struct SlotTower
+    {
+        int32_t kind = -1;
+        int32_t level = 0;
+    };
+    Ref<TileSlotController> MakeSlotTile(int32_t number, std::initializer_list<SlotTower> towers)
+    {
+        Ref<TileSlotController> controller;
+        MakeTile(number, 90.0f, 0.0f, [&](const Ref<RotatingTile>& made) {
+            controller = Add<TileSlotController>(made->get_gameObject());
+        });
+        controller->slots = TileSlotController::SlotArray::Create(static_cast<int32_t>(towers.size()));
+        int32_t i = 0;
+        for (const SlotTower& setting : towers)
+        {
+            Ref<VelmoEngine::GameObject> slotObject = Child(controller->get_gameObject(), "Slot" + std::to_string(i));
+            Ref<BuildSlot> slot = Add<BuildSlot>(slotObject);
+            (*controller->slots)[i++] = slot;
+            if (setting.kind < 0)
+                continue;
+            Ref<VelmoEngine::GameObject> towerObject = Child(controller->get_gameObject(), "Tower" + std::to_string(i));
+            towerObject->SetActive(false);
+            Ref<BaseTower> tower = Add<BaseTower>(towerObject);
+            tower->kind = setting.kind;
+            tower->level = setting.level;
+            slot->SetTower(tower);
+        }
+        return controller;
+    }
+    static Ref<BaseTower> TowerOn(const Ref<TileSlotController>& controller, int32_t slot)
+    {
+        return controller->GetSlot(slot) ? controller->GetSlot(slot)->GetTower() : nullptr;
     }
 
     Ref<PowerUpManager> powerUps;

@@ -4,7 +4,12 @@
 #include "Game/Combat/Tests/PowerUpTestSupport.h"
 
 #include "Game/Combat/CombatStrings.h"
+#include "Game/Board/ComboManager.h"
 #include "Game/Combat/PowerUps/BasePowerUp.h"
+#include "Game/Combat/PowerUps/ExtraLivesPowerUp.h"
+#include "Game/Combat/PowerUps/RewindPowerUp.h"
+#include "Game/Combat/PowerUps/TowerBoostPowerUp.h"
+#include "Game/Level/LevelController.h"
 #include "Game/Combat/PowerUps/PowerUpKind.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Level/GameManager.h"
@@ -275,6 +280,251 @@ TEST_F(PowerUpBaseTest, AnUnknownKindAnswersNeutrallyWithAWarning)
     powerUps->UsePowerUp(3);
     EXPECT_FALSE(powerUps->HasNewKinds());
     EXPECT_EQ(powerUps->get_UnlockedKindCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using Game::BaseTower;
+using Game::TileSlotController;
+
+// ---- Extra lives ----
+
+class ExtraLivesTest : public Game::Tests::PowerUpTest
+{
+protected:
+    void SetUp() override
+    {
+        PowerUpTest::SetUp();
+        extra = MakePowerUp<Game::ExtraLivesPowerUp>(3, 0.0f, [this](const Ref<Game::ExtraLivesPowerUp>& p) {
+            p->flyers = Game::ExtraLivesPowerUp::ObjectArray::Create(3);
+            for (int32_t i = 0; i < 3; ++i)
+                (*p->flyers)[i] = MakeGameObject("Flyer" + std::to_string(i));
+            p->expectedFlyerCount = 3;
+            p->flightTime = 1.0f;
+        });
+        StartManager();
+        lives->SetLives(5);
+        changes = managed::New<PowerUpEventLog>();
+        lives->add_LivesChanged(BasePowerUp::Handler::Bind<&PowerUpEventLog::OnActivated>(changes));
+    }
+
+    Ref<Game::ExtraLivesPowerUp> extra;
+    Ref<PowerUpEventLog> changes;
+};
+
+TEST_F(ExtraLivesTest, ThreeFlyersAddThreeLivesOneAtEachArrivalWithoutPopups)
+{
+    // The last arrival at 0.66 + 2 x 0.33 + 1.0 s; the label from 80 % of it lasts 1.32 s.
+    EXPECT_NEAR(extra->duration, 2.32f * 0.8f + 1.32f, 1e-4f);
+    Use(3);
+    Play(1.8);
+    EXPECT_EQ(lives->get_Lives(), 6) << "the first flyer arrived at 1.66 s";
+    Play(1.0);
+    EXPECT_EQ(lives->get_Lives(), 8);
+    EXPECT_EQ(changes->activated, 3);
+    EXPECT_FALSE(lives->currentPopup && lives->currentPopup->showing) << "no change popup";
+    Play(1.0);
+    EXPECT_FALSE(extra->IsActive());
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FALSE((*extra->flyers)[i]->get_activeSelf()) << "parked";
+}
+
+TEST_F(ExtraLivesTest, PausingHoldsTheFlightsAndALevelCompletionCancelsPendingLaunches)
+{
+    Use(3);
+    Play(1.2);
+    gm->Pause();
+    Play(3.0);
+    EXPECT_EQ(lives->get_Lives(), 5) << "nothing arrives while paused";
+    gm->Resume();
+    Play(0.6);
+    EXPECT_EQ(lives->get_Lives(), 6);
+    gm->CompleteLevel();
+    Play(3.0);
+    EXPECT_EQ(lives->get_Lives(), 6) << "the pending launches and flights were cancelled";
+    EXPECT_FALSE(extra->IsActive());
+}
+
+TEST_F(ExtraLivesTest, AFlyerCountOtherThanExpectedIsLogged)
+{
+    Ref<Game::ExtraLivesPowerUp> other = MakePowerUp<Game::ExtraLivesPowerUp>(4, 0.0f, [](const Ref<Game::ExtraLivesPowerUp>& p) {
+        p->flyers = Game::ExtraLivesPowerUp::ObjectArray::Create(0);
+        p->expectedFlyerCount = 3;
+    });
+    EXPECT_EQ(Errors(PuStr::kExtraLivesFlyerCount), 1);
+}
+
+// ---- Tower boost ----
+
+class TowerBoostTest : public Game::Tests::PowerUpTest
+{
+protected:
+    void SetUp() override
+    {
+        PowerUpTest::SetUp();
+        boost = MakePowerUp<Game::TowerBoostPowerUp>(5, 4.0f, [](const Ref<Game::TowerBoostPowerUp>& p) {
+            p->markerTime = 1.5f;
+        });
+        StartManager();
+    }
+
+    bool Marked(int32_t index) const { return index != -1 && effects->IsPlaying(9, index); }
+
+    Ref<Game::TowerBoostPowerUp> boost;
+};
+
+TEST_F(TowerBoostTest, TowersGoUpOneLevelForTheDurationAndFreeSlotsAreMarked)
+{
+    Ref<TileSlotController> slots = MakeSlotTile(2, {{0, 0}, {1, 1}, {2, 2}, {-1, 0}});
+    Step();
+    Use(5);
+    EXPECT_EQ(TowerOn(slots, 0)->get_Level(), 1);
+    EXPECT_EQ(TowerOn(slots, 1)->get_Level(), 2);
+    EXPECT_EQ(TowerOn(slots, 2)->get_Level(), 2) << "the top level stays";
+    EXPECT_TRUE(TowerOn(slots, 0)->get_IsBoosted());
+    EXPECT_FALSE(TowerOn(slots, 2)->get_IsBoosted());
+    ASSERT_EQ(boost->boostMarkers->GetCount(), 2);
+    ASSERT_EQ(boost->emptyMarkers->GetCount(), 1);
+    EXPECT_TRUE(Marked((*boost->boostMarkers)[0]));
+    EXPECT_TRUE(Marked((*boost->emptyMarkers)[0]));
+    EXPECT_TRUE(powerUps->IsActive(5));
+
+    Play(2.0);
+    EXPECT_TRUE(boost->IsActive());
+    EXPECT_TRUE(Marked((*boost->boostMarkers)[0]));
+    Play(2.2);
+    EXPECT_FALSE(boost->IsActive());
+    EXPECT_EQ(TowerOn(slots, 0)->get_Level(), 0);
+    EXPECT_EQ(TowerOn(slots, 1)->get_Level(), 1);
+    EXPECT_EQ(TowerOn(slots, 2)->get_Level(), 2);
+    EXPECT_FALSE(TowerOn(slots, 0)->get_IsBoosted());
+}
+
+TEST_F(TowerBoostTest, ATowerLeavingItsSlotLosesItsMarkerAndOnlyTheStandingGoDown)
+{
+    Ref<TileSlotController> slots = MakeSlotTile(2, {{0, 0}, {1, 0}});
+    Step();
+    Use(5);
+    Ref<BaseTower> sold = TowerOn(slots, 1);
+    slots->GetSlot(1)->SetTower(nullptr);
+    Play(0.1);
+    EXPECT_EQ((*boost->boostMarkers)[1], -1);
+    EXPECT_TRUE(Marked((*boost->boostMarkers)[0]));
+    Play(4.0);
+    EXPECT_EQ(TowerOn(slots, 0)->get_Level(), 0);
+    EXPECT_EQ(sold->get_Level(), 1) << "a tower gone from its slot is left as it is";
+}
+
+TEST_F(TowerBoostTest, WithEveryTowerAtTheTopAndNoFreeSlotNothingIsMarkedAndItEndsAfterMarkerTime)
+{
+    Ref<TileSlotController> slots = MakeSlotTile(2, {{0, 2}, {1, 2}});
+    Step();
+    Use(5);
+    EXPECT_EQ(boost->boostMarkers->GetCount() + boost->emptyMarkers->GetCount(), 0);
+    Play(1.4);
+    EXPECT_TRUE(boost->IsActive());
+    Play(0.2);
+    EXPECT_FALSE(boost->IsActive());
+    EXPECT_EQ(TowerOn(slots, 0)->get_Level(), 2);
+}
+
+// ---- Rewind ----
+
+class RewindTest : public Game::Tests::PowerUpTest
+{
+protected:
+    void SetUp() override
+    {
+        PowerUpTest::SetUp();
+        rewind = MakePowerUp<Game::RewindPowerUp>(0, 2.0f, [this](const Ref<Game::RewindPowerUp>& p) {
+            p->rewindWaves = 2;
+            p->handA = MakeGameObject("HandA");
+            p->handB = MakeGameObject("HandB");
+            p->handA->SetActive(false);
+            p->handB->SetActive(false);
+        });
+        StartManager();
+    }
+
+    Ref<Game::RewindPowerUp> rewind;
+};
+
+TEST_F(RewindTest, FromWaveOneTwoWavesBackIsWaveZeroWithItsTowersLivesAndCoins)
+{
+    Ref<TileSlotController> slots = MakeSlotTile(2, {{0, 0}, {-1, 0}});
+    // The level's two waves, for the restart.
+    levels->levelData->waves = managed::New<Game::LevelData::WaveList>();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<Game::WaveData> wave = managed::New<Game::WaveData>();
+        wave->spawns = managed::New<Game::WaveData::SpawnList>();
+        wave->delay = 5.0f;
+        levels->levelData->waves->Add(wave);
+    }
+    Ref<Game::LevelController> level = Game::LevelController::get_Instance();
+    Step();
+    lives->SetLives(9);
+    coins->SetCoins(100);
+    Game::ComboManager::get_Instance()->GetComboCounts()->Set(managed::String::FromUtf8("3"), 2);
+    gm->OnWaveStarted(0);  // the record of wave 0
+    // Since then: the tower upgraded, another built, lives and coins spent, a combo counted.
+    TowerOn(slots, 0)->SetLevel(2);
+    Ref<VelmoEngine::GameObject> builtObject = Child(slots->get_gameObject(), "Built");
+    builtObject->SetActive(false);
+    Ref<BaseTower> built = Add<BaseTower>(builtObject);
+    built->kind = 1;
+    slots->GetSlot(1)->SetTower(built);
+    lives->SetLives(4);
+    coins->SetCoins(20);
+    Game::ComboManager::get_Instance()->GetComboCounts()->Set(managed::String::FromUtf8("3"), 5);
+    rewind->SetCurrentWave(1);
+
+    Use(0);
+    ASSERT_TRUE(rewind->IsActive());
+    EXPECT_FALSE(level->IsRunning()) << "the level's flow stopped";
+    EXPECT_EQ(lives->get_Lives(), 9);
+    EXPECT_EQ(coins->GetCoins(), 100);
+    int32_t combo = 0;
+    EXPECT_TRUE(Game::ComboManager::get_Instance()->GetComboCounts()->TryGetValue(managed::String::FromUtf8("3"), combo));
+    EXPECT_EQ(combo, 2);
+    EXPECT_NE(Game::ComboManager::get_Instance()->GetComboCounts().Get(),
+              gm->GetWaveStatistics(0)->comboCounts.Get()) << "a copy of the record's map";
+    EXPECT_EQ(TowerOn(slots, 0)->get_Level(), 0) << "the upgraded tower back at its recorded level";
+    EXPECT_FALSE(TowerOn(slots, 1)) << "the tower built since is gone";
+    EXPECT_FALSE(built->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(rewind->handA->get_activeSelf());
+
+    Play(2.1);
+    EXPECT_FALSE(rewind->IsActive());
+    EXPECT_FALSE(rewind->handA->get_activeSelf());
+    EXPECT_TRUE(level->IsRunning()) << "the waves run again";
+    EXPECT_EQ(level->CurrentWave(), -1) << "from wave 0";
+    EXPECT_EQ(Errors(Game::GameStrings::kControllerNoSuchWave), 0);
+}
+
+TEST_F(RewindTest, WithoutARecordNothingChangesAndTheUnitComesBack)
+{
+    lives->SetLives(4);
+    rewind->SetCurrentWave(0);
+    Use(0);
+    EXPECT_FALSE(rewind->IsActive());
+    EXPECT_FALSE(powerUps->get_IsAnyActive());
+    EXPECT_EQ(powerUps->GetStock(0), 1);
+    EXPECT_EQ(lives->get_Lives(), 4);
+    EXPECT_TRUE(log.Contains(std::string(PuStr::kRewindNoRecord) + "0"));
+}
+
+TEST_F(RewindTest, TheTargetWaveStopsAtZero)
+{
+    const struct { int32_t current, back, target; } cases[] = {{1, 2, 0}, {2, 2, 0}, {5, 2, 3}, {0, 1, 0}, {3, 1, 2}};
+    for (const auto& c : cases)
+    {
+        rewind->rewindWaves = c.back;
+        rewind->SetCurrentWave(c.current);
+        EXPECT_EQ(rewind->TargetWave(), c.target) << c.current << " back " << c.back;
+    }
 }
 
 } // namespace
