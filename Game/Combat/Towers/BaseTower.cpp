@@ -482,6 +482,14 @@ void BaseTower::HoldAll(bool hold, bool freeze)
         else
             actionTimer->Resume();
     }
+    // A stun lasts its time of play: its countdown waits with the tower.
+    if (IsSome(stunTimer))
+    {
+        if (hold)
+            stunTimer->Pause();
+        else
+            stunTimer->Resume();
+    }
     if (effectPrefix && effectPrefix->GetLength() > 0 && IsSome(effects))
     {
         if (hold)
@@ -523,6 +531,7 @@ void BaseTower::Remove(bool returnProjectiles)
     built = false;
     powerUpDisabled = false;
     boostedByPowerUp = false;
+    EndStun();
     if (returnProjectiles)
         ReturnAllProjectiles();
     if (const Ref<CoinsCounter> coins = get_Wallet())

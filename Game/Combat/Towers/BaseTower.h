@@ -49,7 +49,7 @@ class BaseTower : public VelmoEngine::MonoBehaviour
                   Pause, Resume, Freeze, Unfreeze, Remove, RemoveNow, DestroyByEnemy, FinishDestroyByEnemy,
                   ReturnProjectile, ShowRange, FindTile, SellValue, Stun, EndStun, OnPowerUpStarted,
                   OnTilePowerUpStarted, OnPowerUpEnded, OnWalletChanged, OnRangeFadedIn, PulseRange, FadeOutRange,
-                  HideRange, SetRangeAlpha, SetRangePulse)
+                  HideRange, SetRangeAlpha, SetRangePulse, IsLinkedTo, AddLink, RemoveLink)
     VELMO_PROPERTIES(InvestedCoins, IsBoosted, Slot, BuildSlot, BoostedByPowerUp)
     VELMO_GETTERS(Kind, Level, IsBuilt, Built, Range, ProjectilesInFlight, Wallet, TowerAudio)
 
@@ -109,6 +109,11 @@ public:
     // The tower stops firing for that long.
     void Stun(float seconds);
     void EndStun();
+
+    // ---- Links (the kinds that link to neighbours keep the list; the others have none) ----
+    virtual bool IsLinkedTo(managed::Ref<BaseTower> /*other*/) const { return false; }
+    virtual void AddLink(managed::Ref<BaseTower> /*other*/) {}
+    virtual void RemoveLink(managed::Ref<BaseTower> /*other*/) {}
 
     // A projectile back from its flight.
     void ReturnProjectile(managed::Ref<VelmoEngine::MonoBehaviour> projectile);

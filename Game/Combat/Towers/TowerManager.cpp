@@ -22,9 +22,11 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
+#include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "Game/Screens/Hud/HudReferences.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Exception.h"
 
 #include <string>
