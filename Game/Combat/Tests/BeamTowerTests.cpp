@@ -1,8 +1,13 @@
 // The beam tower: the damage along the line toward the nearest enemy, the beam turned that way and hidden after
 // its time, the fire timer keeping its excess, the width from the level, and what a pause and a removal do.
+#include "Game/Combat/Tests/LinkTestSupport.h"
 #include "Game/Combat/Tests/TowerKindsTestSupport.h"
 
 #include "Game/Combat/Towers/Kinds/BeamTower.h"
+#include "Game/Combat/Towers/Kinds/LinkTower.h"
+#include "Game/Combat/Weapons/DamageLinkWeapon.h"
+#include "Game/Level/BuildSlot.h"
+#include "Game/Level/TileSlotController.h"
 
 #include "ScriptApi/Core/Time.h"
 
@@ -10,6 +15,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -202,6 +209,90 @@ TEST_F(BeamTowerTest, PauseResumeAndRemoveHideTheBeam)
         if (step < 2)
             tower->RemoveNow();
     }
+}
+
+// ---- Links, on the link fixture: three slots on the tile, 1 the neighbour of 0 and 2 ----
+
+class BeamLinkTest : public Game::Tests::LinkTest
+{
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        controller = Add<Game::TileSlotController>(tile->get_gameObject());
+        const Vector3 places[] = {{-1.0f, 0.5f, 0.0f}, {1.0f, 0.5f, 0.0f}, {1.0f, -1.5f, 0.0f}};
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            Ref<VelmoEngine::GameObject> go = MakeGameObject("slot" + std::to_string(i));
+            go->get_transform()->set_parent(tile->get_transform());
+            go->get_transform()->set_position(places[i]);
+            slots.push_back(Add<Game::BuildSlot>(go));
+        }
+        slots[0]->neighbours = Game::BuildSlot::SlotArray::Create({slots[1]});
+        slots[1]->neighbours = Game::BuildSlot::SlotArray::Create({slots[0], slots[2]});
+        slots[2]->neighbours = Game::BuildSlot::SlotArray::Create({slots[1]});
+        for (int32_t i = 0; i < 2; ++i)
+            pool.push_back(MakeWeapon<Game::DamageLinkWeapon>(kDamageKind));
+        Step();
+        log.Clear();
+    }
+
+    // A started beam tower placed and built on a slot, as the slot controller builds it.
+    Ref<BeamTower> BeamOn(int32_t slot, const std::string& name)
+    {
+        Ref<VelmoEngine::GameObject> go = MakeGameObject(name);
+        go->get_transform()->set_parent(tile->get_transform());
+        Ref<BeamTower> tower = Add<BeamTower>(go);
+        tower->kind = 7;
+        tower->linkKind = kDamageKind;
+        Step();
+        slots[slot]->PlaceTower(tower);
+        return tower;
+    }
+
+    int32_t MountedCount() const
+    {
+        int32_t mounted = 0;
+        for (const Ref<Game::TowerWeaponBase>& weapon : pool)
+            mounted += weapon->IsActive() ? 1 : 0;
+        return mounted;
+    }
+
+    Ref<Game::TileSlotController> controller;
+    std::vector<Ref<Game::BuildSlot>> slots;
+    std::vector<Ref<Game::TowerWeaponBase>> pool;
+};
+
+TEST_F(BeamLinkTest, NeighbouringBeamTowersLinkOnce033SecondsAfterTheSecondBuildAndALinkTowerIsNoPartner)
+{
+    const Ref<Game::LinkTower> other = MakeTower("Other", {}, kDamageKind, false);
+    slots[2]->PlaceTower(other);
+    const Ref<BeamTower> first = BeamOn(0, "First");
+    StepGameSeconds(1.0);
+    const Ref<BeamTower> second = BeamOn(1, "Second");
+    StepGameSeconds(0.25);
+    EXPECT_EQ(second->get_LinkedTowers()->GetCount(), 0) << "the countdown runs";
+    EXPECT_EQ(MountedCount(), 0);
+    StepGameSeconds(0.1);
+    ASSERT_EQ(first->get_LinkedTowers()->GetCount(), 1);
+    ASSERT_EQ(second->get_LinkedTowers()->GetCount(), 1);
+    EXPECT_TRUE(first->IsLinkedTo(second) && second->IsLinkedTo(first));
+    EXPECT_FALSE(second->IsLinkedTo(other));
+    EXPECT_EQ(MountedCount(), 1) << "one weapon between the beam towers, none toward the link tower";
+}
+
+TEST_F(BeamLinkTest, APausedBeamTowersLinkCountdownWaitsForTheResume)
+{
+    const Ref<BeamTower> first = BeamOn(0, "First");
+    StepGameSeconds(1.0);
+    const Ref<BeamTower> second = BeamOn(1, "Second");
+    second->Pause();
+    StepGameSeconds(1.0);
+    EXPECT_EQ(second->get_LinkedTowers()->GetCount(), 0);
+    second->Resume();
+    StepGameSeconds(0.4);
+    EXPECT_EQ(second->get_LinkedTowers()->GetCount(), 1);
+    EXPECT_EQ(first->get_LinkedTowers()->GetCount(), 1);
 }
 
 } // namespace
