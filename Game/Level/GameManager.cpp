@@ -24,6 +24,7 @@
 #include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Rendering/Camera.h"
 
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/GC.h"
 
 #include <string>
