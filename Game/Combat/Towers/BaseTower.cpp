@@ -778,6 +778,16 @@ void BaseTower::set_BuildSlot(Ref<BuildSlot> standsOn)
     buildSlot = std::move(standsOn);
 }
 
+Ref<BuildSlot> BaseTower::get_Slot() const
+{
+    return get_BuildSlot();
+}
+
+void BaseTower::set_Slot(Ref<BuildSlot> standsOn)
+{
+    set_BuildSlot(std::move(standsOn));
+}
+
 Ref<CoinsCounter> BaseTower::get_Wallet()
 {
     if (IsNone(wallet) && HudReferences::get_IsAvailable())
