@@ -220,6 +220,34 @@ TEST_F(EnemyKindsATest, WithNoTargetedTowerBuiltTheRangeStunnerWalksOn)
     EXPECT_GT(Distance(enemy->GetPosition(), start), 0.5f);
 }
 
+TEST_F(EnemyKindsATest, OnATurningTileInAFreezeAStrikingStunnerKeepsItsClipAndAWalkingOneIdles)
+{
+    UseKind<Game::RangeStunnerEnemy>(0, 2);
+    const std::string strike(Game::CombatStrings::kStunnerClipStrike);
+    tile->state = static_cast<int32_t>(Game::RotatingTileState::Turning);
+    for (const bool striking : {true, false})
+    {
+        Ref<Game::RangeStunnerEnemy> enemy = SpawnKind<Game::RangeStunnerEnemy>();
+        ASSERT_TRUE(enemy);
+        enemy->get_transform()->set_parent(tile->get_transform());
+        if (striking)
+        {
+            const Vector3 at = enemy->get_transform()->get_position();
+            Game::TowerManager::get_Instance()->TowerTaken.Raise(StandTower(4, Vector3(at.x + 0.1f, at.y, at.z)));
+            enemy->CheckTowers();
+            ASSERT_TRUE(enemy->IsStriking());
+        }
+        ASSERT_TRUE(enemy->IsOnTurningTile());
+        enemy->PauseForFreeze();
+        const Ref<managed::String> clip = enemy->effectController->CurrentName();
+        EXPECT_EQ(clip ? clip->ToUtf8() : std::string(),
+                  striking ? strike : std::string(Game::CombatStrings::kEnemyClipIdle));
+        enemy->ResumeAfterFreeze();
+        EXPECT_EQ(enemy->effectController->CurrentName()->ToUtf8(),
+                  striking ? strike : std::string(Game::CombatStrings::kEnemyClipWalk));
+    }
+}
+
 // ---- Tower stunner ----
 
 class TowerStunnerTest : public EnemyKindsATest

@@ -47,7 +47,10 @@ protected:
         clips->clipNames =
             EffectController::NameArray::Create({managed::String::FromUtf8(CombatStrings::kEnemyClipWalk),
                                                  managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
-                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipDeath)});
+                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipDeath),
+                                                 managed::String::FromUtf8(CombatStrings::kStunnerClipStrike),
+                                                 managed::String::FromUtf8(CombatStrings::kStunnerClipRecover),
+                                                 managed::String::FromUtf8(CombatStrings::kAbilityClipCast)});
         SetResource(std::string(CombatStrings::kEnemyPrefabFolder) + name, root);
         return enemy;
     }
