@@ -169,6 +169,33 @@ TEST_F(EnemyPowerUpTest, ALaterArrivalWaitsAndIsStruckAtTheWholeSpansSpacing)
     EXPECT_FALSE(spin->IsActive());
 }
 
+TEST_F(EnemyPowerUpTest, AGamePauseHoldsTheSpinAndItsStrikes)
+{
+    Ref<Game::TileSpinPowerUp> spin = MakeSpin(3.32f);
+    const Ref<Game::BaseEnemy> first = Walker(true);
+    const Ref<Game::BaseEnemy> second = Walker(true);
+    spin->Activate();
+    ve::Quaternion held;
+    bool stillDuringPause = false;
+    // Paused from 1.0 s to 2.0 s: both strikes and the end come a second later.
+    const std::vector<double> times =
+        StrikeTimes({first, second}, 4.5,
+                    {{1.0, [&] { gm->Pause(); }},
+                     {1.1, [&] { held = spun->get_transform()->get_rotation(); }},
+                     {1.9,
+                      [&] {
+                          stillDuringPause =
+                              std::fabs(ve::Quaternion::Dot(spun->get_transform()->get_rotation(), held)) > 1.0f - 1e-6f;
+                      }},
+                     {2.0, [&] { gm->Resume(); }},
+                     {4.0, [&] { EXPECT_TRUE(spin->IsActive()); }}});
+    EXPECT_TRUE(stillDuringPause);
+    EXPECT_NEAR(times[0], 2.66, kFrameSlack);
+    EXPECT_NEAR(times[1], 3.66, kFrameSlack);
+    EXPECT_FALSE(spin->IsActive());
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(EnemyPowerUpTest, AShortTileSpinWarnsAndStrikesFromTheStart)
 {
     Ref<Game::TileSpinPowerUp> spin = MakeSpin(1.2f);
