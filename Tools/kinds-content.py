@@ -17,8 +17,12 @@ def classes():
                 found |= set(re.findall(r'VELMO_SCRIPT\("Game",\s*(\w+)', t))
     return found
 AVAILABLE = classes()
+# The kinds whose classes play their part (a class still answering neutrally stays on its base until it does).
+READY = {"PlainShotTower", "SelectiveTower", "SpreadingTower", "PulseTower", "BeamTower", "ChainTower",
+         "BurrowerEnemy", "ShieldingEnemy", "HaltingEnemy", "SplitterEnemy", "HoldLinkWeapon", "DamageLinkWeapon",
+         "LinkTower"}
 def pick(want, fallback):
-    return want if want in AVAILABLE else fallback
+    return want if want in AVAILABLE and want in READY else fallback
 
 def line(o):
     return '    ' + json.dumps(o, separators=(', ', ': '))
@@ -82,6 +86,10 @@ ENEMIES = [
     ("Summoner", 22, 15, "SummonerEnemy", col(0.4, 0.1, 0.6), 0.45, 4, {"startDelay": 3.0, "minInterval": 0.5, "maxInterval": 1.0, "minStops": 0, "maxStops": 2}),
 ]
 base_enemy = 801
+# The clips a kind plays beside the base's (looping or not); each must end for the kind to go on.
+CLIPS = {"BurrowerEnemy": [("burrow", 0)], "ShieldingEnemy": [("shield", 0)],
+         "HaltingEnemy": [("haltStop", 0), ("halt", 1), ("haltResume", 0)], "SummonerEnemy": [("summon", 0)],
+         "SplitterEnemy": [("burst", 0), ("jump", 1)]}
 CONTAINER = []
 for (name, kid, etype, cls, c, scale, pool, extra) in ENEMIES:
     m = material(name.lower(), c)
@@ -105,7 +113,7 @@ for (name, kid, etype, cls, c, scale, pool, extra) in ENEMIES:
     bar, bart = child(rt, "Bar", (0, 0.35, 0)); kids_t.append(bart)
     back, backt = child(rt, "BarBack", (0, 0.35, 0)); kids_t.append(backt)
     sp, spt, ec = rid(), rid(), rid()
-    clips = [("walk", 1), ("idle", 1), ("death", 0)]
+    clips = [("walk", 1), ("idle", 1), ("death", 0)] + (CLIPS.get(cls, []) if use == cls else [])
     clip_ids = [rid() for _ in clips]
     R.append({"class": "GameObject", "id": sp, "fields": {"m_Name": "Sprite", "m_IsActive": True, "m_Component": [[4, spt], [114, ec]] + [[114, i] for i in clip_ids]}})
     R.append({"class": "Transform", "id": spt, "fields": {"m_GameObject": sp, "m_Father": rt}})
@@ -124,6 +132,14 @@ for (name, kid, etype, cls, c, scale, pool, extra) in ENEMIES:
             ring, ringt = look(rt, CYL, ring_m, (0.9, 0.02, 0.9), name="Aura")
             kids_t.append(ringt)
             fields["aura"] = ring
+        if cls == "ShieldingEnemy":
+            shield_m = material("shieldbubble", col(0.7, 1, 1))
+            sh, sht = look(rt, SPHERE, shield_m, (0.5, 0.5, 0.05), name="Shield")
+            kids_t.append(sht)
+            for o in R:
+                if o["id"] == sh:
+                    o["fields"]["m_IsActive"] = False
+            fields["shield"] = sh
 
 # Towers: kind, prefab, class, shell, colour, mesh, scale.
 TOWERS = [
@@ -158,6 +174,8 @@ def tower_parts(cls, t, tower_obj, f, c):
     if cls == "PulseTower":
         area = part(t, tower_obj, "Area", CYL, light, (2, 0.02, 2), rot=FACING)
         f.update({"areaObject": area, "spinObject": area, "growTime": 1.5, "fadeStart": 0.8})
+    elif cls == "LinkTower":
+        f["linkKind"] = 0
     elif cls == "BeamTower":
         f.update({"beamObject": part(t, tower_obj, "Beam", CUBE, light, (1, 0.1, 0.1)), "beamTime": 0.5, "linkKind": 1})
     elif cls == "ChainTower":
@@ -207,7 +225,7 @@ for (name, cls, fb, c, s, extra) in SHELLS:
 
 # Weapons: the links between two towers, a flat bar the weapon stretches.
 WEAPONS = [("HoldLink", "HoldLinkWeapon", col(0.5, 0.7, 1)), ("DamageLink", "DamageLinkWeapon", col(0.85, 0.3, 1))]
-for (name, cls, c) in WEAPONS:
+for wkind, (name, cls, c) in enumerate(WEAPONS):
     m = material("weapon" + name.lower(), c)
     use = pick(cls, "TowerWeaponBase")
     sc = script(use)
@@ -217,7 +235,7 @@ for (name, cls, c) in WEAPONS:
     R.append({"class": "Transform", "id": t, "fields": {"m_GameObject": go, "m_LocalScale": {"x": 1, "y": 0.08, "z": 0.08}}})
     R.append({"class": "MeshFilter", "id": mf, "fields": {"m_GameObject": go, "m_Mesh": {"file": 1, "id": CUBE}}})
     R.append({"class": "MeshRenderer", "id": mr, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Materials": [m]}})
-    R.append({"class": "MonoBehaviour", "id": mb, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Script": sc}})
+    R.append({"class": "MonoBehaviour", "id": mb, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Script": sc, "kind": wkind}})
 
 
 GEN_MIN = 2000
@@ -264,6 +282,9 @@ LEVEL = os.path.join(ROOT, "Content/Game/Data/level.json")
 # The bolt tower is kind 0's plain-shot tower.
 def bolt(o):
     o["fields"]["m_Script"] = script(pick("PlainShotTower", "BaseTower")) if pick("PlainShotTower", "BaseTower") != "BaseTower" else 1400
+# The scene dimmer's shader: Demo/Color scaled by the dimmer's two properties.
+DIM_SHADER = rid()
+R.append({"class": "Shader", "id": DIM_SHADER, "source": "../../Shaders/Demo-Dim.shader"})
 rewrite(RES, R)
 edit_objects(RES, {1414: bolt})
 # the bolt's script may have been made after the rewrite
@@ -375,6 +396,34 @@ for n, kind in enumerate(FX):
         "EmissionModule": {"enabled": True, "rate": {"scalar": 20 if loop else 0}, "m_BurstCount": 0 if loop else 1, "time0": 0, "cnt0": 12}}})
     L.append({"class": "ParticleSystemRenderer", "id": pr, "fields": {"m_GameObject": go, "m_Enabled": True, "m_Materials": [{"file": 1, "id": 10773}]}})
     L.append({"class": "MonoBehaviour", "id": mb, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Script": 52, "kind": kind, "poolSize": 8}})
+
+# The splitter's two landing places: the first tile's markers, each at its second waypoint.
+reg_script = lscript("EnemyTileRegistry")
+# The children's own records only keep their spawns from asking in vain.
+PLACES = {"tileIndices": [0, 0], "markerIndices": [0, 1], "targetNames": ["Tile1 Path Right 1", "Tile1 Path Left 1"]}
+reg_go, reg_t, reg_mb = lnew(), lnew(), lnew()
+L.append({"class": "GameObject", "id": reg_go, "fields": {"m_Name": "EnemyTileRegistry", "m_IsActive": True, "m_Component": [[4, reg_t], [114, reg_mb]]}})
+L.append({"class": "Transform", "id": reg_t, "fields": {"m_GameObject": reg_go}})
+L.append({"class": "MonoBehaviour", "id": reg_mb, "fields": {"m_GameObject": reg_go, "m_Enabled": 1, "m_Script": reg_script,
+    "records": [dict(PLACES, enemyKind=9)] + [dict(PLACES, enemyKind=10) for _ in range(2)]}})
+
+# The scene dimmer: the turnable tile and the defended target dim behind an overlay, whose banner shows meanwhile.
+if "SceneDimmer" in AVAILABLE:
+    dim_script = lscript("SceneDimmer")
+    ban_m = lnew()
+    L.append({"class": "Material", "id": ban_m, "fields": {"m_Name": "dimbanner", "m_Shader": {"file": 2, "id": 740}, "m_SavedProperties": {"m_Colors": [["_Color", col(0.15, 0.15, 0.2)]]}}})
+    ban_go, ban_t, ban_mf, ban_mr = lnew(), lnew(), lnew(), lnew()
+    L.append({"class": "GameObject", "id": ban_go, "fields": {"m_Name": "DimBanner", "m_IsActive": False, "m_Component": [[4, ban_t], [33, ban_mf], [23, ban_mr]]}})
+    L.append({"class": "Transform", "id": ban_t, "fields": {"m_GameObject": ban_go, "m_LocalPosition": {"x": 0, "y": 4.2, "z": 9}, "m_LocalScale": {"x": 5, "y": 0.6, "z": 1}}})
+    L.append({"class": "MeshFilter", "id": ban_mf, "fields": {"m_GameObject": ban_go, "m_Mesh": {"file": 1, "id": QUAD}}})
+    L.append({"class": "MeshRenderer", "id": ban_mr, "fields": {"m_GameObject": ban_go, "m_Enabled": 1, "m_Materials": [ban_m]}})
+    dim_go, dim_t, dim_mb = lnew(), lnew(), lnew()
+    L.append({"class": "GameObject", "id": dim_go, "fields": {"m_Name": "SceneDimmer", "m_IsActive": True, "m_Component": [[4, dim_t], [114, dim_mb]]}})
+    L.append({"class": "Transform", "id": dim_t, "fields": {"m_GameObject": dim_go}})
+    L.append({"class": "MonoBehaviour", "id": dim_mb, "fields": {"m_GameObject": dim_go, "m_Enabled": 1, "m_Script": dim_script,
+        "dimmedObjects": [455, 223], "overlayObjects": [ban_go],
+        "dimShaders": [{"file": 2, "id": DIM_SHADER}, {"file": 2, "id": DIM_SHADER}],
+        "normalShaders": [{"file": 2, "id": 740}, {"file": 2, "id": 740}], "primaryTarget": 0.5, "secondaryTarget": 0.5}})
 
 rewrite(LEVEL, L)
 changes = {229: enemy_manager, 690: tower_manager_object, 692: tower_manager, 119: levels_manager, 258: tile_manager,

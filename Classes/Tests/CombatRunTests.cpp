@@ -290,7 +290,7 @@ TEST(CombatKindsRun, EveryKindPlaysAndTheLevelIsWon)
 
     const CombatBook book = ReadCombatBook(run.out);
     EXPECT_EQ(book.level, 4) << book.lines;
-    EXPECT_EQ(book.startLives, 20) << book.lines;
+    EXPECT_EQ(book.startLives, 30) << book.lines;
     ASSERT_TRUE(book.ended) << run.out;
     EXPECT_EQ(book.outcome, std::string(CS::kPlayerWon)) << book.lines;
     EXPECT_GT(book.lives, 0) << book.lines;

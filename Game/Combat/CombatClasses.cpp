@@ -58,6 +58,9 @@
 
 // Power-ups on enemies, dimmer
 #include "Game/Combat/Dimmer/SceneDimmer.h"
+#include "Game/Combat/PowerUps/ChainStrikePowerUp.h"
+#include "Game/Combat/PowerUps/FreezeAllPowerUp.h"
+#include "Game/Combat/PowerUps/TileSpinPowerUp.h"
 // (end Power-ups on enemies, dimmer)
 
 // Weapons, link tower
@@ -135,7 +138,7 @@ void DeclareCombatClasses(managed::Image& image)
     // (end Power-ups)
 
     // Power-ups on enemies, dimmer
-    managed::DeclareScriptClasses<SceneDimmer>(image);
+    managed::DeclareScriptClasses<TileSpinPowerUp, ChainStrikePowerUp, FreezeAllPowerUp, SceneDimmer>(image);
     // (end Power-ups on enemies, dimmer)
 
     // Weapons, link tower

@@ -13,6 +13,7 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Physics/Physics.h"
+#include "ScriptApi/Physics/RaycastHit.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Renderer.h"
 #include "Tween/TableAccess.h"

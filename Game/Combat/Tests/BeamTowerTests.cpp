@@ -111,6 +111,16 @@ TEST_F(BeamTowerTest, WithNobodyInRangeTheTimerRestartsAndTheSearchRunsEveryFram
     EXPECT_FALSE(tower->beamObject->get_activeSelf());
 }
 
+TEST_F(BeamTowerTest, WithoutAFireRateTheTowerNeverFires)
+{
+    const Ref<BaseEnemy> target = Standing("Target", {2.0f, 0.0f, 0.0f});
+    const Ref<BeamTower> tower = MakeBeamTower();
+    tower->fireRate = 0.0f;
+    Step(5);
+    EXPECT_EQ(Lost(target), 0.0f);
+    EXPECT_FALSE(tower->beamObject->get_activeSelf());
+}
+
 TEST_F(BeamTowerTest, TheWidthFollowsTheLevel)
 {
     const Ref<BeamTower> tower = MakeBeamTower();
@@ -141,6 +151,31 @@ TEST_F(BeamTowerTest, AnUpgradeShowsTheLevelsBeamTextureSetLevelLeavesIt)
     tower->SetLevel(1);
     EXPECT_EQ(static_cast<managed::Object*>(shown()), texture(1)) << "SetLevel changes the width only";
     EXPECT_FLOAT_EQ(tower->get_BeamWidth(), 3.0f * kBeamWidth);
+}
+
+TEST_F(BeamTowerTest, LinksAreKeptAsBeamTowersOnlyAndTheBuildStartsTheLinkCountdown)
+{
+    const Ref<BeamTower> tower = MakeBeamTower();
+    ASSERT_TRUE(tower->linkTimer) << "made by the build when it runs before the start";
+    EXPECT_TRUE(tower->linkTimer->get_IsRunning());
+    EXPECT_NEAR(tower->linkTimer->get_RemainingTime(), 0.33f, 1e-5f);
+
+    const Ref<BeamTower> partner = MakeBeamTower({1.5f, 0.0f, 0.0f});
+    const Ref<Game::BaseTower> other = MakeTower<Game::BaseTower>(0, {3.0f, 0.0f, 0.0f});
+    const Ref<Game::BaseTower> asBase(tower);
+    asBase->AddLink(partner);
+    asBase->AddLink(other);
+    EXPECT_TRUE(asBase->IsLinkedTo(partner));
+    EXPECT_FALSE(asBase->IsLinkedTo(other)) << "only beam towers are partners";
+    EXPECT_EQ(tower->get_LinkedTowers()->GetCount(), 1);
+    asBase->AddLink(partner);
+    asBase->RemoveLink(partner);
+    EXPECT_EQ(tower->get_LinkedTowers()->GetCount(), 1) << "the first occurrence goes";
+    asBase->RemoveLink(partner);
+    EXPECT_FALSE(tower->HasLink(partner));
+
+    tower->RemoveNow();
+    EXPECT_FALSE(tower->linkTimer->get_IsRunning()) << "no linking after the removal";
 }
 
 TEST_F(BeamTowerTest, PauseResumeAndRemoveHideTheBeam)
