@@ -19,8 +19,8 @@ def classes():
 AVAILABLE = classes()
 # The kinds whose classes play their part (a class still answering neutrally stays on its base until it does).
 READY = {"PlainShotTower", "SelectiveTower", "SpreadingTower", "PulseTower", "BeamTower", "ChainTower",
-         "BurrowerEnemy", "ShieldingEnemy", "HaltingEnemy", "SplitterEnemy", "HoldLinkWeapon", "DamageLinkWeapon",
-         "LinkTower"}
+         "BurrowerEnemy", "ShieldingEnemy", "HoldLinkWeapon", "DamageLinkWeapon",
+         "LinkTower", "SplashProjectile", "AreaEffectProjectile", "HomingProjectile", "DamageOverTimeProjectile"}
 def pick(want, fallback):
     return want if want in AVAILABLE and want in READY else fallback
 
@@ -146,7 +146,7 @@ TOWERS = [
     (0, "BoltTower", "PlainShotTower", "Bolt", col(0.2, 0.75, 0.3), CYL, 0.5),
     (1, "SplashTower", "BaseTower", "Splash", col(0.85, 0.2, 0.1), CYL, 0.5),
     (2, "AreaTower", "SpreadingTower", "Area", col(0.6, 0.3, 0.1), CUBE, 0.45),
-    (3, "LinkTower", "LinkTower", None, col(0.1, 0.15, 0.6), CUBE, 0.4),
+    (3, "LinkTower", "LinkTower", "Bolt", col(0.1, 0.15, 0.6), CUBE, 0.4),
     (4, "PulseTower", "PulseTower", None, col(1, 0.2, 0.6), SPHERE, 0.55),
     (5, "HomingTower", "SelectiveTower", "Homing", col(0.9, 0.9, 0.2), CYL, 0.45),
     (6, "VenomTower", "BaseTower", "Venom", col(0.4, 0.9, 0.1), CUBE, 0.45),
@@ -205,7 +205,7 @@ for (kind, name, cls, shell, c, mesh, s) in TOWERS:
 # Shells: name, class, fallback, colour, scale, extra.
 SHELLS = [
     ("Splash", "SplashProjectile", "Projectile", col(1, 0.6, 0.2), 0.18, {}),
-    ("Area", "AreaEffectProjectile", "Projectile", col(0.7, 0.4, 0.15), 0.2, {}),
+    ("Area", "AreaEffectProjectile", "Projectile", col(0.7, 0.4, 0.15), 0.2, {"leadDistance": 0.5}),
     ("Homing", "HomingProjectile", "Projectile", col(1, 1, 0.5), 0.12, {}),
     ("Venom", "DamageOverTimeProjectile", "Projectile", col(0.5, 1, 0.3), 0.15, {}),
 ]
@@ -378,6 +378,9 @@ def combat_player(o):
     o["fields"]["kinds"] = [0 for _ in table_slots]
     o["fields"]["runLevel"] = 4
     o["fields"]["runKinds"] = [run_kinds.get(k, -1) for k in table_slots]
+    # The boost while the towers stand, the rewind in the second wave, then the others one after the other.
+    o["fields"]["powerUpKinds"] = [5, 0, 3, 1, 2, 4]
+    o["fields"]["powerUpTimes"] = [1.0, 3.5, 8.0, 11.0, 14.0, 17.0]
 
 # Effect templates the kinds play, beside the ones the scene has.
 FX = [2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20, 25, 31, 32, 33, 41, 60, 61, 62, 63, 64, 65, 69, 70]
@@ -406,6 +409,53 @@ L.append({"class": "GameObject", "id": reg_go, "fields": {"m_Name": "EnemyTileRe
 L.append({"class": "Transform", "id": reg_t, "fields": {"m_GameObject": reg_go}})
 L.append({"class": "MonoBehaviour", "id": reg_mb, "fields": {"m_GameObject": reg_go, "m_Enabled": 1, "m_Script": reg_script,
     "records": [dict(PLACES, enemyKind=9)] + [dict(PLACES, enemyKind=10) for _ in range(2)]}})
+
+# The power-ups: one object per kind (its class, countdown and audio source) and the manager's entries in kind
+# order; kinds 1 to 4 are the tile spin, the chained strike, the freeze-all and the extra lives.
+POWERUPS = [(0, "Rewind", "RewindPowerUp", {"duration": 1.0, "rewindWaves": 2}),
+            (1, "TileSpin", "TileSpinPowerUp", {"duration": 3.0, "spinAngle": 360, "edgeTime": 0.3}),
+            (2, "ChainStrike", "ChainStrikePowerUp", {"duration": 3.0, "strikeTime": 0.2, "startDelay": 0.3}),
+            (3, "FreezeAll", "FreezeAllPowerUp", {"duration": 3.0, "thawTime": 0.5}),
+            (4, "ExtraLives", "ExtraLivesPowerUp", {"duration": 4.0, "expectedFlyerCount": 3, "flightTime": 1.0}),
+            (5, "TowerBoost", "TowerBoostPowerUp", {"duration": 4.0, "markerTime": 1.0})]
+if "PowerUpManager" in AVAILABLE and all(p[2] in AVAILABLE for p in POWERUPS):
+    pu_root, pu_root_t, pu_mgr = lnew(), lnew(), lnew()
+    pu_children = []
+    entries = []
+    pu_mat = lnew()
+    L.append({"class": "Material", "id": pu_mat, "fields": {"m_Name": "powerup", "m_Shader": {"file": 2, "id": 740}, "m_SavedProperties": {"m_Colors": [["_Color", col(1, 0.95, 0.6)]]}}})
+    def pu_part(parent_t, name, pos, scale, children_list, active=False):
+        go, t, mf, mr = lnew(), lnew(), lnew(), lnew()
+        L.append({"class": "GameObject", "id": go, "fields": {"m_Name": name, "m_IsActive": active, "m_Component": [[4, t], [33, mf], [23, mr]]}})
+        L.append({"class": "Transform", "id": t, "fields": {"m_GameObject": go, "m_Father": parent_t, "m_LocalPosition": {"x": pos[0], "y": pos[1], "z": pos[2]}, "m_LocalScale": {"x": scale, "y": scale, "z": scale}}})
+        L.append({"class": "MeshFilter", "id": mf, "fields": {"m_GameObject": go, "m_Mesh": {"file": 1, "id": SPHERE}}})
+        L.append({"class": "MeshRenderer", "id": mr, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Materials": [pu_mat]}})
+        children_list.append(t)
+        return go
+    for kind, name, cls, extra in POWERUPS:
+        go, t, mb, timer, audio = lnew(), lnew(), lnew(), lnew(), lnew()
+        kids = []
+        L.append({"class": "GameObject", "id": go, "fields": {"m_Name": "PowerUp" + name, "m_IsActive": True, "m_Component": [[4, t], [114, mb], [114, timer], [82, audio]]}})
+        tf = {"class": "Transform", "id": t, "fields": {"m_GameObject": go, "m_Father": pu_root_t, "m_LocalPosition": {"x": 0, "y": 0, "z": 10}, "m_Children": kids}}
+        L.append(tf)
+        f = {"m_GameObject": go, "m_Enabled": 1, "m_Script": lscript(cls), "kind": kind}
+        f.update(extra)
+        if cls == "RewindPowerUp":
+            f["handA"] = pu_part(t, "HandA", (-0.4, 4.2, 0), 0.3, kids)
+            f["handB"] = pu_part(t, "HandB", (0.4, 4.2, 0), 0.3, kids)
+        if cls == "ExtraLivesPowerUp":
+            f["flyers"] = [pu_part(t, "Flyer%d" % i, (0, -3, 0), 0.2, kids) for i in range(3)]
+        if cls == "ChainStrikePowerUp":
+            f["strikeSource"] = pu_part(t, "StrikeSource", (0, 4.5, 0), 0.2, kids, active=True)
+        L.append({"class": "MonoBehaviour", "id": mb, "fields": f})
+        L.append({"class": "MonoBehaviour", "id": timer, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Script": 21}})
+        L.append({"class": "AudioSource", "id": audio, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_PlayOnAwake": False}})
+        pu_children.append(t)
+        entries.append({"powerUp": mb, "nameKey": "PowerUp%sName" % name, "descriptionKey": "PowerUp%sDescription" % name,
+                        "iconPath": "", "altIconPath": "", "price": 10, "unlockLevel": 1})
+    L.append({"class": "GameObject", "id": pu_root, "fields": {"m_Name": "PowerUpManager", "m_IsActive": True, "m_Component": [[4, pu_root_t], [114, pu_mgr]]}})
+    L.append({"class": "Transform", "id": pu_root_t, "fields": {"m_GameObject": pu_root, "m_Children": pu_children}})
+    L.append({"class": "MonoBehaviour", "id": pu_mgr, "fields": {"m_GameObject": pu_root, "m_Enabled": 1, "m_Script": lscript("PowerUpManager"), "entries": entries}})
 
 # The scene dimmer: the turnable tile and the defended target dim behind an overlay, whose banner shows meanwhile.
 if "SceneDimmer" in AVAILABLE:

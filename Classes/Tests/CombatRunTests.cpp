@@ -255,7 +255,7 @@ KindsLog ReadKindsLog(const std::string& out)
         else if (what.rfind(CS::kPlayerPowerUp, 0) == 0)
         {
             const int kind = std::atoi(what.c_str() + CS::kPlayerPowerUp.size());
-            if (ends(CS::kPlayerGranted))
+            if (what.find(CS::kPlayerGranted) != std::string::npos)
                 ++log.granted[kind];
             else if (ends(CS::kPlayerActivated))
                 ++log.activated[kind];

@@ -413,10 +413,12 @@ static_assert(kPlayerTallySpawned.size() == 10);
 // A power-up: its grant at the level's start, its use, its activation and its end (its Finished event).
 inline constexpr std::string_view kPlayerPowerUp = "power-up ";
 static_assert(kPlayerPowerUp.size() == 9);
-inline constexpr std::string_view kPlayerGranted = " granted";
-static_assert(kPlayerGranted.size() == 8);
+inline constexpr std::string_view kPlayerGranted = " granted: stock ";
+static_assert(kPlayerGranted.size() == 16);
 inline constexpr std::string_view kPlayerUsed = " used: stock ";
 static_assert(kPlayerUsed.size() == 13);
+inline constexpr std::string_view kPlayerStockTo = " -> ";
+static_assert(kPlayerStockTo.size() == 4);
 inline constexpr std::string_view kPlayerNoStock = " not used: no stock";
 static_assert(kPlayerNoStock.size() == 19);
 inline constexpr std::string_view kPlayerNoPowerUp = " not used: the level has no such power-up";

@@ -31,6 +31,7 @@
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Type.h"
 #include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Prelude.h"
 
 namespace Game {
@@ -99,12 +100,13 @@ class CombatPlayer : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", CombatPlayer, MonoBehaviour)
     // Stored: the scene gives the table, one kind per slot; the kinds run's level builds runKinds instead.
-    VELMO_FIELDS(managed::kFieldPublic, slots, kinds, runLevel, runKinds)
+    VELMO_FIELDS(managed::kFieldPublic, slots, kinds, runLevel, runKinds, powerUpKinds, powerUpTimes)
     VELMO_METHODS(OnSlotSelected, OnLevelBegun, OnLevelCompleted, OnWaveStarted, OnEnemyKilled)
 
 public:
     using SlotArray = managed::Array<Ref<BuildSlot>>;
     using KindArray = managed::Array<int32_t>;
+    using TimeArray = managed::Array<float>;
 
     void Start()
     {
@@ -112,6 +114,8 @@ public:
         if ((slots && kinds && slots->GetLength() != kinds->GetLength()) ||
             (slots && runKinds && slots->GetLength() != runKinds->GetLength()))
             Debug::LogError(std::string(CS::kPlayerBadTable));
+        if ((powerUpKinds ? powerUpKinds->GetLength() : 0) != (powerUpTimes ? powerUpTimes->GetLength() : 0))
+            Debug::LogError(std::string(CS::kPlayerBadSchedule));
         if (GameManager::get_Exists())
             if (const Ref<GameManager> game = GameManager::get_Instance())
             {
@@ -166,6 +170,15 @@ public:
         m_Enemies = nullptr;
     }
 
+    // The schedule's clock runs in game time from the first wave's start: a pause or a freeze holds it.
+    void Update()
+    {
+        if (!m_Started || m_Ended)
+            return;
+        m_PlayTime += VelmoEngine::Time::get_deltaTime();
+        UseDuePowerUps();
+    }
+
     // After every controller has handled the frame's release: the selection is settled by then.
     void LateUpdate()
     {
@@ -190,6 +203,8 @@ public:
         m_Cleared = 0;
         m_LastWave = -1;
         m_Started = false;
+        m_PlayTime = 0.0f;
+        m_NextPowerUp = 0;
         m_Tallies.clear();
         GrantPowerUps();
     }
@@ -268,6 +283,9 @@ public:
     // The level index whose slots take runKinds (-1: none).
     int32_t runLevel = -1;
     Ref<KindArray> runKinds;
+    // The power-ups used in the level, in order, each at its time (seconds of play after the first wave's start).
+    Ref<KindArray> powerUpKinds;
+    Ref<TimeArray> powerUpTimes;
 
 private:
     Ref<CombatPlayer> Self() { return Ref<CombatPlayer>(this); }
@@ -403,8 +421,36 @@ private:
         for (int32_t kind = 0; kind < kCombatPowerUpKinds; ++kind)
         {
             m_PowerUps->AddStock(kind, 1);
-            CombatSay(std::string(CS::kPlayerPowerUp) + std::to_string(kind) + std::string(CS::kPlayerGranted));
+            CombatSay(std::string(CS::kPlayerPowerUp) + std::to_string(kind) + std::string(CS::kPlayerGranted) +
+                      std::to_string(m_PowerUps->GetStock(kind)));
         }
+    }
+
+    // The next scheduled power-up once its time has come, as the bar's use button would use it; while another one
+    // runs the manager refuses it and it waits for the next frame.
+    void UseDuePowerUps()
+    {
+        if (IsNone(m_PowerUps) || !powerUpKinds || !powerUpTimes)
+            return;
+        const int32_t count = std::min(powerUpKinds->GetLength(), powerUpTimes->GetLength());
+        if (m_NextPowerUp >= count || m_PlayTime < (*powerUpTimes)[m_NextPowerUp] || m_PowerUps->get_IsAnyActive())
+            return;
+        const int32_t kind = (*powerUpKinds)[m_NextPowerUp++];
+        const std::string name = std::string(CS::kPlayerPowerUp) + std::to_string(kind);
+        if (!m_PowerUps->FindPowerUp(kind))
+        {
+            CombatSay(name + std::string(CS::kPlayerNoPowerUp));
+            return;
+        }
+        const int32_t before = m_PowerUps->GetStock(kind);
+        if (before < 1)
+        {
+            CombatSay(name + std::string(CS::kPlayerNoStock));
+            return;
+        }
+        m_PowerUps->UsePowerUp(kind);
+        CombatSay(name + std::string(CS::kPlayerUsed) + std::to_string(before) + std::string(CS::kPlayerStockTo) +
+                  std::to_string(m_PowerUps->GetStock(kind)));
     }
 
     template <int32_t Kind>
@@ -468,6 +514,8 @@ private:
     int32_t m_Spawned = 0;
     int32_t m_Cleared = 0;
     int32_t m_LastWave = -1;
+    int32_t m_NextPowerUp = 0;
+    float m_PlayTime = 0.0f;
     bool m_Started = false;
     bool m_Subscribed = false;
     bool m_BuildPending = false;

@@ -590,7 +590,7 @@ TEST_F(SummonerTest, CallsItsGroupWithItsWaveTagThenWalksOn)
     EXPECT_FALSE(summoner->summoning);
     EXPECT_FALSE(summoner->standing);
     EXPECT_FALSE(summoner->savedRoute);
-    EXPECT_EQ((*enemies->type15Markers)[1]->branchA.Get(), summoner->movement->waypoints.Get()) << ((*enemies->type15Markers)[0]->branchA.Get() == summoner->movement->waypoints.Get()) << ((*enemies->type15Markers)[2]->branchA.Get() == summoner->movement->waypoints.Get()) << (marker->branchA.Get() == summoner->movement->waypoints.Get()) << summoner->GetPosition().x << " idx " << summoner->movement->waypointIndex;
+    EXPECT_EQ((*enemies->type15Markers)[1]->branchA.Get(), summoner->movement->waypoints.Get());
     Run(0.5f);
     EXPECT_EQ(-1, summoner->summonEffect) << "a stop shorter than the effect's wait plays none";
     EXPECT_GT(summoner->GetPosition().x, at.x + 0.4f);

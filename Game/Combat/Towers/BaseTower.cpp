@@ -768,16 +768,6 @@ void BaseTower::OnTilePowerUpStarted()
         powerUpDisabled = true;
 }
 
-Ref<BuildSlot> BaseTower::get_BuildSlot() const
-{
-    return managed::As<BuildSlot>(buildSlot);
-}
-
-void BaseTower::set_BuildSlot(Ref<BuildSlot> standsOn)
-{
-    buildSlot = std::move(standsOn);
-}
-
 Ref<BuildSlot> BaseTower::get_Slot() const
 {
     return get_BuildSlot();
@@ -786,6 +776,16 @@ Ref<BuildSlot> BaseTower::get_Slot() const
 void BaseTower::set_Slot(Ref<BuildSlot> standsOn)
 {
     set_BuildSlot(std::move(standsOn));
+}
+
+Ref<BuildSlot> BaseTower::get_BuildSlot() const
+{
+    return managed::As<BuildSlot>(buildSlot);
+}
+
+void BaseTower::set_BuildSlot(Ref<BuildSlot> standsOn)
+{
+    buildSlot = std::move(standsOn);
 }
 
 Ref<CoinsCounter> BaseTower::get_Wallet()

@@ -153,7 +153,7 @@ public:
     // The build slot the tower stands on (the slot's header holds the tower's, so the field is the base type).
     managed::Ref<BuildSlot> get_BuildSlot() const;
     void set_BuildSlot(managed::Ref<BuildSlot> standsOn);
-    // Out of line: a header including this one may not have the slot's class complete.
+    // Out of line: an includer that never sees the slot's class must not build its references here.
     managed::Ref<BuildSlot> get_Slot() const;
     void set_Slot(managed::Ref<BuildSlot> standsOn);
     managed::Ref<CoinsCounter> get_Wallet();

@@ -5,6 +5,7 @@
 
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Towers/BaseTower.h"
+#include "Game/Level/BuildSlot.h"
 #include "Game/Core/CountdownTimer.h"
 #include "ScriptApi/Audio/AudioClip.h"
 #include "ScriptApi/Core/GameObject.h"

@@ -6,6 +6,7 @@
 #include "Game/Combat/Enemies/Kinds/DirectRouteEnemy.h"
 #include "Game/Combat/Enemies/Kinds/RangeStunnerEnemy.h"
 #include "Game/Combat/Towers/TowerManager.h"
+#include "Game/Level/BuildSlot.h"
 #include "Game/Core/SoundManager.h"
 
 #include "ScriptApi/Math/Quaternion.h"
