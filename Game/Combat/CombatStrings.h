@@ -484,8 +484,6 @@ inline constexpr std::string_view kSplitBadRefs = "Splitter: its spawn reference
 static_assert(kSplitBadRefs.size() == 62);
 inline constexpr std::string_view kSplitNoRecord = "Splitter: no tile record for its type ";
 static_assert(kSplitNoRecord.size() == 38);
-inline constexpr std::string_view kSplitNoRegistry = "Splitter: no enemy tile registry in the scene";
-static_assert(kSplitNoRegistry.size() == 45);
 inline constexpr std::string_view kRelocateNoPath = "Burrower: no start path of two waypoints for step ";
 static_assert(kRelocateNoPath.size() == 50);
 
