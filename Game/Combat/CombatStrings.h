@@ -438,6 +438,18 @@ static_assert(kPlayerBadSchedule.size() == 77);
 
 // ---- Enemy kinds: stunners, direct, ability, life-bearer (Enemies/Kinds/) ----
 
+// Clips of the stunning kinds and the ability kinds.
+inline constexpr std::string_view kStunnerClipStrike = "strike";
+static_assert(kStunnerClipStrike.size() == 6);
+inline constexpr std::string_view kStunnerClipRecover = "rise";
+static_assert(kStunnerClipRecover.size() == 4);
+inline constexpr std::string_view kAbilityClipCast = "cast";
+static_assert(kAbilityClipCast.size() == 4);
+
+// Logs.
+inline constexpr std::string_view kAbilityNoRate = "AbilityEnemy: no ability rate for type ";
+static_assert(kAbilityNoRate.size() == 39);
+
 // (end)
 
 // ---- Enemy kinds: burrower, shield, halting, summoner, splitter (Enemies/Kinds/) ----

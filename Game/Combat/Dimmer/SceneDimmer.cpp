@@ -62,8 +62,7 @@ void DimmerTween(const Ref<VelmoEngine::GameObject>& target, float from, float t
 
 void SceneDimmer::OnEnable()
 {
-    if (!GameManager::get_Exists())
-        return;
+    // The look-up finds the scene's manager by name and never makes one.
     const Ref<GameManager> game = GameManager::get_Instance();
     if (!game)
         return;

@@ -68,15 +68,15 @@ class PowerUpManager : public Singleton<PowerUpManager>
     VELMO_FIELDS(managed::kFieldPublic, entries)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, usedThisLevel, newKinds, powerUpBar,
                  PowerUpAvailable, PowerUpUnavailable, availableKindCount, unlockedKindCount, anyActive, frozen,
-                 overlayOpen, listening, activatedHandlers, finishedHandlers, activeKinds)
+                 overlayOpen, listening)
     VELMO_EVENTS(PowerUpAvailable, PowerUpUnavailable)
     VELMO_METHODS(OnEnable, OnDisable, Start, OnDestroy, FindPowerUp, GetStock, AddStock, UseOne,
                   GetPowerUpIcon, GetPowerUpAltIcon, GetPowerUpName, GetPowerUpDescription, GetPrice, GetUnlockLevel,
                   IsActive, IsUnlocked, Unlock, GetAvailableKinds, GetUnlockedKinds, RemoveNewKind, HasNewKinds,
                   TakeFirstNewKind, UsedPowerUpsText, AddActivatedHandler, RemoveActivatedHandler,
                   AddFinishedHandler, RemoveFinishedHandler, AddStockChangedHandler, RemoveStockChangedHandler,
-                  ResetStock, OnAnyActivated, OnAnyFinished, OnFreezeStarted, OnFreezeEnded, OnOverlayOpened,
-                  OnOverlayClosed, OnLevelBegun, OnAnyCancelled, NotifyAvailable, NotifyUnavailable, RaiseActivated, RaiseFinished, SetActive)
+                  ResetStock, AddEntry, OnAnyActivated, OnAnyFinished, OnFreezeStarted, OnFreezeEnded, OnOverlayOpened,
+                  OnOverlayClosed, OnLevelBegun, OnAnyCancelled, NotifyAvailable, NotifyUnavailable)
     VELMO_OVERLOADS(UsePowerUp, void(), void(int32_t))
     VELMO_GETTERS(AvailableKindCount, UnlockedKindCount, IsAnyActive, NewKinds)
 
@@ -152,14 +152,8 @@ public:
     void RemoveStockChangedHandler(int32_t kind, managed::Ref<Handler> handler);
     // Drops every cached stock; read again on next use.
     void ResetStock();
-    // Kept from the start of the class until the entries carry the events (goes with the whole manager).
-    void RaiseActivated(int32_t kind);
-    void RaiseFinished(int32_t kind);
-    void SetActive(int32_t kind, bool active);
-    using HandlerMap = managed::Dictionary<int32_t, managed::Ref<Handler>>;
-    managed::Ref<HandlerMap> activatedHandlers;
-    managed::Ref<HandlerMap> finishedHandlers;
-    managed::Ref<KindList> activeKinds;
+    // Appends an entry for powerUp (scenes made in code); followed from then on like the scene's own.
+    managed::Ref<PowerUpEntry> AddEntry(managed::Ref<BasePowerUp> powerUp);
 
     void add_PowerUpAvailable(managed::Ref<KindHandler> handler) { PowerUpAvailable.Add(handler); }
     void remove_PowerUpAvailable(managed::Ref<KindHandler> handler) { PowerUpAvailable.Remove(handler); }
@@ -199,6 +193,10 @@ public:
 private:
     void Listen(bool on);
     void OfferInShop(int32_t kind);
+    // FindPowerUp without the warning.
+    managed::Ref<PowerUpEntry> FindEntry(int32_t kind) const;
+    // The kind of the bar's selected button; -1 without one.
+    int32_t SelectedKind() const;
 };
 
 } // namespace Game

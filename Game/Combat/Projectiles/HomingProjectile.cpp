@@ -117,7 +117,8 @@ void HomingProjectile::Advance()
     BuildPath();
     progress = StepProgress(*path, progress, speed * VelmoEngine::Time::get_deltaTime());
     const Ref<VelmoEngine::Transform> self = get_transform();
-    self->set_position(Tween::Tweener::PathPoint(path, progress));
+    const Vector3 point = Tween::Tweener::PathPoint(path, progress);
+    self->set_position(point);
     if (progress >= 1.0f)
     {
         self->set_position(target->GetTargetPosition());
@@ -125,17 +126,21 @@ void HomingProjectile::Advance()
     }
     else if (progress >= kFacingFrom)
     {
-        FaceMotion();
+        FaceFrom(*self, point);
     }
 }
 
 void HomingProjectile::FaceMotion()
 {
     const Ref<VelmoEngine::Transform> self = get_transform();
-    const Vector3 now = self->get_position();
+    FaceFrom(*self, self->get_position());
+}
+
+void HomingProjectile::FaceFrom(VelmoEngine::Transform& self, Vector3 now)
+{
     Quaternion facing;
     if (SplashProjectile::FacingFor(lastPosition, now, facing))
-        self->set_rotation(facing);
+        self.set_rotation(facing);
     lastPosition = now;
 }
 

@@ -4,6 +4,7 @@
 // A tile turned during a freeze can cut its flight off: it vanishes at the freeze's end.
 
 #include "Game/Combat/Projectiles/Projectile.h"
+#include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/ScriptClass.h"
 #include "Platform/Managed/Array.h"
@@ -72,6 +73,8 @@ public:
     bool inFlight = false;
 
 private:
+    // FaceMotion at a position already known (the step's own point: no read back from the transform).
+    void FaceFrom(VelmoEngine::Transform& self, VelmoEngine::Vector3 now);
     // Ends a playing impact or vanishing without its call back.
     void ReleaseEffect();
     // Off the screen with the effect, home when it is over.

@@ -111,6 +111,16 @@ TEST_F(BeamTowerTest, WithNobodyInRangeTheTimerRestartsAndTheSearchRunsEveryFram
     EXPECT_FALSE(tower->beamObject->get_activeSelf());
 }
 
+TEST_F(BeamTowerTest, WithoutAFireRateTheTowerNeverFires)
+{
+    const Ref<BaseEnemy> target = Standing("Target", {2.0f, 0.0f, 0.0f});
+    const Ref<BeamTower> tower = MakeBeamTower();
+    tower->fireRate = 0.0f;
+    Step(5);
+    EXPECT_EQ(Lost(target), 0.0f);
+    EXPECT_FALSE(tower->beamObject->get_activeSelf());
+}
+
 TEST_F(BeamTowerTest, TheWidthFollowsTheLevel)
 {
     const Ref<BeamTower> tower = MakeBeamTower();

@@ -11,17 +11,21 @@
 #include "Game/Combat/Enemies/Kinds/RelocatingMovement.h"
 #include "Game/Combat/Enemies/Kinds/ShieldingEnemy.h"
 #include "Game/Combat/Enemies/Kinds/SplitterEnemy.h"
+#include "Game/Combat/Enemies/Kinds/SummonerEnemy.h"
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Level/BuildSlot.h"
 
 #include "Platform/Managed/Cast.h"
+#include "ScriptApi/Math/Random.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +41,7 @@ using Game::PathMarker;
 using Game::RelocatingMovement;
 using Game::ShieldingEnemy;
 using Game::SplitterEnemy;
+using Game::SummonerEnemy;
 using managed::Ref;
 using VelmoEngine::Vector3;
 namespace S = Game::CombatStrings;
@@ -493,6 +498,173 @@ TEST_F(SplitterTest, TheJumpArcRisesFourAboveBothEnds)
         EXPECT_NEAR(expected[i].y, (*path)[i].y, 1e-5f) << i;
         EXPECT_NEAR(expected[i].z, (*path)[i].z, 1e-5f) << i;
     }
+}
+
+// ---- Summoner ----
+
+class SummonerTest : public Game::Tests::EnemyKindsBTest
+{
+protected:
+    void SetUp() override
+    {
+        EnemyKindsBTest::SetUp();
+        summonerKind = AddKind<SummonerEnemy>(22, 15, 1);
+        AddKind<BaseEnemy>(5, 5, 4);
+        AddKind<BaseEnemy>(6, 6, 4);
+        AddKind<BaseEnemy>(29, 21, 2);
+        Prepare();
+        enemies->type15Markers = EnemyManager::MarkerArray::Create(
+            {MakeMarker("T0", nullptr, {{-6.0f, 3.0f, 0.0f}, {-4.0f, 3.0f, 0.0f}}),
+             MakeMarker("T1", nullptr, {{-4.0f, 3.0f, 0.0f}, {-2.0f, 3.0f, 0.0f}}),
+             MakeMarker("T2", nullptr, {{-2.0f, 3.0f, 0.0f}, {0.0f, 3.0f, 0.0f}})});
+        enemies->type15Cursor = 0;
+        Group({{5, 2}, {6, 1}});
+        Ref<SummonerEnemy> pooled = managed::As<SummonerEnemy>((*summonerKind->pool)[0]);
+        pooled->summonGroups = summonerKind->summonGroups;
+        pooled->startDelay = 100.0f;
+        pooled->minInterval = pooled->maxInterval = 0.2f;
+        pooled->minStops = pooled->maxStops = 1;
+        summoner = SpawnAs<SummonerEnemy>(22, 7);
+        ASSERT_TRUE(summoner);
+        Step();
+    }
+
+    // One group of (identifier, most calls) options.
+    void Group(std::initializer_list<std::pair<int32_t, int32_t>> options)
+    {
+        summonerKind->summonGroups = managed::New<EnemyKindEntry::GroupList>();
+        const Ref<Game::SummonGroup> group = managed::New<Game::SummonGroup>();
+        for (const auto& [id, most] : options)
+        {
+            const Ref<Game::SummonOption> option = managed::New<Game::SummonOption>();
+            option->id = id;
+            option->maxCount = most;
+            option->statKey = managed::String::FromUtf8("a");
+            group->options->Add(option);
+        }
+        summonerKind->summonGroups->Add(group);
+    }
+
+    int32_t LiveOfType(int32_t type) const
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < enemies->liveEnemies->GetCount(); ++i)
+            count += (*enemies->liveEnemies)[i]->enemyType == type ? 1 : 0;
+        return count;
+    }
+
+    Ref<EnemyKindEntry> summonerKind;
+    Ref<SummonerEnemy> summoner;
+};
+
+// It stops at its first marker's end, calls every option of its group at the interval with its own wave tag, the
+// loose kind without a tile, then walks on with the route it held back.
+TEST_F(SummonerTest, CallsItsGroupWithItsWaveTagThenWalksOn)
+{
+    Run(1.1f);
+    ASSERT_TRUE(summoner->standing);
+    EXPECT_EQ(std::string(S::kSummonClip), Clip(summoner));
+    EXPECT_TRUE(summoner->savedRoute);
+    const Vector3 at = summoner->GetPosition();
+    Finish(summoner);
+    EXPECT_TRUE(summoner->summoning);
+    EXPECT_EQ(1, summoner->markersLeft);
+    Run(0.5f);
+    EXPECT_EQ(2, LiveOfType(5) + LiveOfType(6));
+    EXPECT_TRUE(summoner->standing);
+    EXPECT_NEAR(at.x, summoner->GetPosition().x, 1e-4f) << "standing while it calls";
+    Run(0.3f);
+    EXPECT_EQ(2, LiveOfType(5));
+    EXPECT_EQ(1, LiveOfType(6));
+    for (int32_t k = 0; k < enemies->kinds->GetCount(); ++k)
+        if (const Ref<EnemyKindEntry> kind = (*enemies->kinds)[k]; kind->id == 5 || kind->id == 6)
+            EXPECT_EQ(7, kind->lastWaveTag) << "kind " << kind->id << " called with the summoner's wave tag";
+    for (int32_t i = 0; i < enemies->liveEnemies->GetCount(); ++i)
+    {
+        const Ref<BaseEnemy> called = (*enemies->liveEnemies)[i];
+        if (called->enemyType == 5)
+            EXPECT_EQ(tile->get_transform().Get(), called->get_transform()->get_parent().Get());
+        if (called->enemyType == 6)
+            EXPECT_FALSE(VelmoEngine::IsSome(called->get_transform()->get_parent()));
+    }
+    EXPECT_FALSE(summoner->summoning);
+    EXPECT_FALSE(summoner->standing);
+    EXPECT_FALSE(summoner->savedRoute);
+    EXPECT_EQ((*enemies->type15Markers)[1]->branchA.Get(), summoner->movement->waypoints.Get());
+    Run(0.5f);
+    EXPECT_EQ(-1, summoner->summonEffect) << "a stop shorter than the effect's wait plays none";
+    EXPECT_GT(summoner->GetPosition().x, at.x + 0.4f);
+}
+
+TEST_F(SummonerTest, StopsAfterNoneOrOneFurtherMarker)
+{
+    summoner->minStops = 0;
+    summoner->maxStops = 2;
+    bool seen[2] = {false, false};
+    for (int32_t seed = 1; seed <= 16; ++seed)
+    {
+        VelmoEngine::Random::set_seed(seed);
+        summoner->StartSummoning();
+        ASSERT_GE(summoner->markersLeft, 0);
+        ASSERT_LE(summoner->markersLeft, 1);
+        seen[summoner->markersLeft] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
+    summoner->summoning = summoner->standing = false;
+    const Ref<PathMarker> next = (*enemies->type15Markers)[1];
+    summoner->markersLeft = 1;
+    summoner->SetRoute(next->branchA, next);
+    EXPECT_FALSE(summoner->standing) << "one marker passed without a stop";
+    summoner->SetRoute(next->branchA, next);
+    EXPECT_TRUE(summoner->standing);
+}
+
+TEST_F(SummonerTest, AUsedUpGroupEndsTheStopAtTheNextFrame)
+{
+    Group({{5, 0}});
+    summoner->summonGroups = summonerKind->summonGroups;
+    Run(1.1f);
+    ASSERT_TRUE(summoner->standing);
+    Finish(summoner);
+    EXPECT_TRUE(summoner->summoning);
+    EXPECT_FALSE(summoner->currentOption);
+    Step();
+    EXPECT_FALSE(summoner->standing);
+    EXPECT_EQ(0, LiveOfType(5));
+}
+
+// Loose kinds 6, 7, 29 and 30 are called without a parent; every other kind under tile 1.
+TEST_F(SummonerTest, LooseKindsAreCalledWithoutATile)
+{
+    for (const auto& [id, type, loose] : {std::tuple{5, 5, false}, std::tuple{6, 6, true}, std::tuple{29, 21, true}})
+    {
+        const Ref<Game::SummonOption> option = managed::New<Game::SummonOption>();
+        option->id = id;
+        option->statKey = managed::String::FromUtf8("a");
+        summoner->currentOption = option;
+        const int32_t before = LiveOfType(type);
+        summoner->CallOne();
+        ASSERT_EQ(before + 1, LiveOfType(type)) << id;
+        const Ref<BaseEnemy> called = (*enemies->liveEnemies)[enemies->liveEnemies->GetCount() - 1];
+        EXPECT_EQ(loose ? nullptr : tile->get_transform().Get(), called->get_transform()->get_parent().Get()) << id;
+    }
+    EXPECT_TRUE(SummonerEnemy::IsLooseKind(7));
+    EXPECT_TRUE(SummonerEnemy::IsLooseKind(30));
+}
+
+// Past its start delay it joins tile 1's path at the next route end, and stops no more.
+TEST_F(SummonerTest, JoinsTheTilePathAfterItsStartDelay)
+{
+    summoner->delayTimer->StartCountdownForced(
+        0.2f, Game::CountdownTimer::Callback::Bind<&SummonerEnemy::OnStartDelayDone>(summoner), true);
+    summoner->markersLeft = 5;
+    Run(1.1f);
+    EXPECT_FALSE(summoner->standing);
+    EXPECT_TRUE(summoner->markerMovement->get_UseTiles());
+    EXPECT_TRUE(summoner->markerMovement->get_NormalGoal());
+    EXPECT_FALSE(summoner->joinRoute);
+    EXPECT_EQ(marker.Get(), summoner->movement->source.Get());
+    EXPECT_EQ(tile->get_transform().Get(), summoner->get_transform()->get_parent().Get());
 }
 
 } // namespace

@@ -134,6 +134,9 @@ protected:
         towers->catalog = catalog;
     }
 
+    // Frames for that much game time (the fixture's time scale is 0.5: a frame is 1/60 s of it).
+    void StepGameSeconds(double seconds) { StepSeconds(seconds / GetTimeManager().GetTimeScale()); }
+
     static bool Near(VelmoEngine::Vector3 a, VelmoEngine::Vector3 b, float tolerance = 1e-4f)
     {
         return std::abs(a.x - b.x) < tolerance && std::abs(a.y - b.y) < tolerance && std::abs(a.z - b.z) < tolerance;

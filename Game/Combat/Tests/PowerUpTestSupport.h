@@ -9,7 +9,7 @@
 //       Ref<Game::FreezeAllPowerUp> freeze = MakePowerUp<Game::FreezeAllPowerUp>(1, 3.0f);
 //       StartManager();            // the manager's Start: entries loaded, kinds counted
 //       Use(1);                    // one unit granted, then used
-//       StepSeconds(3.1);
+//       Play(3.1);                 // game seconds
 //   }
 
 #include "Game/Combat/Tests/CombatTestSupport.h"
@@ -17,11 +17,19 @@
 #include "Game/Combat/PowerUps/BasePowerUp.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Core/CountdownTimer.h"
+#include "Game/Combat/Towers/BaseTower.h"
+#include "Game/Level/BuildSlot.h"
+#include "Game/Level/TileSlotController.h"
+#include "Game/Screens/ScreenTexts.h"
+
+#include "ScriptApi/Core/ApplicationCalls.h"
+#include "ScriptApi/EngineCallTable.h"
 
 #include "ScriptApi/Audio/AudioSource.h"
 #include "ScriptApi/Core/GameObject.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace Game::Tests {
@@ -32,8 +40,13 @@ protected:
     void SetUp() override
     {
         CombatTest::SetUp();
+        // The level scene by its name, so the manager follows the game manager's events.
+        namespace ec = VelmoEngine::EngineCall;
+        ec::RegisterEngineCall(ec::Application_get_loadedLevelName,
+                               [] { return managed::String::FromUtf8(ScreenTexts::kGameSceneName); });
         powerUps = PowerUpManager::get_Instance();
         powerUps->entries = PowerUpManager::EntryArray::Create(0);
+        powerUps->set_enabled(true);
         for (int32_t kind : {4, 5, 7, 8, 9, 10, 11, 33})
             AddEffectPool(effects, kind, 8);
         log.Clear();
@@ -52,18 +65,11 @@ protected:
         powerUp->kind = kind;
         powerUp->duration = duration;
         set(powerUp);
-        Ref<PowerUpEntry> entry = managed::New<PowerUpEntry>();
-        entry->powerUp = powerUp;
+        go->SetActive(true);
+        Ref<PowerUpEntry> entry = powerUps->AddEntry(powerUp);
         entry->nameKey = managed::String::FromUtf8("PowerUpName" + std::to_string(kind));
         entry->descriptionKey = managed::String::FromUtf8("PowerUpText" + std::to_string(kind));
         entry->unlockLevel = kind + 1;
-        const int32_t count = powerUps->entries ? powerUps->entries->GetLength() : 0;
-        Ref<PowerUpManager::EntryArray> grown = PowerUpManager::EntryArray::Create(count + 1);
-        for (int32_t i = 0; i < count; ++i)
-            (*grown)[i] = (*powerUps->entries)[i];
-        (*grown)[count] = entry;
-        powerUps->entries = grown;
-        go->SetActive(true);
         return powerUp;
     }
     template <class T>
@@ -71,6 +77,9 @@ protected:
     {
         return MakePowerUp<T>(kind, duration, [](const Ref<T>&) {});
     }
+
+    // Frames for that much game time (the scene runs at half speed: 1/60 s a frame).
+    void Play(double seconds) { StepSeconds(seconds / static_cast<double>(GetTimeManager().GetTimeScale())); }
 
     // The manager's Start, as the scene's first frame runs it.
     void StartManager() { powerUps->Start(); }
@@ -81,6 +90,42 @@ protected:
         if (grant)
             powerUps->AddStock(kind, 1);
         powerUps->UsePowerUp(kind);
+    }
+
+    // A tile of the level's layout (tile number) whose slot controller holds one slot per entry: a tower of that
+    // kind and level standing on it (parked inactive, as a pool keeps it), or none for -1.
+    struct SlotTower
+    {
+        int32_t kind = -1;
+        int32_t level = 0;
+    };
+    Ref<TileSlotController> MakeSlotTile(int32_t number, std::initializer_list<SlotTower> towers)
+    {
+        Ref<TileSlotController> controller;
+        MakeTile(number, 90.0f, 0.0f, [&](const Ref<RotatingTile>& made) {
+            controller = Add<TileSlotController>(made->get_gameObject());
+        });
+        controller->slots = TileSlotController::SlotArray::Create(static_cast<int32_t>(towers.size()));
+        int32_t i = 0;
+        for (const SlotTower& setting : towers)
+        {
+            Ref<VelmoEngine::GameObject> slotObject = Child(controller->get_gameObject(), "Slot" + std::to_string(i));
+            Ref<BuildSlot> slot = Add<BuildSlot>(slotObject);
+            (*controller->slots)[i++] = slot;
+            if (setting.kind < 0)
+                continue;
+            Ref<VelmoEngine::GameObject> towerObject = Child(controller->get_gameObject(), "Tower" + std::to_string(i));
+            towerObject->SetActive(false);
+            Ref<BaseTower> tower = Add<BaseTower>(towerObject);
+            tower->kind = setting.kind;
+            tower->level = setting.level;
+            slot->SetTower(tower);
+        }
+        return controller;
+    }
+    static Ref<BaseTower> TowerOn(const Ref<TileSlotController>& controller, int32_t slot)
+    {
+        return controller->GetSlot(slot) ? controller->GetSlot(slot)->GetTower() : nullptr;
     }
 
     Ref<PowerUpManager> powerUps;

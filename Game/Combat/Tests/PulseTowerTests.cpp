@@ -153,6 +153,19 @@ TEST_F(PulseTowerTest, APausedPulseHaltsWithItsDiscShownAndDealsNoDamage)
     EXPECT_NEAR(Lost(inside), kPulseDamage * tower->growTime, 1e-3f) << "the pulse goes on where it stopped";
 }
 
+TEST_F(PulseTowerTest, APulseThroughAPowerUpThatDisablesTheTowerDealsNothingMeanwhile)
+{
+    const Ref<BaseEnemy> inside = Standing("Inside", {0.5f, 0.0f, 0.0f});
+    const Ref<PulseTower> tower = MakePulseTower();
+    Step(5);
+    ASSERT_TRUE(tower->get_IsPulsing());
+    tower->OnPowerUpStarted();
+    const float lost = Lost(inside);
+    Step(3 * FramesPerSecond());
+    EXPECT_EQ(Lost(inside), lost) << "the growth ran on without damage, and its end dealt nothing";
+    EXPECT_FALSE(tower->get_IsPulsing());
+}
+
 TEST_F(PulseTowerTest, RemovingTheTowerEndsTheRunningPulse)
 {
     Standing("Inside", {0.5f, 0.0f, 0.0f});

@@ -768,6 +768,16 @@ void BaseTower::OnTilePowerUpStarted()
         powerUpDisabled = true;
 }
 
+Ref<BuildSlot> BaseTower::get_Slot() const
+{
+    return get_BuildSlot();
+}
+
+void BaseTower::set_Slot(Ref<BuildSlot> standsOn)
+{
+    set_BuildSlot(std::move(standsOn));
+}
+
 Ref<BuildSlot> BaseTower::get_BuildSlot() const
 {
     return managed::As<BuildSlot>(buildSlot);

@@ -153,8 +153,9 @@ public:
     // The build slot the tower stands on (the slot's header holds the tower's, so the field is the base type).
     managed::Ref<BuildSlot> get_BuildSlot() const;
     void set_BuildSlot(managed::Ref<BuildSlot> standsOn);
-    managed::Ref<BuildSlot> get_Slot() const { return get_BuildSlot(); }
-    void set_Slot(managed::Ref<BuildSlot> standsOn) { set_BuildSlot(std::move(standsOn)); }
+    // Out of line: an includer that never sees the slot's class must not build its references here.
+    managed::Ref<BuildSlot> get_Slot() const;
+    void set_Slot(managed::Ref<BuildSlot> standsOn);
     managed::Ref<CoinsCounter> get_Wallet();
     managed::Ref<VelmoEngine::AudioSource> get_TowerAudio();
     // The enemy chosen by the last targeting pass; none when nobody was found.

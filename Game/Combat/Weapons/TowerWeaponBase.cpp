@@ -58,8 +58,8 @@ void TowerWeaponBase::Subscribe(bool add)
 {
     if (add == subscribed)
         return;
-    // At scene teardown the manager may be gone first: nothing to leave then, and nothing is made again.
-    if (!GameManager::get_Exists())
+    // At scene teardown the manager may be gone first: nothing to leave then, and nothing is looked up again.
+    if (!add && !GameManager::get_Exists())
     {
         subscribed = false;
         return;

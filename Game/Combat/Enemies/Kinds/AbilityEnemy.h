@@ -54,11 +54,14 @@ public:
     float strength = 0.0f;
 
 protected:
-    // Calls visit on every enemy within range, this one and the immune types left out.
-    template <class F>
-    void ForEachInAura(F&& visit);
-    // The aura effect of the kind under the parent of the enemy, at the movement's position.
+    // The enemies within range that an aura changes: this one and the immune types left out (a new list).
+    managed::Ref<managed::List<managed::Ref<BaseEnemy>>> AuraTargets();
+    // The aura effect of the kind under the parent of the enemy, at the movement's position; watched to its end.
     void PlayAuraEffect(int32_t kind, int32_t& slot);
+    // The effect-slot overrides of the aura kinds over their one slot.
+    void PauseAura(int32_t kind, int32_t slot, bool selfOnly, bool pause);
+    void StopAura(int32_t kind, int32_t& slot);
+    static void SweepAura(int32_t kind, int32_t& slot);
 };
 
 // Its ability raises the damage multiplier of the enemies around it for a while.

@@ -5,6 +5,7 @@
 
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Towers/BaseTower.h"
+#include "Game/Level/BuildSlot.h"
 #include "Game/Core/CountdownTimer.h"
 #include "ScriptApi/Audio/AudioClip.h"
 #include "ScriptApi/Core/GameObject.h"
@@ -22,7 +23,7 @@ class RangeStunnerEnemy : public BaseEnemy
     VELMO_SCRIPT("Game", RangeStunnerEnemy, BaseEnemy)
     VELMO_FIELDS(managed::kFieldPublic, aura, stunSound, radius, stunDelay, recoverDelay, showAura)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, towers, towersInRange, targetKinds, savedClip,
-                 stunTimer, auraFx, recoverFx, strikeFx, spinAngle, striking)
+                 stunTimer, auraFx, recoverFx, strikeFx, spinAngle, striking, subscribed)
     VELMO_METHODS(Deactivate, StopAttachedEffects, StopTimers, Spawn, TakeContinuousDamage,
                   AreAttachedEffectsFinished, EndHold, Hold, ResumeAfterFreeze, PauseForFreeze,
                   ResumeTweensAndEffects, PauseTweensAndEffects, EndTileWait, StartTileWait, Move, Update, Awake,
@@ -101,11 +102,13 @@ public:
     int32_t strikeFx = -1;
     float spinAngle = 0.0f;
     bool striking = false;
+    // The tower manager's events are followed.
+    bool subscribed = false;
 
 private:
     void Follow(bool add);
     bool Targets(int32_t towerKind) const;
-    bool subscribed = false;
+    VelmoEngine::Vector3 RingPosition();
 };
 
 } // namespace Game

@@ -4,6 +4,7 @@
 
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/EnemyKindEntry.h"
+#include "Game/Combat/Enemies/Movement/MarkerPathMovement.h"
 #include "Game/Core/CountdownTimer.h"
 
 #include "ScriptApi/Audio/AudioClip.h"
@@ -58,7 +59,7 @@ public:
     float maxInterval = 0.0f;
     int32_t minStops = 0;
     int32_t maxStops = 2;
-    managed::Ref<BaseEnemyMovement> markerMovement;
+    managed::Ref<MarkerPathMovement> markerMovement;
     managed::Ref<GroupList> summonGroups;
     int32_t groupIndex = 0;
     managed::Ref<SummonOption> currentOption;
@@ -75,6 +76,11 @@ public:
     managed::Ref<PathMarker> savedMarker;
     int32_t summonEffect = -1;
     managed::Ref<managed::String> savedClip;
+
+private:
+    // Tile 1's marker nearest to the enemy; none without the tile.
+    managed::Ref<PathMarker> NearestTileMarker();
+    managed::Ref<SummonGroup> CurrentGroup() const;
 };
 
 } // namespace Game

@@ -85,7 +85,8 @@ public:
 
 private:
     void PlayAura();
-    void WaitFor(float seconds);
+    // The wait of the schedule's step: none runs the tick at once.
+    void WaitForStep();
     bool AnyTargetBuilt() const;
 };
 

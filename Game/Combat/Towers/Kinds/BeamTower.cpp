@@ -134,8 +134,11 @@ void BeamTower::HideBeam()
 
 void BeamTower::UpdateTargeting()
 {
+    // A kind without a fire rate (bad data) never fires, rather than every frame.
+    if (!(fireRate > 0.0f))
+        return;
     fireTimer += VelmoEngine::Time::get_deltaTime();
-    const float period = fireRate > 0.0f ? 1.0f / fireRate : 0.0f;
+    const float period = 1.0f / fireRate;
     if (fireTimer < period && !searchEveryFrame)
         return;
     const Ref<EnemyManager> enemies = BeamEnemies();

@@ -229,12 +229,13 @@ void PulseTower::GrowPulse(float g)
 
 void PulseTower::EndPulse()
 {
-    // The growth ended before this frame's damage: the rest of the pulse's time lands now, at full size.
-    if (pulsing && built && !paused && pulseTime < growTime)
+    // The growth ended before this frame's damage: the frame's share of what is left lands now, at full size.
+    // Never more than a frame, so a pulse the tower could not fire through does not land at once.
+    if (pulsing && built && !paused && !powerUpDisabled && !showingRange && !IsStunned() && pulseTime < growTime)
     {
-        const float left = growTime - pulseTime;
-        pulseTime = growTime;
-        DamageInside(left);
+        const float seconds = std::min(growTime - pulseTime, VelmoEngine::Time::get_deltaTime());
+        pulseTime += seconds;
+        DamageInside(seconds);
     }
     StopTweens();
     pulsing = false;
