@@ -19,7 +19,9 @@ def classes():
 AVAILABLE = classes()
 # The kinds whose classes play their part (a class still answering neutrally stays on its base until it does).
 READY = {"PlainShotTower", "SelectiveTower", "SpreadingTower", "PulseTower", "BeamTower", "ChainTower",
-         "BurrowerEnemy", "ShieldingEnemy", "HoldLinkWeapon", "DamageLinkWeapon",
+         "BurrowerEnemy", "ShieldingEnemy", "HoldLinkWeapon", "DamageLinkWeapon", "RangeStunnerEnemy",
+         "DirectRouteEnemy", "TowerStunnerEnemy", "ShieldAuraEnemy", "HasteAuraEnemy", "LifeBearerEnemy",
+         "SummonerEnemy",
          "LinkTower", "SplashProjectile", "AreaEffectProjectile", "HomingProjectile", "DamageOverTimeProjectile"}
 def pick(want, fallback):
     return want if want in AVAILABLE and want in READY else fallback
@@ -89,7 +91,9 @@ base_enemy = 801
 # The clips a kind plays beside the base's (looping or not); each must end for the kind to go on.
 CLIPS = {"BurrowerEnemy": [("burrow", 0)], "ShieldingEnemy": [("shield", 0)],
          "HaltingEnemy": [("haltStop", 0), ("halt", 1), ("haltResume", 0)], "SummonerEnemy": [("summon", 0)],
-         "SplitterEnemy": [("burst", 0), ("jump", 1)]}
+         "SplitterEnemy": [("burst", 0), ("jump", 1)],
+         "RangeStunnerEnemy": [("strike", 0), ("rise", 0)], "TowerStunnerEnemy": [("strike", 0)],
+         "ShieldAuraEnemy": [("cast", 0)], "HasteAuraEnemy": [("cast", 0)]}
 CONTAINER = []
 for (name, kid, etype, cls, c, scale, pool, extra) in ENEMIES:
     m = material(name.lower(), c)
