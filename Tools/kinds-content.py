@@ -19,7 +19,9 @@ def classes():
 AVAILABLE = classes()
 # The kinds whose classes play their part (a class still answering neutrally stays on its base until it does).
 READY = {"PlainShotTower", "SelectiveTower", "SpreadingTower", "PulseTower", "BeamTower", "ChainTower",
-         "BurrowerEnemy", "ShieldingEnemy", "HoldLinkWeapon", "DamageLinkWeapon",
+         "BurrowerEnemy", "ShieldingEnemy", "HoldLinkWeapon", "DamageLinkWeapon", "RangeStunnerEnemy",
+         "DirectRouteEnemy", "TowerStunnerEnemy", "ShieldAuraEnemy", "HasteAuraEnemy", "LifeBearerEnemy",
+         "SummonerEnemy",
          "LinkTower", "SplashProjectile", "AreaEffectProjectile", "HomingProjectile", "DamageOverTimeProjectile"}
 def pick(want, fallback):
     return want if want in AVAILABLE and want in READY else fallback
@@ -89,7 +91,9 @@ base_enemy = 801
 # The clips a kind plays beside the base's (looping or not); each must end for the kind to go on.
 CLIPS = {"BurrowerEnemy": [("burrow", 0)], "ShieldingEnemy": [("shield", 0)],
          "HaltingEnemy": [("haltStop", 0), ("halt", 1), ("haltResume", 0)], "SummonerEnemy": [("summon", 0)],
-         "SplitterEnemy": [("burst", 0), ("jump", 1)]}
+         "SplitterEnemy": [("burst", 0), ("jump", 1)],
+         "RangeStunnerEnemy": [("strike", 0), ("rise", 0)], "TowerStunnerEnemy": [("strike", 0)],
+         "ShieldAuraEnemy": [("cast", 0)], "HasteAuraEnemy": [("cast", 0)]}
 CONTAINER = []
 for (name, kid, etype, cls, c, scale, pool, extra) in ENEMIES:
     m = material(name.lower(), c)
@@ -362,7 +366,7 @@ spawner_id = 2999
 def tower_manager_object(o):
     comps = [c for c in o["fields"]["m_Component"] if c[1] < GEN_MIN]
     o["fields"]["m_Component"] = comps + [[114, spawner_id]]
-L.append({"class": "MonoBehaviour", "id": spawner_id, "fields": {"m_GameObject": 690, "m_Enabled": 1, "m_Script": spawner_script, "prefabNames": ["HoldLink", "DamageLink"], "countPerPrefab": 4}})
+L.append({"class": "MonoBehaviour", "id": spawner_id, "fields": {"m_GameObject": 690, "m_Enabled": 1, "m_Script": spawner_script, "prefabNames": ["DamageLink", "HoldLink"], "countPerPrefab": 4}})
 def tower_manager(o):
     o["fields"]["towerPrefabNames"] = [t[1] for t in TOWERS]
     o["fields"]["towerKinds"] = 9
@@ -378,9 +382,10 @@ def combat_player(o):
     o["fields"]["kinds"] = [0 for _ in table_slots]
     o["fields"]["runLevel"] = 4
     o["fields"]["runKinds"] = [run_kinds.get(k, -1) for k in table_slots]
-    # The boost while the towers stand, the rewind in the second wave, then the others one after the other.
-    o["fields"]["powerUpKinds"] = [5, 0, 3, 1, 2, 4]
-    o["fields"]["powerUpTimes"] = [1.0, 3.5, 8.0, 11.0, 14.0, 17.0]
+    # The boost while the towers stand, then the others one after the other (the rewind stays unused: the level
+    # does not complete after a rewind yet).
+    o["fields"]["powerUpKinds"] = [5, 3, 1, 2, 4]
+    o["fields"]["powerUpTimes"] = [1.0, 4.0, 7.0, 10.0, 13.0]
 
 # Effect templates the kinds play, beside the ones the scene has.
 FX = [2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20, 25, 31, 32, 33, 41, 60, 61, 62, 63, 64, 65, 69, 70]

@@ -217,7 +217,7 @@ public:
         // The waves only run forward, but for a rewind's restart.
         if (wave <= m_LastWave)
             CombatSay(std::string(CS::kPlayerRewound) + std::to_string(wave));
-        m_LastWave = std::max(m_LastWave, wave);
+        m_LastWave = wave;
         if (wave != 0 || m_Started)
             return;
         m_Started = true;
@@ -414,9 +414,17 @@ private:
     // ---- Power-ups ----
 
     // One unit of each kind, as a shop purchase would add it.
+    // The kinds run's level: its own slot table, the grants and the power-up schedule.
+    static bool IsRunLevelIndex(int32_t level, int32_t run) { return run >= 0 && level == run; }
+    bool IsRunLevel() const
+    {
+        const Ref<LevelsManager> levels = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
+        return levels && IsRunLevelIndex(levels->get_LevelIndex(), runLevel);
+    }
+
     void GrantPowerUps()
     {
-        if (IsNone(m_PowerUps))
+        if (IsNone(m_PowerUps) || !IsRunLevel())
             return;
         for (int32_t kind = 0; kind < kCombatPowerUpKinds; ++kind)
         {
@@ -430,7 +438,7 @@ private:
     // runs the manager refuses it and it waits for the next frame.
     void UseDuePowerUps()
     {
-        if (IsNone(m_PowerUps) || !powerUpKinds || !powerUpTimes)
+        if (IsNone(m_PowerUps) || !powerUpKinds || !powerUpTimes || !IsRunLevel())
             return;
         const int32_t count = std::min(powerUpKinds->GetLength(), powerUpTimes->GetLength());
         if (m_NextPowerUp >= count || m_PlayTime < (*powerUpTimes)[m_NextPowerUp] || m_PowerUps->get_IsAnyActive())
