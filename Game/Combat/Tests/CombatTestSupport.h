@@ -151,7 +151,9 @@ protected:
     }
 
     // The level's waves use these kind identifiers (one spawn each); then the manager prepares its pools.
-    void PrepareLevel(std::initializer_list<int32_t> ids)
+    void PrepareLevel(std::initializer_list<int32_t> ids) { PrepareLevel(std::vector<int32_t>(ids)); }
+
+    void PrepareLevel(const std::vector<int32_t>& ids)
     {
         Ref<WaveData> wave = managed::New<WaveData>();
         wave->spawns = managed::New<WaveData::SpawnList>();

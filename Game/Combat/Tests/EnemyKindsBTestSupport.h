@@ -88,18 +88,7 @@ protected:
                     "damage": "1"}]})";
         json += "]}}";
         UseEnemyData(json);
-        Ref<WaveData> wave = managed::New<WaveData>();
-        wave->spawns = managed::New<WaveData::SpawnList>();
-        for (int32_t id : ids)
-        {
-            Ref<SpawnEntry> spawn = managed::New<SpawnEntry>();
-            spawn->enemyKind = id;
-            spawn->tag = managed::String::FromUtf8("a");
-            wave->spawns->Add(spawn);
-        }
-        levels->levelData->waves = managed::New<LevelData::WaveList>();
-        levels->levelData->waves->Add(wave);
-        enemies->PrepareLevel();
+        PrepareLevel(ids);
     }
 
     template <class T>
