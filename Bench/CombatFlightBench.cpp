@@ -6,6 +6,7 @@
 // ratio (goal within 3x) and the milliseconds per frame.
 #include <benchmark/benchmark.h>
 #include "Bench/BenchMain.h"
+#include "Bench/CombatBenchSupport.h"
 #include "Bench/QuietConsole.h"
 #include "Bench/ScriptBenchSupport.h"
 
@@ -30,6 +31,7 @@
 
 namespace {
 
+using namespace combat_bench;
 using managed::Ref;
 using VelmoEngine::Vector3;
 
@@ -39,10 +41,7 @@ constexpr int kShellsPerTower = 15;
 constexpr int kShells = kTowers * kShellsPerTower;
 constexpr int kWeapons = 20;
 constexpr int kFrames = 60;
-constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr float kLineWidth = 0.3f;
-constexpr float kFieldHalfWidth = 20.0f;
-constexpr float kFieldHalfHeight = 10.0f;
 constexpr float kPositionTolerance = 1e-4f;
 constexpr uint32_t kSeed = 72;
 
@@ -61,21 +60,11 @@ Layout& TheLayout()
     return layout;
 }
 
-float Uniform(std::mt19937& random, float lo, float hi)
-{
-    return lo + (hi - lo) * static_cast<float>(random() % 100000) / 100000.0f;
-}
-
 void MakeLayout()
 {
     Layout& l = TheLayout();
     std::mt19937 random(kSeed);
-    for (int i = 0; i < kEnemies; ++i)
-    {
-        l.start.emplace_back(Uniform(random, -kFieldHalfWidth, kFieldHalfWidth),
-                             Uniform(random, -kFieldHalfHeight, kFieldHalfHeight), 0.0f);
-        l.velocity.emplace_back(Uniform(random, -2.0f, 2.0f), Uniform(random, -1.0f, 1.0f), 0.0f);
-    }
+    AddEnemyStarts(random, kEnemies, l.start, l.velocity);
     for (int t = 0; t < kTowers; ++t)
         l.towers.emplace_back(Uniform(random, -kFieldHalfWidth, kFieldHalfWidth),
                               Uniform(random, -kFieldHalfHeight, kFieldHalfHeight), 0.0f);
@@ -83,17 +72,6 @@ void MakeLayout()
         l.shellTarget.push_back(static_cast<int>(random() % kEnemies));
     for (int w = 0; w < kWeapons; ++w)
         l.links.emplace_back(2 * w, 2 * w + 1);
-}
-
-// The same walk on both sides: straight on, bouncing off the field's edges.
-void Walk(Vector3& at, Vector3& velocity)
-{
-    at.x += velocity.x * kFrameTime;
-    at.y += velocity.y * kFrameTime;
-    if (std::fabs(at.x) > kFieldHalfWidth)
-        velocity.x = -velocity.x;
-    if (std::fabs(at.y) > kFieldHalfHeight)
-        velocity.y = -velocity.y;
 }
 
 // The share of the curve shell s stands at in frame f: spread over the whole curve, moving on every frame.
@@ -154,18 +132,9 @@ bool SetUp()
     s.manager = NewObject("EnemyManager")->AddComponent<Game::EnemyManager>();
     for (int i = 0; i < kEnemies; ++i)
     {
-        const Ref<VelmoEngine::GameObject> go = NewObject("Enemy");
-        const Ref<VelmoEngine::GameObject> body = NewObject("Body");
-        body->get_transform()->set_parent(go->get_transform());
-        const Ref<Game::BaseEnemy> enemy = go->AddComponent<Game::BaseEnemy>();
-        const Ref<Game::BaseEnemyMovement> movement = body->AddComponent<Game::BaseEnemyMovement>();
-        movement->enemy = enemy;
-        enemy->movement = movement;
-        enemy->alive = true;
-        enemy->dead = false;
+        const Ref<Game::BaseEnemy> enemy = AddLiveEnemy(*s.manager);
         s.enemies.push_back(enemy);
         s.index[enemy.Get()] = i;
-        s.manager->liveEnemies->Add(enemy);
     }
     for (int t = 0; t < kTowers; ++t)
     {

@@ -1,19 +1,15 @@
 #include "Game/Combat/Projectiles/DamageOverTimeProjectile.h"
 
-#include "Game/Board/RotatingTile.h"
 #include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/Enemies/BaseEnemy.h"
-#include "Game/Combat/Projectiles/HomingProjectile.h"
 #include "Game/Combat/Projectiles/SplashProjectile.h"
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/TowerManager.h"
 
 #include "ScriptApi/Core/GameObject.h"
-#include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/Renderer.h"
-#include "Tween/Tweener.h"
 
 namespace Game {
 
@@ -22,11 +18,6 @@ using managed::Ref;
 using VelmoEngine::Vector3;
 
 namespace burning_shell_detail {
-
-Ref<SFXManager> BurningEffects()
-{
-    return SFXManager::get_IsAvailable() ? SFXManager::get_Instance() : nullptr;
-}
 
 Ref<VelmoEngine::Material> BurningMaterial(VelmoEngine::Component& shell)
 {
@@ -53,9 +44,9 @@ bool DamageOverTimeProjectile::TakesTargetShader(int32_t enemyType)
 
 void DamageOverTimeProjectile::Launch(Ref<BaseTower> fromTower, Ref<BaseEnemy> at, Vector3 start, float flightSpeed)
 {
-    ReleaseEffect();
+    homing_flight::ReleaseEffect<kVanishEffect>(*this);
     Projectile::Launch(std::move(fromTower), std::move(at), start, flightSpeed);
-    HomingProjectile::ShowShell(*this, true);
+    homing_flight::ShowShell(*this, true);
     inFlight = true;
     progress = 0.0f;
 }
@@ -89,9 +80,7 @@ void DamageOverTimeProjectile::Advance()
         ReturnToTower();
         return;
     }
-    BuildPath();
-    progress = HomingProjectile::StepProgress(*path, progress, speed * VelmoEngine::Time::get_deltaTime());
-    get_transform()->set_position(Tween::Tweener::PathPoint(path, progress));
+    homing_flight::StepAlongPath(*this);
     if (progress >= kShaderFrom && IsSome(targetShader) && TakesTargetShader(target->enemyType))
     {
         const Ref<VelmoEngine::Material> material = BurningMaterial(*this);
@@ -120,28 +109,12 @@ void DamageOverTimeProjectile::HitTarget()
     ReturnToTower();
 }
 
-void DamageOverTimeProjectile::Vanish()
-{
-    HomingProjectile::ShowShell(*this, false);
-    inFlight = false;
-    const Ref<SFXManager> effects = BurningEffects();
-    effectIndex = IsSome(effects) ? effects->PlayAt(kVanishEffect, get_transform()->get_position(), false) : -1;
-    if (effectIndex == -1)
-    {
-        ReturnToTower();
-        return;
-    }
-    effects->AddFinishedHandler(kVanishEffect, effectIndex,
-                                SFXManager::Handler::Bind<&DamageOverTimeProjectile::ReturnToTower>(
-                                    Ref<DamageOverTimeProjectile>(this)));
-}
-
 void DamageOverTimeProjectile::SetPausedEffect(bool pause)
 {
     paused = pause;
     if (effectIndex == -1)
         return;
-    if (const Ref<SFXManager> effects = BurningEffects())
+    if (const Ref<SFXManager> effects = homing_flight::ShellEffects())
         pause ? effects->PauseInstance(kVanishEffect, effectIndex) : effects->ResumeInstance(kVanishEffect, effectIndex);
 }
 
@@ -157,29 +130,13 @@ void DamageOverTimeProjectile::Resume()
 
 void DamageOverTimeProjectile::OnFreezeStarted()
 {
-    paused = true;
-    rememberedTile = HomingProjectile::SharedTile(tower, target);
+    homing_flight::StartFreeze(*this);
 }
 
 void DamageOverTimeProjectile::OnFreezeEnded()
 {
-    paused = false;
-    if (inFlight && HomingProjectile::FlightCutOff(tower, target, rememberedTile))
-        Vanish();
-}
-
-void DamageOverTimeProjectile::ReleaseEffect()
-{
-    if (effectIndex == -1)
-        return;
-    if (const Ref<SFXManager> effects = BurningEffects())
-    {
-        effects->RemoveFinishedHandler(kVanishEffect, effectIndex,
-                                       SFXManager::Handler::Bind<&DamageOverTimeProjectile::ReturnToTower>(
-                                           Ref<DamageOverTimeProjectile>(this)));
-        effects->Stop(kVanishEffect, effectIndex, true);
-    }
-    effectIndex = -1;
+    if (homing_flight::EndFreeze(*this))
+        homing_flight::Vanish<kVanishEffect>(*this);
 }
 
 void DamageOverTimeProjectile::ReturnToTower()
@@ -190,7 +147,7 @@ void DamageOverTimeProjectile::ReturnToTower()
         if (IsSome(material) && material->get_shader().Get() != normalShader.Get())
             material->set_shader(normalShader);
     }
-    ReleaseEffect();
+    homing_flight::ReleaseEffect<kVanishEffect>(*this);
     rememberedTile = nullptr;
     inFlight = false;
     Projectile::ReturnToTower();

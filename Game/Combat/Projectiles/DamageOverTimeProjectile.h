@@ -2,6 +2,7 @@
 // A homing shell that sets its target burning and chills it for the tower's status duration. Against the large and
 // tile-bound kinds it changes its shader half-way. Like the homing shell it vanishes when a turn cut its flight off.
 
+#include "Game/Combat/Projectiles/HomingFlight.h"
 #include "Game/Combat/Projectiles/Projectile.h"
 #include "ScriptApi/Math/Vector.h"
 #include "ScriptApi/Rendering/Shader.h"
@@ -25,7 +26,7 @@ class DamageOverTimeProjectile : public Projectile
     VELMO_GETTERS(Progress, EffectIndex)
 
 public:
-    using PathArray = managed::Array<VelmoEngine::Vector3>;
+    using PathArray = homing_flight::PathArray;
 
     // The vanishing's effect kind.
     static constexpr int32_t kVanishEffect = 1;
@@ -65,8 +66,6 @@ public:
     bool inFlight = false;
 
 private:
-    void ReleaseEffect();
-    void Vanish();
     void SetPausedEffect(bool pause);
 };
 

@@ -3,6 +3,7 @@
 // steps along the curve through it; at the end it hits, shows its impact and goes home when the impact is over.
 // A tile turned during a freeze can cut its flight off: it vanishes at the freeze's end.
 
+#include "Game/Combat/Projectiles/HomingFlight.h"
 #include "Game/Combat/Projectiles/Projectile.h"
 #include "ScriptApi/Core/Component.h"
 #include "ScriptApi/Math/Vector.h"
@@ -25,7 +26,7 @@ class HomingProjectile : public Projectile
     VELMO_GETTERS(Progress, EffectIndex)
 
 public:
-    using PathArray = managed::Array<VelmoEngine::Vector3>;
+    using PathArray = homing_flight::PathArray;
 
     // The impact's effect kind, also the vanishing's.
     static constexpr int32_t kImpactEffect = 2;
@@ -48,19 +49,6 @@ public:
     void BuildPath();
     void FaceMotion();
 
-    // What both homing kinds share. One step of progress along the path's control polygon (a polygon of length 0
-    // is done at once).
-    static float StepProgress(const PathArray& arc, float progress, float distance);
-    // The tile the target and the tower share at a freeze's start, else none.
-    static managed::Ref<RotatingTile> SharedTile(const managed::Ref<BaseTower>& from,
-                                                 const managed::Ref<BaseEnemy>& at);
-    // At a freeze's end: whether a turn cut the flight off (the shared tile turned, or, on different tiles, the
-    // active layout's first tiles did).
-    static bool FlightCutOff(const managed::Ref<BaseTower>& from, const managed::Ref<BaseEnemy>& at,
-                             const managed::Ref<RotatingTile>& remembered);
-    // The renderer on or off (when there is one).
-    static void ShowShell(VelmoEngine::Component& shell, bool shown);
-
     float get_Progress() const { return progress; }
     int32_t get_EffectIndex() const { return effectIndex; }
 
@@ -75,10 +63,6 @@ public:
 private:
     // FaceMotion at a position already known (the step's own point: no read back from the transform).
     void FaceFrom(VelmoEngine::Transform& self, VelmoEngine::Vector3 now);
-    // Ends a playing impact or vanishing without its call back.
-    void ReleaseEffect();
-    // Off the screen with the effect, home when it is over.
-    void Vanish();
 };
 
 } // namespace Game

@@ -21,7 +21,9 @@
 #include "ScriptApi/Core/Time.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Game::Tests {
@@ -44,30 +46,14 @@ protected:
     Ref<EnemyKindEntry> AddKind(int32_t id, int32_t type, int32_t poolSize = 2, bool relocating = false)
     {
         const std::string name = "KindB" + std::to_string(id);
-        Ref<VelmoEngine::GameObject> root = MakeGameObject("Prefab" + name);
-        root->SetActive(false);
-        Ref<VelmoEngine::GameObject> bodyObject = Child(root, "Body");
-        if (relocating)
-            Add<RelocatingMovement>(bodyObject);
-        else
-            Add<BaseEnemyMovement>(bodyObject);
-        Ref<T> enemy = Add<T>(root);
-        enemy->enemyType = type;
-        enemy->body = bodyObject;
-        enemy->targetPoint = Child(root, "Aim");
-        enemy->healthBar = Child(root, "Bar");
-        enemy->healthBarBack = Child(root, "BarBack");
-        Ref<EffectController> clips = Add<EffectController>(Child(root, "Sprite"));
         namespace S = CombatStrings;
-        std::vector<managed::Ref<managed::String>> names;
-        for (std::string_view clip : {S::kEnemyClipWalk, S::kEnemyClipIdle, S::kEnemyClipDeath, S::kBurrowClip,
-                                      S::kShieldClip, S::kHaltStopClip, S::kHaltClip, S::kHaltResumeClip,
-                                      S::kSummonClip, S::kSplitClip, S::kJumpClip})
-            names.push_back(managed::String::FromUtf8(clip));
-        clips->clipNames = EffectController::NameArray::Create(static_cast<int32_t>(names.size()));
-        for (size_t i = 0; i < names.size(); ++i)
-            (*clips->clipNames)[static_cast<int32_t>(i)] = names[i];
-        SetResource(std::string(S::kEnemyPrefabFolder) + name, root);
+        const std::initializer_list<std::string_view> clips = {
+            S::kEnemyClipWalk, S::kEnemyClipIdle, S::kEnemyClipDeath, S::kBurrowClip, S::kShieldClip, S::kHaltStopClip,
+            S::kHaltClip, S::kHaltResumeClip, S::kSummonClip, S::kSplitClip, S::kJumpClip};
+        if (relocating)
+            MakeEnemyPrefabOf<T, RelocatingMovement>(name, type, clips);
+        else
+            MakeEnemyPrefabOf<T>(name, type, clips);
         const Ref<EnemyKindEntry> kind = managed::New<EnemyKindEntry>();
         kind->id = id;
         kind->type = type;
@@ -88,18 +74,7 @@ protected:
                     "damage": "1"}]})";
         json += "]}}";
         UseEnemyData(json);
-        Ref<WaveData> wave = managed::New<WaveData>();
-        wave->spawns = managed::New<WaveData::SpawnList>();
-        for (int32_t id : ids)
-        {
-            Ref<SpawnEntry> spawn = managed::New<SpawnEntry>();
-            spawn->enemyKind = id;
-            spawn->tag = managed::String::FromUtf8("a");
-            wave->spawns->Add(spawn);
-        }
-        levels->levelData->waves = managed::New<LevelData::WaveList>();
-        levels->levelData->waves->Add(wave);
-        enemies->PrepareLevel();
+        PrepareLevel(ids);
     }
 
     template <class T>

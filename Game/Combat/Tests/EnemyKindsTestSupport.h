@@ -33,26 +33,10 @@ protected:
     template <class T>
     Ref<T> MakeKindPrefab(const std::string& name, int32_t type)
     {
-        Ref<VelmoEngine::GameObject> root = MakeGameObject("Prefab" + name);
-        root->SetActive(false);
-        Ref<VelmoEngine::GameObject> bodyObject = Child(root, "Body");
-        Add<BaseEnemyMovement>(bodyObject);
-        Ref<T> enemy = Add<T>(root);
-        enemy->enemyType = type;
-        enemy->body = bodyObject;
-        enemy->targetPoint = Child(root, "Aim");
-        enemy->healthBar = Child(root, "Bar");
-        enemy->healthBarBack = Child(root, "BarBack");
-        Ref<EffectController> clips = Add<EffectController>(Child(root, "Sprite"));
-        clips->clipNames =
-            EffectController::NameArray::Create({managed::String::FromUtf8(CombatStrings::kEnemyClipWalk),
-                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
-                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipDeath),
-                                                 managed::String::FromUtf8(CombatStrings::kStunnerClipStrike),
-                                                 managed::String::FromUtf8(CombatStrings::kStunnerClipRecover),
-                                                 managed::String::FromUtf8(CombatStrings::kAbilityClipCast)});
-        SetResource(std::string(CombatStrings::kEnemyPrefabFolder) + name, root);
-        return enemy;
+        namespace S = CombatStrings;
+        return MakeEnemyPrefabOf<T>(name, type,
+                                    {S::kEnemyClipWalk, S::kEnemyClipIdle, S::kEnemyClipDeath, S::kStunnerClipStrike,
+                                     S::kStunnerClipRecover, S::kAbilityClipCast});
     }
 
     // Kind 1 of the type with the class T (pool of poolSize), its data, and a level that uses it.

@@ -2,6 +2,7 @@
 
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/Towers/TowerLookUps.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Combat/Towers/Kinds/NeighbourLinks.h"
 #include "Game/Level/PrefabSpawner.h"
@@ -26,17 +27,9 @@ using VelmoEngine::IsSome;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
 
+using namespace tower_look_ups;
+
 namespace beam_tower_detail {
-
-Ref<TowerManager> BeamTowers()
-{
-    return TowerManager::get_IsAvailable() ? TowerManager::get_Instance() : nullptr;
-}
-
-Ref<EnemyManager> BeamEnemies()
-{
-    return EnemyManager::get_IsAvailable() ? EnemyManager::get_Instance() : nullptr;
-}
 
 // The direction in the playfield's x-y plane; zero when the two points lie one behind the other.
 Vector3 FlatDirection(Vector3 from, Vector3 to)
@@ -80,7 +73,7 @@ void BeamTower::EnsureLinkParts()
 
 void BeamTower::ApplyBeamWidth()
 {
-    const Ref<TowerManager> towers = BeamTowers();
+    const Ref<TowerManager> towers = Towers();
     beamWidth = towers ? towers->GetScaledValue(kind, level) : 0.0f;
     if (IsSome(beamObject))
     {
@@ -141,7 +134,7 @@ void BeamTower::UpdateTargeting()
     const float period = 1.0f / fireRate;
     if (fireTimer < period && !searchEveryFrame)
         return;
-    const Ref<EnemyManager> enemies = BeamEnemies();
+    const Ref<EnemyManager> enemies = Enemies();
     const Vector3 from = get_transform()->get_position();
     const Ref<BaseEnemy> nearest = enemies ? enemies->GetNearestEnemy(from, range) : nullptr;
     if (!nearest)
@@ -150,7 +143,7 @@ void BeamTower::UpdateTargeting()
         searchEveryFrame = true;
         return;
     }
-    if (const Ref<TowerManager> towers = BeamTowers())
+    if (const Ref<TowerManager> towers = Towers())
         beamWidth = towers->GetScaledValue(kind, level);
     const Vector3 d = FlatDirection(from, nearest->GetPosition());
     // A copy: a death below may run code that asks the manager again.
@@ -159,7 +152,7 @@ void BeamTower::UpdateTargeting()
         for (int32_t i = 0; i < found->GetCount(); ++i)
             onLine->Add((*found)[i]);
     target = nearest;
-    const Ref<TowerManager> towers = BeamTowers();
+    const Ref<TowerManager> towers = Towers();
     for (int32_t i = 0; i < onLine->GetCount(); ++i)
     {
         const Ref<BaseEnemy>& enemy = (*onLine)[i];

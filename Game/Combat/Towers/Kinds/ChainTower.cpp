@@ -4,6 +4,7 @@
 #include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/Towers/TowerLookUps.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Core/SoundManager.h"
 
@@ -23,26 +24,7 @@ using VelmoEngine::IsNone;
 using VelmoEngine::IsSome;
 using VelmoEngine::Vector3;
 
-namespace chain_tower_detail {
-
-Ref<TowerManager> ChainTowers()
-{
-    return TowerManager::get_IsAvailable() ? TowerManager::get_Instance() : nullptr;
-}
-
-Ref<EnemyManager> ChainEnemies()
-{
-    return EnemyManager::get_IsAvailable() ? EnemyManager::get_Instance() : nullptr;
-}
-
-Ref<managed::String> ChainLevelEffect(const Ref<managed::String>& prefix, int32_t level)
-{
-    return managed::String::FromUtf8((prefix ? prefix->ToUtf8() : std::string()) + std::to_string(level + 1));
-}
-
-} // namespace chain_tower_detail
-
-using namespace chain_tower_detail;
+using namespace tower_look_ups;
 
 bool ChainTower::TakesSpecialFactor(int32_t enemyKind)
 {
@@ -118,12 +100,12 @@ void ChainTower::UpdateTargeting()
         return;
     }
     struck->Add(first);
-    const Ref<TowerManager> towers = ChainTowers();
+    const Ref<TowerManager> towers = Towers();
     // No chain longer than the links that draw it.
     const int32_t count = towers ? towers->GetChainCount(kind, level) : 0;
     maxChainLinks = std::clamp(count - 1, 0, SegmentCount());
     const float radius = towers ? towers->GetChainRadius(kind, level) : 0.0f;
-    const Ref<EnemyManager> enemies = ChainEnemies();
+    const Ref<EnemyManager> enemies = Enemies();
     // The first jump reaches as far as the tower's range, the later ones the chain radius.
     Ref<BaseEnemy> next = enemies ? enemies->GetNearestEnemy(first->GetPosition(), range, struck) : nullptr;
     while (next && struck->GetCount() < maxChainLinks)
@@ -247,7 +229,7 @@ void ChainTower::ClearChain()
     struck->Clear();
     ParkSegments(true);
     if (effectPrefix && effectPrefix->GetLength() > 0 && IsSome(effects))
-        effects->ShowStaticFrame(ChainLevelEffect(effectPrefix, level));
+        effects->ShowStaticFrame(LevelEffectName(effectPrefix, level));
 }
 
 // ---- Pause, freeze, removal ----

@@ -3,6 +3,7 @@
 #include "Game/Combat/CombatStrings.h"
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/Towers/TowerLookUps.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Core/SoundManager.h"
 
@@ -32,28 +33,9 @@ using VelmoEngine::IsNone;
 using VelmoEngine::IsSome;
 using VelmoEngine::Vector3;
 
+using namespace tower_look_ups;
+
 namespace pulse_tower_detail {
-
-Ref<TowerManager> PulseTowers()
-{
-    return TowerManager::get_IsAvailable() ? TowerManager::get_Instance() : nullptr;
-}
-
-Ref<EnemyManager> PulseEnemies()
-{
-    return EnemyManager::get_IsAvailable() ? EnemyManager::get_Instance() : nullptr;
-}
-
-Ref<VelmoEngine::Material> PulseMaterial(const Ref<GameObject>& object)
-{
-    if (IsNone(object))
-        return nullptr;
-    const Ref<VelmoEngine::Renderer> renderer = managed::As<VelmoEngine::Renderer>(object->get_renderer());
-    if (IsNone(renderer))
-        return nullptr;
-    const Ref<VelmoEngine::Material> material = renderer->get_material();
-    return IsSome(material) ? material : nullptr;
-}
 
 bool PulseIsZero(const Vector3& v)
 {
@@ -111,7 +93,7 @@ void PulseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
         disc->set_localScale(areaScale);
     }
     Vector3 p = disc->get_localPosition();
-    const Ref<TowerManager> towers = PulseTowers();
+    const Ref<TowerManager> towers = Towers();
     p.z = kDepthStep * static_cast<float>(towers ? towers->GetPoolPosition(kind) : 0);
     disc->set_localPosition(p);
     areaObject->SetActive(false);
@@ -141,13 +123,13 @@ void PulseTower::UpdateTargeting()
 
 void PulseTower::DamageInside(float seconds)
 {
-    const Ref<EnemyManager> enemies = PulseEnemies();
+    const Ref<EnemyManager> enemies = Enemies();
     if (!enemies || seconds <= 0.0f)
         return;
     if (!inside)
         inside = managed::New<EnemyList>();
     enemies->GetEnemiesInRangeInto(inside, nullptr, get_transform()->get_position(), range * growth);
-    const Ref<TowerManager> towers = PulseTowers();
+    const Ref<TowerManager> towers = Towers();
     for (int32_t i = 0; i < inside->GetCount(); ++i)
     {
         const Ref<BaseEnemy> enemy = (*inside)[i];
@@ -250,7 +232,7 @@ void PulseTower::EndPulse()
 
 void PulseTower::SetAreaAlpha(float alpha)
 {
-    if (const Ref<VelmoEngine::Material> material = PulseMaterial(areaObject))
+    if (const Ref<VelmoEngine::Material> material = RendererMaterial(areaObject))
         material->set_color(VelmoEngine::Color(1.0f, 1.0f, 1.0f, alpha));
 }
 
