@@ -306,6 +306,10 @@ TEST(CombatKindsRun, EveryKindPlaysAndTheLevelIsWon)
         ASSERT_TRUE(kinds.tallies.count(kind)) << kind << "\n" << book.lines;
         EXPECT_GT(kinds.tallies.at(kind).spawned, 0) << kind;
     }
+    // The splitter's two children land, walk on and leave the board.
+    ASSERT_TRUE(kinds.tallies.count(10)) << book.lines;
+    EXPECT_EQ(kinds.tallies.at(10).spawned, 2) << book.lines;
+    EXPECT_EQ(kinds.tallies.at(10).kills + kinds.tallies.at(10).escapes, 2) << book.lines;
     int spawned = 0, kills = 0, escapes = 0;
     for (const auto& [kind, tally] : kinds.tallies)
     {
