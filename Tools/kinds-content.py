@@ -21,7 +21,7 @@ AVAILABLE = classes()
 READY = {"PlainShotTower", "SelectiveTower", "SpreadingTower", "PulseTower", "BeamTower", "ChainTower",
          "BurrowerEnemy", "ShieldingEnemy", "HoldLinkWeapon", "DamageLinkWeapon", "RangeStunnerEnemy",
          "DirectRouteEnemy", "TowerStunnerEnemy", "ShieldAuraEnemy", "HasteAuraEnemy", "LifeBearerEnemy",
-         "SummonerEnemy", "SplitterEnemy",
+         "SummonerEnemy", "SplitterEnemy", "HaltingEnemy",
          "LinkTower", "SplashProjectile", "AreaEffectProjectile", "HomingProjectile", "DamageOverTimeProjectile"}
 def pick(want, fallback):
     return want if want in AVAILABLE and want in READY else fallback
