@@ -21,7 +21,7 @@ AVAILABLE = classes()
 READY = {"PlainShotTower", "SelectiveTower", "SpreadingTower", "PulseTower", "BeamTower", "ChainTower",
          "BurrowerEnemy", "ShieldingEnemy", "HoldLinkWeapon", "DamageLinkWeapon", "RangeStunnerEnemy",
          "DirectRouteEnemy", "TowerStunnerEnemy", "ShieldAuraEnemy", "HasteAuraEnemy", "LifeBearerEnemy",
-         "SummonerEnemy",
+         "SummonerEnemy", "SplitterEnemy", "HaltingEnemy",
          "LinkTower", "SplashProjectile", "AreaEffectProjectile", "HomingProjectile", "DamageOverTimeProjectile"}
 def pick(want, fallback):
     return want if want in AVAILABLE and want in READY else fallback
@@ -382,10 +382,10 @@ def combat_player(o):
     o["fields"]["kinds"] = [0 for _ in table_slots]
     o["fields"]["runLevel"] = 4
     o["fields"]["runKinds"] = [run_kinds.get(k, -1) for k in table_slots]
-    # The boost while the towers stand, then the others one after the other (the rewind stays unused: the level
-    # does not complete after a rewind yet).
-    o["fields"]["powerUpKinds"] = [5, 3, 1, 2, 4]
-    o["fields"]["powerUpTimes"] = [1.0, 4.0, 7.0, 10.0, 13.0]
+    # The boost while the towers stand, then the rewind once the last wave has begun (one wave back: wave 1's record
+    # holds the towers), then the others one after the other.
+    o["fields"]["powerUpKinds"] = [5, 0, 3, 1, 2, 4]
+    o["fields"]["powerUpTimes"] = [1.0, 4.5, 7.0, 10.0, 13.0, 16.0]
 
 # Effect templates the kinds play, beside the ones the scene has.
 FX = [2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20, 25, 31, 32, 33, 41, 60, 61, 62, 63, 64, 65, 69, 70]
@@ -417,7 +417,7 @@ L.append({"class": "MonoBehaviour", "id": reg_mb, "fields": {"m_GameObject": reg
 
 # The power-ups: one object per kind (its class, countdown and audio source) and the manager's entries in kind
 # order; kinds 1 to 4 are the tile spin, the chained strike, the freeze-all and the extra lives.
-POWERUPS = [(0, "Rewind", "RewindPowerUp", {"duration": 1.0, "rewindWaves": 2}),
+POWERUPS = [(0, "Rewind", "RewindPowerUp", {"duration": 1.0, "rewindWaves": 1}),
             (1, "TileSpin", "TileSpinPowerUp", {"duration": 3.0, "spinAngle": 360, "edgeTime": 0.3}),
             (2, "ChainStrike", "ChainStrikePowerUp", {"duration": 3.0, "strikeTime": 0.2, "startDelay": 0.3}),
             (3, "FreezeAll", "FreezeAllPowerUp", {"duration": 3.0, "thawTime": 0.5}),

@@ -306,6 +306,10 @@ TEST(CombatKindsRun, EveryKindPlaysAndTheLevelIsWon)
         ASSERT_TRUE(kinds.tallies.count(kind)) << kind << "\n" << book.lines;
         EXPECT_GT(kinds.tallies.at(kind).spawned, 0) << kind;
     }
+    // The splitter's two children land, walk on and leave the board.
+    ASSERT_TRUE(kinds.tallies.count(10)) << book.lines;
+    EXPECT_EQ(kinds.tallies.at(10).spawned, 2) << book.lines;
+    EXPECT_EQ(kinds.tallies.at(10).kills + kinds.tallies.at(10).escapes, 2) << book.lines;
     int spawned = 0, kills = 0, escapes = 0;
     for (const auto& [kind, tally] : kinds.tallies)
     {
@@ -318,14 +322,16 @@ TEST(CombatKindsRun, EveryKindPlaysAndTheLevelIsWon)
     EXPECT_EQ(escapes, book.escaped) << book.lines;
     for (int kind = 0; kind < 6; ++kind)
         EXPECT_EQ(kinds.granted.count(kind) ? kinds.granted.at(kind) : 0, 1) << kind << "\n" << book.lines;
-    // The boost, the freeze-all, the tile spin and the chained strike run to their ends; the extra lives come last,
-    // when the level may have ended already (or its end cancels them).
+    // The boost, the rewind, the freeze-all, the tile spin and the chained strike run to their ends; the extra lives
+    // come last, when the level may have ended already (or its end cancels them).
     auto count = [](const std::map<int, int>& of, int kind) { return of.count(kind) ? of.at(kind) : 0; };
-    for (int kind : {5, 3, 1, 2})
+    for (int kind : {5, 0, 3, 1, 2})
     {
         EXPECT_EQ(count(kinds.activated, kind), 1) << kind << "\n" << book.lines;
         EXPECT_EQ(count(kinds.finished, kind), 1) << kind << "\n" << book.lines;
     }
+    // Used in the last wave, the rewind goes one wave back, once.
+    EXPECT_EQ(kinds.rewoundTo, std::vector<int>{1}) << book.lines;
     EXPECT_LE(count(kinds.activated, 4), 1) << book.lines;
     EXPECT_LE(count(kinds.finished, 4), count(kinds.activated, 4)) << book.lines;
 

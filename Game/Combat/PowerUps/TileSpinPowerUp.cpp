@@ -1,4 +1,6 @@
 #include "Game/Combat/PowerUps/TileSpinPowerUp.h"
+#include "ScriptApi/Math/Quaternion.h"
+#include "ScriptApi/Math/Vector.h"
 
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Combat/CombatStrings.h"
@@ -84,9 +86,13 @@ void TileSpinPowerUp::Activate()
     spunTile = tiles ? tiles->GetTile(kSpunTileIndex) : nullptr;
     float a0 = 0.0f;
     if (IsSome(spunTile))
-        a0 = spunTile->get_transform()->get_rotation().get_eulerAngles().x;
+    {
+        restRotation = spunTile->get_transform()->get_rotation();
+        a0 = restRotation.get_eulerAngles().x;
+    }
     else
         VelmoEngine::Debug::LogWarning(std::string(CombatStrings::kSpinNoTile));
+    startAngle = a0;
 
     // The spin runs without a tile too, so the power-up keeps its whole duration.
     using namespace Tween::Params;
@@ -145,8 +151,17 @@ void TileSpinPowerUp::Update()
 
 void TileSpinPowerUp::SpinTile(float angle)
 {
+    // About the axis the board's tiles turn on (x turned a quarter about y), from the rotation the tile had: a tile
+    // at Euler (a0, 90, -90) goes through (angle, 90, -90), and any other rest pose comes back to itself instead of
+    // ending turned, its routes with it.
     if (IsSome(spunTile))
-        spunTile->get_transform()->set_rotation(VelmoEngine::Quaternion::Euler(angle, 90.0f, -90.0f));
+    {
+        using VelmoEngine::Quaternion;
+        const VelmoEngine::Vector3 axis = Quaternion::op_Multiply(Quaternion::Euler(0.0f, 90.0f, 0.0f),
+                                                                  VelmoEngine::Vector3(1.0f, 0.0f, 0.0f));
+        spunTile->get_transform()->set_rotation(
+            Quaternion::op_Multiply(Quaternion::AngleAxis(angle - startAngle, axis), restRotation));
+    }
     if (victims->GetCount() == 0)
         return;
     elapsed += VelmoEngine::Time::get_deltaTime();

@@ -7,6 +7,7 @@
 #include "Game/Combat/PowerUps/BasePowerUp.h"
 #include "Game/Board/RotatingTile.h"
 
+#include "ScriptApi/Math/Quaternion.h"
 #include "ScriptApi/ScriptClass.h"
 #include "Platform/Managed/Collections.h"
 #include "Platform/Managed/MemberLists.h"
@@ -20,7 +21,7 @@ class TileSpinPowerUp : public BasePowerUp
     VELMO_SCRIPT("Game", TileSpinPowerUp, BasePowerUp)
     VELMO_FIELDS(managed::kFieldPublic, spinAngle, edgeTime)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, victims, spunTile, elapsed, strikeInterval,
-                 effectIndex)
+                 effectIndex, restRotation, startAngle)
     VELMO_METHODS(Activate, Pause, Resume, OnCountdownFinished, Cancel, Update, SpinTile)
 
 public:
@@ -46,6 +47,9 @@ public:
     float elapsed = 0.0f;
     float strikeInterval = 0.0f;
     int32_t effectIndex = -1;
+    // The tile's rotation at the spin's start and its first angle: the spin turns from there and lands back on it.
+    VelmoEngine::Quaternion restRotation = VelmoEngine::Quaternion::get_identity();
+    float startAngle = 0.0f;
 };
 
 } // namespace Game

@@ -150,10 +150,31 @@ TEST_F(EnemyPowerUpTest, WithoutVictimsTheTileSpinsTheWholeDurationAndStrikesNob
     EXPECT_LT(std::fabs(ve::Quaternion::Dot(midway, ve::Quaternion::Euler(a0, 90.0f, -90.0f))), 0.99f);
     PlayFor(1.1);
     EXPECT_FALSE(spin->IsActive());
-    EXPECT_NEAR(std::fabs(ve::Quaternion::Dot(spun->get_transform()->get_rotation(),
-                                              ve::Quaternion::Euler(a0 + 360.0f, 90.0f, -90.0f))),
-                1.0f, 1e-4f);
     EXPECT_GT(elsewhere->get_Health(), 0.0f);
+}
+
+TEST_F(EnemyPowerUpTest, TheSpunTileTurnsOnTheBoardsAxisAndEndsWhereItStarted)
+{
+    // A tile lying as the board's tiles do goes through (angle, 90, -90); one at rest otherwise (the identity of a
+    // scene's tile) must land back on its own rotation, or the routes on it end turned and enemies walk off them.
+    const ve::Quaternion rests[] = {ve::Quaternion::Euler(30.0f, 90.0f, -90.0f), ve::Quaternion::get_identity()};
+    Ref<Game::TileSpinPowerUp> spin = MakeSpin(2.0f);
+    for (const ve::Quaternion& rest : rests)
+    {
+        SCOPED_TRACE(rest.w);
+        spun->get_transform()->set_rotation(rest);
+        const float a0 = rest.get_eulerAngles().x;
+        spin->Activate();
+        spin->SpinTile(a0 + 90.0f);
+        const ve::Quaternion quarter = spun->get_transform()->get_rotation();
+        EXPECT_LT(std::fabs(ve::Quaternion::Dot(quarter, rest)), 0.99f) << "it turns";
+        if (&rest == &rests[0])
+            EXPECT_NEAR(std::fabs(ve::Quaternion::Dot(quarter, ve::Quaternion::Euler(a0 + 90.0f, 90.0f, -90.0f))),
+                        1.0f, 1e-4f);
+        PlayFor(2.1);
+        EXPECT_FALSE(spin->IsActive());
+        EXPECT_NEAR(std::fabs(ve::Quaternion::Dot(spun->get_transform()->get_rotation(), rest)), 1.0f, 1e-4f);
+    }
 }
 
 TEST_F(EnemyPowerUpTest, ALaterArrivalWaitsAndIsStruckAtTheWholeSpansSpacing)
