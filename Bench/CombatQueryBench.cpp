@@ -5,6 +5,7 @@
 // milliseconds per frame.
 #include <benchmark/benchmark.h>
 #include "Bench/BenchMain.h"
+#include "Bench/CombatBenchSupport.h"
 #include "Bench/QuietConsole.h"
 #include "Bench/ScriptBenchSupport.h"
 
@@ -24,6 +25,7 @@
 
 namespace {
 
+using namespace combat_bench;
 using managed::Ref;
 using VelmoEngine::Vector2;
 using VelmoEngine::Vector3;
@@ -33,12 +35,9 @@ constexpr int kTowers = 200;
 constexpr int kNearestQueries = 50;
 constexpr int kSegmentQueries = 10;
 constexpr int kFrames = 60;
-constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr float kTowerRange = 2.5f;
 constexpr float kNearestRadius = 3.0f;
 constexpr float kSegmentWidth = 0.3f;
-constexpr float kFieldHalfWidth = 20.0f;
-constexpr float kFieldHalfHeight = 10.0f;
 constexpr int kTowerKind = 0;
 constexpr uint32_t kSeed = 71;
 
@@ -67,21 +66,11 @@ Layout& TheLayout()
     return layout;
 }
 
-float Uniform(std::mt19937& random, float lo, float hi)
-{
-    return lo + (hi - lo) * static_cast<float>(random() % 100000) / 100000.0f;
-}
-
 void MakeLayout()
 {
     Layout& l = TheLayout();
     std::mt19937 random(kSeed);
-    for (int i = 0; i < kEnemies; ++i)
-    {
-        l.start.emplace_back(Uniform(random, -kFieldHalfWidth, kFieldHalfWidth),
-                             Uniform(random, -kFieldHalfHeight, kFieldHalfHeight), 0.0f);
-        l.velocity.emplace_back(Uniform(random, -2.0f, 2.0f), Uniform(random, -1.0f, 1.0f), 0.0f);
-    }
+    AddEnemyStarts(random, kEnemies, l.start, l.velocity);
     for (int i = 0; i < kTowers; ++i)
         l.towers.emplace_back(Uniform(random, -kFieldHalfWidth, kFieldHalfWidth),
                               Uniform(random, -kFieldHalfHeight, kFieldHalfHeight), 0.0f);
@@ -94,17 +83,6 @@ void MakeLayout()
                         Uniform(random, -kFieldHalfHeight, kFieldHalfHeight));
         l.segments.emplace_back(a, Vector2(a.x + Uniform(random, 2.0f, 8.0f), a.y + Uniform(random, -3.0f, 3.0f)));
     }
-}
-
-// The same walk on both sides: straight on, bouncing off the field's edges.
-void Walk(Vector3& at, Vector3& velocity)
-{
-    at.x += velocity.x * kFrameTime;
-    at.y += velocity.y * kFrameTime;
-    if (std::fabs(at.x) > kFieldHalfWidth)
-        velocity.x = -velocity.x;
-    if (std::fabs(at.y) > kFieldHalfHeight)
-        velocity.y = -velocity.y;
 }
 
 // ---- The engine side ----
@@ -145,19 +123,10 @@ bool SetUp()
     s.manager = holder->AddComponent<Game::EnemyManager>();
     for (int i = 0; i < kEnemies; ++i)
     {
-        const Ref<VelmoEngine::GameObject> go = VelmoEngine::GameObject::Create(managed::String::FromUtf8("Enemy"));
-        const Ref<VelmoEngine::GameObject> body = VelmoEngine::GameObject::Create(managed::String::FromUtf8("Body"));
-        body->get_transform()->set_parent(go->get_transform());
-        const Ref<Game::BaseEnemy> enemy = go->AddComponent<Game::BaseEnemy>();
-        const Ref<Game::BaseEnemyMovement> movement = body->AddComponent<Game::BaseEnemyMovement>();
-        movement->enemy = enemy;
-        enemy->movement = movement;
-        enemy->alive = true;
-        enemy->dead = false;
+        const Ref<Game::BaseEnemy> enemy = AddLiveEnemy(*s.manager);
         s.enemies.push_back(enemy);
-        s.movements.push_back(movement);
+        s.movements.push_back(enemy->movement);
         s.index[enemy.Get()] = i;
-        s.manager->liveEnemies->Add(enemy);
     }
     ResetScene();
     std::printf("%d live enemies, %d towers, %d nearest and %d segment queries a frame\n", kEnemies, kTowers,

@@ -582,6 +582,8 @@ int main(int argc, char** argv)
         RecreateDisplayListInScripts(screens);
         SetPendingScriptCallback(kPendingDisplaysUpdated);
     });
+    // Headless the loads follow the frames too: a run plays the same frames on any machine.
+    GetPreloadManager().SetFrameLocked(!options.window);
     VelmoAppController& controller = VelmoAppController::Instance();
     controller.DidFinishLaunching(bundle);
     SetTouchMainView(GetVelmoView());

@@ -67,7 +67,8 @@ play_level() {
 # (Content/Scripts/ui-input.txt), its gesture panel (Content/Scripts/ui-gestures.txt), and its tweens and score
 # (Content/Scripts/ui-tweens.txt); then the GUI level (Content/Scripts/gui.txt); then the Animator level
 # (Content/Scripts/animator.txt); then the Particles level (Content/Scripts/particles.txt); last the game's bundle
-# (Content/Scripts/game-level.txt, game-language.txt, game-board.txt, combat-win.txt, combat-lose.txt).
+# (Content/Scripts/game-level.txt, game-language.txt, game-board.txt, combat-win.txt, combat-lose.txt,
+# combat-kinds.txt).
 if [ "$#" -eq 0 ]; then
   sprites="$VELMO_ROOT/build/sprites"
   rm -f "$sprites/sprites.png" "$sprites/sprites-pressed.png" "$sprites/sprites-tapped.png"
@@ -248,4 +249,23 @@ if [ "$#" -eq 0 ]; then
     fi
   done
   echo "run.sh: the game's fights ran, their logs and frames in $combat"
+  # The kinds run (Content/Scripts/combat-kinds.txt), on a home whose saved selection is level index 4: towers of
+  # every kind on eleven slots against waves of every enemy kind, one unit of each power-up; won.
+  mkdir -p "$combat/kinds-home/Library/Preferences"
+  printf '{"ComboHintShown": {"i": 1}, "SelectedLevel": {"i": 4}}\n' \
+    >"$combat/kinds-home/Library/Preferences/com.velmo.game.json"
+  "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$combat/kinds-home" \
+    --frames 2400 --dump "$combat/kinds" --script "$VELMO_ROOT/Content/Scripts/combat-kinds.txt" | grep "^Combat: " |
+    tee "$combat/combat-kinds.log"
+  if ! grep -q "^Combat: the level ends: won" "$combat/combat-kinds.log"; then
+    echo "run.sh: the kinds run was not won" >&2
+    exit 1
+  fi
+  for frame in kinds-begin.png kinds-towers.png kinds-wave1.png kinds-wave2.png kinds-end.png; do
+    if [ ! -s "$combat/kinds/$frame" ]; then
+      echo "run.sh: the kinds run's frame $combat/kinds/$frame was not written" >&2
+      exit 1
+    fi
+  done
+  echo "run.sh: the kinds run played, its log and frames in $combat"
 fi

@@ -4,11 +4,15 @@
 // index 3, selected by the home's user defaults, with one. Their books must balance: every enemy the waves spawn
 // is killed or escapes, and the wallet ends at the start's coins less the builds plus the kills' rewards and the
 // bonuses the level's driver logged. A lost level ends with enemies still walking: they are counted as left. Each frame dumped after the level's first shows something else.
+// The kinds run (Content/Scripts/combat-kinds.txt, level index 4) plays every enemy kind against towers of kinds 0 to 8
+// with one unit of each power-up; its per-kind tallies add up to the end line's counts.
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <gtest/gtest.h>
 #include "Classes/Tests/CommandTestSupport.h"
@@ -213,3 +217,132 @@ INSTANTIATE_TEST_SUITE_P(
                       CombatCase{"lose", VELMO_COMBAT_LOSE_SCRIPT, 3, "lost", 1, 10, 20, -1,
                                  {"combat-wave0", "combat-wave1", "combat-end"}}),
     [](const ::testing::TestParamInfo<CombatCase>& info) { return std::string(info.param.name); });
+
+namespace
+{
+// The kinds run's lines beyond the book: each enemy kind's tally and the power-ups' grants, activations and ends.
+struct KindsLog
+{
+    struct Tally
+    {
+        int spawned = -1, kills = -1, escapes = -1;
+    };
+    std::map<int, Tally> tallies;
+    std::map<int, int> granted, activated, finished;
+    std::vector<int> rewoundTo;
+};
+
+KindsLog ReadKindsLog(const std::string& out)
+{
+    KindsLog log;
+    const std::string prefix(CS::kPlayerPrefix);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const std::string what = line.substr(prefix.size());
+        auto ends = [&](std::string_view tail) {
+            return what.size() >= tail.size() && what.compare(what.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (what.rfind(CS::kPlayerKindTally, 0) == 0)
+        {
+            const int kind = std::atoi(what.c_str() + CS::kPlayerKindTally.size());
+            log.tallies[kind] = {CombatNumber(what, std::string(CS::kPlayerTallySpawned)),
+                                 CombatNumber(what, std::string(CS::kPlayerKills)),
+                                 CombatNumber(what, std::string(CS::kPlayerEscapes))};
+        }
+        else if (what.rfind(CS::kPlayerPowerUp, 0) == 0)
+        {
+            const int kind = std::atoi(what.c_str() + CS::kPlayerPowerUp.size());
+            if (what.find(CS::kPlayerGranted) != std::string::npos)
+                ++log.granted[kind];
+            else if (ends(CS::kPlayerActivated))
+                ++log.activated[kind];
+            else if (ends(CS::kPlayerFinished))
+                ++log.finished[kind];
+        }
+        else if (what.rfind(CS::kPlayerRewound, 0) == 0)
+            log.rewoundTo.push_back(std::atoi(what.c_str() + CS::kPlayerRewound.size()));
+    }
+    return log;
+}
+} // namespace
+
+// Level index 4 (Content/Scripts/combat-kinds.txt): every enemy kind walks, towers of kinds 0 to 8 stand on eleven
+// slots, the player holds one unit of each power-up, and the level is won.
+TEST(CombatKindsRun, EveryKindPlaysAndTheLevelIsWon)
+{
+    const std::string folder = MakeTemporaryFolder("combat-kinds");
+    ASSERT_FALSE(folder.empty());
+    const std::string home = folder + "/home";
+    {
+        const std::string preferences = home + "/Library/Preferences";
+        std::filesystem::create_directories(preferences);
+        apple::UserDefaults defaults(preferences + "/com.velmo.game.json");
+        defaults.SetInteger(std::string(Game::GameStrings::kComboHintPref), 1);
+        defaults.SetInteger(std::string(Game::ScreenTexts::kSelectedLevelKey), 4);
+        ASSERT_TRUE(defaults.Synchronize());
+    }
+    const commandtest::CommandRun run = RunCombatScript(home, folder + "/frames", VELMO_COMBAT_KINDS_SCRIPT);
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(commandtest::ScriptFault(run.out), "") << run.out;
+
+    const CombatBook book = ReadCombatBook(run.out);
+    EXPECT_EQ(book.level, 4) << book.lines;
+    EXPECT_EQ(book.startLives, 30) << book.lines;
+    ASSERT_TRUE(book.ended) << run.out;
+    EXPECT_EQ(book.outcome, std::string(CS::kPlayerWon)) << book.lines;
+    EXPECT_GT(book.lives, 0) << book.lines;
+    // Towers of every kind: the link and beam towers twice, for their links.
+    EXPECT_EQ(book.builds, 11) << book.lines;
+    EXPECT_EQ(book.towers, 11) << book.lines;
+    EXPECT_GT(book.kills, 0) << book.lines;
+
+    const KindsLog kinds = ReadKindsLog(run.out);
+    // Every kind the waves hold went on the board; the tallies add up to the end line's counts.
+    for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16, 22})
+    {
+        ASSERT_TRUE(kinds.tallies.count(kind)) << kind << "\n" << book.lines;
+        EXPECT_GT(kinds.tallies.at(kind).spawned, 0) << kind;
+    }
+    // The splitter's two children land, walk on and leave the board.
+    ASSERT_TRUE(kinds.tallies.count(10)) << book.lines;
+    EXPECT_EQ(kinds.tallies.at(10).spawned, 2) << book.lines;
+    EXPECT_EQ(kinds.tallies.at(10).kills + kinds.tallies.at(10).escapes, 2) << book.lines;
+    int spawned = 0, kills = 0, escapes = 0;
+    for (const auto& [kind, tally] : kinds.tallies)
+    {
+        spawned += tally.spawned;
+        kills += tally.kills;
+        escapes += tally.escapes;
+    }
+    EXPECT_EQ(spawned, book.spawned) << book.lines;
+    EXPECT_EQ(kills, book.kills) << book.lines;
+    EXPECT_EQ(escapes, book.escaped) << book.lines;
+    for (int kind = 0; kind < 6; ++kind)
+        EXPECT_EQ(kinds.granted.count(kind) ? kinds.granted.at(kind) : 0, 1) << kind << "\n" << book.lines;
+    // The boost, the rewind, the freeze-all, the tile spin and the chained strike run to their ends; the extra lives
+    // come last, when the level may have ended already (or its end cancels them).
+    auto count = [](const std::map<int, int>& of, int kind) { return of.count(kind) ? of.at(kind) : 0; };
+    for (int kind : {5, 0, 3, 1, 2})
+    {
+        EXPECT_EQ(count(kinds.activated, kind), 1) << kind << "\n" << book.lines;
+        EXPECT_EQ(count(kinds.finished, kind), 1) << kind << "\n" << book.lines;
+    }
+    // Used in the last wave, the rewind goes one wave back, once.
+    EXPECT_EQ(kinds.rewoundTo, std::vector<int>{1}) << book.lines;
+    EXPECT_LE(count(kinds.activated, 4), 1) << book.lines;
+    EXPECT_LE(count(kinds.finished, 4), count(kinds.activated, 4)) << book.lines;
+
+    commandtest::PNGPixels first;
+    ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/kinds-begin.png", first)) << run.out;
+    for (const std::string name : {"kinds-towers", "kinds-wave1", "kinds-wave2", "kinds-end"})
+    {
+        commandtest::PNGPixels frame;
+        ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/" + name + ".png", frame)) << name;
+        ASSERT_EQ(frame.width, first.width) << name;
+        EXPECT_GT(DifferingPixels(first, frame), 1000u) << name;
+    }
+    std::system(("rm -rf " + folder).c_str());
+}

@@ -12,7 +12,6 @@
 #include "Game/Combat/Towers/TowerKinds.h"
 #include "Platform/Managed/ClassBuilder.h"
 #include "Game/Combat/Towers/TowerManager.h"
-#include "Game/Combat/Weapons/TowerWeaponBase.h"
 
 // Effects
 #include "Game/Combat/Effects/EffectController.h"
@@ -26,11 +25,64 @@
 #include "Game/Combat/Lives/LivesChangePopup.h"
 #include "Game/Combat/Lives/LivesController.h"
 #include "Game/Combat/PowerUps/DelayedIndexedCall.h"
-#include "Game/Combat/PowerUps/PowerUpManager.h"
-#include "Game/Combat/PowerUps/RewindPowerUp.h"
 #include "Game/Combat/Projectiles/FreezeProjectile.h"
 #include "Game/Combat/Projectiles/Projectile.h"
 #include "Game/Combat/Projectiles/TowerDamageTrigger.h"
+
+// Enemy kinds A
+#include "Game/Combat/Enemies/Kinds/AbilityEnemy.h"
+#include "Game/Combat/Enemies/Kinds/DirectRouteEnemy.h"
+#include "Game/Combat/Enemies/Kinds/LifeBearerEnemy.h"
+#include "Game/Combat/Enemies/Kinds/RangeStunnerEnemy.h"
+#include "Game/Combat/Enemies/Kinds/TowerStunnerEnemy.h"
+#include "Game/Combat/Enemies/Movement/DirectMovement.h"
+#include "Game/Combat/Enemies/Movement/MarkerPathMovement.h"
+// (end Enemy kinds A)
+
+// Enemy kinds B
+#include "Game/Combat/Enemies/Kinds/BurrowerEnemy.h"
+#include "Game/Combat/Enemies/Kinds/HaltingEnemy.h"
+#include "Game/Combat/Enemies/Kinds/RelocatingMovement.h"
+#include "Game/Combat/Enemies/Kinds/ShieldingEnemy.h"
+#include "Game/Combat/Enemies/Kinds/SplitterEnemy.h"
+#include "Game/Combat/Enemies/Kinds/SummonerEnemy.h"
+// (end Enemy kinds B)
+
+// Power-ups
+#include "Game/Combat/PowerUps/BasePowerUp.h"
+#include "Game/Combat/PowerUps/ExtraLivesPowerUp.h"
+#include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Combat/PowerUps/RewindPowerUp.h"
+#include "Game/Combat/PowerUps/TowerBoostPowerUp.h"
+// (end Power-ups)
+
+// Power-ups on enemies, dimmer
+#include "Game/Combat/Dimmer/SceneDimmer.h"
+#include "Game/Combat/PowerUps/ChainStrikePowerUp.h"
+#include "Game/Combat/PowerUps/FreezeAllPowerUp.h"
+#include "Game/Combat/PowerUps/TileSpinPowerUp.h"
+// (end Power-ups on enemies, dimmer)
+
+// Weapons, link tower
+#include "Game/Combat/Towers/Kinds/LinkTower.h"
+#include "Game/Combat/Towers/Kinds/NeighbourLinks.h"
+#include "Game/Combat/Weapons/DamageLinkWeapon.h"
+#include "Game/Combat/Weapons/HoldLinkWeapon.h"
+#include "Game/Combat/Weapons/TowerWeaponBase.h"
+// (end Weapons, link tower)
+
+// Beam, pulse, chain towers
+#include "Game/Combat/Towers/Kinds/BeamTower.h"
+#include "Game/Combat/Towers/Kinds/ChainTower.h"
+#include "Game/Combat/Towers/Kinds/PulseTower.h"
+// (end Beam, pulse, chain towers)
+
+// Lobbed, homing shells
+#include "Game/Combat/Projectiles/AreaEffectProjectile.h"
+#include "Game/Combat/Projectiles/DamageOverTimeProjectile.h"
+#include "Game/Combat/Projectiles/HomingProjectile.h"
+#include "Game/Combat/Projectiles/SplashProjectile.h"
+// (end Lobbed, homing shells)
 
 #include "Game/Level/BuildSlot.h"
 #include "Platform/Managed/ClassBuilder.h"
@@ -51,7 +103,7 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<EnemyTimedStep>(image, "Game", "EnemyTimedStep", managed::kClassSealed).Members();
 
     // Towers
-    managed::DeclareScriptClasses<BaseTower, PlainShotTower, SelectiveTower, SpreadingTower, TowerWeaponBase, TowerManager, ItemCatalog>(image);
+    managed::DeclareScriptClasses<BaseTower, PlainShotTower, SelectiveTower, SpreadingTower, TowerManager, ItemCatalog>(image);
     managed::ClassBuilder<TowerPool>(image, "Game", "TowerPool", managed::kClassSealed).Members();
     managed::ClassBuilder<TowerCallAfterDelay>(image, "Game", "TowerManager+CallAfterDelay", managed::kClassSealed).Members();
 
@@ -62,11 +114,45 @@ void DeclareCombatClasses(managed::Image& image)
     managed::ClassBuilder<ItemCatalogEntry>(image, "Game", "ItemCatalogEntry", managed::kClassSealed).Members();
 
     // Lives, projectiles, power-ups
-    managed::DeclareScriptClasses<LivesController, LivesChangePopup, PowerUpManager, RewindPowerUp, Projectile,
-                                  FreezeProjectile, TowerDamageTrigger>(image);
+    managed::DeclareScriptClasses<LivesController, LivesChangePopup, Projectile, FreezeProjectile, TowerDamageTrigger>(
+        image);
     managed::ClassBuilder<DelayedIndexedCall>(image, "Game", "DelayedIndexedCall", managed::kClassSealed).Members();
     managed::ClassBuilder<WaveDataDownload>(image, "Game", "EnemyManager+WaveDataDownload", managed::kClassSealed)
         .Members();
+
+    // Enemy kinds A
+    managed::DeclareScriptClasses<DirectMovement, MarkerPathMovement, RangeStunnerEnemy, DirectRouteEnemy, TowerStunnerEnemy, AbilityEnemy, ShieldAuraEnemy, HasteAuraEnemy, LifeBearerEnemy>(image);
+    // (end Enemy kinds A)
+
+    // Enemy kinds B
+    managed::DeclareScriptClasses<BurrowerEnemy, RelocatingMovement, ShieldingEnemy, HaltingEnemy, SummonerEnemy,
+                                  SplitterEnemy>(image);
+    // (end Enemy kinds B)
+
+    // Power-ups
+    managed::DeclareScriptClasses<BasePowerUp, PowerUpManager, ExtraLivesPowerUp, TowerBoostPowerUp, RewindPowerUp>(
+        image);
+    managed::ClassBuilder<PowerUpEntry>(image, "Game", "PowerUpManager+PowerUp",
+                                        managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    // (end Power-ups)
+
+    // Power-ups on enemies, dimmer
+    managed::DeclareScriptClasses<TileSpinPowerUp, ChainStrikePowerUp, FreezeAllPowerUp, SceneDimmer>(image);
+    // (end Power-ups on enemies, dimmer)
+
+    // Weapons, link tower
+    managed::DeclareScriptClasses<TowerWeaponBase, HoldLinkWeapon, DamageLinkWeapon, LinkTower>(image);
+    managed::ClassBuilder<NeighbourLinks>(image, "Game", "NeighbourLinks", managed::kClassSealed).Members();
+    // (end Weapons, link tower)
+
+    // Beam, pulse, chain towers
+    managed::DeclareScriptClasses<TowerBeam, BeamTower, PulseTower, ChainTower>(image);
+    // (end Beam, pulse, chain towers)
+
+    // Lobbed, homing shells
+    managed::DeclareScriptClasses<AreaEffectProjectile, SplashProjectile, HomingProjectile, DamageOverTimeProjectile>(image);
+    // (end Lobbed, homing shells)
 }
 
 } // namespace Game

@@ -399,6 +399,213 @@ static_assert(kPlayerNone.size() == 6);
 // The scene's table is not one kind per slot.
 inline constexpr std::string_view kPlayerBadTable = "Combat player: the slot table has slots and kinds of different lengths";
 static_assert(kPlayerBadTable.size() == 70);
+// Enemies that left the live list neither killed nor through the goal (a rewind clears the board).
+inline constexpr std::string_view kPlayerCleared = ", cleared ";
+static_assert(kPlayerCleared.size() == 10);
+// A death's or a tally's enemy kind (the enemy data's identifier).
+inline constexpr std::string_view kPlayerOfKind = ", kind ";
+static_assert(kPlayerOfKind.size() == 7);
+// After the end line, one tally per enemy kind that went on the board.
+inline constexpr std::string_view kPlayerKindTally = "enemy kind ";
+static_assert(kPlayerKindTally.size() == 11);
+inline constexpr std::string_view kPlayerTallySpawned = ": spawned ";
+static_assert(kPlayerTallySpawned.size() == 10);
+// A power-up: its grant at the level's start, its use, its activation and its end (its Finished event).
+inline constexpr std::string_view kPlayerPowerUp = "power-up ";
+static_assert(kPlayerPowerUp.size() == 9);
+inline constexpr std::string_view kPlayerGranted = " granted: stock ";
+static_assert(kPlayerGranted.size() == 16);
+inline constexpr std::string_view kPlayerUsed = " used: stock ";
+static_assert(kPlayerUsed.size() == 13);
+inline constexpr std::string_view kPlayerStockTo = " -> ";
+static_assert(kPlayerStockTo.size() == 4);
+inline constexpr std::string_view kPlayerNoStock = " not used: no stock";
+static_assert(kPlayerNoStock.size() == 19);
+inline constexpr std::string_view kPlayerNoPowerUp = " not used: the level has no such power-up";
+static_assert(kPlayerNoPowerUp.size() == 41);
+inline constexpr std::string_view kPlayerActivated = " activated";
+static_assert(kPlayerActivated.size() == 10);
+inline constexpr std::string_view kPlayerFinished = " ends";
+static_assert(kPlayerFinished.size() == 5);
+// A wave started again at or below one already started: the rewind's target.
+inline constexpr std::string_view kPlayerRewound = "the rewind goes back to wave ";
+static_assert(kPlayerRewound.size() == 29);
+// The scene's power-up schedule is not one time per kind.
+inline constexpr std::string_view kPlayerBadSchedule = "Combat player: the power-up schedule has kinds and times of different lengths";
+static_assert(kPlayerBadSchedule.size() == 77);
+
+// (end)
+
+// ---- Enemy kinds: stunners, direct, ability, life-bearer (Enemies/Kinds/) ----
+
+// Clips of the stunning kinds and the ability kinds.
+inline constexpr std::string_view kStunnerClipStrike = "strike";
+static_assert(kStunnerClipStrike.size() == 6);
+inline constexpr std::string_view kStunnerClipRecover = "rise";
+static_assert(kStunnerClipRecover.size() == 4);
+inline constexpr std::string_view kAbilityClipCast = "cast";
+static_assert(kAbilityClipCast.size() == 4);
+
+// Logs.
+inline constexpr std::string_view kAbilityNoRate = "AbilityEnemy: no ability rate for type ";
+static_assert(kAbilityNoRate.size() == 39);
+
+// (end)
+
+// ---- Enemy kinds: burrower, shield, halting, summoner, splitter (Enemies/Kinds/) ----
+
+// Clips.
+inline constexpr std::string_view kBurrowClip = "burrow";
+static_assert(kBurrowClip.size() == 6);
+inline constexpr std::string_view kShieldClip = "shield";
+static_assert(kShieldClip.size() == 6);
+inline constexpr std::string_view kHaltStopClip = "haltStop";
+static_assert(kHaltStopClip.size() == 8);
+inline constexpr std::string_view kHaltClip = "halt";
+static_assert(kHaltClip.size() == 4);
+inline constexpr std::string_view kHaltResumeClip = "haltResume";
+static_assert(kHaltResumeClip.size() == 10);
+inline constexpr std::string_view kSummonClip = "summon";
+static_assert(kSummonClip.size() == 6);
+inline constexpr std::string_view kSplitClip = "burst";
+static_assert(kSplitClip.size() == 5);
+inline constexpr std::string_view kJumpClip = "jump";
+static_assert(kJumpClip.size() == 4);
+
+// The summon effect's parameter when the summoner faces the other way.
+inline constexpr std::string_view kSummonMirrorKey = "mirrored";
+static_assert(kSummonMirrorKey.size() == 8);
+// The scene object that carries the enemy tile registry.
+inline constexpr std::string_view kTileRegistryObject = "EnemyTileRegistry";
+static_assert(kTileRegistryObject.size() == 17);
+
+// Log texts.
+inline constexpr std::string_view kSplitBadRefs = "Splitter: its spawn references are not one kind from 9 to 13: ";
+static_assert(kSplitBadRefs.size() == 62);
+inline constexpr std::string_view kSplitNoRecord = "Splitter: no tile record for its type ";
+static_assert(kSplitNoRecord.size() == 38);
+inline constexpr std::string_view kRelocateNoPath = "Burrower: no start path of two waypoints for step ";
+static_assert(kRelocateNoPath.size() == 50);
+
+// (end)
+
+// ---- Power-ups: base, manager, lives, boost, rewind (PowerUps/) ----
+
+// Preference keys: the stock by the kind's name, the unlock flag by its number.
+inline constexpr std::string_view kPowerUpStockPrefix = "PU_";
+static_assert(kPowerUpStockPrefix.size() <= 3);
+inline constexpr std::string_view kPowerUpUnlockPrefix = "PUUnlock";
+static_assert(kPowerUpUnlockPrefix.size() <= 8);
+// The HUD bar's object, holding its touch picker.
+inline constexpr std::string_view kPowerUpBarName = "PowerUps";
+static_assert(kPowerUpBarName.size() <= 9);
+// FindPowerUp's warning, followed by the kind.
+inline constexpr std::string_view kPowerUpNotFound = "No power-up of kind ";
+static_assert(kPowerUpNotFound.size() <= 32);
+// Between the used power-ups' name keys.
+inline constexpr std::string_view kPowerUpUsedSeparator = "-";
+static_assert(kPowerUpUsedSeparator.size() == 1);
+// The extra lives: the flyer count check, the colour property of the flyers and the label.
+inline constexpr std::string_view kExtraLivesFlyerCount = "ExtraLivesPowerUp: the flyers in the scene differ from the expected count";
+static_assert(kExtraLivesFlyerCount.size() <= 81);
+inline constexpr std::string_view kExtraLivesColour = "_Color";
+static_assert(kExtraLivesColour.size() <= 6);
+// The boost's marker parameter.
+inline constexpr std::string_view kBoostMarkerParameter = "markerState";
+static_assert(kBoostMarkerParameter.size() <= 15);
+// The rewind before its target wave was recorded.
+inline constexpr std::string_view kRewindNoRecord = "RewindPowerUp: no record of wave ";
+static_assert(kRewindNoRecord.size() == 33);
+
+// (end)
+
+// ---- Power-ups on enemies and the scene dimmer (PowerUps/, Dimmer/) ----
+
+// The dimmer's two material properties (the scene's dimming shaders carry them).
+inline constexpr std::string_view kDimPrimaryProperty = "_SceneDimAmount";
+static_assert(kDimPrimaryProperty.size() == 15);
+inline constexpr std::string_view kDimSecondaryProperty = "_SceneDimContrast";
+static_assert(kDimSecondaryProperty.size() == 17);
+
+// The dimmer's tween handlers.
+inline constexpr std::string_view kDimOnPrimaryStep = "SetPrimaryDim";
+static_assert(kDimOnPrimaryStep.size() == 13);
+inline constexpr std::string_view kDimOnSecondaryStep = "SetSecondaryDim";
+static_assert(kDimOnSecondaryStep.size() == 15);
+inline constexpr std::string_view kDimOnDimDone = "OnDimFinished";
+static_assert(kDimOnDimDone.size() == 13);
+inline constexpr std::string_view kDimOnUndimDone = "OnUndimFinished";
+static_assert(kDimOnUndimDone.size() == 15);
+
+// The dimmer's errors.
+inline constexpr std::string_view kDimBadTarget = "Scene dimmer: primaryTarget must lie below 1; not dimming";
+static_assert(kDimBadTarget.size() == 57);
+inline constexpr std::string_view kDimShortShaders = "Scene dimmer: fewer shaders than dimmed objects; object index ";
+static_assert(kDimShortShaders.size() == 62);
+inline constexpr std::string_view kDimNoRenderer = "Scene dimmer: a dimmed object has no renderer: ";
+static_assert(kDimNoRenderer.size() == 47);
+
+// The tile spin's tween handler and its warning.
+inline constexpr std::string_view kSpinOnStep = "SpinTile";
+static_assert(kSpinOnStep.size() == 8);
+inline constexpr std::string_view kSpinShortDuration = "Tile spin: duration within twice edgeTime; strikes from start";
+static_assert(kSpinShortDuration.size() == 61);
+inline constexpr std::string_view kSpinNoTile = "Tile spin: the board has no tile number 2";
+static_assert(kSpinNoTile.size() == 41);
+
+// The chained strike's warning.
+inline constexpr std::string_view kChainNoSource = "Chain strike: no strikeSource; the beam starts at the target";
+static_assert(kChainNoSource.size() == 60);
+
+// (end)
+
+// ---- Link weapons and the link tower (Weapons/, Towers/Kinds/) ----
+
+// Weapon errors (the object's name or the index follows).
+inline constexpr std::string_view kWeaponMountNoTower = "TowerWeaponBase.Mount: a tower is missing; not mounted";
+static_assert(kWeaponMountNoTower.size() == 54);
+inline constexpr std::string_view kWeaponMountedTwice = "TowerWeaponBase.Mount: mounted already: ";
+static_assert(kWeaponMountedTwice.size() == 40);
+inline constexpr std::string_view kWeaponNoVertex = "TowerWeaponBase: the beam mesh has no vertex ";
+static_assert(kWeaponNoVertex.size() == 45);
+inline constexpr std::string_view kWeaponNoFactor = "TowerWeaponBase: the factor array has no entry ";
+static_assert(kWeaponNoFactor.size() == 47);
+// The debug line of an enemy's first hold by a hold link (its object's name follows).
+inline constexpr std::string_view kHoldLinkHolds = "HoldLinkWeapon: holds ";
+static_assert(kHoldLinkHolds.size() == 22);
+// Linking (the link kind or the tower's name follows).
+inline constexpr std::string_view kLinkNoFreeWeapon = "NeighbourLinks: no free weapon of kind ";
+static_assert(kLinkNoFreeWeapon.size() == 39);
+inline constexpr std::string_view kLinkNotSameKind = "LinkTower.AddLink: not a link tower: ";
+static_assert(kLinkNotSameKind.size() == 37);
+
+// (end)
+
+// ---- Beam, pulse and chain towers (Towers/Kinds/) ----
+
+// The pulse tower's growth handlers, called by name by its tween.
+inline constexpr std::string_view kPulseGrow = "GrowPulse";
+static_assert(kPulseGrow.size() == 9);
+inline constexpr std::string_view kPulseEnd = "EndPulse";
+static_assert(kPulseEnd.size() == 8);
+inline constexpr std::string_view kPulseNoRim = "PulseTower.Build: the disc has no mesh rim; it keeps its own scale";
+static_assert(kPulseNoRim.size() == 66);
+
+// (end)
+
+// ---- Lobbed and homing shells (Projectiles/) ----
+
+// Tween callbacks, reached by name on the shell's object.
+inline constexpr std::string_view kShellOnLanded = "OnLanded";
+static_assert(kShellOnLanded.size() == 8);
+inline constexpr std::string_view kShellHitTarget = "HitTarget";
+static_assert(kShellHitTarget.size() == 9);
+inline constexpr std::string_view kShellFaceMotion = "FaceMotion";
+static_assert(kShellFaceMotion.size() == 10);
+// The area shell's ground search found nothing below its landing point.
+inline constexpr std::string_view kShellNoGround =
+    "AreaEffectProjectile: no ground below the landing point, the area stays on the target's parent";
+static_assert(kShellNoGround.size() == 94);
 
 // (end)
 

@@ -4,16 +4,21 @@
 // slot's kind there through the controller's BuildTower. It logs the level's start (its index, lives, coins and
 // the enemies its waves spawn), every build with its cost, every death with the reward it paid, every escape (an
 // enemy that left the live list without dying) and the level's end: won or lost, lives, coins, kills, escapes and
-// towers. Lines begin "Combat: " and carry no frames: the loading scene takes a frame more or less from run to run.
+// towers, then each enemy kind's spawns, kills and escapes. For the kinds run (Content/Scripts/combat-kinds.txt) it
+// grants one unit of each power-up at the level's start, uses each on its own schedule and logs the power-ups'
+// activations and ends and the wave a rewind goes back to. Lines begin "Combat: " and carry no frames: the loading
+// scene takes a frame more or less from run to run.
 #include "Game/Demo/DemoScripts.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 #include "Game/Combat/CombatStrings.h"
 #include "Game/Combat/Enemies/BaseEnemy.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 #include "Game/Combat/Lives/LivesController.h"
+#include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Level/BuildSlot.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelController.h"
@@ -26,6 +31,7 @@
 #include "Platform/Managed/Image.h"
 #include "Platform/Managed/Type.h"
 #include "ScriptApi/Core/Object.h"
+#include "ScriptApi/Core/Time.h"
 #include "ScriptApi/Prelude.h"
 
 namespace Game {
@@ -72,6 +78,14 @@ int32_t CombatLives()
     return lives ? lives->get_Lives() : -1;
 }
 
+// The power-up kinds, 0 (the rewind) to 5 (the tower boost).
+constexpr int32_t kCombatPowerUpKinds = 6;
+
+Ref<PowerUpManager> CombatPowerUps()
+{
+    return PowerUpManager::get_IsAvailable() ? PowerUpManager::get_Instance() : nullptr;
+}
+
 // "slot1 of Tile1": slot names repeat from tile to tile.
 std::string CombatSlotName(const Ref<BuildSlot>& slot)
 {
@@ -85,19 +99,23 @@ std::string CombatSlotName(const Ref<BuildSlot>& slot)
 class CombatPlayer : public MonoBehaviour
 {
     VELMO_SCRIPT("Game", CombatPlayer, MonoBehaviour)
-    // Stored: the scene gives the table, one kind per slot.
-    VELMO_FIELDS(managed::kFieldPublic, slots, kinds)
+    // Stored: the scene gives the table, one kind per slot; the kinds run's level builds runKinds instead.
+    VELMO_FIELDS(managed::kFieldPublic, slots, kinds, runLevel, runKinds, powerUpKinds, powerUpTimes)
     VELMO_METHODS(OnSlotSelected, OnLevelBegun, OnLevelCompleted, OnWaveStarted, OnEnemyKilled)
 
 public:
     using SlotArray = managed::Array<Ref<BuildSlot>>;
     using KindArray = managed::Array<int32_t>;
+    using TimeArray = managed::Array<float>;
 
     void Start()
     {
         const Ref<CombatPlayer> self = Self();
-        if (slots && kinds && slots->GetLength() != kinds->GetLength())
+        if ((slots && kinds && slots->GetLength() != kinds->GetLength()) ||
+            (slots && runKinds && slots->GetLength() != runKinds->GetLength()))
             Debug::LogError(std::string(CS::kPlayerBadTable));
+        if ((powerUpKinds ? powerUpKinds->GetLength() : 0) != (powerUpTimes ? powerUpTimes->GetLength() : 0))
+            Debug::LogError(std::string(CS::kPlayerBadSchedule));
         if (GameManager::get_Exists())
             if (const Ref<GameManager> game = GameManager::get_Instance())
             {
@@ -108,6 +126,8 @@ public:
             m_Controller->add_WaveStarted(CombatWaveHandler::Bind<&CombatPlayer::OnWaveStarted>(self));
         if (EnemyManager::get_IsAvailable() && (m_Enemies = EnemyManager::get_Instance()))
             m_Enemies->add_EnemyObjectKilled(CombatObjectHandler::Bind<&CombatPlayer::OnEnemyKilled>(self));
+        if ((m_PowerUps = CombatPowerUps()))
+            SubscribePowerUps(true);
         const Ref<VelmoEngine::ObjectArray> controllers =
             VelmoEngine::Object::FindObjectsOfType(managed::TypeOf<TileSlotController>());
         for (int32_t i = 0; controllers && i < controllers->GetLength(); ++i)
@@ -136,6 +156,10 @@ public:
             m_Controller->remove_WaveStarted(CombatWaveHandler::Bind<&CombatPlayer::OnWaveStarted>(self));
         if (IsSome(m_Enemies))
             m_Enemies->remove_EnemyObjectKilled(CombatObjectHandler::Bind<&CombatPlayer::OnEnemyKilled>(self));
+        if (IsSome(m_PowerUps))
+            SubscribePowerUps(false);
+        m_PowerUps = nullptr;
+        m_Tallies.clear();
         for (const Ref<TileSlotController>& controller : m_SlotControllers)
             if (IsSome(controller))
                 controller->remove_SlotSelected(CombatHandler::Bind<&CombatPlayer::OnSlotSelected>(self));
@@ -144,6 +168,15 @@ public:
         m_Killed.clear();
         m_Controller = nullptr;
         m_Enemies = nullptr;
+    }
+
+    // The schedule's clock runs in game time from the first wave's start: a pause or a freeze holds it.
+    void Update()
+    {
+        if (!m_Started || m_Ended)
+            return;
+        m_PlayTime += VelmoEngine::Time::get_deltaTime();
+        UseDuePowerUps();
     }
 
     // After every controller has handled the frame's release: the selection is settled by then.
@@ -167,13 +200,27 @@ public:
         m_Kills = 0;
         m_Escapes = 0;
         m_Spawned = 0;
+        m_Cleared = 0;
+        m_LastWave = -1;
+        m_Started = false;
+        m_PlayTime = 0.0f;
+        m_NextPowerUp = 0;
+        m_Tallies.clear();
+        GrantPowerUps();
     }
 
     // The first wave's start: the level's lives and coins are set by then.
     void OnWaveStarted(int32_t wave)
     {
-        if (wave != 0 || m_Ended)
+        if (m_Ended)
             return;
+        // The waves only run forward, but for a rewind's restart.
+        if (wave <= m_LastWave)
+            CombatSay(std::string(CS::kPlayerRewound) + std::to_string(wave));
+        m_LastWave = wave;
+        if (wave != 0 || m_Started)
+            return;
+        m_Started = true;
         const Ref<LevelsManager> levels = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
         int32_t spawns = 0;
         for (int32_t i = 0; levels && i < levels->GetWaveCount(); ++i)
@@ -189,9 +236,12 @@ public:
             return;
         ++m_Kills;
         m_Killed.push_back(enemy);
+        const int32_t kind = KindOf(IsSome(enemy) ? enemy->GetComponent<BaseEnemy>() : nullptr);
+        ++m_Tallies[kind].kills;
         CombatSay(std::string(CS::kPlayerDeath) + CombatName(enemy) + std::string(CS::kPlayerReward) +
                   std::to_string(KillReward(enemy)) + std::string(CS::kPlayerCoins) + std::to_string(CombatCoins()) +
-                  std::string(CS::kPlayerKills) + std::to_string(m_Kills));
+                  std::string(CS::kPlayerKills) + std::to_string(m_Kills) + std::string(CS::kPlayerOfKind) +
+                  std::to_string(kind));
     }
 
     // The enemy manager clears the board at the level's end (it heard the event first): the enemies the last
@@ -216,13 +266,26 @@ public:
                   std::string(CS::kPlayerLives) + std::to_string(lives) + std::string(CS::kPlayerCoins) +
                   std::to_string(CombatCoins()) + std::string(CS::kPlayerKills) + std::to_string(m_Kills) +
                   std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes) + std::string(CS::kPlayerLeft) +
-                  std::to_string(left) + std::string(CS::kPlayerSpawned) + std::to_string(m_Spawned) + std::string(CS::kPlayerTowers) + std::to_string(CountTowers()));
+                  std::to_string(left) + std::string(CS::kPlayerSpawned) + std::to_string(m_Spawned) +
+                  std::string(CS::kPlayerTowers) + std::to_string(CountTowers()) + std::string(CS::kPlayerCleared) +
+                  std::to_string(m_Cleared));
+        for (const auto& [kind, tally] : m_Tallies)
+            CombatSay(std::string(CS::kPlayerKindTally) + std::to_string(kind) + std::string(CS::kPlayerTallySpawned) +
+                      std::to_string(tally.spawned) + std::string(CS::kPlayerKills) + std::to_string(tally.kills) +
+                      std::string(CS::kPlayerEscapes) + std::to_string(tally.escapes));
         m_Live.clear();
         m_Killed.clear();
+        m_Started = false;
     }
 
     Ref<SlotArray> slots;
     Ref<KindArray> kinds;
+    // The level index whose slots take runKinds (-1: none).
+    int32_t runLevel = -1;
+    Ref<KindArray> runKinds;
+    // The power-ups used in the level, in order, each at its time (seconds of play after the first wave's start).
+    Ref<KindArray> powerUpKinds;
+    Ref<TimeArray> powerUpTimes;
 
 private:
     Ref<CombatPlayer> Self() { return Ref<CombatPlayer>(this); }
@@ -234,9 +297,16 @@ private:
         return IsSome(base) ? base->reward : 0;
     }
 
+    // The enemy data's identifier of the enemy's kind; -1 without one.
+    int32_t KindOf(const Ref<BaseEnemy>& enemy) const
+    {
+        return IsSome(enemy) && IsSome(m_Enemies) ? m_Enemies->GetKindId(enemy->enemyType) : -1;
+    }
+
     void SayEscape(const Ref<BaseEnemy>& enemy)
     {
         ++m_Escapes;
+        ++m_Tallies[KindOf(enemy)].escapes;
         CombatSay(std::string(CS::kPlayerEscape) + CombatName(enemy->get_gameObject()) + std::string(CS::kPlayerLives) +
                   std::to_string(CombatLives()) + std::string(CS::kPlayerEscapes) + std::to_string(m_Escapes));
     }
@@ -262,13 +332,18 @@ private:
         {
             if (IsNone(enemy) || std::find(now.begin(), now.end(), enemy) != now.end())
                 continue;
-            if (enemy->reachedGoal && !WasKilled(enemy))
+            if (WasKilled(enemy))
+                continue;
+            if (enemy->reachedGoal)
                 SayEscape(enemy);
+            else
+                ++m_Cleared;
         }
         for (const Ref<BaseEnemy>& enemy : now)
             if (std::find(m_Live.begin(), m_Live.end(), enemy) == m_Live.end())
             {
                 ++m_Spawned;
+                ++m_Tallies[KindOf(enemy)].spawned;
                 std::erase(m_Killed, enemy->get_gameObject());
             }
         m_Live = std::move(now);
@@ -277,9 +352,11 @@ private:
     // The table's kind for the slot; -1 when the table does not list it.
     int32_t KindFor(const Ref<BuildSlot>& slot) const
     {
-        for (int32_t i = 0; slots && kinds && i < slots->GetLength() && i < kinds->GetLength(); ++i)
+        const Ref<LevelsManager> levels = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
+        const Ref<KindArray>& table = levels && runKinds && levels->get_LevelIndex() == runLevel ? runKinds : kinds;
+        for (int32_t i = 0; slots && table && i < slots->GetLength() && i < table->GetLength(); ++i)
             if ((*slots)[i] == slot)
-                return (*kinds)[i];
+                return (*table)[i];
         return -1;
     }
 
@@ -334,7 +411,107 @@ private:
         return towers;
     }
 
+    // ---- Power-ups ----
+
+    // One unit of each kind, as a shop purchase would add it.
+    // The kinds run's level: its own slot table, the grants and the power-up schedule.
+    static bool IsRunLevelIndex(int32_t level, int32_t run) { return run >= 0 && level == run; }
+    bool IsRunLevel() const
+    {
+        const Ref<LevelsManager> levels = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
+        return levels && IsRunLevelIndex(levels->get_LevelIndex(), runLevel);
+    }
+
+    void GrantPowerUps()
+    {
+        if (IsNone(m_PowerUps) || !IsRunLevel())
+            return;
+        for (int32_t kind = 0; kind < kCombatPowerUpKinds; ++kind)
+        {
+            m_PowerUps->AddStock(kind, 1);
+            CombatSay(std::string(CS::kPlayerPowerUp) + std::to_string(kind) + std::string(CS::kPlayerGranted) +
+                      std::to_string(m_PowerUps->GetStock(kind)));
+        }
+    }
+
+    // The next scheduled power-up once its time has come, as the bar's use button would use it; while another one
+    // runs the manager refuses it and it waits for the next frame.
+    void UseDuePowerUps()
+    {
+        if (IsNone(m_PowerUps) || !powerUpKinds || !powerUpTimes || !IsRunLevel())
+            return;
+        const int32_t count = std::min(powerUpKinds->GetLength(), powerUpTimes->GetLength());
+        if (m_NextPowerUp >= count || m_PlayTime < (*powerUpTimes)[m_NextPowerUp] || m_PowerUps->get_IsAnyActive())
+            return;
+        const int32_t kind = (*powerUpKinds)[m_NextPowerUp++];
+        const std::string name = std::string(CS::kPlayerPowerUp) + std::to_string(kind);
+        if (!m_PowerUps->FindPowerUp(kind))
+        {
+            CombatSay(name + std::string(CS::kPlayerNoPowerUp));
+            return;
+        }
+        const int32_t before = m_PowerUps->GetStock(kind);
+        if (before < 1)
+        {
+            CombatSay(name + std::string(CS::kPlayerNoStock));
+            return;
+        }
+        m_PowerUps->UsePowerUp(kind);
+        CombatSay(name + std::string(CS::kPlayerUsed) + std::to_string(before) + std::string(CS::kPlayerStockTo) +
+                  std::to_string(m_PowerUps->GetStock(kind)));
+    }
+
+    template <int32_t Kind>
+    void OnPowerUpActivated()
+    {
+        CombatSay(std::string(CS::kPlayerPowerUp) + std::to_string(Kind) + std::string(CS::kPlayerActivated));
+    }
+
+    template <int32_t Kind>
+    void OnPowerUpFinished()
+    {
+        CombatSay(std::string(CS::kPlayerPowerUp) + std::to_string(Kind) + std::string(CS::kPlayerFinished));
+    }
+
+    template <int32_t Kind>
+    void SubscribePowerUp(bool on)
+    {
+        const Ref<CombatPlayer> self = Self();
+        const Ref<CombatHandler> activated = CombatHandler::Bind<&CombatPlayer::OnPowerUpActivated<Kind>>(self);
+        const Ref<CombatHandler> finished = CombatHandler::Bind<&CombatPlayer::OnPowerUpFinished<Kind>>(self);
+        if (on)
+        {
+            m_PowerUps->AddActivatedHandler(Kind, activated);
+            m_PowerUps->AddFinishedHandler(Kind, finished);
+        }
+        else
+        {
+            m_PowerUps->RemoveActivatedHandler(Kind, activated);
+            m_PowerUps->RemoveFinishedHandler(Kind, finished);
+        }
+    }
+
+    void SubscribePowerUps(bool on)
+    {
+        SubscribePowerUp<0>(on);
+        SubscribePowerUp<1>(on);
+        SubscribePowerUp<2>(on);
+        SubscribePowerUp<3>(on);
+        SubscribePowerUp<4>(on);
+        SubscribePowerUp<5>(on);
+    }
+
+    struct KindTally
+    {
+        int32_t spawned = 0;
+        int32_t kills = 0;
+        int32_t escapes = 0;
+    };
+
     std::vector<Ref<TileSlotController>> m_SlotControllers;
+    // Per enemy kind, in identifier order.
+    std::map<int32_t, KindTally> m_Tallies;
+    Ref<PowerUpManager> m_PowerUps;
     // The live list at the last look, and the objects whose death was reported since they went on it.
     std::vector<Ref<BaseEnemy>> m_Live;
     std::vector<Ref<GameObject>> m_Killed;
@@ -343,6 +520,11 @@ private:
     int32_t m_Kills = 0;
     int32_t m_Escapes = 0;
     int32_t m_Spawned = 0;
+    int32_t m_Cleared = 0;
+    int32_t m_LastWave = -1;
+    int32_t m_NextPowerUp = 0;
+    float m_PlayTime = 0.0f;
+    bool m_Started = false;
     bool m_Subscribed = false;
     bool m_BuildPending = false;
     bool m_Begun = false;

@@ -24,6 +24,7 @@
 #include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Rendering/Camera.h"
 
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/GC.h"
 
 #include <string>
@@ -593,7 +594,8 @@ void GameManager::AnnounceNext()
             const int32_t kind = powerUps->TakeFirstNewKind();
             adviceManager->ShowAnnouncement(Language::GetText(GmText(GS::kGmPowerUpUnlockedKey), GeneralSection),
                                             powerUps->GetPowerUpName(kind), powerUps->GetPowerUpDescription(kind),
-                                            next, powerUps->GetPowerUpIcon(kind), kGmPowerUpAnnouncementSize,
+                                            next, managed::As<VelmoEngine::GameObject>(powerUps->GetPowerUpIcon(kind)),
+                                            kGmPowerUpAnnouncementSize,
                                             kGmAnnouncementSecondSize);
             return;
         }

@@ -44,6 +44,13 @@ constexpr float kWaveCompleteDelay = 1.0f;
 constexpr int32_t kWaveUnwarnedTypes[] = {12, 24, 15, 25, 22, 8};
 constexpr int32_t kWaveBossType = 20;
 
+// The scene's rewind power-up, or none.
+Ref<RewindPowerUp> WaveRewindOf(const PowerUpManager& powerUps)
+{
+    const Ref<PowerUpManager::PowerUp> entry = powerUps.FindPowerUp(kWaveRewindKind);
+    return entry ? managed::As<RewindPowerUp>(entry->powerUp) : nullptr;
+}
+
 const Ref<managed::String>& WaveIndicatorProperty()
 {
     // Made once and kept: the indicator is filled every frame.
@@ -108,7 +115,7 @@ void LevelController::OnEnable()
     if (PowerUpManager::get_IsAvailable())
     {
         const Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
-        if (const Ref<RewindPowerUp> rewind = powerUps ? managed::As<RewindPowerUp>(powerUps->FindPowerUp(kWaveRewindKind)) : nullptr)
+        if (const Ref<RewindPowerUp> rewind = powerUps ? WaveRewindOf(*powerUps) : nullptr)
             WaveStarted.Add(WaveHandler::Bind<&RewindPowerUp::SetCurrentWave>(rewind));
     }
     if (const Ref<GameManager> game = GameManager::get_Instance())
@@ -134,7 +141,7 @@ void LevelController::OnDisable()
     if (PowerUpManager::get_IsAvailable())
     {
         const Ref<PowerUpManager> powerUps = PowerUpManager::get_Instance();
-        if (const Ref<RewindPowerUp> rewind = powerUps ? managed::As<RewindPowerUp>(powerUps->FindPowerUp(kWaveRewindKind)) : nullptr)
+        if (const Ref<RewindPowerUp> rewind = powerUps ? WaveRewindOf(*powerUps) : nullptr)
             WaveStarted.Remove(WaveHandler::Bind<&RewindPowerUp::SetCurrentWave>(rewind));
     }
     if (GameManager::get_Exists())

@@ -75,6 +75,8 @@ Ref<managed::IEnumerator> LevelLoader::LoadRoutine()
     ResetIndicators();
     LoadingStarted.Raise();
     loadOperation = VelmoEngine::Application::LoadLevelAsync(levelName);
+    // Nothing else runs behind the loading screen: the integration may take the larger share of each frame.
+    VelmoEngine::Application::set_backgroundLoadingPriority(VelmoEngine::ThreadPriority::High);
     while (loadOperation && !loadOperation->get_isDone())
     {
         UpdateProgress();

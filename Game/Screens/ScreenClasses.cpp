@@ -9,6 +9,7 @@
 #include "Game/Screens/Hud/GateArrow.h"
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/Hud/PanelController.h"
+#include "Game/Screens/Hud/PowerUpButton.h"
 #include "Game/Screens/Hud/PowerUpDrawer.h"
 #include "Game/Screens/Hud/TowerOptionSlot.h"
 #include "Game/Screens/Hud/TowerPopupMenu.h"
@@ -23,6 +24,7 @@
 #include "Game/Screens/Menu/TweenedWidget.h"
 #include "Game/Screens/Shop/CatalogList.h"
 #include "Game/Screens/Shop/ItemUnlockScreen.h"
+#include "Game/Screens/Shop/ShopController.h"
 #include "Game/Screens/Shop/ShopScreen.h"
 
 #include "Platform/Managed/ClassBuilder.h"
@@ -46,6 +48,8 @@ void DeclareScreenClasses(managed::Image& image)
                                   TouchDragController, ScreenSupport, CatalogueIcon, ScreenController>(image);
     // The popup's buttons, over the item button base.
     managed::DeclareScriptClasses<TowerOptionSlot>(image);
+    // The power-up bar's buttons and the shop's sale.
+    managed::DeclareScriptClasses<PowerUpButton, ShopController>(image);
     managed::ClassBuilder<ComboPopupSpawner>(image, "Game", "ComboPopupSpawner", managed::kClassSealed).Members();
 }
 

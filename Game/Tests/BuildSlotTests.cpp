@@ -7,6 +7,7 @@
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/Tests/EffectTestSupport.h"
+#include "Game/Combat/PowerUps/BasePowerUp.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/TowerManager.h"
@@ -83,6 +84,14 @@ protected:
         for (const int32_t kind : {BuildSlot::kSelectEffectKind, BuildSlot::kIdleEffectKind})
             Game::Tests::AddEffectPool(effects, kind, 8);
         powerUps = Make<Game::PowerUpManager>("PowerUpManager");
+        {
+            const Ref<ve::GameObject> holder = MakeGameObject("Boost");
+            holder->SetActive(false);
+            boost = Add<Game::BasePowerUp>(holder);
+            boost->kind = 5;
+            holder->SetActive(true);
+            powerUps->AddEntry(boost);
+        }
         levels = Make<Game::LevelsManager>("LevelsManager");
         levels->levelIndex = 2;
         levels->levelData = managed::New<Game::LevelData>();
@@ -198,6 +207,8 @@ protected:
     Ref<Game::TowerManager> towers;
     Ref<Game::SFXManager> effects;
     Ref<Game::PowerUpManager> powerUps;
+    // Kind 5, whose running state the slot controller asks.
+    Ref<Game::BasePowerUp> boost;
     Ref<Game::RotatingTileManager> tileManager;
     Ref<Game::LevelController> level;
     Ref<Game::GameManager> game;
@@ -570,7 +581,7 @@ TEST_F(BuildSlotTest, ABoostedTowerCannotBeSelectedWhileTheTowerBoostRuns)
     {
         SCOPED_TRACE(testing::Message() << "boosted " << c.boosted << ", boost runs " << c.boostRuns);
         tower->set_IsBoosted(c.boosted);
-        powerUps->SetActive(5, c.boostRuns);
+        boost->active = c.boostRuns;
         tile->set_SelectedSlot(nullptr);
         Tap(slots[0]);
         EXPECT_EQ(tile->get_SelectedSlot().Get(), c.selects ? slots[0].Get() : nullptr);

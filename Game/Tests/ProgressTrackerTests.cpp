@@ -10,6 +10,7 @@
 #include "Game/Board/SceneObjectManager.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
 #include "Game/Combat/Lives/LivesController.h"
+#include "Game/Combat/PowerUps/BasePowerUp.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
@@ -92,6 +93,18 @@ protected:
         lives = Make<Game::LivesController>("LivesController");
         lives->lives = 10;
 
+        // One power-up of each kind, so the tracker's subscriptions find them.
+        Ref<Game::PowerUpManager> powerUps = Game::PowerUpManager::get_Instance();
+        for (int32_t kind = 0; kind < Game::kPowerUpKindCount; ++kind)
+        {
+            Ref<VelmoEngine::GameObject> holder = MakeGameObject("PowerUp" + std::to_string(kind));
+            holder->SetActive(false);
+            Ref<Game::BasePowerUp> powerUp = Add<Game::BasePowerUp>(holder);
+            powerUp->kind = kind;
+            holder->SetActive(true);
+            powerUps->AddEntry(powerUp);
+        }
+
         tiles = Make<Game::RotatingTileManager>("RotatingTileManager");
         tiles->layouts = Game::RotatingTileManager::LayoutArray::Create(kLevels);
         for (int32_t level = 0; level < kLevels; ++level)
@@ -118,6 +131,15 @@ protected:
         configure(*made);
         go->SetActive(true);
         return made;
+    }
+    // The power-up of kind raises its start or its end.
+    static void RaiseActivated(int32_t kind)
+    {
+        Game::PowerUpManager::get_Instance()->FindPowerUp(kind)->powerUp->Activated.Raise();
+    }
+    static void RaiseFinished(int32_t kind)
+    {
+        Game::PowerUpManager::get_Instance()->FindPowerUp(kind)->powerUp->Finished.Raise();
     }
     Ref<ProgressTracker> MakeTracker()
     {
@@ -347,20 +369,19 @@ TEST_F(ProgressTrackerTest, KillsDuringThePowerUpCarryAcrossLevelsUntilItFinishe
         t.powerUpKillTargetA = 3;
         t.powerUpKillTargetB = 5;
     });
-    Ref<Game::PowerUpManager> powerUps = Game::PowerUpManager::get_Instance();
     BeginLevel(1);
-    powerUps->RaiseActivated(ProgressTracker::kKillCountingPowerUp);
+    RaiseActivated(ProgressTracker::kKillCountingPowerUp);
     tracker->OnEnemyTypeKilled(1);
     tracker->OnEnemyTypeKilled(1);
     EndLevel(5);
     BeginLevel(2);
     EXPECT_EQ(tracker->powerUpKills, 2u) << "not reset by a new level";
     EXPECT_FALSE(tracker->powerUpActive) << "but the level starts with it off";
-    powerUps->RaiseActivated(ProgressTracker::kKillCountingPowerUp);
+    RaiseActivated(ProgressTracker::kKillCountingPowerUp);
     tracker->OnEnemyTypeKilled(1);
     EXPECT_TRUE(Unlocked(39));
     EXPECT_FALSE(Unlocked(68));
-    powerUps->RaiseFinished(ProgressTracker::kKillCountingPowerUp);
+    RaiseFinished(ProgressTracker::kKillCountingPowerUp);
     EXPECT_EQ(tracker->powerUpKills, 0u);
     tracker->OnEnemyTypeKilled(1);
     EXPECT_EQ(tracker->powerUpKills, 0u) << "inactive again";
@@ -475,7 +496,7 @@ TEST_F(ProgressTrackerTest, TheGamesEventsReachTheTrackerUntilItIsDisabled)
     Game::ComboManager::get_Instance()->ComboAchieved.Raise();
     Game::ComboManager::get_Instance()->ComboCompleted.Raise(2);
     Game::EnemyManager::get_Instance()->RaiseEnemyTypeKilled(3);
-    Game::PowerUpManager::get_Instance()->RaiseFinished(5);  // the boost: counter 2
+    RaiseFinished(5);  // the boost: counter 2
     slots->TowerBuiltOfKind.Raise(4);  // not followed before the first LevelLeft
     levels->LevelLeft.Raise();
     slots->TowerBuiltOfKind.Raise(4);

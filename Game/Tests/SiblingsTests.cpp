@@ -10,6 +10,7 @@
 #include "Game/Board/SceneObjectManager.h"
 #include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/Enemies/EnemyManager.h"
+#include "Game/Combat/PowerUps/BasePowerUp.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/TowerManager.h"
@@ -571,30 +572,38 @@ TEST_F(SiblingsTest, TheNeighboursEventsReachTheirSubscribers)
 TEST_F(SiblingsTest, PowerUpHandlersAnswerOnlyTheirKind)
 {
     Ref<Game::PowerUpManager> powerUps = Make<Game::PowerUpManager>("PowerUpManager");
+    Ref<Game::BasePowerUp> kinds[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        Ref<VelmoEngine::GameObject> go = MakeGameObject("PowerUp" + std::to_string(i));
+        go->SetActive(false);
+        kinds[i] = Add<Game::BasePowerUp>(go);
+        kinds[i]->kind = 2 + i;
+        go->SetActive(true);
+        powerUps->AddEntry(kinds[i]);
+    }
     Ref<RaiseCounter> finished = managed::New<RaiseCounter>();
     powerUps->AddActivatedHandler(2, Counting(counter));
     powerUps->AddFinishedHandler(2, Counting(finished));
-    powerUps->RaiseActivated(3);
-    powerUps->RaiseFinished(3);
+    kinds[1]->Activated.Raise();
+    kinds[1]->Finished.Raise();
     EXPECT_EQ(counter->count + finished->count, 0);
-    powerUps->RaiseActivated(2);
-    powerUps->RaiseFinished(2);
+    kinds[0]->Activated.Raise();
+    kinds[0]->Finished.Raise();
     EXPECT_EQ(counter->count, 1);
     EXPECT_EQ(finished->count, 1);
     powerUps->RemoveActivatedHandler(2, Counting(counter));
     powerUps->RemoveFinishedHandler(2, Counting(finished));
     powerUps->RemoveFinishedHandler(9, Counting(finished));
-    powerUps->RaiseActivated(2);
-    powerUps->RaiseFinished(2);
+    kinds[0]->Activated.Raise();
+    kinds[0]->Finished.Raise();
     EXPECT_EQ(counter->count + finished->count, 2);
 
-    EXPECT_FALSE(powerUps->IsActive(1));
-    powerUps->SetActive(1, true);
-    powerUps->SetActive(1, true);
-    EXPECT_TRUE(powerUps->IsActive(1));
+    EXPECT_FALSE(powerUps->IsActive(3));
+    kinds[1]->active = true;
+    EXPECT_TRUE(powerUps->IsActive(3));
     EXPECT_FALSE(powerUps->IsActive(2));
-    powerUps->SetActive(1, false);
-    EXPECT_FALSE(powerUps->IsActive(1));
+    EXPECT_FALSE(powerUps->IsActive(1)) << "no such kind";
 }
 
 // ---- Towers and their menus ----

@@ -233,8 +233,29 @@ void PreloadManager::UpdatePreloading()
     }
     if (mustComplete)
         WaitForAllOperations();
+    else if (m_FrameLocked)
+        CompleteUnheldOperations();
     else
         UpdatePreloadingSingleStep(false);
+}
+
+bool PreloadManager::IsActivationHeld() const
+{
+    PreloadManagerOperation* pending = m_IntegrationPending.load(std::memory_order_seq_cst);
+    return pending != nullptr && !pending->GetAllowSceneActivation();
+}
+
+void PreloadManager::CompleteUnheldOperations()
+{
+    while (IsLoadingOrQueued() && !IsActivationHeld())
+    {
+        const std::uint64_t seen = ProgressCount();
+        UpdatePreloadingSingleStep(false);
+        PersistentManager* persistent = GetPersistentManagerPtr();
+        if ((persistent == nullptr || !persistent->HasThreadedObjectsToIntegrate()) && !IsActivationHeld())
+            WaitForProgress(seen, kWaitForAllWait);
+    }
+    RunCompletionCallbacks();
 }
 
 bool PreloadManager::AllowHeldActivation()

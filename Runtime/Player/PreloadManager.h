@@ -56,7 +56,8 @@ public:
     void AddToQueue(PreloadManagerOperation& operation) override;
 
     // The player loop's step: WaitForAllOperations when a queued or running
-    // operation must complete next frame, else one step without forcing.
+    // operation must complete next frame, else (not frame-locked) one step
+    // without forcing.
     void UpdatePreloading();
     // Starts the thread when work is queued, integrates thread-read objects
     // within the priority's budget, runs a handed-over operation's main-thread
@@ -85,6 +86,14 @@ public:
     void SetThreadPriority(SInt32 priority);
     bool IsThreadRunning() const { return m_Thread.IsRunning(); }
 
+    // Frame-locked (the headless player), UpdatePreloading runs every
+    // operation to its end within the step, but for one held by allow scene
+    // activation false (and what is queued behind it): a load then takes the
+    // same frames however fast the machine is. Otherwise a step only waits
+    // briefly for the thread and integrates within the priority's budget.
+    void SetFrameLocked(bool locked) { m_FrameLocked = locked; }
+    bool IsFrameLocked() const { return m_FrameLocked; }
+
 private:
     static SInt32 PreloadThread(void* manager);
     void RunThread();
@@ -101,6 +110,10 @@ private:
     // An integration handed over and not yet taken: the thread's own or the persistent manager's.
     bool HasHandedOverWork(PersistentManager* persistent) const;
     static void IntegrationRequested(void* manager);
+    // An integration handed over and held by allow scene activation false.
+    bool IsActivationHeld() const;
+    // The frame-locked step: WaitForAllOperations without forcing a held activation.
+    void CompleteUnheldOperations();
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;  // the thread's rendezvous with the main thread's integration
@@ -118,6 +131,7 @@ private:
     std::atomic<PreloadManagerOperation*> m_IntegrationPending{nullptr};
     managed::Domain* m_Domain = nullptr; // written before the thread starts, cleared by it
     bool m_Stopping = false;             // main thread: no start while Stop runs
+    bool m_FrameLocked = false;          // main thread
 };
 
 // The one manager, created (and installed as the preload queue below the

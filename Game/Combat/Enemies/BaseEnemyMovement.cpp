@@ -185,7 +185,8 @@ void BaseEnemyMovement::Advance()
 bool BaseEnemyMovement::ReachedWaypoint(float t)
 {
     const int32_t last = waypoints ? waypoints->GetLength() - 1 : -1;
-    if (waypointIndex != last)
+    // Without a route (an enemy placed with none) only the segment's progress counts.
+    if (last < 0 || waypointIndex != last)
         return t >= 1.0f;
     const Vector3 goal = MvGoalPosition();
     return MvDistance(BodyPosition(), goal) <= MvDistance(MvPositionOf((*waypoints)[last]), goal);

@@ -13,6 +13,7 @@
 #include "ScriptApi/Core/Debug.h"
 #include "ScriptApi/Core/Object.h"
 #include "ScriptApi/Core/Resources.h"
+#include "ScriptApi/Prelude.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
 
 #include <cmath>

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Game::Tests {
@@ -117,22 +118,31 @@ protected:
     // target point, a health bar and the reward label's object. Inactive, so only its clones wake.
     Ref<BaseEnemy> MakeEnemyPrefab(const std::string& name, int32_t type)
     {
+        const Ref<BaseEnemy> enemy = MakeEnemyPrefabOf<BaseEnemy>(
+            name, type, {CombatStrings::kEnemyClipWalk, CombatStrings::kEnemyClipIdle, CombatStrings::kEnemyClipDeath});
+        enemy->targetPoint->get_transform()->set_localPosition({0.0f, 0.2f, 0.0f});
+        return enemy;
+    }
+
+    // The same prefab with the class T on its root, the walk M on its body and these clips on its sprite.
+    template <class T, class M = BaseEnemyMovement>
+    Ref<T> MakeEnemyPrefabOf(const std::string& name, int32_t type, std::initializer_list<std::string_view> clipNames)
+    {
         Ref<VelmoEngine::GameObject> root = MakeGameObject("Prefab" + name);
         root->SetActive(false);
         Ref<VelmoEngine::GameObject> bodyObject = Child(root, "Body");
-        Add<BaseEnemyMovement>(bodyObject);
-        Ref<BaseEnemy> enemy = Add<BaseEnemy>(root);
+        Add<M>(bodyObject);
+        Ref<T> enemy = Add<T>(root);
         enemy->enemyType = type;
         enemy->body = bodyObject;
         enemy->targetPoint = Child(root, "Aim");
-        enemy->targetPoint->get_transform()->set_localPosition({0.0f, 0.2f, 0.0f});
         enemy->healthBar = Child(root, "Bar");
         enemy->healthBarBack = Child(root, "BarBack");
         Ref<EffectController> clips = Add<EffectController>(Child(root, "Sprite"));
-        clips->clipNames =
-            EffectController::NameArray::Create({managed::String::FromUtf8(CombatStrings::kEnemyClipWalk),
-                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipIdle),
-                                                 managed::String::FromUtf8(CombatStrings::kEnemyClipDeath)});
+        clips->clipNames = EffectController::NameArray::Create(static_cast<int32_t>(clipNames.size()));
+        int32_t i = 0;
+        for (std::string_view clip : clipNames)
+            (*clips->clipNames)[i++] = managed::String::FromUtf8(std::string(clip));
         SetResource(std::string(CombatStrings::kEnemyPrefabFolder) + name, root);
         return enemy;
     }
@@ -151,7 +161,9 @@ protected:
     }
 
     // The level's waves use these kind identifiers (one spawn each); then the manager prepares its pools.
-    void PrepareLevel(std::initializer_list<int32_t> ids)
+    void PrepareLevel(std::initializer_list<int32_t> ids) { PrepareLevel(std::vector<int32_t>(ids)); }
+
+    void PrepareLevel(const std::vector<int32_t>& ids)
     {
         Ref<WaveData> wave = managed::New<WaveData>();
         wave->spawns = managed::New<WaveData::SpawnList>();

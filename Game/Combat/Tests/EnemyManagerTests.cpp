@@ -27,8 +27,8 @@ TEST_F(EnemyManagerTest, UnknownTypesAnswerNeutrally)
     EXPECT_EQ(0, Errors("EnemyManager"));
 }
 
-// The game's own data: both kinds read without an error.
-TEST_F(EnemyManagerTest, ShippedDataReadsBothKinds)
+// The game's own data, read for the level scene's kinds (identifier, type): every kind reads without an error.
+TEST_F(EnemyManagerTest, ShippedDataReadsEveryKind)
 {
     const std::filesystem::path file =
         (std::filesystem::path(VELMO_TEST_FIXTURES) / "../../../../Content/Game/EnemyData.json").lexically_normal();
@@ -36,12 +36,26 @@ TEST_F(EnemyManagerTest, ShippedDataReadsBothKinds)
     ASSERT_TRUE(in) << file;
     std::stringstream text;
     text << in.rdbuf();
-    UseKinds({{1, 0, 1, "Walker"}, {2, 1, 1, "Runner"}});
+    UseKinds({{1, 0, 1}, {2, 1, 1}, {3, 2, 1}, {4, 12, 1}, {5, 3, 1}, {6, 6, 1}, {7, 22, 1}, {8, 4, 1}, {9, 9, 1},
+              {10, 10, 1}, {14, 5, 1}, {15, 16, 1}, {16, 17, 1}, {22, 15, 1}});
     UseEnemyData(text.str());
     EXPECT_EQ(0, Errors(""));
     EXPECT_EQ(1, enemies->GetKindId(0));
     EXPECT_EQ(2, enemies->GetKindId(1));
+    EXPECT_EQ(22, enemies->GetKindId(15));
     EXPECT_GT(enemies->GetEnemySpeed(1, Key("a")), enemies->GetEnemySpeed(0, Key("a")));
+    for (int32_t type : {0, 1, 2, 12, 3, 6, 22, 4, 9, 10, 5, 16, 17, 15})
+        EXPECT_GT(enemies->GetEnemyHealth(type, Key("a")), 0.0f) << type;
+    // The kinds' lists: the tower stunner's schedule, the splitter's child, the summoner's calls, the burrower's
+    // steps and thresholds.
+    ASSERT_TRUE(enemies->GetType22Floats());
+    EXPECT_EQ(2, enemies->GetType22Floats()->GetCount());
+    ASSERT_TRUE(enemies->GetSpawnRefs(9));
+    EXPECT_EQ(10, (*enemies->GetSpawnRefs(9))[0]->id);
+    EXPECT_TRUE(enemies->CanSummonerCall(1));
+    ASSERT_TRUE(enemies->GetTimedSteps(12));
+    EXPECT_EQ(2, enemies->GetTimedSteps(12)->GetCount());
+    EXPECT_GT(enemies->GetAbilityRate(4, Key("a")), 0.0f);
 }
 
 TEST_F(EnemyManagerTest, ReadsTheKindsTuning)

@@ -213,8 +213,8 @@ TEST_F(ItemCatalogTest, TheBundlesCatalogueReadsWhole)
     const Ref<ItemCatalog> catalog =
         Catalogue(ReadWhole(std::string(VELMO_TEST_FIXTURES) + "/../../../../Content/Game/ItemCatalog.json"));
     ASSERT_TRUE(catalog->IsLoaded());
-    ASSERT_EQ(catalog->GetEntryCount(), 2);
-    for (int32_t kind = 0; kind < 2; ++kind)
+    ASSERT_EQ(catalog->GetEntryCount(), 9);
+    for (int32_t kind = 0; kind < 9; ++kind)
     {
         EXPECT_EQ(catalog->GetEntry(kind)->id, kind);
         EXPECT_EQ(catalog->GetEntry(kind)->levels->GetCount(), 2) << kind;

@@ -9,6 +9,7 @@
 #include "Game/Combat/Effects/EffectController.h"
 #include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/PowerUps/PowerUpManager.h"
+#include "Game/Combat/Towers/TowerLookUps.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Core/SoundManager.h"
 #include "Game/Level/BuildSlot.h"
@@ -45,38 +46,13 @@ using VelmoEngine::IsNone;
 using VelmoEngine::IsSome;
 using VelmoEngine::Vector3;
 
+using namespace tower_look_ups;
+
 namespace base_tower_detail {
-
-Ref<TowerManager> BtTowers()
-{
-    return TowerManager::get_IsAvailable() ? TowerManager::get_Instance() : nullptr;
-}
-
-Ref<SoundManager> BtSounds()
-{
-    return SoundManager::get_IsAvailable() ? SoundManager::get_Instance() : nullptr;
-}
-
-Ref<VelmoEngine::Material> BtMaterial(const Ref<GameObject>& object)
-{
-    if (IsNone(object))
-        return nullptr;
-    const Ref<VelmoEngine::Renderer> renderer = managed::As<VelmoEngine::Renderer>(object->get_renderer());
-    if (IsNone(renderer))
-        return nullptr;
-    const Ref<VelmoEngine::Material> material = renderer->get_material();
-    return IsSome(material) ? material : nullptr;
-}
 
 Ref<managed::String> BtText(std::string_view text)
 {
     return managed::String::FromUtf8(std::string(text));
-}
-
-// The effect of a level: the prefix and level + 1 in decimal.
-Ref<managed::String> LevelEffectName(const Ref<managed::String>& prefix, int32_t level)
-{
-    return managed::String::FromUtf8((prefix ? prefix->ToUtf8() : std::string()) + std::to_string(level + 1));
 }
 
 // The tiles carry no type value yet: every tile answers 0, so the tile power-up disables no tower.
@@ -296,7 +272,7 @@ void BaseTower::PlayShotSound()
     const int32_t index = shotSoundBag->Next();
     if (index < 0 || index >= shotSounds->GetLength())
         return;
-    if (const Ref<SoundManager> sounds = BtSounds())
+    if (const Ref<SoundManager> sounds = Sounds())
         sounds->Play(get_TowerAudio(), (*shotSounds)[index]);
 }
 
@@ -312,7 +288,7 @@ void BaseTower::Shoot()
         return;
     if (shotSounds && shotSounds->GetLength() > 0)
     {
-        const Ref<TowerManager> towers = kind == 0 ? BtTowers() : nullptr;
+        const Ref<TowerManager> towers = kind == 0 ? Towers() : nullptr;
         if (kind != 0 || (towers && towers->TryStartShotSound()))
             PlayShotSound();
     }
@@ -329,7 +305,7 @@ void BaseTower::Build(Ref<TextureArray> bodies, Ref<TextureArray> markers)
     if (IsSome(rangeIndicator))
         rangeIndicator->SetActive(false);
     level = -1;
-    const Ref<TowerManager> towers = BtTowers();
+    const Ref<TowerManager> towers = Towers();
     // An unknown kind's cost reads -1; nothing was paid for it.
     const int32_t cost = towers ? towers->GetBuildCost(kind) : 0;
     invested = cost > 0 ? static_cast<float>(cost) : 0.0f;
@@ -392,7 +368,7 @@ void BaseTower::SetLevel(int32_t newLevel)
     level = newLevel;
     RefreshLevel();
     int64_t sum = 0;
-    if (const Ref<TowerManager> towers = BtTowers())
+    if (const Ref<TowerManager> towers = Towers())
         for (int32_t i = 0; i <= newLevel; ++i)
             sum += towers->GetUpgradeCost(kind, i);
     invested = static_cast<float>(sum);
@@ -403,13 +379,13 @@ void BaseTower::SetTexture(const Ref<GameObject>& object, const Ref<TextureArray
 {
     if (!textures || index < 0 || index >= textures->GetLength())
         return;
-    if (const Ref<VelmoEngine::Material> material = BtMaterial(object))
+    if (const Ref<VelmoEngine::Material> material = RendererMaterial(object))
         material->set_mainTexture((*textures)[index]);
 }
 
 void BaseTower::RefreshLevel()
 {
-    if (const Ref<TowerManager> towers = BtTowers())
+    if (const Ref<TowerManager> towers = Towers())
         range = towers->GetRange(kind, level);
     if (IsSome(effects))
         effects->ShowStaticFrame(LevelEffectName(effectPrefix, level));
@@ -423,7 +399,7 @@ void BaseTower::RefreshLevel()
         self->set_localScale(Vector3::op_Multiply(self->get_localScale(), (*levelScales)[level + 1]));
     }
     if (IsSome(upgradeSound))
-        if (const Ref<SoundManager> sounds = BtSounds())
+        if (const Ref<SoundManager> sounds = Sounds())
             sounds->PlayOneShotDefault(upgradeSound);
     if (const Ref<RotatingTile> tile = FindTile())
         if (IsSome(tile->buildSlot))
@@ -432,7 +408,7 @@ void BaseTower::RefreshLevel()
 
 void BaseTower::RefreshUpgradeOffer(bool playSound)
 {
-    const Ref<TowerManager> towers = BtTowers();
+    const Ref<TowerManager> towers = Towers();
     if (!towers)
         return;
     const int32_t next = level + 1;
@@ -482,6 +458,14 @@ void BaseTower::HoldAll(bool hold, bool freeze)
         else
             actionTimer->Resume();
     }
+    // A stun lasts its time of play: its countdown waits with the tower.
+    if (IsSome(stunTimer))
+    {
+        if (hold)
+            stunTimer->Pause();
+        else
+            stunTimer->Resume();
+    }
     if (effectPrefix && effectPrefix->GetLength() > 0 && IsSome(effects))
     {
         if (hold)
@@ -523,11 +507,12 @@ void BaseTower::Remove(bool returnProjectiles)
     built = false;
     powerUpDisabled = false;
     boostedByPowerUp = false;
+    EndStun();
     if (returnProjectiles)
         ReturnAllProjectiles();
     if (const Ref<CoinsCounter> coins = get_Wallet())
         coins->remove_CoinsChanged(managed::Func<void()>::Bind<&BaseTower::OnWalletChanged>(Ref<BaseTower>(this)));
-    const Ref<TowerManager> towers = BtTowers();
+    const Ref<TowerManager> towers = Towers();
     if (towers)
     {
         get_transform()->set_parent(towers->get_transform());
@@ -577,7 +562,7 @@ void BaseTower::DestroyByEnemy()
     if (SFXManager::get_IsAvailable())
         if (const Ref<SFXManager> sfx = SFXManager::get_Instance())
             destroySoundInstance = sfx->PlayAt(kDestroyEffectKind, get_transform()->get_position(), false);
-    const Ref<TowerManager> towers = BtTowers();
+    const Ref<TowerManager> towers = Towers();
     if (towers)
         towers->DisableMenu();
     const Ref<managed::String> clip = BtText(CombatStrings::kTowerDestroyClip);
@@ -591,7 +576,7 @@ void BaseTower::DestroyByEnemy()
 
 void BaseTower::FinishDestroyByEnemy()
 {
-    if (const Ref<TowerManager> towers = BtTowers())
+    if (const Ref<TowerManager> towers = Towers())
         towers->EnableMenu();
     if (const Ref<BuildSlot> slot = get_BuildSlot())
     {
@@ -698,7 +683,7 @@ void BaseTower::HideRange()
 
 void BaseTower::SetRangeColour(float alpha)
 {
-    if (const Ref<VelmoEngine::Material> material = BtMaterial(rangeIndicator))
+    if (const Ref<VelmoEngine::Material> material = RendererMaterial(rangeIndicator))
         material->set_color(VelmoEngine::Color(1.0f, 1.0f, 1.0f, alpha));
 }
 
@@ -757,6 +742,16 @@ void BaseTower::OnTilePowerUpStarted()
 {
     if (const Ref<RotatingTile> tile = FindTile(); tile && TileTypeOf(tile) == kTowerFreeTileType)
         powerUpDisabled = true;
+}
+
+Ref<BuildSlot> BaseTower::get_Slot() const
+{
+    return get_BuildSlot();
+}
+
+void BaseTower::set_Slot(Ref<BuildSlot> standsOn)
+{
+    set_BuildSlot(std::move(standsOn));
 }
 
 Ref<BuildSlot> BaseTower::get_BuildSlot() const

@@ -49,7 +49,7 @@ class BaseTower : public VelmoEngine::MonoBehaviour
                   Pause, Resume, Freeze, Unfreeze, Remove, RemoveNow, DestroyByEnemy, FinishDestroyByEnemy,
                   ReturnProjectile, ShowRange, FindTile, SellValue, Stun, EndStun, OnPowerUpStarted,
                   OnTilePowerUpStarted, OnPowerUpEnded, OnWalletChanged, OnRangeFadedIn, PulseRange, FadeOutRange,
-                  HideRange, SetRangeAlpha, SetRangePulse)
+                  HideRange, SetRangeAlpha, SetRangePulse, IsLinkedTo, AddLink, RemoveLink)
     VELMO_PROPERTIES(InvestedCoins, IsBoosted, Slot, BuildSlot, BoostedByPowerUp)
     VELMO_GETTERS(Kind, Level, IsBuilt, Built, Range, ProjectilesInFlight, Wallet, TowerAudio)
 
@@ -110,6 +110,11 @@ public:
     void Stun(float seconds);
     void EndStun();
 
+    // ---- Links (the kinds that link to neighbours keep the list; the others have none) ----
+    virtual bool IsLinkedTo(managed::Ref<BaseTower> /*other*/) const { return false; }
+    virtual void AddLink(managed::Ref<BaseTower> /*other*/) {}
+    virtual void RemoveLink(managed::Ref<BaseTower> /*other*/) {}
+
     // A projectile back from its flight.
     void ReturnProjectile(managed::Ref<VelmoEngine::MonoBehaviour> projectile);
     // The range circle shown for that many seconds (fade in, wait, pulses, fade out).
@@ -148,8 +153,9 @@ public:
     // The build slot the tower stands on (the slot's header holds the tower's, so the field is the base type).
     managed::Ref<BuildSlot> get_BuildSlot() const;
     void set_BuildSlot(managed::Ref<BuildSlot> standsOn);
-    managed::Ref<BuildSlot> get_Slot() const { return get_BuildSlot(); }
-    void set_Slot(managed::Ref<BuildSlot> standsOn) { set_BuildSlot(std::move(standsOn)); }
+    // Out of line: an includer that never sees the slot's class must not build its references here.
+    managed::Ref<BuildSlot> get_Slot() const;
+    void set_Slot(managed::Ref<BuildSlot> standsOn);
     managed::Ref<CoinsCounter> get_Wallet();
     managed::Ref<VelmoEngine::AudioSource> get_TowerAudio();
     // The enemy chosen by the last targeting pass; none when nobody was found.

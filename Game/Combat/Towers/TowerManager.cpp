@@ -22,9 +22,11 @@
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Device/PlayerPrefs.h"
+#include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "Game/Screens/Hud/HudReferences.h"
+#include "Platform/Managed/Cast.h"
 #include "Platform/Managed/Exception.h"
 
 #include <string>
@@ -234,6 +236,10 @@ void TowerManager::FillPool(int32_t kind, const Ref<TowerPool>& pool)
 {
     if (!towerPrefabNames || kind >= towerPrefabNames->GetLength() || !(*towerPrefabNames)[kind])
         return;
+    // The link kinds' weapons: the spawner's first prefab for kind 7, its second for kind 3.
+    if (const int32_t weaponPrefab = kind == 7 ? 0 : kind == 3 ? 1 : -1;
+        weaponPrefab >= 0 && spawner && spawner->prefabNames && weaponPrefab < spawner->prefabNames->GetLength())
+        spawner->Preload(weaponPrefab);
     const std::string name = std::string(CombatStrings::kTowerPrefabFolder) + (*towerPrefabNames)[kind]->ToUtf8();
     const Ref<GameObject> prefab = managed::As<GameObject>(VelmoEngine::Resources::Load(managed::String::FromUtf8(name)));
     if (!prefab)

@@ -13,8 +13,9 @@ namespace Game {
 class GameScreen : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", GameScreen, VelmoEngine::MonoBehaviour)
-    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, callWaveButtonShown)
-    VELMO_METHODS(ShowCallWaveButton, HideCallWaveButton, HideCallWaveButtonNow, IsCallWaveButtonShown, ShowNewEnemy)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, callWaveButtonShown, waveShown)
+    VELMO_METHODS(ShowCallWaveButton, HideCallWaveButton, HideCallWaveButtonNow, IsCallWaveButtonShown, ShowNewEnemy,
+                  OnWaveStarted)
 
 public:
     void ShowCallWaveButton() { callWaveButtonShown = true; }
@@ -24,7 +25,11 @@ public:
     // Introduces a new enemy kind.
     void ShowNewEnemy(int32_t enemyKind) { (void)enemyKind; }
 
+    // The wave counter shows wave (0-based); its label comes with the screens.
+    void OnWaveStarted(int32_t wave) { waveShown = wave; }
+
     bool callWaveButtonShown = false;
+    int32_t waveShown = -1;
 };
 
 } // namespace Game

@@ -13,16 +13,20 @@ namespace Game {
 class ShopScreen : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", ShopScreen, VelmoEngine::MonoBehaviour)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, opening)
     VELMO_METHODS(Show, OfferItem, AddCoins, GetCoins)
 
 public:
-    void Show() {}
+    // Opens the shop (its panel comes with the shop).
+    void Show() { opening = true; }
     // Offers the item for sale (the screen comes with the shop).
     void OfferItem(int32_t item) { (void)item; }
     // Adds amount to the player's coins (nothing for 0).
     void AddCoins(int32_t amount);
     // The player's coins (0 before any).
     int32_t GetCoins() const;
+
+    bool opening = false;
 };
 
 } // namespace Game

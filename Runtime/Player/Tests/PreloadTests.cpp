@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +57,8 @@ public:
     void Perform() override
     {
         s_Journal.Add("perform " + m_Name);
+        if (performMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(performMilliseconds));
         SetProgress(0.9f);
         if (!integrate)
             Finish();
@@ -76,6 +80,7 @@ public:
 
     bool integrate = true;
     bool mustComplete = false;
+    int performMilliseconds = 0; // a slow read
     std::atomic<bool> allowActivation{true};
     std::atomic<int> activationQueries{0}; // asked only while its integration is pending
 
@@ -332,6 +337,51 @@ TEST_F(PreloadTest, AMustCompleteWaitAllowsAHeldActivationWithAWarning)
     EXPECT_EQ(log.Count(), 1u);
     EXPECT_EQ(s_Journal.Take(),
               (std::vector<std::string>{"perform async", "integrate async", "perform level", "integrate level"}));
+}
+
+// Frame-locked, one step runs slow operations to their ends, callbacks included, so a load takes the same
+// frames on any machine; an activation held by the script is not forced but waits for the step after its allowing,
+// and what is queued behind it waits with it.
+TEST_F(PreloadTest, AFrameLockedStepCompletesAllButAHeldActivation)
+{
+    m_Manager.SetFrameLocked(true);
+    Waiter firstWaiter, secondWaiter;
+    TestOperation& first = Queue("first", firstWaiter);
+    first.performMilliseconds = 40;
+    TestOperation& second = Queue("second", secondWaiter);
+    second.performMilliseconds = 40;
+    second.integrate = false;
+    m_Manager.UpdatePreloading();
+    EXPECT_TRUE(first.IsDone());
+    EXPECT_TRUE(second.IsDone());
+    EXPECT_EQ(firstWaiter.completions, 1);
+    EXPECT_EQ(secondWaiter.completions, 1);
+    EXPECT_FALSE(m_Manager.IsLoadingOrQueued());
+    EXPECT_EQ(s_Journal.Take(), (std::vector<std::string>{"perform first", "integrate first", "perform second"}));
+
+    Waiter heldWaiter, behindWaiter;
+    TestOperation& held = Queue("held", heldWaiter);
+    held.performMilliseconds = 40;
+    held.allowActivation = false;
+    TestOperation& behind = Queue("behind", behindWaiter);
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        m_Manager.UpdatePreloading();
+        EXPECT_FALSE(held.IsDone()) << frame;
+        EXPECT_FLOAT_EQ(held.GetProgress(), 0.9f) << frame; // the read is over in the first step
+    }
+    EXPECT_FALSE(behind.IsDone());
+    EXPECT_EQ(heldWaiter.completions, 0);
+    held.allowActivation = true;
+    m_Manager.UpdatePreloading();
+    EXPECT_TRUE(held.IsDone());
+    EXPECT_TRUE(behind.IsDone());
+    EXPECT_EQ(heldWaiter.completions, 1);
+    EXPECT_EQ(behindWaiter.completions, 1);
+    EXPECT_EQ(log.Count(), 0u); // nothing was forced
+    EXPECT_EQ(s_Journal.Take(),
+              (std::vector<std::string>{"perform held", "integrate held", "perform behind", "integrate behind"}));
 }
 
 TEST_F(PreloadTest, AnUnusedAssetsOperationIsDoneAtTheStepAfterTheThreadTookIt)
