@@ -13,19 +13,36 @@
 #include "Game/Screens/Hud/PowerUpDrawer.h"
 #include "Game/Screens/Hud/TowerOptionSlot.h"
 #include "Game/Screens/Hud/TowerPopupMenu.h"
-#include "Game/Screens/Menu/AnimatedPanel.h"
-#include "Game/Screens/Menu/ItemButtonBase.h"
+#include "Game/Screens/Widgets/AnimatedPanel.h"
+#include "Game/Screens/Widgets/ItemButtonBase.h"
 #include "Game/Screens/Menu/ItemSlot.h"
 #include "Game/Screens/Menu/MenuManager.h"
 #include "Game/Screens/Menu/ResultsScreen.h"
 #include "Game/Screens/Menu/ScreenController.h"
 #include "Game/Screens/Menu/ScreenSupport.h"
 #include "Game/Screens/Menu/TouchDragController.h"
-#include "Game/Screens/Menu/TweenedWidget.h"
+#include "Game/Screens/Widgets/TweenedWidget.h"
 #include "Game/Screens/Shop/CatalogList.h"
 #include "Game/Screens/Shop/ItemUnlockScreen.h"
 #include "Game/Screens/Shop/ShopController.h"
 #include "Game/Screens/Shop/ShopScreen.h"
+
+// ---- wg1 includes
+// (end wg1)
+// ---- wg2 includes
+// (end wg2)
+// ---- wg3 includes
+// (end wg3)
+// ---- adv includes
+// (end adv)
+// ---- tut includes
+// (end tut)
+// ---- gs includes
+// (end gs)
+// ---- hud includes
+// (end hud)
+// ---- e2e includes
+// (end e2e)
 
 #include "Platform/Managed/ClassBuilder.h"
 #include "Platform/Managed/Image.h"
@@ -51,6 +68,22 @@ void DeclareScreenClasses(managed::Image& image)
     // The power-up bar's buttons and the shop's sale.
     managed::DeclareScriptClasses<PowerUpButton, ShopController>(image);
     managed::ClassBuilder<ComboPopupSpawner>(image, "Game", "ComboPopupSpawner", managed::kClassSealed).Members();
+    // ---- wg1
+    // (end wg1)
+    // ---- wg2
+    // (end wg2)
+    // ---- wg3
+    // (end wg3)
+    // ---- adv
+    // (end adv)
+    // ---- tut
+    // (end tut)
+    // ---- gs
+    // (end gs)
+    // ---- hud
+    // (end hud)
+    // ---- e2e
+    // (end e2e)
 }
 
 } // namespace Game

@@ -48,4 +48,28 @@ static_assert(kHudObjectName.size() == 13);
 inline constexpr std::string_view kTileManagerObjectName = "RotatingTileManager";
 static_assert(kTileManagerObjectName.size() == 19);
 
+// ---- wg1: Widgets: item buttons, menu panels, path mover, pulsing widgets
+// (end wg1)
+
+// ---- wg2: Widgets: colour-fading panels, combo popup, animated panels and labels, debug behaviours
+// (end wg2)
+
+// ---- wg3: Widgets: ambient animation, coroutine sequences, the sprite animation
+// (end wg3)
+
+// ---- adv: Advice: the advice manager, cards and quantity choice
+// (end adv)
+
+// ---- tut: Hud: the tutorial panel controller and the screen controller's additions
+// (end tut)
+
+// ---- gs: Hud: the in-level game screen and the camera path mover
+// (end gs)
+
+// ---- hud: Hud: coins counter, power-up buttons, tower popup menu, power-up drawer and list
+// (end hud)
+
+// ---- e2e: Content, the level driver, the tutorial run and the bench
+// (end e2e)
+
 } // namespace Game::ScreenTexts

@@ -1,7 +1,7 @@
 #pragma once
 // A button of the HUD power-up bar: the power-up kind it stands for (its icon and count come with the screens).
 
-#include "Game/Screens/Menu/ItemButtonBase.h"
+#include "Game/Screens/Widgets/ItemButtonBase.h"
 #include "ScriptApi/ScriptClass.h"
 #include "Platform/Managed/MemberLists.h"
 

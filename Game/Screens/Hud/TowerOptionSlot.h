@@ -3,7 +3,7 @@
 // central (upgrade) button's kCentralKind or minus the tower's kind (sell) on a tower's menu. The price label and
 // the icons come with the screens.
 
-#include "Game/Screens/Menu/ItemButtonBase.h"
+#include "Game/Screens/Widgets/ItemButtonBase.h"
 
 #include "ScriptApi/ScriptClass.h"
 #include "Platform/Managed/MemberLists.h"

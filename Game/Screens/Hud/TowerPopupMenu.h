@@ -9,7 +9,7 @@
 // input back. The show operations, the options' look and the event subscriptions come with the screens.
 
 #include "Game/Screens/Hud/CoinsCounter.h"
-#include "Game/Screens/Hud/MenuPanelBase.h"
+#include "Game/Screens/Widgets/MenuPanelBase.h"
 #include "Game/Screens/Hud/TowerOptionSlot.h"
 #include "Game/Sprites/Atlas/TPSprite.h"
 #include "Game/Sprites/MeshSprites/TouchPicker.h"

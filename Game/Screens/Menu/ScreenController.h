@@ -4,9 +4,9 @@
 // the entry's card; touches during a drag of the view are ignored. The menu sets the mode it returns to.
 
 #include "Game/Screens/Advice/AdviceManager.h"
-#include "Game/Screens/Menu/AnimatedPanel.h"
+#include "Game/Screens/Widgets/AnimatedPanel.h"
 #include "Game/Screens/Menu/TouchDragController.h"
-#include "Game/Screens/Menu/TweenedWidget.h"
+#include "Game/Screens/Widgets/TweenedWidget.h"
 #include "Game/Sprites/Atlas/TPSprite.h"
 #include "Game/Sprites/MeshSprites/TouchPicker.h"
 
