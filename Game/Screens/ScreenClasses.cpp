@@ -28,6 +28,13 @@
 #include "Game/Screens/Shop/ShopScreen.h"
 
 // ---- wg1 includes
+#include "Game/Screens/Widgets/AlphaPulse.h"
+#include "Game/Screens/Widgets/ColumnMenuPanel.h"
+#include "Game/Screens/Widgets/FadingWidget.h"
+#include "Game/Screens/Widgets/MenuPanelBase.h"
+#include "Game/Screens/Widgets/PathMover.h"
+#include "Game/Screens/Widgets/RingMenuPanel.h"
+#include "Game/Screens/Widgets/RowMenuPanel.h"
 // (end wg1)
 // ---- wg2 includes
 // (end wg2)
@@ -69,6 +76,16 @@ void DeclareScreenClasses(managed::Image& image)
     managed::DeclareScriptClasses<PowerUpButton, ShopController>(image);
     managed::ClassBuilder<ComboPopupSpawner>(image, "Game", "ComboPopupSpawner", managed::kClassSealed).Members();
     // ---- wg1
+    managed::ClassBuilder<PathEntryKind>(image, "Game", "PathEntryKind")
+        .EnumValue("Jump", PathEntryKind::Jump)
+        .EnumValue("EntryForward", PathEntryKind::EntryForward)
+        .EnumValue("EntryBackward", PathEntryKind::EntryBackward)
+        .EnumValue("Reserved16", PathEntryKind::Reserved16)
+        .EnumValue("Reserved17", PathEntryKind::Reserved17)
+        .EnumValue("TargetBackward", PathEntryKind::TargetBackward)
+        .EnumValue("TargetForward", PathEntryKind::TargetForward);
+    managed::ClassBuilder<PathMoveTicket>(image, "Game", "PathMoveTicket", managed::kClassSealed).Members();
+    managed::DeclareScriptClasses<PathMover, FadingWidget, AlphaPulse>(image);
     // (end wg1)
     // ---- wg2
     // (end wg2)

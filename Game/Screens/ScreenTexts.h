@@ -49,6 +49,9 @@ inline constexpr std::string_view kTileManagerObjectName = "RotatingTileManager"
 static_assert(kTileManagerObjectName.size() == 19);
 
 // ---- wg1: Widgets: item buttons, menu panels, path mover, pulsing widgets
+// A menu panel started without its template button.
+inline constexpr std::string_view kPanelWithoutTemplate = "Menu panel without a template button: ";
+static_assert(kPanelWithoutTemplate.size() == 38);
 // (end wg1)
 
 // ---- wg2: Widgets: colour-fading panels, combo popup, animated panels and labels, debug behaviours
