@@ -52,6 +52,28 @@ static_assert(kTileManagerObjectName.size() == 19);
 // A menu panel started without its template button.
 inline constexpr std::string_view kPanelWithoutTemplate = "Menu panel without a template button: ";
 static_assert(kPanelWithoutTemplate.size() == 38);
+// The path mover: its fading moves' step message, and what it logs.
+inline constexpr std::string_view kPathMoveStep = "OnMoveStep";
+static_assert(kPathMoveStep.size() == 10);
+inline constexpr std::string_view kPathUnknownKind = "Path mover: no move for entry kind ";
+static_assert(kPathUnknownKind.size() == 35);
+inline constexpr std::string_view kPathNoEntry = "Path mover: a move from the entry without an entry object";
+static_assert(kPathNoEntry.size() == 57);
+inline constexpr std::string_view kPathNoObject = "Path mover: nothing to move";
+static_assert(kPathNoObject.size() == 27);
+// The pulsing widgets' tween messages.
+inline constexpr std::string_view kPulseScaleStep = "OnPulseScale";
+static_assert(kPulseScaleStep.size() == 12);
+inline constexpr std::string_view kPulseAlphaStep = "OnPulseAlpha";
+static_assert(kPulseAlphaStep.size() == 12);
+inline constexpr std::string_view kPulseUp = "PulseUp";
+static_assert(kPulseUp.size() == 7);
+inline constexpr std::string_view kPulseDown = "PulseDown";
+static_assert(kPulseDown.size() == 9);
+inline constexpr std::string_view kPulseFadeIn = "FadeIn";
+static_assert(kPulseFadeIn.size() == 6);
+inline constexpr std::string_view kPulseFadeOut = "FadeOut";
+static_assert(kPulseFadeOut.size() == 7);
 // (end wg1)
 
 // ---- wg2: Widgets: colour-fading panels, combo popup, animated panels and labels, debug behaviours

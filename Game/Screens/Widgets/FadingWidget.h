@@ -4,6 +4,7 @@
 // It can swap its own and its first child's textures between an off and an on pair. The level content loader
 // sets its state and starts it.
 
+#include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
 #include "ScriptApi/Rendering/Texture.h"
 #include "ScriptApi/ScriptClass.h"
@@ -11,7 +12,19 @@
 #include "Platform/Managed/MemberLists.h"
 #include "Platform/Managed/String.h"
 
+#include <string_view>
+
 namespace Game {
+
+// The pulsing widgets' shared pieces.
+namespace PulseTables {
+// A value tween's table from `from` to `to` over seconds, stepping `step` and finishing with `finish` (empty:
+// no finish message), both sent to host.
+managed::Ref<managed::Hashtable> Make(const managed::Ref<VelmoEngine::GameObject>& host, float from, float to,
+                                      float seconds, std::string_view step, std::string_view finish);
+// The alpha of the object's material colour, its rgb kept; nothing without a renderer.
+void SetMaterialAlpha(const managed::Ref<VelmoEngine::GameObject>& object, float alpha);
+} // namespace PulseTables
 
 class FadingWidget : public VelmoEngine::MonoBehaviour
 {
@@ -39,6 +52,10 @@ public:
     void StopPulse();
     void StopPulsing() { StopPulse(); }
 
+private:
+    void BuildTables();
+
+public:
     managed::Ref<managed::String> offTexturePath;
     managed::Ref<managed::String> onTexturePath;
     managed::Ref<managed::String> offChildTexturePath;
