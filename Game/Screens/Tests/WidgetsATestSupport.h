@@ -12,12 +12,14 @@
 #include "ScriptApi/Rendering/Material.h"
 #include "ScriptApi/Rendering/MeshRenderer.h"
 #include "ScriptApi/Rendering/Renderer.h"
+#include "ScriptApi/Rendering/Texture.h"
 
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,10 @@ class WidgetsTest : public Game::Tests::GameLevelTest
 protected:
     void TearDown() override
     {
+        for (const Ref<ve::Object>& made : m_Made)
+            if (ve::IsSome(made))
+                ve::Object::DestroyImmediate(made);
+        m_Made.clear();
         GameLevelTest::TearDown();
         if (m_Shader != nullptr)
             DeleteObject(m_Shader);
@@ -87,8 +93,17 @@ protected:
         BindScriptingObject(material.Get(), ::Material::CreateForShader(m_Shader, 0));
         renderer->set_material(material);
         material->set_color(ve::Color(1.0f, 1.0f, 1.0f, 1.0f));
+        m_Made.push_back(material);
         return material;
     }
+    // A texture destroyed with the test.
+    Ref<ve::Texture> MakeTexture()
+    {
+        Ref<ve::Texture> texture = ve::Texture2D::Create(2, 2);
+        m_Made.push_back(texture);
+        return texture;
+    }
+    std::vector<Ref<ve::Object>> m_Made;
     ::Shader* m_Shader = nullptr;
     static float AlphaOf(const Ref<ve::GameObject>& object)
     {

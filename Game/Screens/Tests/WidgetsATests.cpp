@@ -525,9 +525,9 @@ TEST_F(PulseTest, TheWidgetGrowsWhileFadingOutAndShrinksBackWhileFadingIn)
 
 TEST_F(PulseTest, SetStateSwapsTheLoadedTexturePairs)
 {
-    const Ref<ve::Texture> off = ve::Texture2D::Create(2, 2);
-    const Ref<ve::Texture> on = ve::Texture2D::Create(2, 2);
-    const Ref<ve::Texture> childOn = ve::Texture2D::Create(2, 2);
+    const Ref<ve::Texture> off = MakeTexture();
+    const Ref<ve::Texture> on = MakeTexture();
+    const Ref<ve::Texture> childOn = MakeTexture();
     SetResource("hl_off", off);
     SetResource("hl_on", on);
     SetResource("hl_child_on", childOn);

@@ -52,10 +52,6 @@ public:
     void StopPulse();
     void StopPulsing() { StopPulse(); }
 
-private:
-    void BuildTables();
-
-public:
     managed::Ref<managed::String> offTexturePath;
     managed::Ref<managed::String> onTexturePath;
     managed::Ref<managed::String> offChildTexturePath;
@@ -70,6 +66,9 @@ public:
     managed::Ref<managed::Hashtable> fadeOutTween;
     // Seconds of each half pulse.
     float halfPeriod = 0.0f;
+
+private:
+    void BuildTables();
 };
 
 } // namespace Game

@@ -27,8 +27,8 @@ namespace MenuPanelSupport {
 managed::Ref<VelmoEngine::GameObject> CloneTemplate(const managed::Ref<VelmoEngine::Component>& templateItem);
 // The template's object switched off; nothing without one.
 void DeactivateTemplate(const managed::Ref<VelmoEngine::Component>& templateItem);
-// The world distance along x (across = false: between vertex 0 and 1) or along y (true: vertex 0 and 2) of the
-// template's sprite mesh; false, with nothing written, without a sprite or enough vertices.
+// The template sprite's width (vertex 0 to 1 in world x) or, vertical, its height (vertex 0 to 2 in world y);
+// false, with nothing written, without a sprite or enough vertices.
 bool MeasureSprite(const managed::Ref<VelmoEngine::Component>& templateItem, bool vertical, float& size);
 // The error of a panel without a template.
 void ReportMissingTemplate(const managed::Ref<VelmoEngine::Component>& panel);
