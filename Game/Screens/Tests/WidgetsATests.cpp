@@ -439,20 +439,43 @@ TEST_F(PathMoverTest, AFadingMoveVanishesOnItsFirstFrameNearTheEnd)
 TEST_F(PathMoverTest, AFadeInShowsTheObjectAsItLeavesItsStart)
 {
     GiveMaterial(piece);
+    for (const float distance : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE("fade-in over " + std::to_string(distance));
+        Tween::Tweener::Stop(piece);
+        Step();
+        piece->get_transform()->set_position(a);
+        mover->fadeIn = true;
+        mover->fadeInDistance = distance;
+        mover->waypoints = nullptr;
+        mover->entryKind = PathEntryKind::TargetForward;
+        mover->Place(piece, Vector3(2.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(AlphaOf(piece), 0.0f);
+        EXPECT_TRUE(Near(mover->fadeStart, a));
+        Step(6);
+        const float travelled = Vector3::Distance(piece->get_transform()->get_position(), a);
+        ASSERT_GT(travelled, 0.0f);
+        ASSERT_LT(travelled, 1.0f);
+        // Over a distance of 0 the object shows whole once it has moved at all.
+        EXPECT_NEAR(AlphaOf(piece), distance > 0.0f ? travelled / distance : 1.0f, 1e-5f);
+        StepSeconds(1.0);
+        EXPECT_FLOAT_EQ(AlphaOf(piece), 1.0f);
+    }
+}
+
+TEST_F(PathMoverTest, AFadeOutDistanceOfZeroNeverTriggers)
+{
+    GiveMaterial(piece);
     piece->get_transform()->set_position(a);
-    mover->fadeIn = true;
-    mover->fadeInDistance = 1.0f;
+    mover->fadeOut = true;
+    mover->fadeOutDistance = 0.0f;
     mover->waypoints = nullptr;
     mover->entryKind = PathEntryKind::TargetForward;
-    mover->Place(piece, Vector3(2.0f, 0.0f, 0.0f));
-    EXPECT_FLOAT_EQ(AlphaOf(piece), 0.0f);
-    EXPECT_TRUE(Near(mover->fadeStart, a));
-    Step(6);
-    const float travelled = Vector3::Distance(piece->get_transform()->get_position(), a);
-    ASSERT_GT(travelled, 0.0f);
-    ASSERT_LT(travelled, 1.0f);
-    EXPECT_NEAR(AlphaOf(piece), travelled, 1e-5f);
-    StepSeconds(1.0);
+    const Vector3 end(2.0f, 0.0f, 0.0f);
+    mover->Place(piece, end);
+    StepSeconds(1.2);
+    EXPECT_TRUE(piece->get_activeSelf());
+    EXPECT_TRUE(Near(piece->get_transform()->get_position(), end, 1e-3f));
     EXPECT_FLOAT_EQ(AlphaOf(piece), 1.0f);
 }
 
