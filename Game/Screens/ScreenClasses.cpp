@@ -30,6 +30,15 @@
 // ---- wg1 includes
 // (end wg1)
 // ---- wg2 includes
+#include "Game/Screens/Widgets/ComboPopup.h"
+#include "Game/Screens/Widgets/CompareLogger.h"
+#include "Game/Screens/Widgets/ControlReparenter.h"
+#include "Game/Screens/Widgets/GreenMarkerGizmo.h"
+#include "Game/Screens/Widgets/LocalizedLabel.h"
+#include "Game/Screens/Widgets/ObjectCensus.h"
+#include "Game/Screens/Widgets/PauseBackdrop.h"
+#include "Game/Screens/Widgets/RedMarkerGizmo.h"
+#include "Game/Screens/Widgets/StarRow.h"
 // (end wg2)
 // ---- wg3 includes
 // (end wg3)
@@ -71,6 +80,8 @@ void DeclareScreenClasses(managed::Image& image)
     // ---- wg1
     // (end wg1)
     // ---- wg2
+    managed::DeclareScriptClasses<PauseBackdrop, ComboPopup, StarRow, LocalizedLabel, ControlReparenter,
+                                  RedMarkerGizmo, GreenMarkerGizmo, ObjectCensus, CompareLogger>(image);
     // (end wg2)
     // ---- wg3
     // (end wg3)
