@@ -31,7 +31,7 @@ void AnimatedPanel::Show()
 {
     const Ref<VelmoEngine::Animation> animation = PanelAnimation(animated);
     const Ref<VelmoEngine::AnimationClip> clip = PanelClip(animation, ScreenTexts::kPanelShowClip);
-    if (IsNone(clip))
+    if (!clip)
         return;
     StopAllCoroutines();
     if (IsSome(panel))
@@ -44,7 +44,7 @@ void AnimatedPanel::Hide()
 {
     const Ref<VelmoEngine::Animation> animation = PanelAnimation(animated);
     const Ref<VelmoEngine::AnimationClip> clip = PanelClip(animation, ScreenTexts::kPanelHideClip);
-    if (IsNone(clip))
+    if (!clip)
         return;
     StopAllCoroutines();
     animation->Play(managed::String::FromUtf8(ScreenTexts::kPanelHideClip));

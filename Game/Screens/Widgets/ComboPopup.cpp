@@ -111,7 +111,8 @@ void ComboPopup::Show(Ref<VelmoEngine::GameObject> anchor, int32_t comboCount)
     p.y += kPopupLift;
     get_transform()->set_position(p);
 
-    if (const Ref<SFXManager> effects = SFXManager::get_Instance())
+    // Not after the level scene has begun to go.
+    if (const Ref<SFXManager> effects = SFXManager::get_IsAvailable() ? SFXManager::get_Instance() : nullptr)
     {
         effectA = effects->PlayAt(kSfxComboPopup, place, false);
         effectB = effects->PlayAt(kSfxComboBurst, place, false);
