@@ -95,6 +95,9 @@ inline constexpr std::string_view kLabelNoTextSprite = "LocalizedLabel: no text 
 static_assert(kLabelNoTextSprite.size() == 44);
 inline constexpr std::string_view kLabelMissing = "LocalizedLabel: no label to refresh";
 static_assert(kLabelMissing.size() == 35);
+// A section index other than -1 and 0 to 4 (then the index).
+inline constexpr std::string_view kLabelBadSection = "LocalizedLabel: no such section: ";
+static_assert(kLabelBadSection.size() == 33);
 // ObjectCensus: the count's head and each name's separator.
 inline constexpr std::string_view kCensusCountHead = "Game objects in memory: ";
 static_assert(kCensusCountHead.size() == 24);

@@ -1,5 +1,6 @@
 #include "Game/Screens/Hud/ComboPopupSpawner.h"
 
+#include "Game/Screens/ScreenTexts.h"
 #include "Game/Screens/Widgets/ComboPopup.h"
 
 #include "ScriptApi/Prelude.h"
@@ -38,6 +39,12 @@ void ComboPopupSpawner::Spawn(Ref<VelmoEngine::GameObject> anchor, int32_t combo
 {
     if (!pool || pool->get_Size() == 0)
         return;
+    // Refused before a popup is taken, so none is left showing.
+    if (!VelmoEngine::IsSome(anchor))
+    {
+        VelmoEngine::Debug::LogError(ScreenTexts::kComboPopupNoAnchor);
+        return;
+    }
     const Ref<VelmoEngine::GameObject> popup = pool->GetNext();
     if (!VelmoEngine::IsSome(popup))
         return;

@@ -2,6 +2,9 @@
 // on the real engine, headless, on the fake 1/60 s clock.
 #include "Game/Screens/Tests/WidgetsBTestSupport.h"
 
+#include "Game/Combat/Tests/EffectTestSupport.h"
+#include "Game/Core/GameStrings.h"
+
 #include "Game/Level/GameManager.h"
 #include "Game/Level/LevelsManager.h"
 #include "Game/Screens/Hud/ComboPopupSpawner.h"
@@ -218,8 +221,10 @@ protected:
         go->SetActive(false);
         Ref<GameObject> backing = MakeChild(go, "Backing");
         backingMaterial = GiveMaterial(backing, Color(0.5f, 0.5f, 0.5f, 1.0f));
+        Ref<GameObject> label = MakeChild(go, "Count");
         Ref<Game::ComboPopup> popup = Add<Game::ComboPopup>(go);
         popup->backing = backing->get_transform();
+        popup->label = Add<Game::MeshTextSprite>(label);
         go->SetActive(true);
         return popup;
     }
@@ -263,6 +268,7 @@ TEST_F(ComboPopupTest, ItRisesGrowingFadesNearTheTopAndIsRecycled)
 {
     Ref<Game::ComboPopup> popup = MakePopup(0.0f);
     popup->Show(anchor, 3);
+    EXPECT_EQ(popup->label->get_Text()->ToUtf8(), std::string(ST::kComboPopupPrefix) + "3");
     const float target = popup->riseTarget;
     Step();
     const Vector3 scale = popup->get_transform()->get_localScale();
@@ -329,6 +335,34 @@ TEST_F(ComboPopupTest, ShowWithoutAnAnchorIsRefused)
     EXPECT_NEAR(Position(popup).y, before.y, kNear) << "no rise";
 }
 
+TEST_F(ComboPopupTest, WithoutThePopupCameraItIsRefusedAndPutBack)
+{
+    VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(GameObject::Find(managed::String::FromUtf8(ST::kComboPopupCameraName))));
+    Ref<Game::ComboPopup> popup = MakePopup(0.0f);
+    log.Clear();
+    popup->Show(anchor, 2);
+    EXPECT_TRUE(log.Contains(std::string(ST::kComboPopupNoCamera)));
+    EXPECT_FALSE(popup->get_gameObject()->get_activeSelf());
+}
+
+TEST_F(ComboPopupTest, PauseAndResumeReachBothEffects)
+{
+    Ref<Game::SFXManager> effects = Make<Game::SFXManager>(std::string(Game::GameStrings::kSfxManagerName));
+    Game::Tests::AddEffectPool(effects, Game::kSfxComboPopup, 2, 5.0f);
+    Game::Tests::AddEffectPool(effects, Game::kSfxComboBurst, 2, 5.0f);
+    Ref<Game::ComboPopup> popup = MakePopup(0.0f);
+    popup->Show(anchor, 2);
+    ASSERT_GE(popup->effectA, 0);
+    ASSERT_GE(popup->effectB, 0);
+    Step();
+    popup->Pause();
+    EXPECT_TRUE(effects->IsPaused(Game::kSfxComboPopup, popup->effectA));
+    EXPECT_TRUE(effects->IsPaused(Game::kSfxComboBurst, popup->effectB));
+    popup->Resume();
+    EXPECT_FALSE(effects->IsPaused(Game::kSfxComboPopup, popup->effectA));
+    EXPECT_FALSE(effects->IsPaused(Game::kSfxComboBurst, popup->effectB));
+}
+
 TEST_F(ComboPopupTest, ThePoolShowsAndRecyclesItsPopups)
 {
     Ref<GameObject> prefab = MakeGameObject("PopupPrefab");
@@ -339,6 +373,9 @@ TEST_F(ComboPopupTest, ThePoolShowsAndRecyclesItsPopups)
     ASSERT_EQ(spawner->get_Pool()->get_Size(), 3);
     for (const Ref<GameObject>& object : *spawner->get_Pool()->get_Objects())
         EXPECT_NEAR(object->GetComponent<Game::ComboPopup>()->zLimit, 7.0f, kNear) << "the spawner's depth";
+    log.Clear();
+    spawner->Spawn(nullptr, 3);
+    EXPECT_TRUE(log.Contains(std::string(ST::kComboPopupNoAnchor))) << "no anchor: no popup taken";
     spawner->Spawn(anchor, 3);
     spawner->Spawn(anchor, 4);
     int active = 0;
@@ -500,13 +537,24 @@ TEST_F(LocalizedLabelTest, ShowsItsEntryAndFollowsTheLanguage)
     EXPECT_EQ(Utf8(text->get_Text()), "Turm") << "a disabled label no longer follows";
 }
 
-TEST_F(LocalizedLabelTest, WithoutASectionTheTextNeverChanges)
+TEST_F(LocalizedLabelTest, WithoutASectionOrAKeyTheTextNeverChanges)
 {
     SetTexts(std::string(Game::GameStrings::kGmItemsSection), {{"tower", "Tower"}});
-    Ref<Game::LocalizedLabel> label = MakeLabel("tower", -1);
-    text->set_Text(managed::String::FromUtf8("fixed"));
-    label->Refresh();
-    EXPECT_EQ(Utf8(text->get_Text()), "fixed");
+    struct Case
+    {
+        const char* key;
+        int32_t section;
+        bool error;
+    };
+    for (const Case& c : {Case{"tower", -1, false}, Case{"", 1, false}, Case{"tower", 5, true}})
+    {
+        Ref<Game::LocalizedLabel> label = MakeLabel(c.key, c.section);
+        text->set_Text(managed::String::FromUtf8("fixed"));
+        log.Clear();
+        label->Refresh();
+        EXPECT_EQ(Utf8(text->get_Text()), "fixed") << c.key << " " << c.section;
+        EXPECT_EQ(log.Contains(std::string(ST::kLabelBadSection)), c.error) << c.section;
+    }
 }
 
 TEST_F(LocalizedLabelTest, WithoutATextSpriteItWarns)

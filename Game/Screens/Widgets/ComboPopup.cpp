@@ -90,7 +90,9 @@ void ComboPopup::Show(Ref<VelmoEngine::GameObject> anchor, int32_t comboCount)
         IsSome(popupCamera) ? managed::As<VelmoEngine::Camera>(popupCamera->get_camera()) : nullptr;
     if (IsNone(mainCamera) || IsNone(camera))
     {
+        // Unplaceable: back to the pool rather than left where it last was.
         VelmoEngine::Debug::LogError(ScreenTexts::kComboPopupNoCamera);
+        Recycle();
         return;
     }
     const Vector3 place = anchor->get_transform()->get_position();

@@ -8,6 +8,8 @@
 
 #include "Platform/Managed/Cast.h"
 
+#include <string>
+
 namespace Game {
 
 using namespace VelmoEngine::prelude;
@@ -63,9 +65,13 @@ void LocalizedLabel::Refresh()
         VelmoEngine::Debug::LogWarning(ScreenTexts::kLabelMissing);
         return;
     }
-    // An index past the five sections counts as none, like -1.
-    if (sectionIndex < 0 || sectionIndex >= kLabelSectionCount || !key || key->ToUtf8().empty())
+    if (sectionIndex == -1 || !key || key->ToUtf8().empty())
         return;
+    if (sectionIndex < 0 || sectionIndex >= kLabelSectionCount)
+    {
+        VelmoEngine::Debug::LogError(std::string(ScreenTexts::kLabelBadSection) + std::to_string(sectionIndex));
+        return;
+    }
     if (fonts)
         if (const Ref<MeshTextFont> font = managed::As<MeshTextFont>(fonts->GetValue()); IsSome(font))
             label->set_Font(font);

@@ -57,7 +57,7 @@ void PauseBackdrop::FadeInColour()
     if (IsSome(root))
         root->SetActive(true);
     // Read anew at every fade: the level group may have changed since the last one.
-    if (const Ref<LevelsManager> levels = LevelsManager::get_Instance())
+    if (const Ref<LevelsManager> levels = LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr)
         shownColour = levels->GetWorldColor();
     if (IsNone(target))
         return;
