@@ -391,6 +391,25 @@ TEST_F(ComboPopupTest, ThePoolShowsAndRecyclesItsPopups)
     }
 }
 
+TEST_F(ComboPopupTest, AfterTheEffectsManagerWentThePoolMakesNoneAndLogsNothing)
+{
+    Ref<Game::SFXManager> effects = Make<Game::SFXManager>(std::string(Game::GameStrings::kSfxManagerName));
+    Ref<GameObject> prefab = MakeGameObject("PopupPrefab");
+    Add<Game::ComboPopup>(prefab);
+    Ref<Game::ComboPopupSpawner> spawner = managed::New<Game::ComboPopupSpawner>();
+    spawner->CreatePopups(prefab, 2, false, 0.0f);
+    spawner->Spawn(anchor, 2);
+    Step();
+    VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(effects->get_gameObject()));
+    log.Clear();
+    spawner->PauseAll();
+    spawner->ResumeAll();
+    spawner->RecycleAll();
+    Step();
+    EXPECT_TRUE(log.Entries().empty()) << log.Console();
+    EXPECT_FALSE(GameObject::Find(managed::String::FromUtf8(Game::GameStrings::kSfxManagerName)));
+}
+
 // ---- AnimatedPanel ----
 
 class AnimatedPanelTest : public WidgetsBTest

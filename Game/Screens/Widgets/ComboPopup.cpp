@@ -26,14 +26,14 @@ using VelmoEngine::Vector3;
 
 namespace {
 
-constexpr float kPopupRise = 0.2f;
-constexpr float kPopupLift = 0.1f;
-constexpr float kPopupFadeBand = 0.033333f;
-constexpr float kPopupGrowth = 0.008f;
-constexpr float kPopupRiseSeconds = 1.0f;
-constexpr float kPopupFadeSeconds = 0.166f;
+constexpr float kComboPopupRiseHeight = 0.2f;
+constexpr float kComboPopupLift = 0.1f;
+constexpr float kComboPopupFadeBand = 0.033333f;
+constexpr float kComboPopupGrowth = 0.008f;
+constexpr float kComboPopupRiseSeconds = 1.0f;
+constexpr float kComboPopupFadeSeconds = 0.166f;
 // Once the fade has begun, no later step starts another.
-constexpr float kPopupNoTarget = 9999.0f;
+constexpr float kComboPopupNoTarget = 9999.0f;
 
 Ref<VelmoEngine::Material> PopupMaterialOf(const Ref<VelmoEngine::Component>& part)
 {
@@ -42,7 +42,7 @@ Ref<VelmoEngine::Material> PopupMaterialOf(const Ref<VelmoEngine::Component>& pa
     return IsSome(renderer) ? renderer->get_material() : nullptr;
 }
 
-void PopupValueTween(const Ref<VelmoEngine::GameObject>& self, float from, float to, float seconds,
+void ComboPopupTween(const Ref<VelmoEngine::GameObject>& self, float from, float to, float seconds,
                      std::string_view step, std::string_view finish)
 {
     using namespace Tween::Params;
@@ -110,7 +110,7 @@ void ComboPopup::Show(Ref<VelmoEngine::GameObject> anchor, int32_t comboCount)
         p = Vector3::op_Subtraction(w, Vector3::op_Multiply(dir, t * dist));
         t += 0.01f;
     }
-    p.y += kPopupLift;
+    p.y += kComboPopupLift;
     get_transform()->set_position(p);
 
     // Not after the level scene has begun to go.
@@ -119,30 +119,30 @@ void ComboPopup::Show(Ref<VelmoEngine::GameObject> anchor, int32_t comboCount)
         effectA = effects->PlayAt(kSfxComboPopup, place, false);
         effectB = effects->PlayAt(kSfxComboBurst, place, false);
     }
-    riseTarget = p.y + kPopupRise;
-    PopupValueTween(get_gameObject(), p.y, p.y + kPopupRise, kPopupRiseSeconds, ScreenTexts::kComboPopupRise, {});
+    riseTarget = p.y + kComboPopupRiseHeight;
+    ComboPopupTween(get_gameObject(), p.y, p.y + kComboPopupRiseHeight, kComboPopupRiseSeconds, ScreenTexts::kComboPopupRise, {});
 }
 
 void ComboPopup::OnRise(float y)
 {
-    if (riseTarget - y < kPopupFadeBand)
+    if (riseTarget - y < kComboPopupFadeBand)
     {
         FadeOut();
-        riseTarget = kPopupNoTarget;
+        riseTarget = kComboPopupNoTarget;
     }
     const Ref<VelmoEngine::Transform> self = get_transform();
     Vector3 position = self->get_position();
     position.y = y;
     self->set_position(position);
     Vector3 scale = self->get_localScale();
-    scale.x += kPopupGrowth;
-    scale.y += kPopupGrowth;
+    scale.x += kComboPopupGrowth;
+    scale.y += kComboPopupGrowth;
     self->set_localScale(scale);
 }
 
 void ComboPopup::FadeOut()
 {
-    PopupValueTween(get_gameObject(), 1.0f, 0.0f, kPopupFadeSeconds, ScreenTexts::kComboPopupFadeStep,
+    ComboPopupTween(get_gameObject(), 1.0f, 0.0f, kComboPopupFadeSeconds, ScreenTexts::kComboPopupFadeStep,
                     ScreenTexts::kComboPopupRecycle);
 }
 
