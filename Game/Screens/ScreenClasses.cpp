@@ -37,6 +37,15 @@
 #include "Game/Screens/Widgets/RowMenuPanel.h"
 // (end wg1)
 // ---- wg2 includes
+#include "Game/Screens/Widgets/ComboPopup.h"
+#include "Game/Screens/Widgets/CompareLogger.h"
+#include "Game/Screens/Widgets/ControlReparenter.h"
+#include "Game/Screens/Widgets/GreenMarkerGizmo.h"
+#include "Game/Screens/Widgets/LocalizedLabel.h"
+#include "Game/Screens/Widgets/ObjectCensus.h"
+#include "Game/Screens/Widgets/PauseBackdrop.h"
+#include "Game/Screens/Widgets/RedMarkerGizmo.h"
+#include "Game/Screens/Widgets/StarRow.h"
 // (end wg2)
 // ---- wg3 includes
 // (end wg3)
@@ -88,6 +97,8 @@ void DeclareScreenClasses(managed::Image& image)
     managed::DeclareScriptClasses<PathMover, FadingWidget, AlphaPulse>(image);
     // (end wg1)
     // ---- wg2
+    managed::DeclareScriptClasses<PauseBackdrop, ComboPopup, StarRow, LocalizedLabel, ControlReparenter,
+                                  RedMarkerGizmo, GreenMarkerGizmo, ObjectCensus, CompareLogger>(image);
     // (end wg2)
     // ---- wg3
     // (end wg3)
