@@ -32,6 +32,11 @@
 // ---- wg2 includes
 // (end wg2)
 // ---- wg3 includes
+#include "Game/Screens/Widgets/FlatOrbitingProp.h"
+#include "Game/Screens/Widgets/IdleAnimationPlayer.h"
+#include "Game/Screens/Widgets/IdleEffectButton.h"
+#include "Game/Screens/Widgets/OrbitingProp.h"
+#include "Game/Screens/Widgets/RotationLock.h"
 // (end wg3)
 // ---- adv includes
 // (end adv)
@@ -73,6 +78,8 @@ void DeclareScreenClasses(managed::Image& image)
     // ---- wg2
     // (end wg2)
     // ---- wg3
+    managed::DeclareScriptClasses<IdleAnimationPlayer, OrbitingProp, FlatOrbitingProp, IdleEffectButton, RotationLock>(
+        image);
     // (end wg3)
     // ---- adv
     // (end adv)

@@ -1,0 +1,7 @@
+#include "Game/Screens/Widgets/FlatOrbitingProp.h"
+
+namespace Game {
+
+void FlatOrbitingProp::Start() {}
+
+} // namespace Game

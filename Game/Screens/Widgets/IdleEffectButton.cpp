@@ -1,0 +1,10 @@
+#include "Game/Screens/Widgets/IdleEffectButton.h"
+
+namespace Game {
+
+void IdleEffectButton::Start() {}
+void IdleEffectButton::OnDestroy() {}
+void IdleEffectButton::Decide() {}
+void IdleEffectButton::PlayAndReschedule() {}
+
+} // namespace Game

@@ -1,0 +1,7 @@
+#include "Game/Screens/Widgets/RotationLock.h"
+
+namespace Game {
+
+void RotationLock::LateUpdate() {}
+
+} // namespace Game
