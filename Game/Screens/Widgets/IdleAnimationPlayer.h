@@ -15,6 +15,8 @@
 #include "Platform/Managed/MemberLists.h"
 #include "Platform/Managed/String.h"
 
+#include <cstdint>
+
 namespace Game {
 
 class IdleAnimationPlayer : public VelmoEngine::MonoBehaviour
@@ -24,6 +26,7 @@ class IdleAnimationPlayer : public VelmoEngine::MonoBehaviour
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, clipNames, timer, currentClip)
     VELMO_FIELDS(managed::kFieldPublic, active, idleDelayMin, idleDelayMax, randomPhaseMin, randomPhaseMax, loopIdle)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, playingRandom)
+    VELMO_FIELDS(managed::kFieldNotSerialized, switchesAtOnce)
     VELMO_METHODS(Resume, Pause, StartIdlePhase, StartRandomPhase, OnDisable, OnEnable, Start, Awake, PickRandomClip)
     VELMO_METHODS(RunAfterRandomDelay, PlayRandomClips)
 
@@ -41,7 +44,8 @@ public:
     virtual void Awake();
 
     // At once when max is 0 or min equals max; else after a countdown of a random length between the two (a
-    // countdown already running keeps its time and action).
+    // countdown already running keeps its time and action). When both phases have no length the switches would
+    // go round within this call: the fourth one at once is refused with an error.
     void RunAfterRandomDelay(float min, float max, managed::Ref<Action> action);
     // A random one of the names collected at waking; null without names.
     managed::Ref<managed::String> PickRandomClip();
@@ -59,6 +63,8 @@ public:
     float randomPhaseMax = 15.0f;
     bool loopIdle = false;
     bool playingRandom = false;
+    // Phase switches run at once inside the current call.
+    int32_t switchesAtOnce = 0;
 };
 
 } // namespace Game
