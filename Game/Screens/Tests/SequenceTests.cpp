@@ -7,7 +7,9 @@
 #include "Game/Core/GameStrings.h"
 #include "Game/Sprites/Atlas/TPBaseAnimation.h"
 #include "Game/Sprites/Atlas/TPFramePlayers.h"
+#include "GuiKit/Controls/dfTextbox.h"
 #include "GuiKit/Markup/Bindings/dfMemberRef.h"
+#include "GuiKit/Render/dfGUIManager.h"
 #include "GuiKit/Markup/Tweens/dfEasingFunctions.h"
 #include "GuiKit/Markup/Tweens/dfTweenGroup.h"
 #include "GuiKit/Markup/Tweens/dfTweenTypes.h"
@@ -109,6 +111,36 @@ protected:
 
     Ref<TweenProbe> probe;
 };
+
+// ---- The text box's caret -------------------------------------------------------------------------------------
+
+// Focused, the caret shows at once and toggles after each blink interval (the box re-rendered each time); losing
+// the focus hides it and the blinking ends.
+TEST_F(SequenceTest, TheCaretBlinksWhileTheBoxHoldsTheFocus)
+{
+    Ref<VelmoEngine::Camera> camera = MakeMainCamera("UI Camera");
+    Ref<GameObject> rootObject = MakeGameObject("UI Root");
+    Ref<GuiKit::dfGUIManager> root = Add<GuiKit::dfGUIManager>(rootObject);
+    root->renderCamera = camera;
+    Ref<GameObject> boxObject = MakeChild(rootObject, "Name");
+    Ref<GuiKit::dfTextbox> box = Add<GuiKit::dfTextbox>(boxObject);
+    box->set_CursorBlinkTime(0.25f);
+    Step();
+    EXPECT_FALSE(box->cursorShown);
+    GuiKit::dfGUIManager::SetFocus(box);
+    std::vector<bool> shown{box->cursorShown};
+    Step(6);
+    for (int i = 0; i < 4; ++i)
+    {
+        shown.push_back(box->cursorShown);
+        Step(15);
+    }
+    EXPECT_EQ((std::vector<bool>{true, true, false, true, false}), shown);
+    GuiKit::dfGUIManager::SetFocus(nullptr);
+    EXPECT_FALSE(box->cursorShown);
+    Step(40);
+    EXPECT_FALSE(box->cursorShown);
+}
 
 // ---- Value tweens and groups -----------------------------------------------------------------------------------
 
