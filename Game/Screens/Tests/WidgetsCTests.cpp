@@ -73,7 +73,8 @@ class IdleAnimationTest : public widgetsctest::WidgetsCTest
 {
 protected:
     // An inactive object, so the fields are set before the player wakes; Activate wakes it.
-    Ref<Game::IdleAnimationPlayer> MakePlayer(const std::vector<widgetsctest::ClipSpec>& clips, bool withAnimation = true)
+    Ref<Game::IdleAnimationPlayer> MakePlayer(const std::vector<widgetsctest::ClipSpec>& clips,
+                                              bool withAnimation = true)
     {
         holder = MakeGameObject("Idler");
         holder->SetActive(false);

@@ -65,7 +65,8 @@ void IdleAnimationPlayer::Awake()
 void IdleAnimationPlayer::Start()
 {
     if (active)
-        RunAfterRandomDelay(0.0f, 0.0f, Action::Bind<&IdleAnimationPlayer::StartRandomPhase>(Ref<IdleAnimationPlayer>(this)));
+        RunAfterRandomDelay(0.0f, 0.0f,
+                            Action::Bind<&IdleAnimationPlayer::StartRandomPhase>(Ref<IdleAnimationPlayer>(this)));
 }
 
 void IdleAnimationPlayer::OnEnable()

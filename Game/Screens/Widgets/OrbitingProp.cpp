@@ -22,8 +22,9 @@ void OrbitingProp::Start()
     const float radius = VelmoEngine::Random::Range(minRadius, maxRadius);
     speed = VelmoEngine::Random::Range(minSpeed, maxSpeed);
     const Ref<VelmoEngine::Transform> transform = get_transform();
-    centre = VelmoEngine::Vector3::op_Addition(
-        transform->get_position(), VelmoEngine::Vector3::op_Multiply(radius, VelmoEngine::Random::get_insideUnitSphere()));
+    const VelmoEngine::Vector3 offset =
+        VelmoEngine::Vector3::op_Multiply(radius, VelmoEngine::Random::get_insideUnitSphere());
+    centre = VelmoEngine::Vector3::op_Addition(transform->get_position(), offset);
     axis = VelmoEngine::Random::get_insideUnitSphere();
     homeRotation = transform->get_localRotation();
 }
