@@ -262,6 +262,11 @@ TEST_F(SequenceTest, GroupsPlayInSequenceOrTogether)
         EXPECT_EQ(c.started, started);
         EXPECT_NEAR(c.completedAt, completedAt, 1);
         EXPECT_FALSE(group->get_IsPlaying());
+        // The handlers note into this case's locals: the case's objects go with it.
+        for (const Ref<VelmoEngine::Component>& made :
+             {Ref<VelmoEngine::Component>(a), Ref<VelmoEngine::Component>(b), Ref<VelmoEngine::Component>(cc),
+              Ref<VelmoEngine::Component>(group)})
+            VelmoEngine::Object::DestroyImmediate(Ref<VelmoEngine::Object>(made->get_gameObject()));
     }
 }
 
