@@ -6,6 +6,7 @@
 #include "GuiKit/Controls/dfSprite.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,22 @@ TEST_F(SpriteAnimation, PlaysNothingWithoutSpriteOrFrames)
         EXPECT_EQ(c.plays, m_Animation->get_IsPlaying());
         EXPECT_EQ(c.plays, !Seen().empty());
     }
+}
+
+// Scene data may hold a length below the shortest, or none: it counts as the shortest (0.03 s).
+TEST_F(SpriteAnimation, ALengthBelowTheShortestCountsAsTheShortest)
+{
+    for (const float length : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        SCOPED_TRACE(length);
+        Restart();
+        m_Animation->length = length;
+        Play();
+        Watch(3);
+        EXPECT_EQ(Then(kStarted, {"0:show f0", "1:msg AnimationCompleted Anim", "1:event Completed Anim"}), Seen());
+    }
+    m_Animation->set_Length(0.01f);
+    EXPECT_FLOAT_EQ(0.03f, m_Animation->get_Length());
 }
 
 TEST_F(SpriteAnimation, AutoRunStartsOnce)

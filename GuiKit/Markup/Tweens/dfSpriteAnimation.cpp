@@ -12,9 +12,14 @@
 
 namespace GuiKit {
 
+namespace SpriteAnimationDetail {
+// A pass always takes a few frames; scene data may hold a shorter (or no) length.
+constexpr float kShortestLength = 0.03f;
+} // namespace SpriteAnimationDetail
+
 dfSpriteAnimation::dfSpriteAnimation() : animationName(managed::String::FromUtf8("")) {}
 
-void dfSpriteAnimation::set_Length(float value) { length = std::max(value, 0.03f); }
+void dfSpriteAnimation::set_Length(float value) { length = std::max(SpriteAnimationDetail::kShortestLength, value); }
 
 void dfSpriteAnimation::PlayForward()
 {
@@ -115,8 +120,9 @@ managed::Ref<managed::IEnumerator> dfSpriteAnimation::Run()
         const int32_t n = frames ? std::max(frames->GetCount() - 1, 0) : 0;
         const float now = VelmoEngine::Time::get_realtimeSinceStartup();
         const float elapsed = now - startTime;
-        int32_t f = VelmoEngine::Mathf::RoundToInt(std::clamp(elapsed / length, 0.0f, 1.0f) * static_cast<float>(n));
-        if (elapsed >= length)
+        const float span = std::max(SpriteAnimationDetail::kShortestLength, length);
+        int32_t f = VelmoEngine::Mathf::RoundToInt(std::clamp(elapsed / span, 0.0f, 1.0f) * static_cast<float>(n));
+        if (elapsed >= span)
         {
             if (loopType == dfTweenRepeatMode::Once)
             {
