@@ -267,6 +267,22 @@ TEST_F(IdleAnimationTest, PausePollsWithoutCountingPlays)
     EXPECT_LT(player->timer->get_RemainingTime(), remaining);
 }
 
+// A clip that outlasts the idle phase: the next random phase takes over from the last phase's sequence, so
+// each phase plays once, at its start (1 s random, 0.5 s idle: every 1.5 s), and no older sequence plays between.
+TEST_F(IdleAnimationTest, ANewRandomPhaseTakesOverFromTheLastOnesSequence)
+{
+    MakePlayer({{"wave", 2.2f}});
+    player->randomPhaseMin = 1.0f;
+    player->randomPhaseMax = 1.001f;
+    player->idleDelayMin = 0.5f;
+    player->idleDelayMax = 0.501f;
+    Activate();
+    StepCountingPlays(300);
+    ASSERT_EQ(4u, plays.size());
+    for (size_t i = 1; i < plays.size(); ++i)
+        EXPECT_NEAR(90, plays[i].frame - plays[i - 1].frame, 2) << i;
+}
+
 // Pausing freezes the clip that plays (its state's speed 0) and the countdown, by the pause and by the overlay;
 // resuming runs both again. A disabled player follows the game no more.
 TEST_F(IdleAnimationTest, PauseAndOverlayFreezeTheClipAndTheCountdown)
