@@ -38,9 +38,9 @@ using VelmoEngine::Vector3;
 namespace GS = Game::GameStrings;
 
 // What a value tween steps: a field.
-class TweenProbe : public VelmoEngine::MonoBehaviour
+class SequenceTweenProbe : public VelmoEngine::MonoBehaviour
 {
-    VELMO_SCRIPT("ScreenTests", TweenProbe, VelmoEngine::MonoBehaviour)
+    VELMO_SCRIPT("ScreenTests", SequenceTweenProbe, VelmoEngine::MonoBehaviour)
     VELMO_FIELDS(managed::kFieldPublic, value)
 
 public:
@@ -48,9 +48,9 @@ public:
 };
 
 // The sprite kit's frame-animation base with frames 0 .. lastIndex, noting each frame it is asked to show.
-class NotedFrames : public Game::TPBaseAnimation
+class SequenceNotedFrames : public Game::TPBaseAnimation
 {
-    VELMO_SCRIPT("ScreenTests", NotedFrames, Game::TPBaseAnimation)
+    VELMO_SCRIPT("ScreenTests", SequenceNotedFrames, Game::TPBaseAnimation)
 
 public:
     int32_t LastFrameIndex() override { return lastIndex; }
@@ -68,7 +68,7 @@ public:
 };
 
 monotest::ScriptImageRegistration s_SequenceScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::DeclareScriptClasses<TweenProbe, NotedFrames>(image);
+    managed::DeclareScriptClasses<SequenceTweenProbe, SequenceNotedFrames>(image);
 });
 
 class SequenceTest : public widgetsctest::WidgetsCTest
@@ -78,7 +78,7 @@ protected:
     Ref<GuiKit::dfTweenFloat> AddValueTween(const std::string& name, float start, float end, float seconds)
     {
         if (!probe)
-            probe = Make<TweenProbe>("Probe");
+            probe = Make<SequenceTweenProbe>("Probe");
         Ref<GuiKit::dfTweenFloat> tween = Make<GuiKit::dfTweenFloat>(name);
         tween->set_Target(managed::New<GuiKit::dfMemberRef>(Ref<VelmoEngine::Component>(probe),
                                                             String::FromUtf8("value")));
@@ -109,7 +109,7 @@ protected:
         return system;
     }
 
-    Ref<TweenProbe> probe;
+    Ref<SequenceTweenProbe> probe;
 };
 
 // ---- The text box's caret -------------------------------------------------------------------------------------
@@ -333,7 +333,7 @@ TEST_F(SequenceTest, TheSpriteFrameLoopShowsThroughItsOwner)
         SCOPED_TRACE(c.name);
         Ref<GameObject> go = MakeGameObject(c.name);
         go->SetActive(false);
-        Ref<NotedFrames> player = Add<NotedFrames>(go);
+        Ref<SequenceNotedFrames> player = Add<SequenceNotedFrames>(go);
         player->fps = 10;
         player->loop = c.loop;
         go->SetActive(true);

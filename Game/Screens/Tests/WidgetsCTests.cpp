@@ -33,9 +33,9 @@ using VelmoEngine::Vector3;
 namespace ST = Game::ScreenTexts;
 
 // Turns its object a little about y in every frame's update, before any late update.
-class SpinInUpdate : public VelmoEngine::MonoBehaviour
+class RotationLockSpinner : public VelmoEngine::MonoBehaviour
 {
-    VELMO_SCRIPT("ScreenTests", SpinInUpdate, VelmoEngine::MonoBehaviour)
+    VELMO_SCRIPT("ScreenTests", RotationLockSpinner, VelmoEngine::MonoBehaviour)
     VELMO_METHODS(Update)
 
 public:
@@ -47,7 +47,7 @@ public:
 };
 
 monotest::ScriptImageRegistration s_WidgetsCScripts(monotest::kTestScriptsImage, [](managed::Image& image) {
-    managed::DeclareScriptClasses<SpinInUpdate>(image);
+    managed::DeclareScriptClasses<RotationLockSpinner>(image);
 });
 
 Ref<Game::IdleAnimationPlayer::NameArray> Names(std::initializer_list<const char*> names)
@@ -495,7 +495,7 @@ TEST_F(RotationLockTest, StaysUprightUnderATurningParent)
 {
     Ref<GameObject> parent = MakeGameObject("Turning");
     parent->get_transform()->set_rotation(Quaternion::Euler(0.0f, 0.0f, 45.0f));
-    Add<SpinInUpdate>(parent);
+    Add<RotationLockSpinner>(parent);
     Ref<GameObject> locked = MakeChild(parent, "Upright");
     Add<Game::RotationLock>(locked);
     for (int i = 0; i < 5; ++i)
