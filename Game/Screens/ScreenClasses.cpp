@@ -48,6 +48,11 @@
 #include "Game/Screens/Widgets/StarRow.h"
 // (end wg2)
 // ---- wg3 includes
+#include "Game/Screens/Widgets/FlatOrbitingProp.h"
+#include "Game/Screens/Widgets/IdleAnimationPlayer.h"
+#include "Game/Screens/Widgets/IdleEffectButton.h"
+#include "Game/Screens/Widgets/OrbitingProp.h"
+#include "Game/Screens/Widgets/RotationLock.h"
 // (end wg3)
 // ---- adv includes
 // (end adv)
@@ -101,6 +106,8 @@ void DeclareScreenClasses(managed::Image& image)
                                   RedMarkerGizmo, GreenMarkerGizmo, ObjectCensus, CompareLogger>(image);
     // (end wg2)
     // ---- wg3
+    managed::DeclareScriptClasses<IdleAnimationPlayer, OrbitingProp, FlatOrbitingProp, IdleEffectButton, RotationLock>(
+        image);
     // (end wg3)
     // ---- adv
     // (end adv)

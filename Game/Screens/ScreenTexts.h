@@ -136,6 +136,16 @@ static_assert(kCompareMiddle.size() == 5);
 // (end wg2)
 
 // ---- wg3: Widgets: ambient animation, coroutine sequences, the sprite animation
+// The idle animation player's refusals: no clips to draw a random phase from; both phases of no length, which
+// would switch from one to the other for ever within one call.
+inline constexpr std::string_view kIdleNoClips = "IdleAnimationPlayer: the animation has no clips to play at random";
+static_assert(kIdleNoClips.size() == 65);
+inline constexpr std::string_view kIdleNoPhaseLength =
+    "IdleAnimationPlayer: the random and the idle phase both have no length; the phases stop switching";
+static_assert(kIdleNoPhaseLength.size() == 97);
+// The idle effect button without an effect controller on its first child.
+inline constexpr std::string_view kIdleButtonNoEffects = "IdleEffectButton: no effect controller on the first child";
+static_assert(kIdleButtonNoEffects.size() == 57);
 // (end wg3)
 
 // ---- adv: Advice: the advice manager, cards and quantity choice
