@@ -158,7 +158,9 @@ void AdviceManager::Update()
     const AdviceKind kind = GetCurrentKind();
     bool fellBack = false;
     const Ref<VelmoEngine::Animation> animation = AnimationOf(kind, fellBack);
-    SetCollidersEnabled(fellBack ? defaultWindow : VariantOf(kind), false);
+    // The kind's own variant, also when its clips fall back to the default window's: the show's end turns the
+    // same colliders back on.
+    SetCollidersEnabled(VariantOf(kind), false);
     if (kind == AdviceKind::Confirmation && IsSome(confirmationExtra))
         if (const Ref<VelmoEngine::Animation> extra = confirmationExtra->GetComponent<VelmoEngine::Animation>();
             IsSome(extra))
@@ -807,7 +809,9 @@ void AdviceManager::Close()
     const AdviceKind kind = GetCurrentKind();
     bool fellBack = false;
     const Ref<VelmoEngine::Animation> animation = AnimationOf(kind, fellBack);
-    SetCollidersEnabled(fellBack ? defaultWindow : VariantOf(kind), false);
+    // The kind's own variant, also when its clips fall back to the default window's: the show's end turns the
+    // same colliders back on.
+    SetCollidersEnabled(VariantOf(kind), false);
     if (kind == AdviceKind::Confirmation && IsSome(confirmationExtra))
         if (const Ref<VelmoEngine::Animation> extra = confirmationExtra->GetComponent<VelmoEngine::Animation>();
             IsSome(extra))
