@@ -67,10 +67,11 @@ struct Scene
     int64_t oks = 0;
 };
 
+// Kept past static destruction: nothing is released while the process ends.
 Scene& TheScene()
 {
-    static Scene scene;
-    return scene;
+    static Scene* const s_Scene = new Scene();
+    return *s_Scene;
 }
 
 // The OK callback's target.

@@ -151,6 +151,28 @@ TEST_F(AdviceWindowTest, ARequestWhileShowingOrHidingIsMadeAgainOnceTheWindowIsI
     EXPECT_EQ(TitleShown(), "Third");
 }
 
+TEST_F(AdviceWindowTest, SeveralWaitingRequestsResumeInOneFrameAndTheLastOneIsSeen)
+{
+    advice->ShowNotice(Str("First"), Str(""), Ok());
+    Step(3);
+    ASSERT_EQ(State(), "Showing");
+    calls->seen.clear();
+    advice->ShowInfo(Str("Second"), Str(""));
+    advice->ShowNotice(Str("Third"), Str(""), OkB());
+    EXPECT_TRUE(calls->seen.empty());
+    for (int i = 0; i < 60 && advice->GetCurrentKind() == AdviceKind::Notice && TitleShown() == "First"; ++i)
+        Step();
+    EXPECT_EQ(calls->seen, (std::vector<std::string>{"opening", "opening"})) << "both prepared, in one frame";
+    EXPECT_EQ(advice->GetCurrentKind(), AdviceKind::Notice);
+    EXPECT_EQ(TitleShown(), "Third");
+    EXPECT_EQ(State(), "Prepared");
+    ToShown();
+    calls->seen.clear();
+    advice->OnOkPressed();
+    EXPECT_EQ(calls->seen, (std::vector<std::string>{"okA"}));
+    EXPECT_TRUE(advice->okCallback) << "the later OK waits its turn";
+}
+
 TEST_F(AdviceWindowTest, CloseDuringTheTwoFrameDelayHidesWithoutEverShowing)
 {
     advice->ShowNotice(Str("T"), Str(""), nullptr);
