@@ -472,4 +472,29 @@ TEST_F(AdviceWindowTest, ThePowerUpCardShowsItsCaptionNumberAndPicture)
     EXPECT_FALSE(rootCollider->get_enabled()) << "not modal";
 }
 
+TEST_F(AdviceWindowTest, TheGameCoresRequestsOpenTheirWindows)
+{
+    advice->ShowDialog(Str("Notice"), Str("Read me"), Ok());
+    EXPECT_EQ(advice->GetCurrentKind(), AdviceKind::Notice);
+    EXPECT_EQ(TitleShown(), "Notice");
+    EXPECT_EQ(advice->shown, AdviceManager::kNothing) << "no record beside the window";
+    ToShown();
+    advice->OnOkPressed();
+    ToHidden();
+
+    advice->ShowAnnouncement(Str("New"), Str("Tower"), Str("It shoots"), Ok(), nullptr, 0.7f, 0.4f);
+    EXPECT_EQ(advice->GetCurrentKind(), AdviceKind::CaptionedPicture);
+    EXPECT_EQ(Utf8(EntryOf(AdviceKind::CaptionedPicture)->caption->get_Text()), "Tower");
+    EXPECT_EQ(BodyShown(), "It shoots");
+    ToShown();
+    advice->OnOkPressed();
+    ToHidden();
+
+    // The tower card of a catalogue item, modal with its callback.
+    advice->ShowTowerCard(0, Ok(), false);
+    EXPECT_EQ(advice->GetCurrentKind(), AdviceKind::TowerCard);
+    EXPECT_EQ(Utf8(advice->towerPriceText->get_Text()), "100");
+    EXPECT_EQ(advice->towerCardItem, 0);
+}
+
 } // namespace advice_tests
