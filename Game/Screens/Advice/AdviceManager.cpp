@@ -195,15 +195,20 @@ Ref<AdviceEntry> AdviceManager::CurrentEntry() const
     return (*entries)[currentEntry];
 }
 
+bool AdviceManager::CanServe(AdviceKind kind) const
+{
+    if (IsSome(windowRoot) && HasEntryFor(kind))
+        return true;
+    VelmoEngine::Debug::LogError(String::FromUtf8(std::string(ScreenTexts::kAdviceNoEntryError) +
+                                                  std::to_string(static_cast<int32_t>(kind))));
+    return false;
+}
+
 bool AdviceManager::PrepareWindow(AdviceKind kind)
 {
     // Refused before anything changes: the window on screen stays as it is.
-    if (!IsSome(windowRoot) || !HasEntryFor(kind))
-    {
-        VelmoEngine::Debug::LogError(String::FromUtf8(std::string(ScreenTexts::kAdviceNoEntryError) +
-                                                      std::to_string(static_cast<int32_t>(kind))));
+    if (!CanServe(kind))
         return false;
-    }
     Opening.Raise();
     if (IsSome(openSound) && SoundManager::get_IsAvailable())
         SoundManager::get_Instance()->PlayOneShotDefault(openSound);
@@ -553,6 +558,9 @@ void AdviceManager::ShowEnemyCard(Ref<EnemyCardRecord> record, Ref<Callback> ok)
                                                       std::to_string(static_cast<int32_t>(AdviceKind::EnemyCard))));
         return;
     }
+    const AdviceKind kind = ok ? AdviceKind::EnemyCard : AdviceKind::EnemyCardPassive;
+    if (!CanServe(kind))
+        return;
     amd::EnsureSections();
     const Ref<String>& section = GameManager::AdviceSection;
     constexpr std::array<std::string_view, 6> kLabels = {
@@ -560,7 +568,7 @@ void AdviceManager::ShowEnemyCard(Ref<EnemyCardRecord> record, Ref<Callback> ok)
         ScreenTexts::kAdviceEnemyLabel4Key, ScreenTexts::kAdviceEnemyLabel5Key, ScreenTexts::kAdviceEnemyLabel6Key};
     for (int32_t i = 0; i < static_cast<int32_t>(kLabels.size()); ++i)
         amd::SetLocalized(enemyLabels, i, kLabels[static_cast<size_t>(i)], section);
-    if (!PrepareWindow(ok ? AdviceKind::EnemyCard : AdviceKind::EnemyCardPassive))
+    if (!PrepareWindow(kind))
         return;
     SetTexts(Language::GetText(record->nameKey, section), Language::GetText(record->descriptionKey, section), ok,
              nullptr, Language::GetFloat(record->nameKey, section), Language::GetFloat(record->descriptionKey, section),
@@ -608,6 +616,9 @@ void AdviceManager::ShowTowerCard(Ref<TowerCardRecord> record, Ref<Callback> ok,
                                                       std::to_string(static_cast<int32_t>(AdviceKind::TowerCard))));
         return;
     }
+    const AdviceKind kind = ok ? AdviceKind::TowerCard : AdviceKind::TowerCardPassive;
+    if (!CanServe(kind))
+        return;
     amd::EnsureSections();
     const Ref<String>& section = GameManager::ItemsSection;
     constexpr std::array<std::string_view, 4> kLabels = {
@@ -615,7 +626,7 @@ void AdviceManager::ShowTowerCard(Ref<TowerCardRecord> record, Ref<Callback> ok,
         ScreenTexts::kAdviceTowerLabel4Key};
     for (int32_t i = 0; i < static_cast<int32_t>(kLabels.size()); ++i)
         amd::SetLocalized(towerLabels, i, kLabels[static_cast<size_t>(i)], section);
-    if (!PrepareWindow(ok ? AdviceKind::TowerCard : AdviceKind::TowerCardPassive))
+    if (!PrepareWindow(kind))
         return;
     const Ref<ItemCatalog> catalog = ItemCatalog::get_IsAvailable() ? ItemCatalog::get_Instance() : nullptr;
     const int32_t index = record->catalogueIndex;
@@ -762,6 +773,8 @@ void AdviceManager::ShowPowerUpCard(Ref<PowerUpCardRecord> record, Ref<Callback>
                                                       std::to_string(static_cast<int32_t>(AdviceKind::PowerUpCard))));
         return;
     }
+    if (!CanServe(AdviceKind::PowerUpCard))
+        return;
     amd::EnsureSections();
     const Ref<String>& section = GameManager::PowerUpsSection;
     if (IsSome(powerUpLabel))

@@ -263,6 +263,8 @@ private:
     managed::Ref<AdviceRequest> Deferred(int32_t form);
     managed::Ref<managed::IEnumerator> WaitAndShow(managed::Ref<AdviceRequest> request);
     bool HasEntryFor(AdviceKind kind) const;
+    // False, with one error, for a kind no entry serves (or without the window root).
+    bool CanServe(AdviceKind kind) const;
     managed::Ref<AdviceEntry> CurrentEntry() const;
     managed::Ref<VelmoEngine::GameObject> VariantOf(AdviceKind kind) const;
     // The variant's animation, else the default window's; the clip names with it.

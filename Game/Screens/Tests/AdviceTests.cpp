@@ -275,7 +275,7 @@ TEST_F(AdviceWindowTest, EachKindUsesItsVariantAndOnlyTheCardsWithoutCallbackLea
 
 TEST_F(AdviceWindowTest, AKindWithoutAnEntryLogsOneErrorAndOpensNothing)
 {
-    MakeAdvice({AdviceKind::Info});
+    MakeAdvice({AdviceKind::Info, AdviceKind::EnemyCard});
     advice->ShowNotice(Str("Kept"), Str(""), Ok());
     ToShown();
     calls->seen.clear();
@@ -287,6 +287,17 @@ TEST_F(AdviceWindowTest, AKindWithoutAnEntryLogsOneErrorAndOpensNothing)
     EXPECT_EQ(advice->GetCurrentKind(), AdviceKind::Notice);
     EXPECT_EQ(TitleShown(), "Kept");
     EXPECT_TRUE(calls->seen.empty()) << "no Opening either";
+
+    // A card of a kind without an entry: the same, its fields untouched.
+    log.Clear();
+    const Ref<Game::EnemyCardRecord> enemy = managed::New<Game::EnemyCardRecord>();
+    enemy->firstValue = 30;
+    advice->ShowEnemyCard(enemy, Ok());
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains(std::string(Game::ScreenTexts::kAdviceNoEntryError) + "7"));
+    EXPECT_EQ(advice->GetCurrentKind(), AdviceKind::Notice);
+    EXPECT_NE(Utf8(advice->enemyValueText1->get_Text()), "30");
+    EXPECT_FALSE(advice->pendingOk);
 
     // From Hidden too: nothing opens.
     advice->OnOkPressed();
