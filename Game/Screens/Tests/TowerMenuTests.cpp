@@ -2,6 +2,8 @@
 // prices, colours, icons and the first level's blinking, the coins changes while open, and reopening.
 #include "Game/Screens/Tests/HudTestSupport.h"
 
+#include "Game/Screens/Hud/PowerUpDrawer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -116,6 +118,53 @@ TEST_F(TowerMenuTest, OnTheFirstLevelOnlyAffordableBuildOptionsBlinkInTheBuildSt
     coins->AddCoins(1);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_FALSE(Blinking(i)) << i;
+}
+
+TEST_F(TowerMenuTest, OnTheFirstLevelEachOptionBlinksOnlyInItsOwnStep)
+{
+    levels->levelIndex = 0;
+    const struct
+    {
+        const char* name;
+        TutorialStep step;
+        bool towerMenu;
+        int32_t option;
+        bool blinks;
+    } cases[] = {
+        {"build, second tower", TutorialStep::BuildSecondTower, false, 0, true},
+        {"build, rotate step", TutorialStep::RotateTile, false, 0, false},
+        {"upgrade, its step", TutorialStep::UpgradeTower, true, 1, true},
+        {"upgrade, sell step", TutorialStep::SellTower, true, 1, false},
+        {"sell, upgrade step", TutorialStep::UpgradeTower, true, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Tutorial(c.step, true);
+        if (c.towerMenu)
+        {
+            coins->SetCoins(100);
+            OpenTower(0);
+        }
+        else
+            OpenBuild(100);
+        EXPECT_EQ(Blinking(c.option), c.blinks);
+        menu->Hide();
+    }
+}
+
+TEST_F(TowerMenuTest, TheDrawerOpeningClosesTheMenu)
+{
+    const Ref<VelmoEngine::GameObject> holder = MakeGameObject("DrawerHolder");
+    holder->SetActive(false);
+    const Ref<Game::PowerUpDrawer> drawer = Add<Game::PowerUpDrawer>(holder);
+    holder->SetActive(true);
+    menu->hud = drawer;
+    menu->set_enabled(false);
+    menu->set_enabled(true);
+    OpenBuild(50);
+    drawer->RaiseScreenEvent();
+    EXPECT_FALSE(menu->IsOpen()) << "the drawer's Opened closes the menu";
 }
 
 TEST_F(TowerMenuTest, ATowersMenuSellsAndUpgradesAndAtItsLastLevelFollowsNoCoins)
