@@ -310,6 +310,36 @@ TEST_F(DrawerTest, ALevelQuitOnlyPlacesItAndClearsItsTwoFlags)
     EXPECT_TRUE(drawer->IsMoving()) << "the move under way is left running";
 }
 
+TEST_F(DrawerTest, OpeningRaisesOpenedAndTheTowerMenuShowingLowersIt)
+{
+    const Ref<ChangeCount> opened = managed::New<ChangeCount>();
+    drawer->add_Opened(PowerUpDrawer::Handler::Bind<&ChangeCount::Add>(opened));
+    drawer->Toggle();
+    EXPECT_EQ(opened->count, 1);
+    Settle();
+    ASSERT_TRUE(drawer->IsOpen());
+    drawer->OnMenuShown();
+    Settle();
+    EXPECT_FALSE(drawer->IsOpen());
+    EXPECT_NEAR(Y(), home.y - 0.215f, 1e-4f);
+    // Blocked by the tutorial, its button does nothing.
+    drawer->SetBlocked(true);
+    drawer->Toggle();
+    EXPECT_EQ(opened->count, 1);
+    EXPECT_FALSE(drawer->IsMoving());
+}
+
+TEST_F(DrawerTest, AListWithoutUnlockedSlotsClosesInsteadOfOpening)
+{
+    const Ref<VelmoEngine::GameObject> listObject = MakeGameObject("List");
+    const Ref<VelmoEngine::GameObject> panel = Child(listObject, "Panel");
+    const Ref<Game::PowerUpList> list = Add<Game::PowerUpList>(listObject);
+    list->container = panel->get_transform();
+    powerUps->unlockedKindCount = 0;
+    list->OpenList();
+    EXPECT_FALSE(list->IsOpen());
+}
+
 TEST_F(DrawerTest, AListIgnoresKindsAboveFive)
 {
     const Ref<Game::PowerUpList> list = Add<Game::PowerUpList>(MakeGameObject("List"));
