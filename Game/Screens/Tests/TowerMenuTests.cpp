@@ -2,7 +2,10 @@
 // prices, colours, icons and the first level's blinking, the coins changes while open, and reopening.
 #include "Game/Screens/Tests/HudTestSupport.h"
 
+#include "Game/Screens/Hud/PopupCloser.h"
 #include "Game/Screens/Hud/PowerUpDrawer.h"
+
+#include "ScriptApi/Physics/Physics.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,32 @@ TEST_F(TowerMenuTest, TheDrawerOpeningClosesTheMenu)
     OpenBuild(50);
     drawer->RaiseScreenEvent();
     EXPECT_FALSE(menu->IsOpen()) << "the drawer's Opened closes the menu";
+}
+
+TEST_F(TowerMenuTest, APressOnTheBackdropClosesTheMenuAndOneElsewhereDoesNot)
+{
+    const Ref<VelmoEngine::GameObject> backdrop = MakeGameObject("Backdrop");
+    backdrop->SetActive(false);
+    backdrop->get_transform()->set_position(Vector3(0.0f, 0.0f, -5.0f));
+    backdrop->get_transform()->set_localScale(Vector3(2.0f, 2.0f, 0.1f));
+    Add<VelmoEngine::BoxCollider>(backdrop);
+    const Ref<Game::PopupCloser> closer = Add<Game::PopupCloser>(backdrop);
+    closer->menu = menu;
+    closer->camera = camera;
+    backdrop->SetActive(true);
+    const VelmoEngine::Vector2 screen = ScreenSize();
+
+    OpenBuild(50);
+    Down(0, VelmoEngine::Vector2(screen.x * 0.95f, screen.y * 0.95f));
+    Step();
+    Up(0);
+    Step();
+    EXPECT_TRUE(menu->IsOpen()) << "a press that misses the backdrop";
+    Down(0, VelmoEngine::Vector2(screen.x * 0.5f, screen.y * 0.5f));
+    Step();
+    Up(0);
+    Step();
+    EXPECT_FALSE(menu->IsOpen());
 }
 
 TEST_F(TowerMenuTest, ATowersMenuSellsAndUpgradesAndAtItsLastLevelFollowsNoCoins)
