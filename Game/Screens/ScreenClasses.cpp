@@ -66,6 +66,11 @@
 // ---- gs includes
 // (end gs)
 // ---- hud includes
+#include "Game/Screens/Hud/LockablePowerUpButton.h"
+#include "Game/Screens/Hud/PopupCloser.h"
+#include "Game/Screens/Hud/PowerUpKindButton.h"
+#include "Game/Screens/Hud/PowerUpList.h"
+#include "Game/Screens/Hud/ResourceNameList.h"
 // (end hud)
 // ---- e2e includes
 // (end e2e)
@@ -139,6 +144,8 @@ void DeclareScreenClasses(managed::Image& image)
     // ---- gs
     // (end gs)
     // ---- hud
+    managed::DeclareScriptClasses<PowerUpKindButton, LockablePowerUpButton, PopupCloser, PowerUpList,
+                                  ResourceNameList>(image);
     // (end hud)
     // ---- e2e
     // (end e2e)
