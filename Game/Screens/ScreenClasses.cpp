@@ -38,6 +38,12 @@
 // ---- tut includes
 // (end tut)
 // ---- gs includes
+// The game screen's fields name these classes, which include the screen themselves.
+#include "Game/Combat/Dimmer/SceneDimmer.h"
+#include "Game/Level/LevelController.h"
+#include "Game/Sprites/Atlas/TPSprite.h"
+#include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
+#include "Game/Sprites/MeshSprites/MeshTextSprite.h"
 // (end gs)
 // ---- hud includes
 // (end hud)

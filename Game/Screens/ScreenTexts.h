@@ -64,6 +64,69 @@ static_assert(kTileManagerObjectName.size() == 19);
 // (end tut)
 
 // ---- gs: Hud: the in-level game screen and the camera path mover
+// The game screen's clips, played by name on its objects' animations.
+inline constexpr std::string_view kGsAppearClip = "Appear";
+static_assert(kGsAppearClip.size() == 6);
+inline constexpr std::string_view kGsDisappearClip = "Disappear";
+static_assert(kGsDisappearClip.size() == 9);
+inline constexpr std::string_view kGsPressClip = "Press";
+static_assert(kGsPressClip.size() == 5);
+inline constexpr std::string_view kGsPopupShowClip = "PopupShow";
+static_assert(kGsPopupShowClip.size() == 9);
+inline constexpr std::string_view kGsPopupHideClip = "PopupHide";
+static_assert(kGsPopupHideClip.size() == 9);
+inline constexpr std::string_view kGsPopupIdleClip = "PopupIdle";
+static_assert(kGsPopupIdleClip.size() == 9);
+// The Overlay button's pulse tweens carry this label, so settling stops them and nothing else.
+inline constexpr std::string_view kGsOverlayPulseName = "OverlayPulse";
+static_assert(kGsOverlayPulseName.size() == 12);
+// The one-time Overlay hint: its integer preference (1 once confirmed) and its texts (first section).
+inline constexpr std::string_view kGsOverlayHintKey = "OverlayHintSeen";
+static_assert(kGsOverlayHintKey.size() == 15);
+inline constexpr std::string_view kGsOverlayHintTitleKey = "overlay_hint_title";
+static_assert(kGsOverlayHintTitleKey.size() == 18);
+inline constexpr std::string_view kGsOverlayHintBodyKey = "overlay_hint_body";
+static_assert(kGsOverlayHintBodyKey.size() == 17);
+// Scene objects the game screen finds by name.
+inline constexpr std::string_view kGsLevelControllerObject = "LevelController";
+static_assert(kGsLevelControllerObject.size() == 15);
+inline constexpr std::string_view kGsDimmerObject = "SceneDimmer";
+static_assert(kGsDimmerObject.size() == 11);
+// Children of the HUD root that a trip through the pause menu leaves hidden, and the one hidden during the
+// tutorial's build, upgrade, content and second-tower steps and on the last wave.
+inline constexpr std::string_view kGsPauseOnlyChildA = "PauseHeader";
+static_assert(kGsPauseOnlyChildA.size() == 11);
+inline constexpr std::string_view kGsPauseOnlyChildB = "PauseMarker";
+static_assert(kGsPauseOnlyChildB.size() == 11);
+inline constexpr std::string_view kGsConditionalChild = "NextWaveButton";
+static_assert(kGsConditionalChild.size() == 14);
+// Between the wave number and the level's wave count.
+inline constexpr std::string_view kGsWaveSeparator = "/";
+static_assert(kGsWaveSeparator.size() == 1);
+inline constexpr std::string_view kGsNoDimmerObject = "GameScreen: the scene has no SceneDimmer object";
+static_assert(kGsNoDimmerObject.size() == 47);
+inline constexpr std::string_view kGsNoDimmerComponent = "GameScreen: the SceneDimmer object has no SceneDimmer component";
+static_assert(kGsNoDimmerComponent.size() == 63);
+// The screen's tween messages.
+inline constexpr std::string_view kGsScaleOverlayButton = "ScaleOverlayButton";
+static_assert(kGsScaleOverlayButton.size() == 18);
+inline constexpr std::string_view kGsGrowOverlayButton = "GrowOverlayButton";
+static_assert(kGsGrowOverlayButton.size() == 17);
+inline constexpr std::string_view kGsShrinkOverlayButton = "ShrinkOverlayButton";
+static_assert(kGsShrinkOverlayButton.size() == 19);
+inline constexpr std::string_view kGsScaleLivesWarning = "ScaleLivesWarning";
+static_assert(kGsScaleLivesWarning.size() == 17);
+inline constexpr std::string_view kGsPulseLivesWarning = "PulseLivesWarning";
+static_assert(kGsPulseLivesWarning.size() == 17);
+inline constexpr std::string_view kGsPulseLivesWarningAgain = "PulseLivesWarningAgain";
+static_assert(kGsPulseLivesWarningAgain.size() == 22);
+// The camera path mover's tween messages.
+inline constexpr std::string_view kCpmOnMoveBegin = "OnMoveBegin";
+static_assert(kCpmOnMoveBegin.size() == 11);
+inline constexpr std::string_view kCpmSetCameraPosition = "SetCameraPosition";
+static_assert(kCpmSetCameraPosition.size() == 17);
+inline constexpr std::string_view kCpmOnMoveEnd = "OnMoveEnd";
+static_assert(kCpmOnMoveEnd.size() == 9);
 // (end gs)
 
 // ---- hud: Hud: coins counter, power-up buttons, tower popup menu, power-up drawer and list
