@@ -72,6 +72,22 @@ Ref<T> GsExistingManager()
     return T::get_Instance();
 }
 
+// The power-ups of kinds 0 to 5 that the scene's manager holds; asking it by kind would warn for each kind the
+// level lacks.
+template <class F>
+void GsForEachPowerUp(F&& action)
+{
+    const Ref<PowerUpManager> powerUps = GsExistingManager<PowerUpManager>();
+    if (IsNone(powerUps) || !powerUps->entries)
+        return;
+    for (int32_t i = 0; i < powerUps->entries->GetLength(); ++i)
+    {
+        const Ref<PowerUpEntry> entry = (*powerUps->entries)[i];
+        if (entry && IsSome(entry->powerUp) && entry->powerUp->Kind() >= 0 && entry->powerUp->Kind() < kGsPowerUpKinds)
+            action(entry->powerUp);
+    }
+}
+
 bool GsInGameScene()
 {
     const Ref<String> loaded = VelmoEngine::Application::get_loadedLevelName();
@@ -206,12 +222,10 @@ void GameScreen::OnEnable()
         levels->add_LevelLeft(Action::Bind<&GameScreen::OnLevelLeft>(self));
     if (const Ref<GameManager> game = GameManager::get_Instance())
         game->add_LevelQuit(Action::Bind<&GameScreen::OnLevelQuit>(self));
-    if (const Ref<PowerUpManager> powerUps = GsExistingManager<PowerUpManager>())
-        for (int32_t kind = 0; kind < kGsPowerUpKinds; ++kind)
-        {
-            powerUps->AddActivatedHandler(kind, Action::Bind<&GameScreen::OnPowerUpActivated>(self));
-            powerUps->AddFinishedHandler(kind, Action::Bind<&GameScreen::OnPowerUpFinished>(self));
-        }
+    GsForEachPowerUp([&self](const Ref<BasePowerUp>& powerUp) {
+        powerUp->add_Activated(Action::Bind<&GameScreen::OnPowerUpActivated>(self));
+        powerUp->add_Finished(Action::Bind<&GameScreen::OnPowerUpFinished>(self));
+    });
 }
 
 void GameScreen::OnDisable()
@@ -221,12 +235,10 @@ void GameScreen::OnDisable()
         levels->remove_LevelLeft(Action::Bind<&GameScreen::OnLevelLeft>(self));
     if (GameManager::get_Exists())
         GameManager::get_Instance()->remove_LevelQuit(Action::Bind<&GameScreen::OnLevelQuit>(self));
-    if (const Ref<PowerUpManager> powerUps = GsExistingManager<PowerUpManager>())
-        for (int32_t kind = 0; kind < kGsPowerUpKinds; ++kind)
-        {
-            powerUps->RemoveActivatedHandler(kind, Action::Bind<&GameScreen::OnPowerUpActivated>(self));
-            powerUps->RemoveFinishedHandler(kind, Action::Bind<&GameScreen::OnPowerUpFinished>(self));
-        }
+    GsForEachPowerUp([&self](const Ref<BasePowerUp>& powerUp) {
+        powerUp->remove_Activated(Action::Bind<&GameScreen::OnPowerUpActivated>(self));
+        powerUp->remove_Finished(Action::Bind<&GameScreen::OnPowerUpFinished>(self));
+    });
     if (GsInGameScene())
         DropPlayHandlers();
 }
@@ -766,8 +778,8 @@ void GameScreen::RestorePausedHud()
         {
             const Ref<GameObject> child = root->GetChild(i)->get_gameObject();
             const std::string name = Utf8(child->get_name().Get());
-            if (name != ST::kGsPauseOnlyChildA && name != ST::kGsPauseOnlyChildB)
-                child->SetActive(true);
+            // The pause-only children go down with the menu, or the next show would bring them back.
+            child->SetActive(name != ST::kGsPauseOnlyChildA && name != ST::kGsPauseOnlyChildB);
             if (name == ST::kGsConditionalChild && HidesConditionalChild())
                 child->SetActive(false);
         }
