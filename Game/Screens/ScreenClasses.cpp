@@ -30,10 +30,24 @@
 // ---- wg1 includes
 // (end wg1)
 // ---- wg2 includes
+#include "Game/Screens/Widgets/ComboPopup.h"
+#include "Game/Screens/Widgets/CompareLogger.h"
+#include "Game/Screens/Widgets/ControlReparenter.h"
+#include "Game/Screens/Widgets/GreenMarkerGizmo.h"
+#include "Game/Screens/Widgets/LocalizedLabel.h"
+#include "Game/Screens/Widgets/ObjectCensus.h"
+#include "Game/Screens/Widgets/PauseBackdrop.h"
+#include "Game/Screens/Widgets/RedMarkerGizmo.h"
+#include "Game/Screens/Widgets/StarRow.h"
 // (end wg2)
 // ---- wg3 includes
 // (end wg3)
 // ---- adv includes
+#include "Game/Screens/Advice/AdviceEntry.h"
+#include "Game/Screens/Advice/AdviceRequest.h"
+#include "Game/Screens/Advice/EnemyCardRecord.h"
+#include "Game/Screens/Advice/PowerUpCardRecord.h"
+#include "Game/Screens/Advice/TowerCardRecord.h"
 // (end adv)
 // ---- tut includes
 // (end tut)
@@ -77,10 +91,30 @@ void DeclareScreenClasses(managed::Image& image)
     // ---- wg1
     // (end wg1)
     // ---- wg2
+    managed::DeclareScriptClasses<PauseBackdrop, ComboPopup, StarRow, LocalizedLabel, ControlReparenter,
+                                  RedMarkerGizmo, GreenMarkerGizmo, ObjectCensus, CompareLogger>(image);
     // (end wg2)
     // ---- wg3
     // (end wg3)
     // ---- adv
+    // The advice windows' scene records, the cards' records and the waiting requests.
+    managed::ClassBuilder<AdviceEntry>(image, "Game", "AdviceEntry", managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<AdviceObjTransform>(image, "Game", "AdviceObjTransform",
+                                              managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<EnemyCardRecord>(image, "Game", "EnemyCardRecord",
+                                           managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<TowerIconSet>(image, "Game", "TowerIconSet", managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<TowerCardRecord>(image, "Game", "TowerCardRecord",
+                                           managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<PowerUpCardRecord>(image, "Game", "PowerUpCardRecord",
+                                             managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<AdviceRequest>(image, "Game", "AdviceRequest", managed::kClassSealed).Members();
     // (end adv)
     // ---- tut
     // (end tut)

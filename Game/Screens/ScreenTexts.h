@@ -52,12 +52,126 @@ static_assert(kTileManagerObjectName.size() == 19);
 // (end wg1)
 
 // ---- wg2: Widgets: colour-fading panels, combo popup, animated panels and labels, debug behaviours
+// TweenedWidget: revealed and locked at start in the first scene, unlocked in the second.
+inline constexpr std::string_view kWidgetLockedSceneName = "GameLevel";
+static_assert(kWidgetLockedSceneName.size() == 9);
+inline constexpr std::string_view kWidgetUnlockedSceneName = "StartMenu";
+static_assert(kWidgetUnlockedSceneName.size() == 9);
+// PauseBackdrop: the material float its shade value drives, and its tween callbacks.
+inline constexpr std::string_view kBackdropShadeProperty = "_Shade";
+static_assert(kBackdropShadeProperty.size() == 6);
+inline constexpr std::string_view kBackdropShadeStep = "OnShadeStep";
+static_assert(kBackdropShadeStep.size() == 11);
+inline constexpr std::string_view kBackdropDeactivate = "Deactivate";
+static_assert(kBackdropDeactivate.size() == 10);
+// ComboPopup: the popup camera's object, the count's prefix, the tween callbacks.
+inline constexpr std::string_view kComboPopupCameraName = "PopupCamera";
+static_assert(kComboPopupCameraName.size() == 11);
+inline constexpr std::string_view kComboPopupPrefix = "x";
+static_assert(kComboPopupPrefix.size() == 1);
+inline constexpr std::string_view kComboPopupRise = "OnRise";
+static_assert(kComboPopupRise.size() == 6);
+inline constexpr std::string_view kComboPopupFadeStep = "OnFadeStep";
+static_assert(kComboPopupFadeStep.size() == 10);
+inline constexpr std::string_view kComboPopupRecycle = "Recycle";
+static_assert(kComboPopupRecycle.size() == 7);
+// ComboPopup's refusals: no anchor, or no main or popup camera to place it with.
+inline constexpr std::string_view kComboPopupNoAnchor = "ComboPopup.Show: no anchor; nothing shown";
+static_assert(kComboPopupNoAnchor.size() == 41);
+inline constexpr std::string_view kComboPopupNoCamera = "ComboPopup.Show: no main or popup camera; nothing shown";
+static_assert(kComboPopupNoCamera.size() == 55);
+// AnimatedPanel's clips.
+inline constexpr std::string_view kPanelShowClip = "PanelShow";
+static_assert(kPanelShowClip.size() == 9);
+inline constexpr std::string_view kPanelIdleClip = "PanelIdle";
+static_assert(kPanelIdleClip.size() == 9);
+inline constexpr std::string_view kPanelHideClip = "PanelHide";
+static_assert(kPanelHideClip.size() == 9);
+// StarRow's texture folder (then the texture's name and the quality suffix).
+inline constexpr std::string_view kStarTextureFolder = "Textures/Stars/";
+static_assert(kStarTextureFolder.size() == 15);
+// LocalizedLabel's warnings.
+inline constexpr std::string_view kLabelNoTextSprite = "LocalizedLabel: no text sprite on the object";
+static_assert(kLabelNoTextSprite.size() == 44);
+inline constexpr std::string_view kLabelMissing = "LocalizedLabel: no label to refresh";
+static_assert(kLabelMissing.size() == 35);
+// ObjectCensus: the count's head and each name's separator.
+inline constexpr std::string_view kCensusCountHead = "Game objects in memory: ";
+static_assert(kCensusCountHead.size() == 24);
+inline constexpr std::string_view kCensusSeparator = "\n  ";
+static_assert(kCensusSeparator.size() == 3);
+// CompareLogger's line: head, code, middle, the number compared.
+inline constexpr std::string_view kCompareHead = "Compare: code ";
+static_assert(kCompareHead.size() == 14);
+inline constexpr std::string_view kCompareMiddle = " for ";
+static_assert(kCompareMiddle.size() == 5);
 // (end wg2)
 
 // ---- wg3: Widgets: ambient animation, coroutine sequences, the sprite animation
 // (end wg3)
 
 // ---- adv: Advice: the advice manager, cards and quantity choice
+// The advice windows' clips (scene animation data): each variant's show and hide, the confirmation extra object's.
+inline constexpr std::string_view kAdviceShowClip = "AdviceShow";
+static_assert(kAdviceShowClip.size() == 10);
+inline constexpr std::string_view kAdviceHideClip = "AdviceHide";
+static_assert(kAdviceHideClip.size() == 10);
+inline constexpr std::string_view kAdvicePassiveShowClip = "AdvicePassiveShow";
+static_assert(kAdvicePassiveShowClip.size() == 17);
+inline constexpr std::string_view kAdvicePassiveHideClip = "AdvicePassiveHide";
+static_assert(kAdvicePassiveHideClip.size() == 17);
+inline constexpr std::string_view kAdvicePowerUpShowClip = "AdvicePowerUpShow";
+static_assert(kAdvicePowerUpShowClip.size() == 17);
+inline constexpr std::string_view kAdvicePowerUpHideClip = "AdvicePowerUpHide";
+static_assert(kAdvicePowerUpHideClip.size() == 17);
+inline constexpr std::string_view kAdviceExtraShowClip = "AdviceExtraShow";
+static_assert(kAdviceExtraShowClip.size() == 15);
+inline constexpr std::string_view kAdviceExtraHideClip = "AdviceExtraHide";
+static_assert(kAdviceExtraHideClip.size() == 15);
+// The tower card's level-icon highlight (three phases) and the picker buttons' press.
+inline constexpr std::string_view kAdviceIconGrowClip = "LevelIconGrow";
+static_assert(kAdviceIconGrowClip.size() == 13);
+inline constexpr std::string_view kAdviceIconPulseClip = "LevelIconPulse";
+static_assert(kAdviceIconPulseClip.size() == 14);
+inline constexpr std::string_view kAdviceIconSettleClip = "LevelIconSettle";
+static_assert(kAdviceIconSettleClip.size() == 15);
+inline constexpr std::string_view kAdvicePressClip = "ButtonPress";
+static_assert(kAdvicePressClip.size() == 11);
+// The quantity text's suffix.
+inline constexpr std::string_view kAdviceQuantitySuffix = "x";
+static_assert(kAdviceQuantitySuffix.size() == 1);
+// The cards' and the confirmation's fixed labels (localisation keys of their sections).
+inline constexpr std::string_view kAdviceEnemyLabel1Key = "EnemyCardHealth";
+static_assert(kAdviceEnemyLabel1Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel2Key = "EnemyCardSpeed";
+static_assert(kAdviceEnemyLabel2Key.size() == 14);
+inline constexpr std::string_view kAdviceEnemyLabel3Key = "EnemyCardReward";
+static_assert(kAdviceEnemyLabel3Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel4Key = "EnemyCardArmour";
+static_assert(kAdviceEnemyLabel4Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel5Key = "EnemyCardStrength";
+static_assert(kAdviceEnemyLabel5Key.size() == 17);
+inline constexpr std::string_view kAdviceEnemyLabel6Key = "EnemyCardWeakness";
+static_assert(kAdviceEnemyLabel6Key.size() == 17);
+inline constexpr std::string_view kAdviceTowerLabel1Key = "TowerCardPrice";
+static_assert(kAdviceTowerLabel1Key.size() == 14);
+inline constexpr std::string_view kAdviceTowerLabel2Key = "TowerCardRate";
+static_assert(kAdviceTowerLabel2Key.size() == 13);
+inline constexpr std::string_view kAdviceTowerLabel3Key = "TowerCardRange";
+static_assert(kAdviceTowerLabel3Key.size() == 14);
+inline constexpr std::string_view kAdviceTowerLabel4Key = "TowerCardDamage";
+static_assert(kAdviceTowerLabel4Key.size() == 15);
+inline constexpr std::string_view kAdvicePowerUpLabelKey = "PowerUpCardOwned";
+static_assert(kAdvicePowerUpLabelKey.size() == 16);
+inline constexpr std::string_view kAdviceConfirmTitleKey = "ConfirmTitle";
+static_assert(kAdviceConfirmTitleKey.size() == 12);
+inline constexpr std::string_view kAdviceConfirmYesKey = "ConfirmYes";
+static_assert(kAdviceConfirmYesKey.size() == 10);
+inline constexpr std::string_view kAdviceConfirmNoKey = "ConfirmNo";
+static_assert(kAdviceConfirmNoKey.size() == 9);
+// A request for a kind that no entry serves (the kind's number follows).
+inline constexpr std::string_view kAdviceNoEntryError = "AdviceManager: no window serves the advice kind ";
+static_assert(kAdviceNoEntryError.size() == 48);
 // (end adv)
 
 // ---- tut: Hud: the tutorial panel controller and the screen controller's additions
