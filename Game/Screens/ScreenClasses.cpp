@@ -58,6 +58,7 @@
 #include "Game/Sprites/Atlas/TPSprite.h"
 #include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
 #include "Game/Sprites/MeshSprites/MeshTextSprite.h"
+#include "Game/Screens/Widgets/PauseBackdrop.h"
 // (end gs)
 // ---- hud includes
 // (end hud)

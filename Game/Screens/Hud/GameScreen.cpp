@@ -12,10 +12,12 @@
 #include "Game/Level/LevelController.h"
 #include "Game/Level/LevelsManager.h"
 #include "Game/Screens/Advice/AdviceManager.h"
+#include "Game/Screens/Advice/EnemyCardRecord.h"
 #include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Menu/MenuManager.h"
 #include "Game/Screens/Menu/ScreenController.h"
 #include "Game/Screens/ScreenTexts.h"
+#include "Game/Screens/Widgets/PauseBackdrop.h"
 #include "Game/Sprites/Atlas/TPSprite.h"
 #include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
 #include "Game/Sprites/MeshSprites/MeshTextSprite.h"
@@ -368,7 +370,7 @@ void GameScreen::OpenOverlayView()
     if (overlayHintSeen || IsNone(adviceManager))
         return;
     const Ref<String> section = GameManager::GeneralSection;
-    adviceManager->ShowDialog(Language::GetText(String::FromUtf8(ST::kGsOverlayHintTitleKey), section),
+    adviceManager->ShowNotice(Language::GetText(String::FromUtf8(ST::kGsOverlayHintTitleKey), section),
                               Language::GetText(String::FromUtf8(ST::kGsOverlayHintBodyKey), section),
                               Action::Bind<&GameScreen::MarkOverlayHintSeen>(Ref<GameScreen>(this)));
 }
@@ -691,7 +693,8 @@ void GameScreen::OnEnemyPopupTapped()
         tiles->RotateQueuedTiles();
     HideEnemyPopup();
     if (IsSome(adviceManager))
-        adviceManager->ShowEnemyCard(popupEnemyKind);
+        adviceManager->ShowEnemyCard(EnemyRecord(),
+                                     Action::Bind<&GameScreen::OnEnemyDialogClosed>(Ref<GameScreen>(this)));
     if (const Ref<MenuManager> menu = MenuManager::get_Instance())
         menu->set_PopupShown(true);
     if (const Ref<GameManager> game = GameManager::get_Instance())
@@ -719,6 +722,13 @@ void GameScreen::OpenPauseMenu()
     if (IsSome(overlayTimer) && overlayTimer->get_IsRunning())
         overlayTimer->Pause();
     ShowHud();
+    if (IsSome(pauseBackdrop))
+    {
+        if (pauseBackdrop->IsClosing())
+            pauseBackdrop->Open();
+        else
+            pauseBackdrop->FadeInColour();
+    }
     GsSetScale(overlayButtonFrame, 1.0f);
     if (IsSome(popupTimer))
         popupTimer->Pause();
@@ -752,7 +762,6 @@ void GameScreen::OpenPauseMenu()
 
 void GameScreen::ClosePauseMenu(bool toMenu)
 {
-    (void)toMenu;
     if (IsSome(overlayTimer) && overlayTimer->get_IsPaused())
         overlayTimer->Resume();
     if (IsSome(popupTimer))
@@ -766,6 +775,13 @@ void GameScreen::ClosePauseMenu(bool toMenu)
                 StartCoroutine(PlayClipDelayed(0.0f, (*pauseItems)[i], disappear, false));
     }
     StartCoroutine(WaitThenInvoke(kGsShowSeconds, Action::Bind<&GameScreen::RestorePausedHud>(Ref<GameScreen>(this))));
+    if (IsSome(pauseBackdrop))
+    {
+        if (toMenu)
+            pauseBackdrop->Close();
+        else
+            pauseBackdrop->FadeOutColour();
+    }
 }
 
 void GameScreen::RestorePausedHud()
@@ -826,6 +842,8 @@ void GameScreen::OnCatalogButton()
     if (busy)
         return;
     ClosePauseMenu(true);
+    if (const Ref<MenuManager> menu = MenuManager::get_Instance())
+        StartCoroutine(WaitThenInvoke(kGsShowSeconds, Action::Bind<&MenuManager::OpenCatalog>(menu)));
 }
 
 void GameScreen::OnLeaveLevelButton()
@@ -884,8 +902,17 @@ void GameScreen::EnableNextWaveCollider() { GsSetOwnCollider(nextWaveButton, tru
 void GameScreen::EnablePopupColliders() { GsSetColliders(enemyPopup, true); }
 void GameScreen::ShowPendingEnemy() { ShowEnemyPopup(popupEnemyKind); }
 
+Ref<EnemyCardRecord> GameScreen::EnemyRecord()
+{
+    // Until the catalogue answers by kind, a plain record of the kind stands for it.
+    const Ref<EnemyCardRecord> record = New<EnemyCardRecord>();
+    record->pictureFrame = popupEnemyKind;
+    return record;
+}
+
 void GameScreen::ShowEnemyIcon()
 {
+    // A kind without a record leaves the icon as it was.
     (void)enemyPopupIcon;
 }
 

@@ -26,10 +26,12 @@ namespace Game {
 
 // The screen's neighbours include this header themselves.
 class AdviceManager;
+class EnemyCardRecord;
 class LevelController;
 class MeshSpriteBase;
 class MeshTextSprite;
 class PanelController;
+class PauseBackdrop;
 class SceneDimmer;
 class ScreenController;
 class TPSprite;
@@ -37,7 +39,7 @@ class TPSprite;
 class GameScreen : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", GameScreen, VelmoEngine::MonoBehaviour)
-    VELMO_FIELDS(managed::kFieldPublic, hudRoot, hudItems, pauseItems, powerUpsButton, coverPanel, overlayButton,
+    VELMO_FIELDS(managed::kFieldPublic, hudRoot, hudItems, pauseItems, pauseBackdrop, powerUpsButton, coverPanel, overlayButton,
                  pauseHeader, nextWaveButton, overlayButtonFrame, overlayIconSprite, pauseMarkerItem,
                  overlayIconTextures, panelController, adviceManager, enemyPopup, enemyPopupIcon, enemyCatalog,
                  waveText, livesText, livesWarning, soundButtonSprite, soundOnTexture, soundOffTexture,
@@ -147,6 +149,7 @@ public:
     managed::Ref<VelmoEngine::GameObject> hudRoot;
     managed::Ref<ObjectArray> hudItems;
     managed::Ref<ObjectArray> pauseItems;
+    managed::Ref<PauseBackdrop> pauseBackdrop;
     managed::Ref<VelmoEngine::GameObject> powerUpsButton;
     managed::Ref<VelmoEngine::GameObject> coverPanel;
     managed::Ref<VelmoEngine::GameObject> overlayButton;
@@ -203,6 +206,7 @@ private:
     void EnablePopupColliders();
     void ShowPendingEnemy();
     void ShowEnemyIcon();
+    managed::Ref<EnemyCardRecord> EnemyRecord();
 };
 
 } // namespace Game
