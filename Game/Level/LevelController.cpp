@@ -769,6 +769,8 @@ void LevelController::Release()
         Unsuspend();
 }
 
+void LevelController::OnTutorialTowerSold() {}
+
 void LevelController::OnLevelEnded()
 {
     if (banner)

@@ -63,7 +63,7 @@ class LevelController : public Singleton<LevelController>
     VELMO_EVENTS(WaveStarted, WaveSpawned, NextWaveCalled)
     VELMO_METHODS(RegisterGate, GetGate, CallNextWave, OnEnemiesCleared, Hold, Release, StartWaves, OnLevelLeft,
                   OnLevelEnded, OnLevelBegun, PlayWaveSound, Suspend, Unsuspend, OnGamePaused, OnGameResumed,
-                  OnOverlayOpened, OnOverlayClosed, CompleteLevelNow, HideBanner)
+                  OnOverlayOpened, OnOverlayClosed, CompleteLevelNow, HideBanner, OnTutorialTowerSold)
     // The tween kit's callbacks, by name.
     VELMO_METHODS(SetBannerAngle, TurnBannerBack, FinishBanner, SetGlowAlpha)
 
@@ -96,6 +96,8 @@ public:
     void OnLevelBegun();
     void PlayWaveSound(bool special);
     managed::Ref<SpawnGate> NearestGate(managed::Ref<VelmoEngine::GameObject> object) const;
+    // The tutorial's tower was sold: its effect and tweens, set in the scene.
+    void OnTutorialTowerSold();
 
     // ---- Queries ----
     int32_t WaveCount() const;

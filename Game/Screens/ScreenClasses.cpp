@@ -36,6 +36,7 @@
 // ---- adv includes
 // (end adv)
 // ---- tut includes
+#include "Game/Screens/Menu/CardRecords.h"
 // (end tut)
 // ---- gs includes
 // (end gs)
@@ -77,6 +78,19 @@ void DeclareScreenClasses(managed::Image& image)
     // ---- adv
     // (end adv)
     // ---- tut
+    // The catalogue's card records, held by the screen controller.
+    managed::ClassBuilder<EnemyCardRecord>(image, "Game", "EnemyCardRecord",
+                                           managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<CardIconSet>(image, "Game", "CardIconSet",
+                                       managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<TowerCardRecord>(image, "Game", "TowerCardRecord",
+                                           managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<PowerUpCardRecord>(image, "Game", "PowerUpCardRecord",
+                                             managed::kClassSerializable | managed::kClassSealed)
+        .Members();
     // (end tut)
     // ---- gs
     // (end gs)
