@@ -96,8 +96,6 @@ void PanelController::Awake()
     panelTimer = self->AddComponent<CountdownTimer>();
     stepTimer = self->AddComponent<CountdownTimer>();
     levelTimer = self->AddComponent<CountdownTimer>();
-    if (IsSome(hand))
-        hand->get_transform()->set_localPosition(handRestPosition);
     if (const Ref<GameObject> hud = GameObject::Find(TutText(ST::kHudObjectName)); IsSome(hud))
     {
         if (const Ref<TowerPopupMenu> menu = hud->GetComponent<TowerPopupMenu>(); IsSome(menu))
@@ -371,10 +369,7 @@ void PanelController::FinishStep()
     if (IsSome(currentSlot))
         currentSlot->Unblock();
     if (const Ref<TileSlotController> second = SlotOfTile(1); IsSome(second))
-    {
         second->Unblock();
-        currentSlot = second;
-    }
     ReleaseLocks();
     if (IsSome(panelAnimation))
     {
@@ -646,7 +641,10 @@ void PanelController::BlockDrawer(bool block)
 
 void PanelController::WatchSlot()
 {
-    if (IsNone(currentSlot))
+    // The target's own tile; the first tile when no target was set.
+    if (IsSome(target) && IsSome(target->owner))
+        currentSlot = target->owner;
+    else if (IsNone(currentSlot))
         currentSlot = SlotOfTile(0);
     if (IsNone(currentSlot) || slotHandlersSet)
         return;
