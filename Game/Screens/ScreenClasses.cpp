@@ -34,9 +34,13 @@
 // ---- wg3 includes
 // (end wg3)
 // ---- adv includes
+#include "Game/Screens/Advice/AdviceEntry.h"
+#include "Game/Screens/Advice/AdviceRequest.h"
+#include "Game/Screens/Advice/EnemyCardRecord.h"
+#include "Game/Screens/Advice/PowerUpCardRecord.h"
+#include "Game/Screens/Advice/TowerCardRecord.h"
 // (end adv)
 // ---- tut includes
-#include "Game/Screens/Menu/CardRecords.h"
 // (end tut)
 // ---- gs includes
 // (end gs)
@@ -76,20 +80,29 @@ void DeclareScreenClasses(managed::Image& image)
     // ---- wg3
     // (end wg3)
     // ---- adv
-    // (end adv)
-    // ---- tut
-    // The catalogue's card records, held by the screen controller.
+    // The advice windows' scene records, the cards' records and the waiting requests.
+    managed::ClassBuilder<AdviceEntry>(image, "Game", "AdviceEntry", managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<AdviceObjTransform>(image, "Game", "AdviceObjTransform",
+                                              managed::kClassSerializable | managed::kClassSealed)
+        .Members();
     managed::ClassBuilder<EnemyCardRecord>(image, "Game", "EnemyCardRecord",
                                            managed::kClassSerializable | managed::kClassSealed)
         .Members();
-    managed::ClassBuilder<CardIconSet>(image, "Game", "CardIconSet",
-                                       managed::kClassSerializable | managed::kClassSealed)
+    managed::ClassBuilder<TowerIconSet>(image, "Game", "TowerIconSet", managed::kClassSerializable | managed::kClassSealed)
         .Members();
     managed::ClassBuilder<TowerCardRecord>(image, "Game", "TowerCardRecord",
                                            managed::kClassSerializable | managed::kClassSealed)
         .Members();
     managed::ClassBuilder<PowerUpCardRecord>(image, "Game", "PowerUpCardRecord",
                                              managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<AdviceRequest>(image, "Game", "AdviceRequest", managed::kClassSealed).Members();
+    // (end adv)
+    // ---- tut
+    // The catalogue's enemy records, held by the screen controller.
+    managed::ClassBuilder<EnemyCatalogueRecord>(image, "Game", "EnemyCatalogueRecord",
+                                                managed::kClassSerializable | managed::kClassSealed)
         .Members();
     // (end tut)
     // ---- gs

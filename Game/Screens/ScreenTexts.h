@@ -58,6 +58,67 @@ static_assert(kTileManagerObjectName.size() == 19);
 // (end wg3)
 
 // ---- adv: Advice: the advice manager, cards and quantity choice
+// The advice windows' clips (scene animation data): each variant's show and hide, the confirmation extra object's.
+inline constexpr std::string_view kAdviceShowClip = "AdviceShow";
+static_assert(kAdviceShowClip.size() == 10);
+inline constexpr std::string_view kAdviceHideClip = "AdviceHide";
+static_assert(kAdviceHideClip.size() == 10);
+inline constexpr std::string_view kAdvicePassiveShowClip = "AdvicePassiveShow";
+static_assert(kAdvicePassiveShowClip.size() == 17);
+inline constexpr std::string_view kAdvicePassiveHideClip = "AdvicePassiveHide";
+static_assert(kAdvicePassiveHideClip.size() == 17);
+inline constexpr std::string_view kAdvicePowerUpShowClip = "AdvicePowerUpShow";
+static_assert(kAdvicePowerUpShowClip.size() == 17);
+inline constexpr std::string_view kAdvicePowerUpHideClip = "AdvicePowerUpHide";
+static_assert(kAdvicePowerUpHideClip.size() == 17);
+inline constexpr std::string_view kAdviceExtraShowClip = "AdviceExtraShow";
+static_assert(kAdviceExtraShowClip.size() == 15);
+inline constexpr std::string_view kAdviceExtraHideClip = "AdviceExtraHide";
+static_assert(kAdviceExtraHideClip.size() == 15);
+// The tower card's level-icon highlight (three phases) and the picker buttons' press.
+inline constexpr std::string_view kAdviceIconGrowClip = "LevelIconGrow";
+static_assert(kAdviceIconGrowClip.size() == 13);
+inline constexpr std::string_view kAdviceIconPulseClip = "LevelIconPulse";
+static_assert(kAdviceIconPulseClip.size() == 14);
+inline constexpr std::string_view kAdviceIconSettleClip = "LevelIconSettle";
+static_assert(kAdviceIconSettleClip.size() == 15);
+inline constexpr std::string_view kAdvicePressClip = "ButtonPress";
+static_assert(kAdvicePressClip.size() == 11);
+// The quantity text's suffix.
+inline constexpr std::string_view kAdviceQuantitySuffix = "x";
+static_assert(kAdviceQuantitySuffix.size() == 1);
+// The cards' and the confirmation's fixed labels (localisation keys of their sections).
+inline constexpr std::string_view kAdviceEnemyLabel1Key = "EnemyCardHealth";
+static_assert(kAdviceEnemyLabel1Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel2Key = "EnemyCardSpeed";
+static_assert(kAdviceEnemyLabel2Key.size() == 14);
+inline constexpr std::string_view kAdviceEnemyLabel3Key = "EnemyCardReward";
+static_assert(kAdviceEnemyLabel3Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel4Key = "EnemyCardArmour";
+static_assert(kAdviceEnemyLabel4Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel5Key = "EnemyCardStrength";
+static_assert(kAdviceEnemyLabel5Key.size() == 17);
+inline constexpr std::string_view kAdviceEnemyLabel6Key = "EnemyCardWeakness";
+static_assert(kAdviceEnemyLabel6Key.size() == 17);
+inline constexpr std::string_view kAdviceTowerLabel1Key = "TowerCardPrice";
+static_assert(kAdviceTowerLabel1Key.size() == 14);
+inline constexpr std::string_view kAdviceTowerLabel2Key = "TowerCardRate";
+static_assert(kAdviceTowerLabel2Key.size() == 13);
+inline constexpr std::string_view kAdviceTowerLabel3Key = "TowerCardRange";
+static_assert(kAdviceTowerLabel3Key.size() == 14);
+inline constexpr std::string_view kAdviceTowerLabel4Key = "TowerCardDamage";
+static_assert(kAdviceTowerLabel4Key.size() == 15);
+inline constexpr std::string_view kAdvicePowerUpLabelKey = "PowerUpCardOwned";
+static_assert(kAdvicePowerUpLabelKey.size() == 16);
+inline constexpr std::string_view kAdviceConfirmTitleKey = "ConfirmTitle";
+static_assert(kAdviceConfirmTitleKey.size() == 12);
+inline constexpr std::string_view kAdviceConfirmYesKey = "ConfirmYes";
+static_assert(kAdviceConfirmYesKey.size() == 10);
+inline constexpr std::string_view kAdviceConfirmNoKey = "ConfirmNo";
+static_assert(kAdviceConfirmNoKey.size() == 9);
+// A request for a kind that no entry serves (the kind's number follows).
+inline constexpr std::string_view kAdviceNoEntryError = "AdviceManager: no window serves the advice kind ";
+static_assert(kAdviceNoEntryError.size() == 48);
 // (end adv)
 
 // ---- tut: Hud: the tutorial panel controller and the screen controller's additions

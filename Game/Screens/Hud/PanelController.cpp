@@ -19,6 +19,7 @@
 #include "Game/Sprites/MeshSprites/MeshTextSprite.h"
 
 #include "ScriptApi/Core/Debug.h"
+#include "Platform/Managed/Cast.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Rendering/Camera.h"
 #include "ScriptApi/Prelude.h"

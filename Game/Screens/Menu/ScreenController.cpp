@@ -425,9 +425,15 @@ Ref<Record> ScreenCardFind(const Ref<managed::List<Ref<Record>>>& list, Key key,
 
 } // namespace
 
+Ref<EnemyCatalogueRecord> ScreenController::FindEnemyRecord(int32_t enemyKind) const
+{
+    return ScreenCardFind(enemyCards, [](const EnemyCatalogueRecord& r) { return r.enemyKind; }, enemyKind);
+}
+
 Ref<EnemyCardRecord> ScreenController::FindEnemyCard(int32_t enemyKind) const
 {
-    return ScreenCardFind(enemyCards, [](const EnemyCardRecord& r) { return r.enemyKind; }, enemyKind);
+    const Ref<EnemyCatalogueRecord> record = FindEnemyRecord(enemyKind);
+    return record ? record->card : nullptr;
 }
 
 Ref<TowerCardRecord> ScreenController::FindTowerCard(int32_t catalogueIndex) const
@@ -443,19 +449,22 @@ Ref<PowerUpCardRecord> ScreenController::FindPowerUpCard(int32_t powerUpKind) co
 void ScreenController::ShowEnemyCard(int32_t enemyKind)
 {
     if (IsSome(adviceManager))
-        adviceManager->ShowEnemyCard(enemyKind);
+        if (const Ref<EnemyCardRecord> card = FindEnemyCard(enemyKind))
+            adviceManager->ShowEnemyCard(card, nullptr);
 }
 
 void ScreenController::ShowTowerCard(int32_t catalogueIndex)
 {
     if (IsSome(adviceManager))
-        adviceManager->ShowTowerCard(catalogueIndex, nullptr, true);
+        if (const Ref<TowerCardRecord> card = FindTowerCard(catalogueIndex))
+            adviceManager->ShowTowerCard(card, nullptr, true);
 }
 
 void ScreenController::ShowPowerUpCard(int32_t powerUpKind)
 {
     if (IsSome(adviceManager))
-        adviceManager->ShowPowerUpCard(powerUpKind);
+        if (const Ref<PowerUpCardRecord> card = FindPowerUpCard(powerUpKind))
+            adviceManager->ShowPowerUpCard(card, nullptr);
 }
 
 void ScreenController::PrepareDialog()

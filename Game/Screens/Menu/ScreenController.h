@@ -4,7 +4,9 @@
 // the entry's card; touches during a drag of the view are ignored. The menu sets the mode it returns to.
 
 #include "Game/Screens/Advice/AdviceManager.h"
-#include "Game/Screens/Menu/CardRecords.h"
+#include "Game/Screens/Advice/EnemyCardRecord.h"
+#include "Game/Screens/Advice/PowerUpCardRecord.h"
+#include "Game/Screens/Advice/TowerCardRecord.h"
 #include "Game/Screens/Widgets/AnimatedPanel.h"
 #include "Game/Screens/Menu/TouchDragController.h"
 #include "Game/Screens/Widgets/TweenedWidget.h"
@@ -60,6 +62,19 @@ public:
     int32_t entityId = 0;
 };
 
+// An enemy kind's card with the frame of its icon on the new-enemy popup.
+class EnemyCatalogueRecord final : public managed::Object
+{
+    VELMO_MEMBERS(EnemyCatalogueRecord)
+    VELMO_FIELDS(managed::kFieldPublic, enemyKind, iconFrame, card)
+
+public:
+    EnemyCatalogueRecord() = default;
+    int32_t enemyKind = 0;
+    int32_t iconFrame = 0;
+    managed::Ref<EnemyCardRecord> card;
+};
+
 class ScreenController : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", ScreenController, VelmoEngine::MonoBehaviour)
@@ -77,13 +92,13 @@ class ScreenController : public VelmoEngine::MonoBehaviour
                   FindCatalogueEntry, SelectedAId, EnsureSupportObject, SetMode0, SetMode1, SetMode2, CloseForMode,
                   CloseAndFollowUp, OnDragStarted, OnDragEnded, DeactivatePanel, IsUnlockedA, IsUnlockedB,
                   IsCatalogueUnlocked, DelayedCall)
-    VELMO_METHODS(OnCloseButton, IsBusy, FindEnemyCard, FindTowerCard, FindPowerUpCard, ShowEnemyCard, ShowTowerCard,
+    VELMO_METHODS(OnCloseButton, IsBusy, FindEnemyRecord, FindEnemyCard, FindTowerCard, FindPowerUpCard, ShowEnemyCard, ShowTowerCard,
                   ShowPowerUpCard, PrepareDialog, RestoreDialog, IsDialogOpen, GetPendingPowerUpKind,
                   SetPendingPowerUpKind)
 
 public:
     using EntryList = managed::List<managed::Ref<CatalogueEntry>>;
-    using EnemyCardList = managed::List<managed::Ref<EnemyCardRecord>>;
+    using EnemyCardList = managed::List<managed::Ref<EnemyCatalogueRecord>>;
     using TowerCardList = managed::List<managed::Ref<TowerCardRecord>>;
     using PowerUpCardList = managed::List<managed::Ref<PowerUpCardRecord>>;
     using Action = managed::Func<void()>;
@@ -133,7 +148,9 @@ public:
     bool IsBusy() const { return isOpening; }
 
     // ---- The cards ----
-    // The first record of the enemy kind, the tower's catalogue index or the power-up kind; none when absent.
+    // The first record of the enemy kind (with its icon frame), the tower's catalogue index or the power-up kind;
+    // none when absent.
+    managed::Ref<EnemyCatalogueRecord> FindEnemyRecord(int32_t enemyKind) const;
     managed::Ref<EnemyCardRecord> FindEnemyCard(int32_t enemyKind) const;
     managed::Ref<TowerCardRecord> FindTowerCard(int32_t catalogueIndex) const;
     managed::Ref<PowerUpCardRecord> FindPowerUpCard(int32_t powerUpKind) const;

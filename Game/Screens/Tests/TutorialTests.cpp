@@ -3,6 +3,8 @@
 // level 2's power-up hint, the pause, the sale, the milestones and the scene's tear-down.
 #include "Game/Screens/Tests/TutorialTestSupport.h"
 
+#include "Game/Screens/Menu/ScreenController.h"
+
 #include <string>
 #include <vector>
 
@@ -156,6 +158,9 @@ TEST_F(TutorialTest, TheContentStepHoldsTheLevelTimerAndPointsAtThePointUntilSki
 
 TEST_F(TutorialTest, LevelOneShowsTheCallNextWaveHintAfterItsDelayWithTheMirroredHandAtTheButton)
 {
+    const Ref<Game::EffectController> handEffect = Add<Game::EffectController>(panel->hand);
+    Game::Tests::AddClips(handEffect, {"point"});
+    Step();
     levels->levelIndex = 1;
     panel->nextWaveHintDelay = 4.0f;
     GameEvent("LevelBegun");
@@ -164,6 +169,7 @@ TEST_F(TutorialTest, LevelOneShowsTheCallNextWaveHintAfterItsDelayWithTheMirrore
     StepSeconds(0.2);
     ASSERT_EQ(panel->get_Step(), TutorialStep::CallNextWave);
     EXPECT_TRUE(screen->IsCallWaveButtonShown());
+    EXPECT_TRUE(handEffect->IsMirrored());
     // Left of the button by the hand's extents, half of them down, a little nearer the camera.
     ExpectNear(HandAt(), Vector3(2.5f, 1.75f, -0.002f), "hand at the button");
     panel->SkipStep();
@@ -223,9 +229,13 @@ TEST_F(TutorialTest, SellingTheWatchedTowerEndsTheTutorialInAnyWatchingStepAndGi
         {"sell", &PanelController::StartSellTower},
         {"second", &PanelController::StartBuildSecondTower},
     };
+    level->tutorialSoldEffect = Make<Game::EffectController>("SoldEffect");
+    Game::Tests::AddClips(level->tutorialSoldEffect, {"cheer"});
+    Step();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        level->tutorialSoldEffect->Stop();
         panel->SetTarget(slots[0]);
         Build(tile0, slots[0]);
         (panel.Get()->*c.start)();
@@ -233,6 +243,8 @@ TEST_F(TutorialTest, SellingTheWatchedTowerEndsTheTutorialInAnyWatchingStepAndGi
         Sell(tile0, slots[0]);
         EXPECT_EQ(panel->get_Step(), TutorialStep::Idle);
         EXPECT_TRUE(tiles->inputEnabled);
+        EXPECT_TRUE(level->tutorialSoldEffect->IsPlaying(managed::String::FromUtf8("cheer")))
+            << "the level controller's reaction to the sale";
         ExpectReleased("sold");
     }
 }
@@ -385,5 +397,73 @@ TEST_P(TutorialUnloadTest, TheSceneUnloadedInAnyOrderMakesNoManagerAndLogsNoErro
 }
 
 INSTANTIATE_TEST_SUITE_P(PanelAtEveryPlace, TutorialUnloadTest, ::testing::Values(0, 3, 7));
+
+// ---- The screen controller's additions ----
+
+class ScreenControllerAdditionsTest : public Game::Tests::GameLevelTest
+{
+protected:
+    void SetUp() override
+    {
+        GameLevelTest::SetUp();
+        screen = Make<Game::ScreenController>("Catalogue");
+        screen->panelObject = MakeGameObject("CataloguePanel");
+        screen->closeButton = MakeGameObject("CloseButton");
+        Step();
+    }
+    Ref<Game::ScreenController> screen;
+};
+
+TEST_F(ScreenControllerAdditionsTest, EnemyRecordsAreFoundByKindWithTheirIconFrameAndAbsentKindsGiveNone)
+{
+    screen->enemyCards = managed::New<Game::ScreenController::EnemyCardList>();
+    for (const int32_t kind : {4, 9, 4})
+    {
+        const Ref<Game::EnemyCatalogueRecord> record = managed::New<Game::EnemyCatalogueRecord>();
+        record->enemyKind = kind;
+        record->iconFrame = 10 * kind + screen->enemyCards->GetCount();
+        record->card = managed::New<Game::EnemyCardRecord>();
+        screen->enemyCards->Add(record);
+    }
+    const struct
+    {
+        int32_t kind;
+        int32_t frame;  // -1: none
+    } cases[] = {{4, 40}, {9, 91}, {5, -1}, {-1, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        const Ref<Game::EnemyCatalogueRecord> found = screen->FindEnemyRecord(c.kind);
+        EXPECT_EQ(found ? found->iconFrame : -1, c.frame) << "the first record of the kind";
+        EXPECT_EQ(static_cast<bool>(screen->FindEnemyCard(c.kind)), c.frame != -1);
+    }
+    screen->enemyCards = nullptr;
+    EXPECT_EQ(screen->FindEnemyRecord(4), nullptr);
+    EXPECT_EQ(screen->FindTowerCard(0), nullptr);
+    EXPECT_EQ(screen->FindPowerUpCard(0), nullptr);
+}
+
+TEST_F(ScreenControllerAdditionsTest, TheCloseButtonClosesUnlessBusyAndDialogsKeepTheSelection)
+{
+    screen->Open();
+    ASSERT_TRUE(screen->IsBusy());
+    screen->OnCloseButton();
+    EXPECT_TRUE(screen->isInteractive) << "refused while the opening runs";
+    screen->FinishOpen();
+    screen->OnCloseButton();
+    EXPECT_FALSE(screen->isInteractive);
+    StepSeconds(0.7);
+    EXPECT_FALSE(screen->panelObject->get_activeSelf()) << "closed as Close does";
+
+    EXPECT_EQ(screen->GetPendingPowerUpKind(), -1);
+    EXPECT_FALSE(screen->IsDialogOpen());
+    screen->selectedA = 3;
+    screen->PrepareDialog();
+    EXPECT_TRUE(screen->IsDialogOpen());
+    screen->selectedA = -1;
+    screen->RestoreDialog();
+    EXPECT_FALSE(screen->IsDialogOpen());
+    EXPECT_EQ(screen->selectedA, 3);
+}
 
 } // namespace tutorial_tests
