@@ -249,7 +249,7 @@ void GameScreen::Update()
 {
     if (!popupOpen)
         return;
-    const bool panelShown = IsSome(panelController) && panelController->IsMainPanelShowing();
+    const bool panelShown = IsSome(panelController) && panelController->IsPanelShown();
     if (!popupHiddenByPanel && panelShown)
     {
         if (IsSome(popupTimer))
@@ -404,7 +404,7 @@ void GameScreen::OnOverlayButton()
         if (scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f)
             GsPlayClip(overlayButton, ST::kGsPressClip);
     }
-    if ((IsSome(panelController) && panelController->IsMainPanelShowing()) || GsTileTurning())
+    if ((IsSome(panelController) && panelController->IsPanelShown()) || GsTileTurning())
         return;
     if (IsSome(overlayTimer) && overlayTimer->get_IsRunning())
         overlayTimer->Stop();
@@ -692,9 +692,11 @@ void GameScreen::OnEnemyPopupTapped()
     if (const Ref<RotatingTileManager> tiles = GsExistingManager<RotatingTileManager>())
         tiles->RotateQueuedTiles();
     HideEnemyPopup();
-    if (IsSome(adviceManager))
-        adviceManager->ShowEnemyCard(EnemyRecord(),
-                                     Action::Bind<&GameScreen::OnEnemyDialogClosed>(Ref<GameScreen>(this)));
+    // Without a card to close, nothing would resume the game: the tap only puts the popup away.
+    const Ref<EnemyCardRecord> card = EnemyRecord();
+    if (!card || IsNone(adviceManager))
+        return;
+    adviceManager->ShowEnemyCard(card, Action::Bind<&GameScreen::OnEnemyDialogClosed>(Ref<GameScreen>(this)));
     if (const Ref<MenuManager> menu = MenuManager::get_Instance())
         menu->set_PopupShown(true);
     if (const Ref<GameManager> game = GameManager::get_Instance())
@@ -904,16 +906,16 @@ void GameScreen::ShowPendingEnemy() { ShowEnemyPopup(popupEnemyKind); }
 
 Ref<EnemyCardRecord> GameScreen::EnemyRecord()
 {
-    // Until the catalogue answers by kind, a plain record of the kind stands for it.
-    const Ref<EnemyCardRecord> record = New<EnemyCardRecord>();
-    record->pictureFrame = popupEnemyKind;
-    return record;
+    return IsSome(enemyCatalog) ? enemyCatalog->FindEnemyCard(popupEnemyKind) : nullptr;
 }
 
 void GameScreen::ShowEnemyIcon()
 {
     // A kind without a record leaves the icon as it was.
-    (void)enemyPopupIcon;
+    const Ref<EnemyCatalogueRecord> record =
+        IsSome(enemyCatalog) ? enemyCatalog->FindEnemyRecord(popupEnemyKind) : nullptr;
+    if (record && IsSome(enemyPopupIcon))
+        enemyPopupIcon->SetFrame(record->iconFrame);
 }
 
 } // namespace Game

@@ -27,6 +27,7 @@
 #include "Game/Screens/Hud/GameScreen.h"
 #include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Menu/MenuManager.h"
+#include "Game/Screens/Menu/ScreenController.h"
 #include "Game/Screens/ScreenTexts.h"
 
 #include "ScriptApi/Animation/Animation.h"
@@ -137,6 +138,17 @@ protected:
         screen->enemyPopup = popup;
         screen->panelController = panel;
         screen->adviceManager = advice;
+        // The catalogue knows enemy kind 3 (icon frame 7) and no other.
+        Ref<VelmoEngine::GameObject> catalogObject = MakeGameObject("Catalog");
+        catalogObject->SetActive(false);
+        catalog = Add<ScreenController>(catalogObject);
+        Ref<EnemyCatalogueRecord> known = managed::New<EnemyCatalogueRecord>();
+        known->enemyKind = 3;
+        known->iconFrame = 7;
+        known->card = managed::New<EnemyCardRecord>();
+        catalog->enemyCards = managed::New<ScreenController::EnemyCardList>();
+        catalog->enemyCards->Add(known);
+        screen->enemyCatalog = catalog;
         screen->livesWarning = livesIcon->get_transform();
         screen->popupShowSeconds = 3.0f;
         screen->livesPulseScale = 1.5f;
@@ -217,6 +229,7 @@ protected:
     Ref<LivesController> lives;
     Ref<SceneDimmer> dimmer;
     Ref<AdviceManager> advice;
+    Ref<ScreenController> catalog;
     Ref<PanelController> panel;
     Ref<GameScreen> screen;
     Ref<VelmoEngine::GameObject> hudRoot;

@@ -173,9 +173,18 @@ TEST_F(GameScreenTests, APopupTapPausesForTheCardAndTheCardsCloseResumesAfterIts
     EXPECT_TRUE(game->IsPaused());
     EXPECT_FALSE(screen->popupOpen);
 
+    // The card's OK (its callback): the game resumes once the window's hide clip has played.
     screen->OnEnemyDialogClosed();
-    Step();
-    EXPECT_FALSE(game->IsPaused()) << "no hide clip: resumed on the next frame";
+    StepGameSeconds(advice->GetHideDuration() + 0.05);
+    EXPECT_FALSE(game->IsPaused());
+
+    // A kind the catalogue does not know: the tap puts the popup away and pauses nothing.
+    screen->ShowEnemyPopup(9);
+    StepGameSeconds(0.62);
+    ASSERT_TRUE(screen->popupOpen);
+    screen->OnEnemyPopupTapped();
+    EXPECT_FALSE(screen->popupOpen);
+    EXPECT_FALSE(game->IsPaused());
 }
 
 TEST_F(GameScreenTests, ANewerKindReplacesTheOpenPopupSixTenthsLater)
