@@ -64,6 +64,13 @@
 // ---- tut includes
 // (end tut)
 // ---- gs includes
+// The game screen's fields name these classes, which include the screen themselves.
+#include "Game/Combat/Dimmer/SceneDimmer.h"
+#include "Game/Level/LevelController.h"
+#include "Game/Sprites/Atlas/TPSprite.h"
+#include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
+#include "Game/Sprites/MeshSprites/MeshTextSprite.h"
+#include "Game/Screens/Widgets/PauseBackdrop.h"
 // (end gs)
 // ---- hud includes
 #include "Game/Screens/Hud/LockablePowerUpButton.h"
@@ -140,6 +147,10 @@ void DeclareScreenClasses(managed::Image& image)
     managed::ClassBuilder<AdviceRequest>(image, "Game", "AdviceRequest", managed::kClassSealed).Members();
     // (end adv)
     // ---- tut
+    // The catalogue's enemy records, held by the screen controller.
+    managed::ClassBuilder<EnemyCatalogueRecord>(image, "Game", "EnemyCatalogueRecord",
+                                                managed::kClassSerializable | managed::kClassSealed)
+        .Members();
     // (end tut)
     // ---- gs
     // (end gs)

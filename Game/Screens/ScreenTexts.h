@@ -213,9 +213,111 @@ static_assert(kAdviceNoEntryError.size() == 48);
 // (end adv)
 
 // ---- tut: Hud: the tutorial panel controller and the screen controller's additions
+// The hint panel's appear and disappear clips.
+inline constexpr std::string_view kTutPanelShowClip = "TutorialPanelShow";
+static_assert(kTutPanelShowClip.size() == 17);
+inline constexpr std::string_view kTutPanelHideClip = "TutorialPanelHide";
+static_assert(kTutPanelHideClip.size() == 17);
+// The step texts (the first localisation section), by step value; Idle and Waiting show none.
+inline constexpr std::string_view kTutTextBuildTower = "TUTORIAL_BUILD_TOWER";
+static_assert(kTutTextBuildTower.size() == 20);
+inline constexpr std::string_view kTutTextUpgradeTower = "TUTORIAL_UPGRADE_TOWER";
+static_assert(kTutTextUpgradeTower.size() == 22);
+inline constexpr std::string_view kTutTextRotateTile = "TUTORIAL_ROTATE_TILE";
+static_assert(kTutTextRotateTile.size() == 20);
+inline constexpr std::string_view kTutTextShowContent = "TUTORIAL_SHOW_CONTENT";
+static_assert(kTutTextShowContent.size() == 21);
+inline constexpr std::string_view kTutTextSellTower = "TUTORIAL_SELL_TOWER";
+static_assert(kTutTextSellTower.size() == 19);
+inline constexpr std::string_view kTutTextCallNextWave = "TUTORIAL_CALL_NEXT_WAVE";
+static_assert(kTutTextCallNextWave.size() == 23);
+inline constexpr std::string_view kTutTextBuildSecondTower = "TUTORIAL_BUILD_SECOND_TOWER";
+static_assert(kTutTextBuildSecondTower.size() == 27);
+inline constexpr std::string_view kTutTextOpenPowerUps = "TUTORIAL_OPEN_POWERUPS";
+static_assert(kTutTextOpenPowerUps.size() == 22);
+// The install-attribution events of the tutorial's milestones 1 to 4.
+inline constexpr std::string_view kTutMilestone1 = "tutorial_first_tower";
+static_assert(kTutMilestone1.size() == 20);
+inline constexpr std::string_view kTutMilestone2 = "tutorial_upgrade";
+static_assert(kTutMilestone2.size() == 16);
+inline constexpr std::string_view kTutMilestone3 = "tutorial_sell";
+static_assert(kTutMilestone3.size() == 13);
+inline constexpr std::string_view kTutMilestone4 = "tutorial_second_tower";
+static_assert(kTutMilestone4.size() == 21);
+// The catalogue's close button press clip.
+inline constexpr std::string_view kTutCloseButtonClip = "ButtonPress";
+static_assert(kTutCloseButtonClip.size() == 11);
+// Errors.
+inline constexpr std::string_view kTutNoCamera = "PanelController: no main or HUD camera to place a pointer";
+static_assert(kTutNoCamera.size() == 57);
+inline constexpr std::string_view kTutBadMilestone = "PanelController: no milestone ";
+static_assert(kTutBadMilestone.size() == 30);
 // (end tut)
 
 // ---- gs: Hud: the in-level game screen and the camera path mover
+// The game screen's clips, played by name on its objects' animations.
+inline constexpr std::string_view kGsAppearClip = "Appear";
+static_assert(kGsAppearClip.size() == 6);
+inline constexpr std::string_view kGsDisappearClip = "Disappear";
+static_assert(kGsDisappearClip.size() == 9);
+inline constexpr std::string_view kGsPressClip = "Press";
+static_assert(kGsPressClip.size() == 5);
+inline constexpr std::string_view kGsPopupShowClip = "PopupShow";
+static_assert(kGsPopupShowClip.size() == 9);
+inline constexpr std::string_view kGsPopupHideClip = "PopupHide";
+static_assert(kGsPopupHideClip.size() == 9);
+inline constexpr std::string_view kGsPopupIdleClip = "PopupIdle";
+static_assert(kGsPopupIdleClip.size() == 9);
+// The Overlay button's pulse tweens carry this label, so settling stops them and nothing else.
+inline constexpr std::string_view kGsOverlayPulseName = "OverlayPulse";
+static_assert(kGsOverlayPulseName.size() == 12);
+// The one-time Overlay hint: its integer preference (1 once confirmed) and its texts (first section).
+inline constexpr std::string_view kGsOverlayHintKey = "OverlayHintSeen";
+static_assert(kGsOverlayHintKey.size() == 15);
+inline constexpr std::string_view kGsOverlayHintTitleKey = "overlay_hint_title";
+static_assert(kGsOverlayHintTitleKey.size() == 18);
+inline constexpr std::string_view kGsOverlayHintBodyKey = "overlay_hint_body";
+static_assert(kGsOverlayHintBodyKey.size() == 17);
+// Scene objects the game screen finds by name.
+inline constexpr std::string_view kGsLevelControllerObject = "LevelController";
+static_assert(kGsLevelControllerObject.size() == 15);
+inline constexpr std::string_view kGsDimmerObject = "SceneDimmer";
+static_assert(kGsDimmerObject.size() == 11);
+// Children of the HUD root that a trip through the pause menu leaves hidden, and the one hidden during the
+// tutorial's build, upgrade, content and second-tower steps and on the last wave.
+inline constexpr std::string_view kGsPauseOnlyChildA = "PauseHeader";
+static_assert(kGsPauseOnlyChildA.size() == 11);
+inline constexpr std::string_view kGsPauseOnlyChildB = "PauseMarker";
+static_assert(kGsPauseOnlyChildB.size() == 11);
+inline constexpr std::string_view kGsConditionalChild = "NextWaveButton";
+static_assert(kGsConditionalChild.size() == 14);
+// Between the wave number and the level's wave count.
+inline constexpr std::string_view kGsWaveSeparator = "/";
+static_assert(kGsWaveSeparator.size() == 1);
+inline constexpr std::string_view kGsNoDimmerObject = "GameScreen: the scene has no SceneDimmer object";
+static_assert(kGsNoDimmerObject.size() == 47);
+inline constexpr std::string_view kGsNoDimmerComponent = "GameScreen: the SceneDimmer object has no SceneDimmer component";
+static_assert(kGsNoDimmerComponent.size() == 63);
+// The screen's tween messages.
+inline constexpr std::string_view kGsScaleOverlayButton = "ScaleOverlayButton";
+static_assert(kGsScaleOverlayButton.size() == 18);
+inline constexpr std::string_view kGsGrowOverlayButton = "GrowOverlayButton";
+static_assert(kGsGrowOverlayButton.size() == 17);
+inline constexpr std::string_view kGsShrinkOverlayButton = "ShrinkOverlayButton";
+static_assert(kGsShrinkOverlayButton.size() == 19);
+inline constexpr std::string_view kGsScaleLivesWarning = "ScaleLivesWarning";
+static_assert(kGsScaleLivesWarning.size() == 17);
+inline constexpr std::string_view kGsPulseLivesWarning = "PulseLivesWarning";
+static_assert(kGsPulseLivesWarning.size() == 17);
+inline constexpr std::string_view kGsPulseLivesWarningAgain = "PulseLivesWarningAgain";
+static_assert(kGsPulseLivesWarningAgain.size() == 22);
+// The camera path mover's tween messages.
+inline constexpr std::string_view kCpmOnMoveBegin = "OnMoveBegin";
+static_assert(kCpmOnMoveBegin.size() == 11);
+inline constexpr std::string_view kCpmSetCameraPosition = "SetCameraPosition";
+static_assert(kCpmSetCameraPosition.size() == 17);
+inline constexpr std::string_view kCpmOnMoveEnd = "OnMoveEnd";
+static_assert(kCpmOnMoveEnd.size() == 9);
 // (end gs)
 
 // ---- hud: Hud: coins counter, power-up buttons, tower popup menu, power-up drawer and list
