@@ -105,7 +105,8 @@ void PanelController::Awake()
             powerUpDrawer = drawer;
     }
     if (IsSome(hudCamera) && IsSome(hand))
-        hintPlane = VelmoEngine::Plane(hudCamera->get_transform()->get_forward(), hand->get_transform()->get_position());
+        hintPlane =
+            VelmoEngine::Plane(hudCamera->get_transform()->get_forward(), hand->get_transform()->get_position());
 }
 
 void PanelController::Update()
@@ -635,6 +636,7 @@ void PanelController::ReleaseLocks()
 
 void PanelController::BlockDrawer(bool block)
 {
+    // The drawer's block comes with the drawer's own operations.
     (void)block;
 }
 

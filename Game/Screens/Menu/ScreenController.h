@@ -92,9 +92,9 @@ class ScreenController : public VelmoEngine::MonoBehaviour
                   FindCatalogueEntry, SelectedAId, EnsureSupportObject, SetMode0, SetMode1, SetMode2, CloseForMode,
                   CloseAndFollowUp, OnDragStarted, OnDragEnded, DeactivatePanel, IsUnlockedA, IsUnlockedB,
                   IsCatalogueUnlocked, DelayedCall)
-    VELMO_METHODS(OnCloseButton, IsBusy, FindEnemyRecord, FindEnemyCard, FindTowerCard, FindPowerUpCard, ShowEnemyCard, ShowTowerCard,
-                  ShowPowerUpCard, PrepareDialog, RestoreDialog, IsDialogOpen, GetPendingPowerUpKind,
-                  SetPendingPowerUpKind)
+    VELMO_METHODS(OnCloseButton, IsBusy, FindEnemyRecord, FindEnemyCard, FindTowerCard, FindPowerUpCard,
+                  ShowEnemyCard, ShowTowerCard, ShowPowerUpCard, PrepareDialog, RestoreDialog, IsDialogOpen,
+                  GetPendingPowerUpKind, SetPendingPowerUpKind)
 
 public:
     using EntryList = managed::List<managed::Ref<CatalogueEntry>>;
