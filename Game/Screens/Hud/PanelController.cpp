@@ -265,6 +265,12 @@ void PanelController::StartOpenPowerUps()
     SubscribeDrawer(true);
 }
 
+// Out of line: the slot's class is only declared in the header.
+void PanelController::SetHintSlot(managed::Ref<BuildSlot> slot)
+{
+    SetTarget(std::move(slot));
+}
+
 void PanelController::SetTarget(Ref<BuildSlot> slot)
 {
     target = std::move(slot);

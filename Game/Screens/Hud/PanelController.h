@@ -146,7 +146,7 @@ public:
     bool get_HintFlag() const { return firstPhase; }
     const managed::Ref<BuildSlot>& get_HintSlot() const { return target; }
     void ShowFlyerHint(VelmoEngine::Vector3 position) { StartShowContent(position); }
-    void SetHintSlot(managed::Ref<BuildSlot> slot) { SetTarget(std::move(slot)); }
+    void SetHintSlot(managed::Ref<BuildSlot> slot);
     void ShowSlotHint() { StartBuildSecondTower(); }
     void HideHint() { HidePanels(); }
     void ShowHintAgain() { ShowPanels(); }
