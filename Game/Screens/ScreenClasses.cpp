@@ -28,10 +28,31 @@
 #include "Game/Screens/Shop/ShopScreen.h"
 
 // ---- wg1 includes
+#include "Game/Screens/Widgets/AlphaPulse.h"
+#include "Game/Screens/Widgets/ColumnMenuPanel.h"
+#include "Game/Screens/Widgets/FadingWidget.h"
+#include "Game/Screens/Widgets/MenuPanelBase.h"
+#include "Game/Screens/Widgets/PathMover.h"
+#include "Game/Screens/Widgets/RingMenuPanel.h"
+#include "Game/Screens/Widgets/RowMenuPanel.h"
 // (end wg1)
 // ---- wg2 includes
+#include "Game/Screens/Widgets/ComboPopup.h"
+#include "Game/Screens/Widgets/CompareLogger.h"
+#include "Game/Screens/Widgets/ControlReparenter.h"
+#include "Game/Screens/Widgets/GreenMarkerGizmo.h"
+#include "Game/Screens/Widgets/LocalizedLabel.h"
+#include "Game/Screens/Widgets/ObjectCensus.h"
+#include "Game/Screens/Widgets/PauseBackdrop.h"
+#include "Game/Screens/Widgets/RedMarkerGizmo.h"
+#include "Game/Screens/Widgets/StarRow.h"
 // (end wg2)
 // ---- wg3 includes
+#include "Game/Screens/Widgets/FlatOrbitingProp.h"
+#include "Game/Screens/Widgets/IdleAnimationPlayer.h"
+#include "Game/Screens/Widgets/IdleEffectButton.h"
+#include "Game/Screens/Widgets/OrbitingProp.h"
+#include "Game/Screens/Widgets/RotationLock.h"
 // (end wg3)
 // ---- adv includes
 // (end adv)
@@ -69,10 +90,24 @@ void DeclareScreenClasses(managed::Image& image)
     managed::DeclareScriptClasses<PowerUpButton, ShopController>(image);
     managed::ClassBuilder<ComboPopupSpawner>(image, "Game", "ComboPopupSpawner", managed::kClassSealed).Members();
     // ---- wg1
+    managed::ClassBuilder<PathEntryKind>(image, "Game", "PathEntryKind")
+        .EnumValue("Jump", PathEntryKind::Jump)
+        .EnumValue("EntryForward", PathEntryKind::EntryForward)
+        .EnumValue("EntryBackward", PathEntryKind::EntryBackward)
+        .EnumValue("Reserved16", PathEntryKind::Reserved16)
+        .EnumValue("Reserved17", PathEntryKind::Reserved17)
+        .EnumValue("TargetBackward", PathEntryKind::TargetBackward)
+        .EnumValue("TargetForward", PathEntryKind::TargetForward);
+    managed::ClassBuilder<PathMoveTicket>(image, "Game", "PathMoveTicket", managed::kClassSealed).Members();
+    managed::DeclareScriptClasses<PathMover, FadingWidget, AlphaPulse>(image);
     // (end wg1)
     // ---- wg2
+    managed::DeclareScriptClasses<PauseBackdrop, ComboPopup, StarRow, LocalizedLabel, ControlReparenter,
+                                  RedMarkerGizmo, GreenMarkerGizmo, ObjectCensus, CompareLogger>(image);
     // (end wg2)
     // ---- wg3
+    managed::DeclareScriptClasses<IdleAnimationPlayer, OrbitingProp, FlatOrbitingProp, IdleEffectButton, RotationLock>(
+        image);
     // (end wg3)
     // ---- adv
     // (end adv)
