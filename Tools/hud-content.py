@@ -28,7 +28,16 @@ def declared_fields():
                 names = set()
                 for fm in re.finditer(r'VELMO_FIELDS\(([^;]*?)\)\s*\n', body):
                     parts = [p.strip() for p in fm.group(1).split(',')]
-                    names |= {p for p in parts[1:] if re.match(r'^\w+$', p)}
+                    # The flags come first; a list the scene does not store is left out.
+                    flags = parts[0]
+                    k = 1
+                    while k < len(parts) and not re.match(r'^\w+$', parts[k]):
+                        flags += parts[k]
+                        k += 1
+                    if 'NotSerialized' in flags:
+                        continue
+                    names |= {p for p in parts[k:] if re.match(r'^\w+$', p)}
+                assemblies[name] = 'Sprites.dll' if os.sep + 'Sprites' + os.sep in os.path.join(d, f) else 'Game.dll'
                 fields[name] = names
                 bases[name] = re.sub(r'.*::', '', re.sub(r'<.*', '', base))
     full = {}
@@ -42,6 +51,7 @@ def declared_fields():
     return full
 
 
+assemblies = {}
 FIELDS = declared_fields()
 
 
@@ -94,7 +104,8 @@ def new_id():
 scripts = {}
 
 
-def script(name, assembly="Game.dll"):
+def script(name, assembly=None):
+    assembly = assembly or assemblies.get(name, "Game.dll")
     if name not in scripts:
         i = new_id()
         scripts[name] = i
@@ -146,11 +157,136 @@ transforms = {}
 RIG, RIG_T, RIG_C = game_object("CameraRig")
 TARGET, TARGET_T, _ = game_object("CameraTarget", pos=(-0.0067, 2.4547, -11.708))
 
+# ---- resources.json: the HUD's font and its colours ----
+RL = []
+rnid = [GEN_MIN]
+
+
+def res_id():
+    rnid[0] += 1
+    return rnid[0]
+
+
+FONT_TEXTURE = res_id()
+RL.append({"class": "Texture2D", "id": FONT_TEXTURE, "png": "SpriteFont.png", "fields": {"m_Name": "SpriteFont"}})
+FONT_MATERIAL = res_id()
+RL.append({"class": "Material", "id": FONT_MATERIAL, "fields": {"m_Name": "hud text", "m_Shader": {"file": 1, "id": 10753},
+                                                             "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": FONT_TEXTURE}]]}}})
+colours = {}
+
+
+def colour(name, r, g, b):
+    if name not in colours:
+        i = res_id()
+        RL.append({"class": "Material", "id": i, "fields": {"m_Name": "hud " + name, "m_Shader": 740, "m_SavedProperties": {
+            "m_Colors": [["_Color", {"r": r, "g": g, "b": b, "a": 1}]]}}})
+        colours[name] = i
+    return {"file": 2, "id": colours[name]}
+
+
+QUAD = {"file": 1, "id": 10210}
+
+
+def quad(name, parent_t, pos, size, material, active=True, collider=False):
+    go, t, comps = game_object(name, parent_t, pos=pos, scale=(size[0], size[1], 1), active=active)
+    mf, mr = new_id(), new_id()
+    comps += [[33, mf], [23, mr]]
+    L.append({"class": "MeshFilter", "id": mf, "fields": {"m_GameObject": go, "m_Mesh": QUAD}})
+    L.append({"class": "MeshRenderer", "id": mr, "fields": {"m_GameObject": go, "m_Enabled": 1, "m_Materials": [material]}})
+    if collider:
+        c = new_id()
+        comps.append([65, c])
+        L.append({"class": "BoxCollider", "id": c, "fields": {"m_GameObject": go, "m_Enabled": 1,
+                                                            "m_Size": {"x": 1, "y": 1, "z": 0.1}}})
+    return go, t, comps
+
+
+def text(name, parent_t, pos, words, size=12, active=True):
+    """A bitmap-text sprite in the HUD's font; returns (object, transform, the MeshTextSprite component)."""
+    go, t, comps = game_object(name, parent_t, pos=pos, scale=(size, size, 1), active=active)
+    mf, mr = new_id(), new_id()
+    comps += [[33, mf], [23, mr]]
+    L.append({"class": "MeshFilter", "id": mf, "fields": {"m_GameObject": go}})
+    L.append({"class": "MeshRenderer", "id": mr, "fields": {"m_GameObject": go, "m_Enabled": 1,
+                                                           "m_Materials": [{"file": 2, "id": FONT_MATERIAL}]}})
+    sprite = behaviour(go, "MeshTextSprite", font=FONT, text=words)
+    comps.append([114, sprite])
+    return go, t, sprite
+
+
+# The HUD's camera: orthographic, one unit a point of the 320 x 480 screen, far to the side of the board so the
+# level's camera never sees the HUD, drawn over the level (depth only cleared).
+HUD_CAMERA, HUD_CAMERA_T, HUD_CAMERA_C = game_object("HudCamera", pos=(1000, 0, 0))
+cam = new_id()
+HUD_CAMERA_C.append([20, cam])
+L.append({"class": "Camera", "id": cam, "fields": {"m_GameObject": HUD_CAMERA, "m_Enabled": 1, "m_ClearFlags": 3,
+                                                  "near clip plane": 0.3, "far clip plane": 100, "orthographic": True,
+                                                  "orthographic size": 240, "m_Depth": 1, "m_RenderingPath": 1}})
+FONT_OBJECT, _, FONT_C = game_object("HudFont")
+FONT = behaviour(FONT_OBJECT, "MeshTextFont", material={"file": 2, "id": FONT_MATERIAL}, bitmapFont={"jsonFile": "SpriteFont.json"})
+FONT_C.append([114, FONT])
+
+# The HUD root, its counters and buttons (points from the screen's centre, y up).
+HUD, HUD_T, _ = game_object("Hud", HUD_CAMERA_T, pos=(0, 0, 10))
+coins_panel = quad("CoinsPanel", HUD_T, (-112, 222, 1), (84, 26), colour("panel", 0.12, 0.1, 0.2))
+_, _, COINS_LABEL = text("CoinsLabel", HUD_T, (-112, 222, 0), "0")
+lives_panel = quad("LivesPanel", HUD_T, (0, 222, 1), (70, 26), colour("lives", 0.45, 0.08, 0.1))
+_, _, LIVES_LABEL = text("LivesLabel", HUD_T, (0, 222, 0), "20")
+wave_panel = quad("WavePanel", HUD_T, (112, 222, 1), (84, 26), colour("panel", 0.12, 0.1, 0.2))
+_, _, WAVE_LABEL = text("WaveLabel", HUD_T, (112, 222, 0), "1/2")
+NEXT_WAVE = quad("NextWaveButton", HUD_T, (-128, 160, 0), (40, 40), colour("next wave", 0.95, 0.45, 0.1), collider=True)
+OVERLAY_FRAME = quad("OverlayFrame", HUD_T, (128, -204, 1), (56, 56), colour("frame", 0.9, 0.9, 0.95))
+OVERLAY = quad("OverlayButton", HUD_T, (128, -204, 0), (46, 46), colour("overlay", 0.2, 0.45, 0.95), collider=True)
+POWER_UPS = quad("PowerUpsButton", HUD_T, (-128, -204, 0), (46, 46), colour("power-ups", 0.6, 0.2, 0.8), collider=True)
+ENEMY_POPUP = quad("EnemyPopup", HUD_T, (0, 150, 0), (120, 44), colour("popup", 0.95, 0.85, 0.4), active=False, collider=True)
+COVER, _, _ = game_object("Cover", HUD_CAMERA_T, active=False)
+PAUSE_HEADER = quad("PauseHeader", HUD_CAMERA_T, (0, 120, 10), (200, 40), colour("panel", 0.12, 0.1, 0.2), active=False)
+pause_items = [quad("Pause" + n, HUD_CAMERA_T, (0, y, 10), (160, 36), colour("pause", 0.3, 0.3, 0.4), active=False, collider=True)[0]
+               for n, y in (("Resume", 50), ("Catalog", 0), ("Leave", -50))]
+
+# The tutorial's panel and pointers (the panel controller moves the pointers over the HUD's plane).
+PANEL, PANEL_T, _ = quad("TutorialPanel", HUD_CAMERA_T, (0, 160, 10), (300, 64), colour("hint", 0.98, 0.93, 0.75), active=False)
+_, _, PANEL_TEXT = text("TutorialText", HUD_CAMERA_T, (0, 160, 9.9), "", size=11)
+HAND = quad("Hand", HUD_CAMERA_T, (0, 0, 9), (22, 22), colour("hand", 1.0, 0.85, 0.1), active=False, collider=True)
+CONTENT_POINTER = quad("ContentPointer", HUD_CAMERA_T, (0, 0, 9), (22, 22), colour("hand", 1.0, 0.85, 0.1), active=False, collider=True)
+POWER_UP_ARROW = quad("PowerUpArrow", HUD_CAMERA_T, (-128, -160, 9), (20, 30), colour("hand", 1.0, 0.85, 0.1), active=False)
+ROTATE_HINT = quad("RotateHint", HUD_CAMERA_T, (0, -60, 9), (60, 20), colour("hand", 1.0, 0.85, 0.1), active=False)
+
 for parent, kids in children.items():
     for o in L:
         if o["id"] == parent and o["class"] == "Transform":
             o["fields"]["m_Children"] = kids
+
+
+def give(component_id, **values):
+    """Fields for a scene component that is not generated (by id), kept to what its class declares."""
+    pending[component_id] = values
+
+
+pending = {}
+give(238, cls="CoinsCounter", label=COINS_LABEL, pulseScale=1.3, pulseDuration=0.15)
+give(244, cls="GameScreen", hudRoot=HUD, hudItems=[coins_panel[0], lives_panel[0], wave_panel[0], NEXT_WAVE[0], POWER_UPS[0], OVERLAY[0]],
+     pauseItems=pause_items, powerUpsButton=POWER_UPS[0], coverPanel=COVER, overlayButton=OVERLAY[0],
+     pauseHeader=PAUSE_HEADER[0], nextWaveButton=NEXT_WAVE[0], overlayButtonFrame=OVERLAY_FRAME[0],
+     panelController=247, adviceManager=250, enemyPopup=ENEMY_POPUP[0], waveText=WAVE_LABEL, livesText=LIVES_LABEL,
+     livesWarning=lives_panel[1], popupShowSeconds=4.0, livesPulseScale=1.3, livesPulseSeconds=0.3)
+give(247, cls="PanelController", panel=PANEL, panelAnimationSource=PANEL, panelText=PANEL_TEXT, hudCamera=HUD_CAMERA, hand=HAND[0],
+     contentPointer=CONTENT_POINTER[0], nextWaveButton=NEXT_WAVE[0], gameScreen=244, powerUpArrow=POWER_UP_ARROW[0],
+     rotateHint=ROTATE_HINT[0], nextWaveHintDelay=3.0, killsBeforeUpgrade=2, powerUpHintWave=1, powerUpHintDelay=3.0,
+     rotateHintDelay=10.0, sellHintWave=2)
+give(340, cls="TowerPopupMenu", guiCamera=HUD_CAMERA)
+
+
+def scene_fields(o):
+    values = pending[o["id"]]
+    known = FIELDS.get(values["cls"], set())
+    for k, v in values.items():
+        if k != "cls" and k in known:
+            o["fields"][k] = v
+
+
 rewrite(LEVEL, L)
+rewrite(RES, RL)
 
 
 def main_camera(o):
@@ -185,8 +321,10 @@ def tile_manager(o):
     o["fields"]["layouts"][0] = {"tiles": [261, 372, 460], "levelData": {"file": 2, "id": 614}}
 
 
-edit_objects(LEVEL, {101: main_camera, 102: main_camera_transform, 105: mover, RIG_T: rig_transform_children,
-                     RIG: rig_object, 119: levels_manager, 258: tile_manager})
+changes = {101: main_camera, 102: main_camera_transform, 105: mover, RIG_T: rig_transform_children,
+           RIG: rig_object, 119: levels_manager, 258: tile_manager}
+changes.update({i: scene_fields for i in pending})
+edit_objects(LEVEL, changes)
 
 # ---------------- resources.json and start.json: level 0's data ----------------
 text = open(RES).read()
