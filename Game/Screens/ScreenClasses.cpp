@@ -55,10 +55,21 @@
 #include "Game/Screens/Widgets/RotationLock.h"
 // (end wg3)
 // ---- adv includes
+#include "Game/Screens/Advice/AdviceEntry.h"
+#include "Game/Screens/Advice/AdviceRequest.h"
+#include "Game/Screens/Advice/EnemyCardRecord.h"
+#include "Game/Screens/Advice/PowerUpCardRecord.h"
+#include "Game/Screens/Advice/TowerCardRecord.h"
 // (end adv)
 // ---- tut includes
 // (end tut)
 // ---- gs includes
+// The game screen's fields name these classes, which include the screen themselves.
+#include "Game/Combat/Dimmer/SceneDimmer.h"
+#include "Game/Level/LevelController.h"
+#include "Game/Sprites/Atlas/TPSprite.h"
+#include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
+#include "Game/Sprites/MeshSprites/MeshTextSprite.h"
 // (end gs)
 // ---- hud includes
 // (end hud)
@@ -110,6 +121,24 @@ void DeclareScreenClasses(managed::Image& image)
         image);
     // (end wg3)
     // ---- adv
+    // The advice windows' scene records, the cards' records and the waiting requests.
+    managed::ClassBuilder<AdviceEntry>(image, "Game", "AdviceEntry", managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<AdviceObjTransform>(image, "Game", "AdviceObjTransform",
+                                              managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<EnemyCardRecord>(image, "Game", "EnemyCardRecord",
+                                           managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<TowerIconSet>(image, "Game", "TowerIconSet", managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<TowerCardRecord>(image, "Game", "TowerCardRecord",
+                                           managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<PowerUpCardRecord>(image, "Game", "PowerUpCardRecord",
+                                             managed::kClassSerializable | managed::kClassSealed)
+        .Members();
+    managed::ClassBuilder<AdviceRequest>(image, "Game", "AdviceRequest", managed::kClassSealed).Members();
     // (end adv)
     // ---- tut
     // (end tut)

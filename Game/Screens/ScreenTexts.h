@@ -124,12 +124,136 @@ static_assert(kIdleButtonNoEffects.size() == 57);
 // (end wg3)
 
 // ---- adv: Advice: the advice manager, cards and quantity choice
+// The advice windows' clips (scene animation data): each variant's show and hide, the confirmation extra object's.
+inline constexpr std::string_view kAdviceShowClip = "AdviceShow";
+static_assert(kAdviceShowClip.size() == 10);
+inline constexpr std::string_view kAdviceHideClip = "AdviceHide";
+static_assert(kAdviceHideClip.size() == 10);
+inline constexpr std::string_view kAdvicePassiveShowClip = "AdvicePassiveShow";
+static_assert(kAdvicePassiveShowClip.size() == 17);
+inline constexpr std::string_view kAdvicePassiveHideClip = "AdvicePassiveHide";
+static_assert(kAdvicePassiveHideClip.size() == 17);
+inline constexpr std::string_view kAdvicePowerUpShowClip = "AdvicePowerUpShow";
+static_assert(kAdvicePowerUpShowClip.size() == 17);
+inline constexpr std::string_view kAdvicePowerUpHideClip = "AdvicePowerUpHide";
+static_assert(kAdvicePowerUpHideClip.size() == 17);
+inline constexpr std::string_view kAdviceExtraShowClip = "AdviceExtraShow";
+static_assert(kAdviceExtraShowClip.size() == 15);
+inline constexpr std::string_view kAdviceExtraHideClip = "AdviceExtraHide";
+static_assert(kAdviceExtraHideClip.size() == 15);
+// The tower card's level-icon highlight (three phases) and the picker buttons' press.
+inline constexpr std::string_view kAdviceIconGrowClip = "LevelIconGrow";
+static_assert(kAdviceIconGrowClip.size() == 13);
+inline constexpr std::string_view kAdviceIconPulseClip = "LevelIconPulse";
+static_assert(kAdviceIconPulseClip.size() == 14);
+inline constexpr std::string_view kAdviceIconSettleClip = "LevelIconSettle";
+static_assert(kAdviceIconSettleClip.size() == 15);
+inline constexpr std::string_view kAdvicePressClip = "ButtonPress";
+static_assert(kAdvicePressClip.size() == 11);
+// The quantity text's suffix.
+inline constexpr std::string_view kAdviceQuantitySuffix = "x";
+static_assert(kAdviceQuantitySuffix.size() == 1);
+// The cards' and the confirmation's fixed labels (localisation keys of their sections).
+inline constexpr std::string_view kAdviceEnemyLabel1Key = "EnemyCardHealth";
+static_assert(kAdviceEnemyLabel1Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel2Key = "EnemyCardSpeed";
+static_assert(kAdviceEnemyLabel2Key.size() == 14);
+inline constexpr std::string_view kAdviceEnemyLabel3Key = "EnemyCardReward";
+static_assert(kAdviceEnemyLabel3Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel4Key = "EnemyCardArmour";
+static_assert(kAdviceEnemyLabel4Key.size() == 15);
+inline constexpr std::string_view kAdviceEnemyLabel5Key = "EnemyCardStrength";
+static_assert(kAdviceEnemyLabel5Key.size() == 17);
+inline constexpr std::string_view kAdviceEnemyLabel6Key = "EnemyCardWeakness";
+static_assert(kAdviceEnemyLabel6Key.size() == 17);
+inline constexpr std::string_view kAdviceTowerLabel1Key = "TowerCardPrice";
+static_assert(kAdviceTowerLabel1Key.size() == 14);
+inline constexpr std::string_view kAdviceTowerLabel2Key = "TowerCardRate";
+static_assert(kAdviceTowerLabel2Key.size() == 13);
+inline constexpr std::string_view kAdviceTowerLabel3Key = "TowerCardRange";
+static_assert(kAdviceTowerLabel3Key.size() == 14);
+inline constexpr std::string_view kAdviceTowerLabel4Key = "TowerCardDamage";
+static_assert(kAdviceTowerLabel4Key.size() == 15);
+inline constexpr std::string_view kAdvicePowerUpLabelKey = "PowerUpCardOwned";
+static_assert(kAdvicePowerUpLabelKey.size() == 16);
+inline constexpr std::string_view kAdviceConfirmTitleKey = "ConfirmTitle";
+static_assert(kAdviceConfirmTitleKey.size() == 12);
+inline constexpr std::string_view kAdviceConfirmYesKey = "ConfirmYes";
+static_assert(kAdviceConfirmYesKey.size() == 10);
+inline constexpr std::string_view kAdviceConfirmNoKey = "ConfirmNo";
+static_assert(kAdviceConfirmNoKey.size() == 9);
+// A request for a kind that no entry serves (the kind's number follows).
+inline constexpr std::string_view kAdviceNoEntryError = "AdviceManager: no window serves the advice kind ";
+static_assert(kAdviceNoEntryError.size() == 48);
 // (end adv)
 
 // ---- tut: Hud: the tutorial panel controller and the screen controller's additions
 // (end tut)
 
 // ---- gs: Hud: the in-level game screen and the camera path mover
+// The game screen's clips, played by name on its objects' animations.
+inline constexpr std::string_view kGsAppearClip = "Appear";
+static_assert(kGsAppearClip.size() == 6);
+inline constexpr std::string_view kGsDisappearClip = "Disappear";
+static_assert(kGsDisappearClip.size() == 9);
+inline constexpr std::string_view kGsPressClip = "Press";
+static_assert(kGsPressClip.size() == 5);
+inline constexpr std::string_view kGsPopupShowClip = "PopupShow";
+static_assert(kGsPopupShowClip.size() == 9);
+inline constexpr std::string_view kGsPopupHideClip = "PopupHide";
+static_assert(kGsPopupHideClip.size() == 9);
+inline constexpr std::string_view kGsPopupIdleClip = "PopupIdle";
+static_assert(kGsPopupIdleClip.size() == 9);
+// The Overlay button's pulse tweens carry this label, so settling stops them and nothing else.
+inline constexpr std::string_view kGsOverlayPulseName = "OverlayPulse";
+static_assert(kGsOverlayPulseName.size() == 12);
+// The one-time Overlay hint: its integer preference (1 once confirmed) and its texts (first section).
+inline constexpr std::string_view kGsOverlayHintKey = "OverlayHintSeen";
+static_assert(kGsOverlayHintKey.size() == 15);
+inline constexpr std::string_view kGsOverlayHintTitleKey = "overlay_hint_title";
+static_assert(kGsOverlayHintTitleKey.size() == 18);
+inline constexpr std::string_view kGsOverlayHintBodyKey = "overlay_hint_body";
+static_assert(kGsOverlayHintBodyKey.size() == 17);
+// Scene objects the game screen finds by name.
+inline constexpr std::string_view kGsLevelControllerObject = "LevelController";
+static_assert(kGsLevelControllerObject.size() == 15);
+inline constexpr std::string_view kGsDimmerObject = "SceneDimmer";
+static_assert(kGsDimmerObject.size() == 11);
+// Children of the HUD root that a trip through the pause menu leaves hidden, and the one hidden during the
+// tutorial's build, upgrade, content and second-tower steps and on the last wave.
+inline constexpr std::string_view kGsPauseOnlyChildA = "PauseHeader";
+static_assert(kGsPauseOnlyChildA.size() == 11);
+inline constexpr std::string_view kGsPauseOnlyChildB = "PauseMarker";
+static_assert(kGsPauseOnlyChildB.size() == 11);
+inline constexpr std::string_view kGsConditionalChild = "NextWaveButton";
+static_assert(kGsConditionalChild.size() == 14);
+// Between the wave number and the level's wave count.
+inline constexpr std::string_view kGsWaveSeparator = "/";
+static_assert(kGsWaveSeparator.size() == 1);
+inline constexpr std::string_view kGsNoDimmerObject = "GameScreen: the scene has no SceneDimmer object";
+static_assert(kGsNoDimmerObject.size() == 47);
+inline constexpr std::string_view kGsNoDimmerComponent = "GameScreen: the SceneDimmer object has no SceneDimmer component";
+static_assert(kGsNoDimmerComponent.size() == 63);
+// The screen's tween messages.
+inline constexpr std::string_view kGsScaleOverlayButton = "ScaleOverlayButton";
+static_assert(kGsScaleOverlayButton.size() == 18);
+inline constexpr std::string_view kGsGrowOverlayButton = "GrowOverlayButton";
+static_assert(kGsGrowOverlayButton.size() == 17);
+inline constexpr std::string_view kGsShrinkOverlayButton = "ShrinkOverlayButton";
+static_assert(kGsShrinkOverlayButton.size() == 19);
+inline constexpr std::string_view kGsScaleLivesWarning = "ScaleLivesWarning";
+static_assert(kGsScaleLivesWarning.size() == 17);
+inline constexpr std::string_view kGsPulseLivesWarning = "PulseLivesWarning";
+static_assert(kGsPulseLivesWarning.size() == 17);
+inline constexpr std::string_view kGsPulseLivesWarningAgain = "PulseLivesWarningAgain";
+static_assert(kGsPulseLivesWarningAgain.size() == 22);
+// The camera path mover's tween messages.
+inline constexpr std::string_view kCpmOnMoveBegin = "OnMoveBegin";
+static_assert(kCpmOnMoveBegin.size() == 11);
+inline constexpr std::string_view kCpmSetCameraPosition = "SetCameraPosition";
+static_assert(kCpmSetCameraPosition.size() == 17);
+inline constexpr std::string_view kCpmOnMoveEnd = "OnMoveEnd";
+static_assert(kCpmOnMoveEnd.size() == 9);
 // (end gs)
 
 // ---- hud: Hud: coins counter, power-up buttons, tower popup menu, power-up drawer and list
