@@ -2,7 +2,9 @@
 // index 0 plays Content/Game/Levels/level00.json. The level's driver puts the camera at the first tile before the
 // start and logs the tutorial's steps and the milestones the attribution service is told as they come; the lines
 // the run logs match the fixture, and the frames show the camera's flight (each frame of it differs from the
-// next and from the play view) and the HUD and the tutorial's panel after the level begins.
+// next and from the play view), the HUD's intro (its counters coming in one by one) and the tutorial's frames
+// after the level begins.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,11 +23,20 @@
 namespace
 {
 
-// How many pixels of two frames of one size differ by more than 8 in a channel.
-size_t TutorialDifferingPixels(const commandtest::PNGPixels& a, const commandtest::PNGPixels& b)
+// The rows of the 320 x 480 screen at scale 2 that hold the HUD's counters (its coins, lives and wave panels).
+constexpr size_t kTutorialCounterRows = 70;
+
+// How many pixels of two frames of one size differ by more than 8 in a channel, in the rows from top to bottom
+// (all rows by default).
+size_t TutorialDifferingPixels(const commandtest::PNGPixels& a, const commandtest::PNGPixels& b, size_t top = 0,
+                               size_t bottom = SIZE_MAX)
 {
     size_t differing = 0;
     for (size_t at = 0; at + 3 < a.rgba.size() && at + 3 < b.rgba.size(); at += 4)
+    {
+        const size_t row = at / 4 / a.width;
+        if (row < top || row >= bottom)
+            continue;
         for (size_t c = 0; c < 3; ++c)
             if (std::abs(int(static_cast<unsigned char>(a.rgba[at + c])) -
                          int(static_cast<unsigned char>(b.rgba[at + c]))) > 8)
@@ -33,6 +44,7 @@ size_t TutorialDifferingPixels(const commandtest::PNGPixels& a, const commandtes
                 ++differing;
                 break;
             }
+    }
     return differing;
 }
 
@@ -86,6 +98,11 @@ TEST(TutorialRun, LevelZeroFliesTheCameraHomeAndLogsTheTutorialsStepsAsTheFixtur
         ASSERT_EQ(frames[i].height, frames[i + 1].height);
         EXPECT_GT(TutorialDifferingPixels(frames[i], frames[i + 1]), 1000u) << flight[i] << " and " << flight[i + 1];
     }
+    // The HUD's intro: a few frames after the level began some of its counters at the top are still to come.
+    commandtest::PNGPixels intro;
+    ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/tutorial-hud-intro.png", intro));
+    ASSERT_EQ(intro.width, frames[2].width);
+    EXPECT_GT(TutorialDifferingPixels(intro, frames[2], 0, kTutorialCounterRows), 500u);
     for (const char* name : {"tutorial-build-step", "tutorial-menu", "tutorial-built"})
     {
         commandtest::PNGPixels frame;

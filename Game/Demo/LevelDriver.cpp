@@ -26,6 +26,7 @@
 #include "Game/Progress/AchievementManager.h"
 #include "Game/Screens/Hud/CameraPathMover.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/Hud/GameScreen.h"
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Shop/ShopScreen.h"
@@ -296,6 +297,7 @@ public:
         m_Controller = nullptr;
         m_Levels = nullptr;
         m_Mover = nullptr;
+        m_Screen = nullptr;
     }
 
     // ---- The game's events ----
@@ -315,7 +317,18 @@ public:
         // The glue's answers travel as messages: the fakes' journals are read once they have arrived.
         m_JournalFrame = VelmoEngine::Time::get_frameCount() + journalFrames;
     }
-    void OnPlayStarted() { DriverSay("event PlayStarted"); }
+    void OnPlayStarted()
+    {
+        DriverSay("event PlayStarted");
+        // The menu flow's InGame state shows the HUD; until the game has its menu flow the driver does.
+        if (m_Screen && !m_HudShown)
+        {
+            m_HudShown = true;
+            m_Screen->ShowHud();
+            if (OnTutorialLevel())
+                DriverSay(std::string(ScreenTexts::kDriverHudShown));
+        }
+    }
     void OnPlayStopped()
     {
         // The last stop comes before the level's end grants the rewards.
@@ -578,6 +591,7 @@ private:
             m_Flyers->add_FlyerCollected(DriverHandler::Bind<&LevelDriver::OnFlyerCollected>(Self()));
         else
             DriverSay("no flyers' loader");
+        m_Screen = VelmoEngine::Object::FindObjectOfType<GameScreen>();
         if ((m_Mover = VelmoEngine::Object::FindObjectOfType<CameraPathMover>()))
             m_Mover->add_MoveFinished(DriverHandler::Bind<&LevelDriver::OnMoveFinished>(Self()));
         return true;
@@ -586,6 +600,7 @@ private:
     Ref<LevelController> m_Controller;
     Ref<LevelsManager> m_Levels;
     Ref<CameraPathMover> m_Mover;
+    Ref<GameScreen> m_Screen;
     Ref<LevelContentLoader> m_Flyers;
     std::vector<Ref<BonusFlyer>> m_Caught;
     int32_t m_CoinsBeforeFlyer = -1;
@@ -604,6 +619,7 @@ private:
     bool m_CalledEarly = false;
     bool m_ResumeAfterPause = false;
     bool m_MemoryWarned = false;
+    bool m_HudShown = false;
     int32_t m_TutorialStep = 0;
     size_t m_MilestoneCalls = 0;
 };
