@@ -72,6 +72,11 @@
 #include "Game/Sprites/MeshSprites/MeshTextSprite.h"
 // (end gs)
 // ---- hud includes
+#include "Game/Screens/Hud/LockablePowerUpButton.h"
+#include "Game/Screens/Hud/PopupCloser.h"
+#include "Game/Screens/Hud/PowerUpKindButton.h"
+#include "Game/Screens/Hud/PowerUpList.h"
+#include "Game/Screens/Hud/ResourceNameList.h"
 // (end hud)
 // ---- e2e includes
 // (end e2e)
@@ -145,6 +150,8 @@ void DeclareScreenClasses(managed::Image& image)
     // ---- gs
     // (end gs)
     // ---- hud
+    managed::DeclareScriptClasses<PowerUpKindButton, LockablePowerUpButton, PopupCloser, PowerUpList,
+                                  ResourceNameList>(image);
     // (end hud)
     // ---- e2e
     // (end e2e)

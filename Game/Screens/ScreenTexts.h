@@ -257,6 +257,22 @@ static_assert(kCpmOnMoveEnd.size() == 9);
 // (end gs)
 
 // ---- hud: Hud: coins counter, power-up buttons, tower popup menu, power-up drawer and list
+
+// The coins counter's pulse callbacks (the tween kit calls them by name on the counter's object).
+inline constexpr std::string_view kCoinsPulseStep = "OnPulseUpdate";
+static_assert(kCoinsPulseStep.size() == 13);
+inline constexpr std::string_view kCoinsPulseBack = "PulseBack";
+static_assert(kCoinsPulseBack.size() == 9);
+inline constexpr std::string_view kCoinsNoPrice = "CoinsCounter.TrySpendForTower: no build price for tower kind ";
+static_assert(kCoinsNoPrice.size() == 61);
+
+// The power-up drawer's move callback.
+inline constexpr std::string_view kDrawerMoveDone = "OnMoveDone";
+static_assert(kDrawerMoveDone.size() == 10);
+
+// The HUD camera's object (the tower popup menu converts through it).
+inline constexpr std::string_view kHudCameraObjectName = "HudCamera";
+static_assert(kHudCameraObjectName.size() == 9);
 // (end hud)
 
 // ---- e2e: Content, the level driver, the tutorial run and the bench
