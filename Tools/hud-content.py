@@ -252,6 +252,16 @@ CONTENT_POINTER = quad("ContentPointer", HUD_CAMERA_T, (0, 0, 9), (22, 22), colo
 POWER_UP_ARROW = quad("PowerUpArrow", HUD_CAMERA_T, (-128, -160, 9), (20, 30), colour("hand", 1.0, 0.85, 0.1), active=False)
 ROTATE_HINT = quad("RotateHint", HUD_CAMERA_T, (0, -60, 9), (60, 20), colour("hand", 1.0, 0.85, 0.1), active=False)
 
+# The tower menu: its container with the option the menu clones (an icon quad, its price below), and the power-up
+# drawer: the drawer that moves, with the drawer's root under it.
+MENU, MENU_T, _ = game_object("TowerMenu", HUD_CAMERA_T, pos=(0, 0, 8))
+OPTION, OPTION_T, OPTION_C = quad("TowerOption", MENU_T, (0, 0, 0), (36, 36), colour("option", 0.25, 0.2, 0.35), collider=True)
+_, _, OPTION_PRICE = text("TowerOptionPrice", MENU_T, (0, -26, -0.01), "10", size=10)
+OPTION_SLOT = behaviour(OPTION, "TowerOptionSlot", priceLabel=OPTION_PRICE, menu=340)
+OPTION_C.append([114, OPTION_SLOT])
+DRAWER, DRAWER_T, _ = quad("PowerUpDrawer", HUD_CAMERA_T, (-128, -150, 10), (52, 80), colour("drawer", 0.35, 0.25, 0.5))
+DRAWER_ROOT, DRAWER_ROOT_T, _ = game_object("DrawerRoot", DRAWER_T)
+
 for parent, kids in children.items():
     for o in L:
         if o["id"] == parent and o["class"] == "Transform":
@@ -274,7 +284,9 @@ give(247, cls="PanelController", panel=PANEL, panelAnimationSource=PANEL, panelT
      contentPointer=CONTENT_POINTER[0], nextWaveButton=NEXT_WAVE[0], gameScreen=244, powerUpArrow=POWER_UP_ARROW[0],
      rotateHint=ROTATE_HINT[0], nextWaveHintDelay=3.0, killsBeforeUpgrade=2, powerUpHintWave=1, powerUpHintDelay=3.0,
      rotateHintDelay=10.0, sellHintWave=2)
-give(340, cls="TowerPopupMenu", guiCamera=HUD_CAMERA)
+give(340, cls="TowerPopupMenu", guiCamera=HUD_CAMERA, menuCamera=cam, container=MENU_T, panelRoot=MENU_T,
+     templateItem=OPTION_SLOT, capacity=9)
+give(341, cls="PowerUpDrawer", root=DRAWER_ROOT_T, moveDuration=0.3, capacity=6)
 
 
 def scene_fields(o):
