@@ -146,6 +146,10 @@ void DeclareScreenClasses(managed::Image& image)
     managed::ClassBuilder<AdviceRequest>(image, "Game", "AdviceRequest", managed::kClassSealed).Members();
     // (end adv)
     // ---- tut
+    // The catalogue's enemy records, held by the screen controller.
+    managed::ClassBuilder<EnemyCatalogueRecord>(image, "Game", "EnemyCatalogueRecord",
+                                                managed::kClassSerializable | managed::kClassSealed)
+        .Members();
     // (end tut)
     // ---- gs
     // (end gs)

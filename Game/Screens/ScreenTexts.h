@@ -188,6 +188,45 @@ static_assert(kAdviceNoEntryError.size() == 48);
 // (end adv)
 
 // ---- tut: Hud: the tutorial panel controller and the screen controller's additions
+// The hint panel's appear and disappear clips.
+inline constexpr std::string_view kTutPanelShowClip = "TutorialPanelShow";
+static_assert(kTutPanelShowClip.size() == 17);
+inline constexpr std::string_view kTutPanelHideClip = "TutorialPanelHide";
+static_assert(kTutPanelHideClip.size() == 17);
+// The step texts (the first localisation section), by step value; Idle and Waiting show none.
+inline constexpr std::string_view kTutTextBuildTower = "TUTORIAL_BUILD_TOWER";
+static_assert(kTutTextBuildTower.size() == 20);
+inline constexpr std::string_view kTutTextUpgradeTower = "TUTORIAL_UPGRADE_TOWER";
+static_assert(kTutTextUpgradeTower.size() == 22);
+inline constexpr std::string_view kTutTextRotateTile = "TUTORIAL_ROTATE_TILE";
+static_assert(kTutTextRotateTile.size() == 20);
+inline constexpr std::string_view kTutTextShowContent = "TUTORIAL_SHOW_CONTENT";
+static_assert(kTutTextShowContent.size() == 21);
+inline constexpr std::string_view kTutTextSellTower = "TUTORIAL_SELL_TOWER";
+static_assert(kTutTextSellTower.size() == 19);
+inline constexpr std::string_view kTutTextCallNextWave = "TUTORIAL_CALL_NEXT_WAVE";
+static_assert(kTutTextCallNextWave.size() == 23);
+inline constexpr std::string_view kTutTextBuildSecondTower = "TUTORIAL_BUILD_SECOND_TOWER";
+static_assert(kTutTextBuildSecondTower.size() == 27);
+inline constexpr std::string_view kTutTextOpenPowerUps = "TUTORIAL_OPEN_POWERUPS";
+static_assert(kTutTextOpenPowerUps.size() == 22);
+// The install-attribution events of the tutorial's milestones 1 to 4.
+inline constexpr std::string_view kTutMilestone1 = "tutorial_first_tower";
+static_assert(kTutMilestone1.size() == 20);
+inline constexpr std::string_view kTutMilestone2 = "tutorial_upgrade";
+static_assert(kTutMilestone2.size() == 16);
+inline constexpr std::string_view kTutMilestone3 = "tutorial_sell";
+static_assert(kTutMilestone3.size() == 13);
+inline constexpr std::string_view kTutMilestone4 = "tutorial_second_tower";
+static_assert(kTutMilestone4.size() == 21);
+// The catalogue's close button press clip.
+inline constexpr std::string_view kTutCloseButtonClip = "ButtonPress";
+static_assert(kTutCloseButtonClip.size() == 11);
+// Errors.
+inline constexpr std::string_view kTutNoCamera = "PanelController: no main or HUD camera to place a pointer";
+static_assert(kTutNoCamera.size() == 57);
+inline constexpr std::string_view kTutBadMilestone = "PanelController: no milestone ";
+static_assert(kTutBadMilestone.size() == 30);
 // (end tut)
 
 // ---- gs: Hud: the in-level game screen and the camera path mover

@@ -150,6 +150,7 @@ protected:
         levels = Make<Game::LevelsManager>("LevelsManager");
         levels->levelIndex = 2;
         tutorial = Make<Game::PanelController>("PanelController");
+        tutorial->hand = MakeGameObject("Hand");
         tiles = Make<Game::RotatingTileManager>(std::string(Game::ScreenTexts::kTileManagerObjectName));
         range = MakeGameObject("Range");
         const Ref<ve::GameObject> gameObject = MakeGameObject(std::string(Game::GameStrings::kGmObjectName));
@@ -493,14 +494,14 @@ TEST_F(TowerPopupMenuTest, OnTheFirstLevelTheTowerActionsWaitForTheTutorial)
         Release(0);
         EXPECT_FALSE(slot->IsFree()) << "step " << step;
     }
-    tutorial->step = static_cast<Game::TutorialStep>(6);
+    tutorial->step = Game::TutorialStep::SellTower;
     Release(0);
     EXPECT_TRUE(slot->IsFree());
     EXPECT_EQ(events, (std::vector<std::string>{"sold", "closed 01"}));
     EXPECT_TRUE(menu->outerChosenOnce);
 
     // ...and once one was sold, a later sale in any step.
-    tutorial->step = static_cast<Game::TutorialStep>(0);
+    tutorial->step = Game::TutorialStep::Idle;
     SelectTower();
     Open(true);
     Press(0);
@@ -635,21 +636,21 @@ TEST_F(TowerPopupMenuTest, HidingGivesTheTutorialItsHandBackOnlyInTheMenusOwnSte
         Open(c.towerMode);
         Press(0);
         tutorial->step = static_cast<Game::TutorialStep>(c.step);
-        const int32_t hands = tutorial->showHandCount;
+        tutorial->hand->SetActive(false);
         menu->Hide();
-        EXPECT_EQ(tutorial->showHandCount, hands + (c.hand ? 1 : 0));
+        EXPECT_EQ(tutorial->hand->get_activeSelf(), c.hand);
         EXPECT_FALSE(IsOpen());
         EXPECT_EQ(menu->selectedIndex, TowerPopupMenu::kNoOption);
         EXPECT_FALSE(tiles->IsInputBlocked());
     }
 
     // A closed menu's hide changes nothing.
-    tutorial->step = static_cast<Game::TutorialStep>(2);
+    tutorial->step = Game::TutorialStep::BuildTower;
     menu->upgradeMode = false;
     tiles->RotateQueuedTiles();
-    const int32_t hands = tutorial->showHandCount;
+    tutorial->hand->SetActive(false);
     menu->Hide();
-    EXPECT_EQ(tutorial->showHandCount, hands);
+    EXPECT_FALSE(tutorial->hand->get_activeSelf());
     EXPECT_TRUE(tiles->IsInputBlocked());
 }
 
