@@ -201,7 +201,7 @@ def quad(name, parent_t, pos, size, material, active=True, collider=False):
     return go, t, comps
 
 
-def text(name, parent_t, pos, words, size=12, active=True):
+def text(name, parent_t, pos, words, size=12, active=True, tint=None):
     """A bitmap-text sprite in the HUD's font; returns (object, transform, the MeshTextSprite component)."""
     go, t, comps = game_object(name, parent_t, pos=pos, scale=(size, size, 1), active=active)
     mf, mr = new_id(), new_id()
@@ -209,7 +209,10 @@ def text(name, parent_t, pos, words, size=12, active=True):
     L.append({"class": "MeshFilter", "id": mf, "fields": {"m_GameObject": go}})
     L.append({"class": "MeshRenderer", "id": mr, "fields": {"m_GameObject": go, "m_Enabled": 1,
                                                            "m_Materials": [{"file": 2, "id": FONT_MATERIAL}]}})
-    sprite = behaviour(go, "MeshTextSprite", font=FONT, text=words)
+    values = {"font": FONT, "text": words}
+    if tint:
+        values["color"] = {"r": tint[0], "g": tint[1], "b": tint[2], "a": 1}
+    sprite = behaviour(go, "MeshTextSprite", **values)
     comps.append([114, sprite])
     return go, t, sprite
 
@@ -246,7 +249,10 @@ pause_items = [quad("Pause" + n, HUD_CAMERA_T, (0, y, 10), (160, 36), colour("pa
 
 # The tutorial's panel and pointers (the panel controller moves the pointers over the HUD's plane).
 PANEL, PANEL_T, _ = quad("TutorialPanel", HUD_CAMERA_T, (0, 160, 10), (300, 64), colour("hint", 0.98, 0.93, 0.75), active=False)
-_, _, PANEL_TEXT = text("TutorialText", HUD_CAMERA_T, (0, 160, 9.9), "", size=11)
+# The text rides on the panel (shown and hidden with it), scaled back to 11 points against the panel's own scale.
+_, PANEL_TEXT_T, PANEL_TEXT = text("TutorialText", PANEL_T, (0, 0, -0.01), "", size=11, tint=(0.25, 0.12, 0.05))
+transforms_scale = transforms[[o for o in L if o.get("id") == PANEL_TEXT_T][0]["fields"]["m_GameObject"]]
+transforms_scale["m_LocalScale"] = {"x": 11 / 300, "y": 11 / 64, "z": 1}
 HAND = quad("Hand", HUD_CAMERA_T, (0, 0, 9), (22, 22), colour("hand", 1.0, 0.85, 0.1), active=False, collider=True)
 CONTENT_POINTER = quad("ContentPointer", HUD_CAMERA_T, (0, 0, 9), (22, 22), colour("hand", 1.0, 0.85, 0.1), active=False, collider=True)
 POWER_UP_ARROW = quad("PowerUpArrow", HUD_CAMERA_T, (-128, -160, 9), (20, 30), colour("hand", 1.0, 0.85, 0.1), active=False)

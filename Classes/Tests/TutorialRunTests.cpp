@@ -2,8 +2,8 @@
 // index 0 plays Content/Game/Levels/level00.json. The level's driver puts the camera at the first tile before the
 // start and logs the tutorial's steps and the milestones the attribution service is told as they come; the lines
 // the run logs match the fixture, and the frames show the camera's flight (each frame of it differs from the
-// next and from the play view), the HUD's intro (its counters coming in one by one) and the tutorial's frames
-// after the level begins.
+// next and from the play view), the HUD's intro (its counters coming in one by one) and the BuildTower step's
+// panel, gone once the tapped slot holds the tower.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +25,8 @@ namespace
 
 // The rows of the 320 x 480 screen at scale 2 that hold the HUD's counters (its coins, lives and wave panels).
 constexpr size_t kTutorialCounterRows = 70;
+// The rows of the tutorial's panel (64 points tall, 80 points from the top).
+constexpr size_t kTutorialPanelTop = 100, kTutorialPanelBottom = 220;
 
 // How many pixels of two frames of one size differ by more than 8 in a channel, in the rows from top to bottom
 // (all rows by default).
@@ -103,10 +105,13 @@ TEST(TutorialRun, LevelZeroFliesTheCameraHomeAndLogsTheTutorialsStepsAsTheFixtur
     ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/tutorial-hud-intro.png", intro));
     ASSERT_EQ(intro.width, frames[2].width);
     EXPECT_GT(TutorialDifferingPixels(intro, frames[2], 0, kTutorialCounterRows), 500u);
-    for (const char* name : {"tutorial-build-step", "tutorial-menu", "tutorial-built"})
-    {
-        commandtest::PNGPixels frame;
-        EXPECT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/" + name + ".png", frame)) << name;
-    }
+    // The BuildTower step's panel stands at the top of the screen until the tower is built.
+    commandtest::PNGPixels step, built;
+    ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/tutorial-build-step.png", step));
+    ASSERT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/tutorial-built.png", built));
+    ASSERT_EQ(step.width, built.width);
+    EXPECT_GT(TutorialDifferingPixels(step, built, kTutorialPanelTop, kTutorialPanelBottom), 20000u);
+    commandtest::PNGPixels menu;
+    EXPECT_TRUE(commandtest::ReadPNGPixels(folder + "/frames/tutorial-menu.png", menu));
     std::system(("rm -rf " + folder).c_str());
 }
