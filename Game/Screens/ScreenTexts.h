@@ -340,6 +340,21 @@ static_assert(kHudCameraObjectName.size() == 9);
 // (end hud)
 
 // ---- e2e: Content, the level driver, the tutorial run and the bench
+// The level driver's lines on the tutorial level: the camera set at the first tile before the start, each step
+// of the tutorial (by its name) and each call the attribution service gets (a milestone).
+inline constexpr std::string_view kDriverCameraAtTarget = "the camera waits at the first tile";
+static_assert(kDriverCameraAtTarget.size() == 34);
+inline constexpr std::string_view kDriverTutorialStep = "tutorial step ";
+static_assert(kDriverTutorialStep.size() == 14);
+inline constexpr std::string_view kDriverAttributionTold = "attribution told ";
+static_assert(kDriverAttributionTold.size() == 17);
+inline constexpr std::string_view kDriverHudShown = "the driver shows the HUD";
+static_assert(kDriverHudShown.size() == 24);
+// The tutorial's steps by value, as the driver's lines name them.
+inline constexpr std::string_view kDriverStepNames[] = {"Idle", "Waiting", "BuildTower", "UpgradeTower",
+                                                        "RotateTile", "ShowContent", "SellTower", "CallNextWave",
+                                                        "BuildSecondTower", "OpenPowerUps"};
+static_assert(sizeof kDriverStepNames / sizeof kDriverStepNames[0] == 10);
 // (end e2e)
 
 } // namespace Game::ScreenTexts
