@@ -3,6 +3,7 @@
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Screens/ScreenTexts.h"
 
 #include "Tween/TweenNames.h"
 #include "Tween/Tweener.h"
@@ -104,11 +105,11 @@ void CameraPathMover::StartMove(const VelmoEngine::Vector3& toward)
     table->Set(MoverText(kToward), managed::Box(toward));
     table->Set(MoverText(kDuration), managed::Box(moveSeconds));
     table->Set(MoverText(kEasing), managed::Box(Tween::Tweener::EaseType::Linear));
-    table->Set(MoverText(kOnBegin), MoverText("OnMoveBegin"));
+    table->Set(MoverText(kOnBegin), MoverText(ScreenTexts::kCpmOnMoveBegin));
     table->Set(MoverText(kOnBeginHost), self);
-    table->Set(MoverText(kOnStep), MoverText("SetCameraPosition"));
+    table->Set(MoverText(kOnStep), MoverText(ScreenTexts::kCpmSetCameraPosition));
     table->Set(MoverText(kOnStepHost), self);
-    table->Set(MoverText(kOnFinish), MoverText("OnMoveEnd"));
+    table->Set(MoverText(kOnFinish), MoverText(ScreenTexts::kCpmOnMoveEnd));
     table->Set(MoverText(kOnFinishHost), self);
     Tween::Tweener::ValueTo(get_gameObject(), table);
 }
