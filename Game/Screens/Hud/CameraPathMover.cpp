@@ -40,12 +40,19 @@ void CameraPathMover::Awake()
 void CameraPathMover::Prepare()
 {
     tileReference = kMoverTileReference;
-    if (IsSome(cameraObject))
+    if (m_HomesRecorded)
         return;
-    cameraObject = VelmoEngine::GameObject::Find(managed::String::FromUtf8(GameStrings::kCameraRigName));
-    targetObject = VelmoEngine::GameObject::Find(managed::String::FromUtf8(GameStrings::kCameraTargetName));
-    if (IsSome(cameraObject))
-        cameraHome = cameraObject->get_transform()->get_position();
+    // A rig set in the scene keeps its reference but still has its home recorded: without it the first move
+    // home would fly to the world's origin.
+    if (IsNone(cameraObject))
+    {
+        cameraObject = VelmoEngine::GameObject::Find(managed::String::FromUtf8(GameStrings::kCameraRigName));
+        targetObject = VelmoEngine::GameObject::Find(managed::String::FromUtf8(GameStrings::kCameraTargetName));
+    }
+    if (IsNone(cameraObject))
+        return;
+    m_HomesRecorded = true;
+    cameraHome = cameraObject->get_transform()->get_position();
     if (IsSome(targetObject))
         targetHome = targetObject->get_transform()->get_position();
 }

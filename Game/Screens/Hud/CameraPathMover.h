@@ -82,6 +82,9 @@ public:
 private:
     void StartMove(const VelmoEngine::Vector3& toward);
     VelmoEngine::Vector3 CameraPosition() const;
+
+    // The homes are recorded once per lifetime, by the first preparation that finds the rig.
+    bool m_HomesRecorded = false;
 };
 
 } // namespace Game

@@ -642,8 +642,12 @@ void PanelController::ReleaseLocks()
 
 void PanelController::BlockDrawer(bool block)
 {
-    // The drawer's block comes with the drawer's own operations.
-    (void)block;
+    if (IsNone(powerUpDrawer))
+        return;
+    // An open drawer goes back down before it is held.
+    if (block && powerUpDrawer->IsOpen())
+        powerUpDrawer->Nudge(false);
+    powerUpDrawer->SetBlocked(block);
 }
 
 // ---- Subscriptions ----

@@ -88,6 +88,25 @@ TEST_F(CameraPathMoverTest, ACompletedMoveStartsAtOnceAndFinishesASettleTimeAfte
     EXPECT_EQ(finished, 2);
 }
 
+// A rig the scene sets has its homes recorded too, once: a later preparation keeps them.
+TEST_F(CameraPathMoverTest, ARigSetInTheSceneHasItsHomeRecordedOnceAndTheMoveHomeReturnsThere)
+{
+    Ref<Game::CameraPathMover> second = Make<Game::CameraPathMover>("SecondMover");
+    second->cameraObject = rig;
+    second->targetObject = target;
+    second->moveSeconds = 0.5f;
+    second->Prepare();
+    ExpectNear(second->cameraHome, kHome);
+    ExpectNear(second->targetHome, kTarget);
+
+    second->JumpToTarget();
+    second->Prepare();
+    ExpectNear(second->cameraHome, kHome); // recorded once
+    second->MoveHome();
+    StepGameSeconds(0.9);
+    ExpectNear(Camera(), kHome);
+}
+
 TEST_F(CameraPathMoverTest, ASecondMoveStartsFromWhereTheFirstLeftTheCameraAndCancelsIt)
 {
     mover->MoveToTarget();

@@ -176,13 +176,15 @@ protected:
     // Every hold a step can put on the game, as its owner records it.
     struct Holds
     {
-        bool level, content, enemies, towers, tilesOff, tilesBlocked, firstTileOnly, slot0Blocked, slot1Blocked;
+        bool level, content, enemies, towers, tilesOff, tilesBlocked, firstTileOnly, slot0Blocked, slot1Blocked,
+            drawerBlocked;
     };
     Holds HoldsNow() const
     {
         return {level->IsHeld(),    content->held,        enemies->frozen,
                 towers->panelOpen,  !tiles->inputEnabled, tiles->inputBlocked,
-                tiles->firstTileOnly, tile0->blocked,     tile1->blocked};
+                tiles->firstTileOnly, tile0->blocked,     tile1->blocked,
+                drawer->IsBlocked()};
     }
     void ExpectReleased(const std::string& where) const
     {
@@ -196,6 +198,7 @@ protected:
         EXPECT_FALSE(h.firstTileOnly);
         EXPECT_FALSE(h.slot0Blocked);
         EXPECT_FALSE(h.slot1Blocked);
+        EXPECT_FALSE(h.drawerBlocked);
     }
 
     // The milestone events that reached the attribution package, in order.

@@ -131,12 +131,30 @@ TEST_F(TutorialTest, EveryStepHoldsItsPartsAndFinishStepReleasesThemAll)
         EXPECT_EQ(h.firstTileOnly, c.firstOnly);
         EXPECT_EQ(h.slot0Blocked, c.slot0);
         EXPECT_EQ(h.slot1Blocked, c.slot1);
+        // The upgrade and the power-up steps leave the drawer to the player.
+        EXPECT_EQ(h.drawerBlocked, c.step != TutorialStep::UpgradeTower && c.step != TutorialStep::OpenPowerUps);
         panel->FinishStep();
         EXPECT_EQ(panel->get_Step(), TutorialStep::Idle);
         ExpectReleased("finished");
         EXPECT_FALSE(panel->hand->get_activeSelf());
         EXPECT_FALSE(panel->powerUpArrow->get_activeSelf());
     }
+}
+
+// A step that holds the drawer first sends an open one back down; the finish frees it again.
+TEST_F(TutorialTest, AStepThatHoldsTheDrawerPushesAnOpenOneBackFirst)
+{
+    drawer->SetOpen(true);
+    ASSERT_TRUE(drawer->IsOpen());
+    panel->SetTarget(slots[0]);
+    panel->StartBuildTower();
+    EXPECT_TRUE(drawer->IsBlocked());
+    EXPECT_TRUE(drawer->IsMoving()) << "pushed back";
+    StepSeconds(drawer->moveDuration + 0.2);
+    EXPECT_FALSE(drawer->IsOpen());
+    EXPECT_TRUE(drawer->IsBlocked());
+    panel->FinishStep();
+    EXPECT_FALSE(drawer->IsBlocked());
 }
 
 TEST_F(TutorialTest, TheContentStepHoldsTheLevelTimerAndPointsAtThePointUntilSkipped)
