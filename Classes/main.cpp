@@ -394,6 +394,8 @@ public:
     }
 
     void RequestDump(const std::string& name) { m_PendingDump = name; }
+    // A long name's buffer is engine memory: it must go while the memory manager still routes.
+    void ForgetPendingDump() { std::string().swap(m_PendingDump); }
     int GetFrames() const { return m_Frames; }
     int GetPresented() const { return m_Presented; }
     int GetDumps() const { return m_Dumps; }
@@ -629,6 +631,7 @@ int main(int argc, char** argv)
     SetTouchMainView(nullptr);
     SetTimeSinceStartupOverride(nullptr);
     std::string().swap(bundle); // engine memory: freed while the memory manager still routes
+    program.ForgetPendingDump();
     ShutdownMainThreadRuntime();
     // The kit closed the file with the audio system.
     if (!options.audioOut.empty())

@@ -248,7 +248,7 @@ def rewrite(path, objs, edits=()):
     out = []
     for l in lines:
         m = re.match(r'^    \{"class": "[^"]+", "id": (\d+),', l)
-        if m and int(m.group(1)) >= GEN_MIN:
+        if m and GEN_MIN <= int(m.group(1)) < 5000:  # from 5000: Tools/hud-content.py's
             continue
         out.append(l)
     # the list's end
@@ -372,7 +372,7 @@ def tower_manager(o):
     o["fields"]["towerKinds"] = 9
 
 def levels_manager(o):
-    o["fields"]["levelNames"] = ["Level01", "Level02", "Level03", "Level03", "Level03"]
+    o["fields"]["levelNames"] = o["fields"]["levelNames"][:1] + ["Level02", "Level03", "Level03", "Level03"]
 def tile_manager(o):
     lay = o["fields"]["layouts"][:4]
     lay.append({"tiles": [261, 372, 460], "levelData": {"file": 2, "id": 613}})

@@ -268,4 +268,19 @@ if [ "$#" -eq 0 ]; then
     fi
   done
   echo "run.sh: the kinds run played, its log and frames in $combat"
+  # The tutorial run (Content/Scripts/tutorial.txt), on a home whose saved selection is level index 0: the camera's
+  # flight, the HUD and the tutorial's first steps.
+  tutorial="$VELMO_ROOT/build/game/tutorial"
+  rm -rf "$tutorial"
+  mkdir -p "$tutorial/home/Library/Preferences"
+  printf '{"ComboHintShown": {"i": 1}, "SelectedLevel": {"i": 0}}\n' \
+    >"$tutorial/home/Library/Preferences/com.velmo.game.json"
+  "$VELMO_ROOT/build/Classes/velmo" --bundle "$VELMO_ROOT/build/Classes/game" --home "$tutorial/home" \
+    --dump "$tutorial" --script "$VELMO_ROOT/Content/Scripts/tutorial.txt" | grep "^Game: " |
+    tee "$tutorial/tutorial.log"
+  if ! grep -q "^Game: .*event LevelBegun" "$tutorial/tutorial.log" || [ ! -s "$tutorial/tutorial-built.png" ]; then
+    echo "run.sh: the tutorial run did not begin its level or write its frames" >&2
+    exit 1
+  fi
+  echo "run.sh: the tutorial run played, its log and frames in $tutorial"
 fi

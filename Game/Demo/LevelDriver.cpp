@@ -26,7 +26,9 @@
 #include "Game/Progress/AchievementManager.h"
 #include "Game/Screens/Hud/CameraPathMover.h"
 #include "Game/Screens/Hud/CoinsCounter.h"
+#include "Game/Screens/Hud/GameScreen.h"
 #include "Game/Screens/Hud/HudReferences.h"
+#include "Game/Screens/Hud/PanelController.h"
 #include "Game/Screens/Shop/ShopScreen.h"
 #include "Game/Screens/ScreenTexts.h"
 #include "Platform/Managed/Image.h"
@@ -115,6 +117,13 @@ const DriverJournal kDriverJournals[] = {
     {"recording", &plugins::RecordingSdk::Journal},
 };
 constexpr size_t kDriverJournalCount = sizeof kDriverJournals / sizeof kDriverJournals[0];
+constexpr size_t kDriverAttributionJournal = 2;
+
+std::string DriverStepName(int32_t step)
+{
+    constexpr int32_t count = sizeof ScreenTexts::kDriverStepNames / sizeof ScreenTexts::kDriverStepNames[0];
+    return step >= 0 && step < count ? std::string(ScreenTexts::kDriverStepNames[step]) : std::to_string(step);
+}
 
 // A call as the log shows it; tokens and the service's secret never reach the log.
 std::string DriverCallText(const plugins::PluginCall& call)
@@ -134,7 +143,7 @@ class LevelDriver : public MonoBehaviour
     VELMO_SCRIPT("Game", LevelDriver, MonoBehaviour)
     // Stored: the scene gives them.
     VELMO_FIELDS(managed::kFieldPublic, levelScene, loadingScene, defaultLevel, startFrame, earlyCallWave, cameraMoveFrames,
-                 journalFrames, seed)
+                 journalFrames, seed, tutorialLevel)
     VELMO_METHODS(OnLevelBegun, OnLevelCompleted, OnPlayStarted, OnPlayStopped, OnLevelQuit, OnFreezeStarted,
                   OnFreezeEnded, OnPaused, OnResumed, OnOverlayOpened, OnOverlayClosed, OnWaveStarted, OnWaveSpawned,
                   OnNextWaveCalled, OnFlyerCollected, OnLevelLeft, OnLoadingStarted, OnMoveFinished, OnApplicationPause,
@@ -198,6 +207,15 @@ public:
                 m_JournalStart[i] = kDriverJournals[i].journal().Calls().size();
             // The fight draws from Random (lanes, drops, sounds): seeded, the level plays the same every run.
             VelmoEngine::Random::set_seed(seed);
+            // Where the level map leaves the camera until the menu flow has one: at the first tile, so the
+            // level's start flies it home.
+            if (m_Mover)
+            {
+                m_Mover->Prepare();
+                m_Mover->JumpToTarget();
+                if (OnTutorialLevel())
+                    DriverSay(std::string(ScreenTexts::kDriverCameraAtTarget));
+            }
             manager->StartLevel();
             m_StartFrame = VelmoEngine::Time::get_frameCount();
         }
@@ -215,6 +233,7 @@ public:
     {
         if (m_MemoryWarned)
             ReportCleanup(true);
+        ReportTutorial();
         ReportFlyers();
         if (m_JournalFrame >= 0 && VelmoEngine::Time::get_frameCount() >= m_JournalFrame)
         {
@@ -278,6 +297,7 @@ public:
         m_Controller = nullptr;
         m_Levels = nullptr;
         m_Mover = nullptr;
+        m_Screen = nullptr;
     }
 
     // ---- The game's events ----
@@ -297,7 +317,18 @@ public:
         // The glue's answers travel as messages: the fakes' journals are read once they have arrived.
         m_JournalFrame = VelmoEngine::Time::get_frameCount() + journalFrames;
     }
-    void OnPlayStarted() { DriverSay("event PlayStarted"); }
+    void OnPlayStarted()
+    {
+        DriverSay("event PlayStarted");
+        // The menu flow's InGame state shows the HUD; until the game has its menu flow the driver does.
+        if (m_Screen && !m_HudShown)
+        {
+            m_HudShown = true;
+            m_Screen->ShowHud();
+            if (OnTutorialLevel())
+                DriverSay(std::string(ScreenTexts::kDriverHudShown));
+        }
+    }
     void OnPlayStopped()
     {
         // The last stop comes before the level's end grants the rewards.
@@ -329,7 +360,7 @@ public:
         DriverSay("event WaveSpawned " + std::to_string(wave));
         if (!m_Controller)
             return;
-        if (wave + 1 == earlyCallWave && !m_CalledEarly)
+        if (wave + 1 == earlyCallWave && !m_CalledEarly && !OnTutorialLevel())
         {
             // The next wave, called while its countdown still runs: the bonus pays the seconds left.
             m_CalledEarly = true;
@@ -383,6 +414,9 @@ public:
     int32_t journalFrames = 10;
     // Random's seed at the level's start.
     int32_t seed = 71;
+    // The level index whose tutorial sets the pace: the driver calls no wave early there and logs the tutorial's
+    // steps and milestones as they come.
+    int32_t tutorialLevel = 0;
 
 private:
     Ref<LevelDriver> Self() { return Ref<LevelDriver>(this); }
@@ -397,6 +431,34 @@ private:
     {
         const Ref<FSMState>& state = manager->GetCurrentState();
         return state ? DriverUtf8(state->name) : std::string("(none)");
+    }
+
+    bool OnTutorialLevel() const
+    {
+        return m_Started && LevelsManager::get_IsAvailable() &&
+               LevelsManager::get_Instance()->get_LevelIndex() == tutorialLevel;
+    }
+
+    // On the tutorial level: each change of the tutorial's step, and each milestone the attribution service is told.
+    void ReportTutorial()
+    {
+        if (!OnTutorialLevel())
+            return;
+        if (PanelController::get_IsAvailable())
+            if (const Ref<PanelController> panel = PanelController::get_Instance())
+            {
+                const int32_t step = static_cast<int32_t>(panel->get_Step());
+                if (step != m_TutorialStep)
+                {
+                    m_TutorialStep = step;
+                    DriverSay(std::string(ScreenTexts::kDriverTutorialStep) + DriverStepName(step));
+                }
+            }
+        const std::vector<plugins::PluginCall>& calls = plugins::AttributionTracker::Journal().Calls();
+        if (m_MilestoneCalls < m_JournalStart[kDriverAttributionJournal])
+            m_MilestoneCalls = m_JournalStart[kDriverAttributionJournal];
+        for (; m_MilestoneCalls < calls.size(); ++m_MilestoneCalls)
+            DriverSay(std::string(ScreenTexts::kDriverAttributionTold) + DriverCallText(calls[m_MilestoneCalls]));
     }
 
     // The manager gets the warning before or after the driver: a skipped cleanup shows only by the frame's end.
@@ -529,6 +591,7 @@ private:
             m_Flyers->add_FlyerCollected(DriverHandler::Bind<&LevelDriver::OnFlyerCollected>(Self()));
         else
             DriverSay("no flyers' loader");
+        m_Screen = VelmoEngine::Object::FindObjectOfType<GameScreen>();
         if ((m_Mover = VelmoEngine::Object::FindObjectOfType<CameraPathMover>()))
             m_Mover->add_MoveFinished(DriverHandler::Bind<&LevelDriver::OnMoveFinished>(Self()));
         return true;
@@ -537,6 +600,7 @@ private:
     Ref<LevelController> m_Controller;
     Ref<LevelsManager> m_Levels;
     Ref<CameraPathMover> m_Mover;
+    Ref<GameScreen> m_Screen;
     Ref<LevelContentLoader> m_Flyers;
     std::vector<Ref<BonusFlyer>> m_Caught;
     int32_t m_CoinsBeforeFlyer = -1;
@@ -555,6 +619,9 @@ private:
     bool m_CalledEarly = false;
     bool m_ResumeAfterPause = false;
     bool m_MemoryWarned = false;
+    bool m_HudShown = false;
+    int32_t m_TutorialStep = 0;
+    size_t m_MilestoneCalls = 0;
 };
 } // namespace
 

@@ -769,6 +769,16 @@ void LevelController::Release()
         Unsuspend();
 }
 
+void LevelController::OnTutorialTowerSold()
+{
+    if (tutorialSoldEffect)
+        tutorialSoldEffect->PlayRandom();
+    if (tutorialSoldTweens)
+        for (const Ref<Tween::TweenerEvent>& tween : *tutorialSoldTweens)
+            if (tween)
+                tween->Play();
+}
+
 void LevelController::OnLevelEnded()
 {
     if (banner)

@@ -5,12 +5,15 @@
 // the level a second after the last enemy is gone. Suspended while the game is paused, frozen, in the overlay or
 // held by a tutorial hint.
 
+#include "Game/Combat/Effects/EffectController.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/Singleton.h"
 #include "Game/Level/LevelData.h"
 #include "Game/Level/SpawnGate.h"
 #include "Game/Screens/Hud/GameScreen.h"
 #include "Game/Screens/Hud/PanelController.h"
+
+#include "Tween/TweenerEvent.h"
 
 #include "ScriptApi/Audio/AudioClip.h"
 #include "ScriptApi/Audio/AudioSource.h"
@@ -55,6 +58,7 @@ class LevelController : public Singleton<LevelController>
     VELMO_FIELDS(managed::kFieldPublic, nextWaveIndicator, gameScreen, panelController, banner, waveClips, lookAhead,
                  bannerTurnTime, glowInTime, glowOutTime, glowInDelay, glowOutDelay, warningTime,
                  firstWaveLookAhead, bannerTurnEaseIn, bannerTurnEaseOut, glowInEase, glowOutEase)
+    VELMO_FIELDS(managed::kFieldPublic, tutorialSoldEffect, tutorialSoldTweens)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, effectIndex, waves, levelTimer, bannerTimer,
                  audioSource, bannerGlow, gates, WaveStarted, WaveSpawned, NextWaveCalled, suspended, held,
                  hintHiddenByFreeze, earlyCallInHintMode, running, bannerShowing, lastWaveStarted, currentWave,
@@ -63,7 +67,7 @@ class LevelController : public Singleton<LevelController>
     VELMO_EVENTS(WaveStarted, WaveSpawned, NextWaveCalled)
     VELMO_METHODS(RegisterGate, GetGate, CallNextWave, OnEnemiesCleared, Hold, Release, StartWaves, OnLevelLeft,
                   OnLevelEnded, OnLevelBegun, PlayWaveSound, Suspend, Unsuspend, OnGamePaused, OnGameResumed,
-                  OnOverlayOpened, OnOverlayClosed, CompleteLevelNow, HideBanner)
+                  OnOverlayOpened, OnOverlayClosed, CompleteLevelNow, HideBanner, OnTutorialTowerSold)
     // The tween kit's callbacks, by name.
     VELMO_METHODS(SetBannerAngle, TurnBannerBack, FinishBanner, SetGlowAlpha)
 
@@ -73,6 +77,7 @@ public:
     using WaveList = managed::List<managed::Ref<WaveRun>>;
     using GateArray = managed::Array<managed::Ref<SpawnGate>>;
     using ClipArray = managed::Array<managed::Ref<VelmoEngine::AudioClip>>;
+    using TweenEventArray = managed::Array<managed::Ref<Tween::TweenerEvent>>;
 
     LevelController();
 
@@ -96,6 +101,8 @@ public:
     void OnLevelBegun();
     void PlayWaveSound(bool special);
     managed::Ref<SpawnGate> NearestGate(managed::Ref<VelmoEngine::GameObject> object) const;
+    // The tutorial's tower was sold: its effect and tweens, set in the scene.
+    void OnTutorialTowerSold();
 
     // ---- Queries ----
     int32_t WaveCount() const;
@@ -156,6 +163,9 @@ public:
     int32_t bannerTurnEaseOut = 21;
     int32_t glowInEase = 21;
     int32_t glowOutEase = 21;
+    // What the sale of the tutorial's tower plays (scene settings; either may be missing).
+    managed::Ref<EffectController> tutorialSoldEffect;
+    managed::Ref<TweenEventArray> tutorialSoldTweens;
 
 private:
     // The two countdowns of the controller's object, taken once.

@@ -120,7 +120,7 @@ void AchievementManager::OnSignInFailed()
     const Ref<String> section = Str(GS::kGmAdviceSection);
     advice->ShowDialog(Language::GetText(Str(GS::kAchievementSignInTitleKey), section),
                        Language::GetText(Str(GS::kAchievementSignInTextKey), section),
-                       AdviceManager::Closed::Bind<&AdviceManager::Close>(advice));
+                       AdviceManager::Callback::Bind<&AdviceManager::Close>(advice));
 }
 
 } // namespace Game

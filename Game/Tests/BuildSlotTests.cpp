@@ -498,7 +498,6 @@ TEST_F(BuildSlotTest, TheFirstLevelsSecondHintSlotMakesTheCoinsUpToOneHundred)
     {
         SCOPED_TRACE(c.coins);
         coins->SetCoins(c.coins);
-        const int32_t hints = panel->slotHintCount;
         Begin();
         EXPECT_EQ(panel->get_HintSlot().Get(), slots[0].Get()) << "the first hint slot at wave index 0";
         Wave(1);
@@ -506,9 +505,10 @@ TEST_F(BuildSlotTest, TheFirstLevelsSecondHintSlotMakesTheCoinsUpToOneHundred)
         Wave(2);
         EXPECT_EQ(coins->GetCoins(), c.after);
         EXPECT_EQ(panel->get_HintSlot().Get(), slots[1].Get());
-        EXPECT_EQ(panel->slotHintCount, hints + 1);
+        EXPECT_EQ(panel->get_Step(), Game::TutorialStep::BuildSecondTower);
+        panel->EndTutorial();
         Wave(2);
-        EXPECT_EQ(panel->slotHintCount, hints + 1) << "once per level";
+        EXPECT_EQ(panel->get_Step(), Game::TutorialStep::Idle) << "once per level";
         GameEvent("LevelQuit");
     }
     // On another level the hint slots are plain slots.

@@ -572,7 +572,7 @@ TEST_F(LevelContentLoaderTest, ASpecialFlyerIgnoresTapsThroughItsCountdownThenIt
     EXPECT_EQ(coins->GetCoins(), 7);
     EXPECT_FALSE(loader->IsHintShown());
     EXPECT_FALSE(loader->IsTutorialPending());
-    EXPECT_EQ(panel->closeHintCount, 1);
+    EXPECT_EQ(panel->get_HintMode(), 0) << "the flyer's hint closed";
 }
 
 TEST_F(LevelContentLoaderTest, ASpecialFlyerGoneBeforeItsCountdownEndsShowsNoHintAndNoneStaysPending)

@@ -218,7 +218,7 @@ TEST_F(LevelControllerTest, TheCallButtonComesWithTheFirstFrameFromLevelTwoOnNev
         SCOPED_TRACE(testing::Message() << c.level << " hint " << c.hintMode);
         screen->HideCallWaveButtonNow();
         levels->levelIndex = c.level;
-        panel->HintMode = c.hintMode;
+        panel->step = static_cast<Game::TutorialStep>(c.hintMode);
         SetWaves({kCtlTenSecondWave, kCtlTenSecondWave});
         controller->OnLevelBegun();
         EXPECT_FALSE(screen->IsCallWaveButtonShown());
@@ -238,10 +238,10 @@ TEST_F(LevelControllerTest, OnLevelOneACallDuringTheCallHintBringsTheButtonBackU
     controller->OnLevelBegun();
     Step(160);  // wave 0 began on the first frame: 4.7 s left
     EXPECT_FALSE(screen->IsCallWaveButtonShown());
-    panel->HintMode = 7;
+    panel->step = Game::TutorialStep::CallNextWave;
     controller->CallNextWave();
     ASSERT_EQ(controller->CurrentWave(), 1);
-    panel->HintMode = 0;
+    panel->step = Game::TutorialStep::Idle;
     Step(160);
     EXPECT_TRUE(screen->IsCallWaveButtonShown());
 
@@ -515,7 +515,7 @@ TEST_F(LevelControllerTest, TheLookAheadWarnsAnEntryInTheFrameItsTimeComesWithin
     {
         SCOPED_TRACE(c.what);
         levels->levelIndex = c.level;
-        panel->HintFlag = c.hintFlag;
+        panel->firstPhase = c.hintFlag;
         SetWaves(c.waves);
         controller->OnLevelBegun();
         std::vector<int32_t> first(c.warned.size(), 0);

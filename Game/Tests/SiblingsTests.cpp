@@ -698,15 +698,13 @@ TEST_F(SiblingsTest, HintsKeepTheirModeSlotAndCounts)
     EXPECT_EQ(panel->get_HintMode(), 5);
     panel->HideHint();
     panel->ShowHintAgain();
+    EXPECT_EQ(panel->get_HintMode(), 5);
     panel->SetHintSlot(slot);
     panel->ShowSlotHint();
     EXPECT_TRUE(panel->get_HintSlot() == slot);
+    EXPECT_EQ(panel->get_HintMode(), 8);
     panel->CloseHint();
     EXPECT_EQ(panel->get_HintMode(), 0);
-    EXPECT_EQ(panel->hideHintCount, 1);
-    EXPECT_EQ(panel->showHintAgainCount, 1);
-    EXPECT_EQ(panel->slotHintCount, 1);
-    EXPECT_EQ(panel->closeHintCount, 1);
 }
 
 TEST_F(SiblingsTest, ASpeedIsKeptAcrossPlaysAndSettingItDoesNotRestartTheCurrentClip)

@@ -7,6 +7,7 @@
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Combat/Effects/SFXManager.h"
 #include "Game/Combat/Towers/BaseTower.h"
+#include "Game/Combat/Towers/ItemCatalog.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Core/CountdownTimer.h"
 #include "Game/Core/GameStrings.h"
@@ -139,10 +140,17 @@ protected:
         menu->referenceHeight = Game::Tests::kScreenHeight;
 
         towers = Make<Game::TowerManager>("TowerManager");
+        // Free towers of the three kinds the build menu offers: only an unknown kind has no price.
+        const Ref<Game::ItemCatalog> catalog = Make<Game::ItemCatalog>("ItemCatalog");
+        catalog->entries->Clear();
+        for (int32_t kind = 0; kind <= kTowerKind; ++kind)
+            catalog->entries->Add(managed::New<Game::ItemCatalogEntry>());
+        towers->catalog = catalog;
         Make<Game::SFXManager>("SFXManager");
         levels = Make<Game::LevelsManager>("LevelsManager");
         levels->levelIndex = 2;
         tutorial = Make<Game::PanelController>("PanelController");
+        tutorial->hand = MakeGameObject("Hand");
         tiles = Make<Game::RotatingTileManager>(std::string(Game::ScreenTexts::kTileManagerObjectName));
         range = MakeGameObject("Range");
         const Ref<ve::GameObject> gameObject = MakeGameObject(std::string(Game::GameStrings::kGmObjectName));
@@ -430,7 +438,7 @@ TEST_F(TowerPopupMenuTest, TheUpgradeWaitsForItsPriceAndPassesItToTheTower)
 {
     const Ref<Game::BaseTower> tower = SelectTower();
     const int32_t level = tower->get_Level();
-    menu->upgradeValue = 40;
+    menu->upgradeCost = 40;
     coins->SetCoins(30);
     Open(true);
     Press(1);
@@ -461,7 +469,7 @@ TEST_F(TowerPopupMenuTest, OnTheFirstLevelTheTowerActionsWaitForTheTutorial)
 {
     levels->levelIndex = 0;
     coins->SetCoins(100);
-    menu->upgradeValue = 10;
+    menu->upgradeCost = 10;
 
     // The upgrade waits for the permission to spend.
     const Ref<Game::BaseTower> tower = SelectTower();
@@ -482,18 +490,18 @@ TEST_F(TowerPopupMenuTest, OnTheFirstLevelTheTowerActionsWaitForTheTutorial)
     Press(0);
     for (int32_t step : {0, 2, 3, 8})
     {
-        tutorial->CurrentPanel = step;
+        tutorial->step = static_cast<Game::TutorialStep>(step);
         Release(0);
         EXPECT_FALSE(slot->IsFree()) << "step " << step;
     }
-    tutorial->CurrentPanel = 6;
+    tutorial->step = Game::TutorialStep::SellTower;
     Release(0);
     EXPECT_TRUE(slot->IsFree());
     EXPECT_EQ(events, (std::vector<std::string>{"sold", "closed 01"}));
     EXPECT_TRUE(menu->outerChosenOnce);
 
     // ...and once one was sold, a later sale in any step.
-    tutorial->CurrentPanel = 0;
+    tutorial->step = Game::TutorialStep::Idle;
     SelectTower();
     Open(true);
     Press(0);
@@ -504,7 +512,7 @@ TEST_F(TowerPopupMenuTest, OnTheFirstLevelTheTowerActionsWaitForTheTutorial)
 TEST_F(TowerPopupMenuTest, EachActionAndCloseLeavesTheCoinsHandlerAndTheTileBlockAsItShould)
 {
     coins->SetCoins(1000);
-    menu->upgradeValue = 10;
+    menu->upgradeCost = 10;
     const struct
     {
         const char* name;
@@ -576,7 +584,7 @@ TEST_F(TowerPopupMenuTest, AnOptionWithoutATargetIsRefusedAndNothingIsSpent)
 {
     Open(true);
     coins->SetCoins(100);
-    menu->upgradeValue = 10;
+    menu->upgradeCost = 10;
     menu->target = nullptr;
     menu->ChooseCentralOption();
     menu->ChooseOuterOption();
@@ -627,22 +635,22 @@ TEST_F(TowerPopupMenuTest, HidingGivesTheTutorialItsHandBackOnlyInTheMenusOwnSte
             SelectTower();
         Open(c.towerMode);
         Press(0);
-        tutorial->CurrentPanel = c.step;
-        const int32_t hands = tutorial->showHandCount;
+        tutorial->step = static_cast<Game::TutorialStep>(c.step);
+        tutorial->hand->SetActive(false);
         menu->Hide();
-        EXPECT_EQ(tutorial->showHandCount, hands + (c.hand ? 1 : 0));
+        EXPECT_EQ(tutorial->hand->get_activeSelf(), c.hand);
         EXPECT_FALSE(IsOpen());
         EXPECT_EQ(menu->selectedIndex, TowerPopupMenu::kNoOption);
         EXPECT_FALSE(tiles->IsInputBlocked());
     }
 
     // A closed menu's hide changes nothing.
-    tutorial->CurrentPanel = 2;
+    tutorial->step = Game::TutorialStep::BuildTower;
     menu->upgradeMode = false;
     tiles->RotateQueuedTiles();
-    const int32_t hands = tutorial->showHandCount;
+    tutorial->hand->SetActive(false);
     menu->Hide();
-    EXPECT_EQ(tutorial->showHandCount, hands);
+    EXPECT_FALSE(tutorial->hand->get_activeSelf());
     EXPECT_TRUE(tiles->IsInputBlocked());
 }
 

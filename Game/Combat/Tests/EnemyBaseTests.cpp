@@ -248,7 +248,7 @@ TEST_F(EnemyBaseTest, FreezeEndWhileTheHintPanelShows)
 {
     Ref<BaseEnemy> enemy = Spawn(1);
     Ref<Game::PanelController> panel = Make<Game::PanelController>("PanelController");
-    panel->CurrentPanel = 5;
+    panel->step = Game::TutorialStep::ShowContent;
     enemies->PauseEnemies();
     enemy->effectController->Play(managed::String::FromUtf8(Game::CombatStrings::kEnemyClipIdle));
     enemy->resumeClip = managed::String::FromUtf8(Game::CombatStrings::kEnemyClipWalk);

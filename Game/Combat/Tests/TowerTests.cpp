@@ -159,17 +159,19 @@ TEST_F(TowerTest, TakingGoesInPoolOrderSkipsStandingTowersAndPaysOnlyForAFreeOne
 
 TEST_F(TowerTest, TakenKindsMakeTheUsedKindsTextAndTheEventsNameTheTower)
 {
-    Offer({0, 3});
+    // Kinds with a price in the catalogue: a kind without one is never paid for.
+    Offer({0, 1});
     towers->PrepareTowerPools();
     std::vector<BaseTower*> events;
     towers->add_TowerTaken(TowerManager::TowerHandler::FromCallable([&](Ref<BaseTower> t) { events.push_back(t.Get()); }));
     towers->add_TowerReturned(
         TowerManager::TowerHandler::FromCallable([&](Ref<BaseTower> t) { events.push_back(t.Get()); }));
     EXPECT_EQ(towers->GetUsedKindsText()->ToUtf8(), "");
-    const Ref<BaseTower> a = towers->TakeTower(3);
+    const Ref<BaseTower> a = towers->TakeTower(1);
     towers->TakeTower(0);
-    towers->TakeTower(3);
-    EXPECT_EQ(towers->GetUsedKindsText()->ToUtf8(), ",3,0");
+    towers->TakeTower(1);
+    EXPECT_EQ(towers->GetUsedKindsText()->ToUtf8(), ",1,0");
+    ASSERT_TRUE(a);
     a->RemoveNow();
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0], a.Get());
@@ -336,6 +338,8 @@ TEST_F(TowerTest, ASelectiveTowerWithOnlyExcludedEnemiesInRangeWaitsAFullPeriod)
     Step(5);
     ASSERT_TRUE(Spawn(1));
 
+    // Kind 2 gets a free catalogue entry with the default statistics: a kind without one is never paid for.
+    catalog->entries->Add(managed::New<Game::ItemCatalogEntry>());
     Offer({2});
     towers->PrepareTowerPools();
     const Ref<BaseTower> tower = TakeBuilt(2);

@@ -3,6 +3,7 @@
 #include "Game/Board/RotatingTile.h"
 #include "Game/Board/RotatingTileManager.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Screens/ScreenTexts.h"
 
 #include "Tween/TweenNames.h"
 #include "Tween/Tweener.h"
@@ -39,12 +40,19 @@ void CameraPathMover::Awake()
 void CameraPathMover::Prepare()
 {
     tileReference = kMoverTileReference;
-    if (IsSome(cameraObject))
+    if (m_HomesRecorded)
         return;
-    cameraObject = VelmoEngine::GameObject::Find(managed::String::FromUtf8(GameStrings::kCameraRigName));
-    targetObject = VelmoEngine::GameObject::Find(managed::String::FromUtf8(GameStrings::kCameraTargetName));
-    if (IsSome(cameraObject))
-        cameraHome = cameraObject->get_transform()->get_position();
+    // A rig set in the scene keeps its reference but still has its home recorded: without it the first move
+    // home would fly to the world's origin.
+    if (IsNone(cameraObject))
+    {
+        cameraObject = VelmoEngine::GameObject::Find(managed::String::FromUtf8(GameStrings::kCameraRigName));
+        targetObject = VelmoEngine::GameObject::Find(managed::String::FromUtf8(GameStrings::kCameraTargetName));
+    }
+    if (IsNone(cameraObject))
+        return;
+    m_HomesRecorded = true;
+    cameraHome = cameraObject->get_transform()->get_position();
     if (IsSome(targetObject))
         targetHome = targetObject->get_transform()->get_position();
 }
@@ -104,11 +112,11 @@ void CameraPathMover::StartMove(const VelmoEngine::Vector3& toward)
     table->Set(MoverText(kToward), managed::Box(toward));
     table->Set(MoverText(kDuration), managed::Box(moveSeconds));
     table->Set(MoverText(kEasing), managed::Box(Tween::Tweener::EaseType::Linear));
-    table->Set(MoverText(kOnBegin), MoverText("OnMoveBegin"));
+    table->Set(MoverText(kOnBegin), MoverText(ScreenTexts::kCpmOnMoveBegin));
     table->Set(MoverText(kOnBeginHost), self);
-    table->Set(MoverText(kOnStep), MoverText("SetCameraPosition"));
+    table->Set(MoverText(kOnStep), MoverText(ScreenTexts::kCpmSetCameraPosition));
     table->Set(MoverText(kOnStepHost), self);
-    table->Set(MoverText(kOnFinish), MoverText("OnMoveEnd"));
+    table->Set(MoverText(kOnFinish), MoverText(ScreenTexts::kCpmOnMoveEnd));
     table->Set(MoverText(kOnFinishHost), self);
     Tween::Tweener::ValueTo(get_gameObject(), table);
 }

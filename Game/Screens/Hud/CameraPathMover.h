@@ -5,6 +5,7 @@
 // the tween still runs: the same duration and events, nothing moved.
 
 #include "Game/Core/CountdownTimer.h"
+#include "Game/Screens/Hud/ArrivalAction.h"
 
 #include "ScriptApi/Core/GameObject.h"
 #include "ScriptApi/Core/MonoBehaviour.h"
@@ -32,14 +33,8 @@ class CameraPathMover : public VelmoEngine::MonoBehaviour
 public:
     using MoveHandler = managed::Func<void()>;
 
-    // What the game manager does when the next move ends.
-    enum class ArrivalAction : int32_t
-    {
-        Unset = -1,
-        BeginLevel = 0,
-        Resume = 1,
-        Pause = 2,
-    };
+    // Callers name the mode through the mover too.
+    using ArrivalAction = Game::ArrivalAction;
 
     static constexpr float kSettleSeconds = 0.33f;
 
@@ -87,6 +82,9 @@ public:
 private:
     void StartMove(const VelmoEngine::Vector3& toward);
     VelmoEngine::Vector3 CameraPosition() const;
+
+    // The homes are recorded once per lifetime, by the first preparation that finds the rig.
+    bool m_HomesRecorded = false;
 };
 
 } // namespace Game

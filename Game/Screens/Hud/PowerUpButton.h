@@ -1,8 +1,12 @@
 #pragma once
-// A button of the HUD power-up bar: the power-up kind it stands for (its icon and count come with the screens).
+// A button that stands for one power-up kind: the kind's icon and, on its label, how many the player holds, kept
+// current by the kind's count-changed event while the button is enabled.
 
-#include "Game/Screens/Menu/ItemButtonBase.h"
+#include "Game/Screens/Widgets/ItemButtonBase.h"
+#include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
+#include "Game/Sprites/MeshSprites/MeshTextSprite.h"
 #include "ScriptApi/ScriptClass.h"
+#include "Platform/Managed/Delegate.h"
 #include "Platform/Managed/MemberLists.h"
 
 #include <cstdint>
@@ -13,15 +17,31 @@ namespace Game {
 class PowerUpButton : public ItemButtonBase
 {
     VELMO_SCRIPT("Game", PowerUpButton, ItemButtonBase)
-    VELMO_FIELDS(managed::kFieldPublic, kind)
-    VELMO_METHODS(GetKind, SetKind)
+    VELMO_FIELDS(managed::kFieldPublic, countLabel)
+    VELMO_METHODS(OnEnable, OnDisable, Refresh, Unsubscribe, UpdateCount, Subscribe, ClearIcon)
 
 public:
-    int32_t GetKind() const { return kind; }
-    virtual void SetKind(int32_t value) { kind = value; }
+    using Handler = managed::Func<void()>;
 
-    // The power-up kind, 0 to 5.
-    int32_t kind = 0;
+    void OnEnable() { Subscribe(); }
+    void OnDisable() { Unsubscribe(); }
+
+    // The kind's icon (none without an entry) and its count.
+    void Refresh() override;
+    // The count, then the kind's count-changed event followed (once: a button already following it is only
+    // brought up to date).
+    virtual void Subscribe();
+    // Stops following the count; nothing once the power-up manager has shut down (the flag then stays set).
+    void Unsubscribe() override;
+    // The held count of the kind in decimal, read back from the power-up manager ("0" without an entry).
+    virtual void UpdateCount();
+    void ClearIcon();
+
+    // The base's kind is the power-up kind, 0 to 5.
+    managed::Ref<MeshTextSprite> countLabel;
+
+    // The icon sprite shows the texture (none for an object that is not a texture).
+    void ShowIcon(const managed::Ref<VelmoEngine::Object>& picture);
 };
 
 } // namespace Game

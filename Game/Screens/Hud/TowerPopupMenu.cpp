@@ -1,6 +1,9 @@
 #include "Game/Screens/Hud/TowerPopupMenu.h"
 
 #include "Game/Board/RotatingTileManager.h"
+#include "Game/Core/Quality.h"
+#include "Game/Level/GameManager.h"
+#include "Game/Screens/Hud/PowerUpDrawer.h"
 #include "Game/Combat/Towers/BaseTower.h"
 #include "Game/Combat/Towers/TowerManager.h"
 #include "Game/Level/BuildSlot.h"
@@ -12,10 +15,12 @@
 #include "Game/Screens/ScreenTexts.h"
 #include "Game/Sprites/Atlas/TPMeshTexture.h"
 
+#include "ScriptApi/Core/Resources.h"
 #include "ScriptApi/Device/Screen.h"
 #include "ScriptApi/Math/Mathf.h"
 #include "ScriptApi/Prelude.h"
 #include "ScriptApi/Rendering/Mesh.h"
+#include "Platform/Managed/Cast.h"
 
 #include <algorithm>
 #include <string>
@@ -36,12 +41,17 @@ float TableAt(const Ref<TowerPopupMenu::FloatTable>& table, int32_t row)
 
 Ref<LevelsManager> PopupLevels()
 {
-    return LevelsManager::get_IsAvailable() ? LevelsManager::get_Instance() : nullptr;
+    return HudReferences::Existing<LevelsManager>();
 }
 
 Ref<PanelController> PopupPanel()
 {
-    return PanelController::get_IsAvailable() ? PanelController::get_Instance() : nullptr;
+    return HudReferences::Existing<PanelController>();
+}
+
+Ref<TowerManager> PopupTowers()
+{
+    return HudReferences::Existing<TowerManager>();
 }
 
 // The first level's tower actions wait for the HUD's tutorial.
@@ -60,20 +70,60 @@ bool CentralActionAllowed()
     return panel && panel->get_SpendingAllowed();
 }
 
+// The HUD's panel mode: the tutorial's step (Idle without a tutorial).
 int32_t PanelStep()
 {
     const Ref<PanelController> panel = PopupPanel();
-    return panel ? panel->get_CurrentPanel() : 0;
+    return panel ? static_cast<int32_t>(panel->get_Step()) : 0;
+}
+
+// Selling on the first level waits for the sell step or the tutorial's permission.
+bool SellingAllowed()
+{
+    if (!OnFirstLevel())
+        return true;
+    const Ref<PanelController> panel = PopupPanel();
+    return panel && (PanelStep() == TowerPopupMenu::kSellStep || panel->get_SpendingAllowed());
 }
 
 // The scene's tile manager, found as the slot controllers find it: a menu never makes one.
-Ref<RotatingTileManager> PopupTiles()
+Ref<RotatingTileManager> PopupFindTiles()
 {
     const Ref<GameObject> holder = GameObject::Find(managed::String::FromUtf8(ScreenTexts::kTileManagerObjectName));
     if (IsNone(holder))
         return nullptr;
     const Ref<RotatingTileManager> tiles = holder->GetComponent<RotatingTileManager>();
     return IsSome(tiles) ? tiles : nullptr;
+}
+
+// A texture by resource name, the quality's variant first; none for a missing name or a non-texture.
+Ref<VelmoEngine::Texture> PopupLoadTexture(const Ref<managed::String>& name)
+{
+    if (!name || name->ToUtf8().empty())
+        return nullptr;
+    Ref<VelmoEngine::Texture> texture;
+    if (const Ref<managed::String> suffix = Quality::GetAssetSuffix())
+        texture = managed::As<VelmoEngine::Texture>(
+            VelmoEngine::Resources::Load(managed::String::FromUtf8(name->ToUtf8() + suffix->ToUtf8())));
+    if (IsNone(texture))
+        texture = managed::As<VelmoEngine::Texture>(VelmoEngine::Resources::Load(name));
+    return IsSome(texture) ? texture : nullptr;
+}
+
+Ref<TowerPopupMenu::TextureArray> PopupLoadTextures(const Ref<TowerPopupMenu::NameArray>& names)
+{
+    const int32_t count = names ? std::min(names->GetLength(), TowerPopupMenu::kOptionCount) : 0;
+    Ref<TowerPopupMenu::TextureArray> textures = TowerPopupMenu::TextureArray::Create(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*textures)[i] = PopupLoadTexture((*names)[i]);
+    return textures;
+}
+
+void PopupClearTextures(const Ref<TowerPopupMenu::TextureArray>& textures)
+{
+    if (textures)
+        for (int32_t i = 0; i < textures->GetLength(); ++i)
+            (*textures)[i] = nullptr;
 }
 
 void RefuseWithoutTarget(const char* operation)
@@ -85,8 +135,23 @@ void RefuseWithoutTarget(const char* operation)
 
 using namespace popup_menu_detail;
 
+void TowerPopupMenu::Awake()
+{
+    if (const Ref<GameObject> holder = GameObject::Find(managed::String::FromUtf8(ScreenTexts::kHudObjectName));
+        IsSome(holder))
+        if (const Ref<PowerUpDrawer> drawer = holder->GetComponent<PowerUpDrawer>(); IsSome(drawer))
+            hud = drawer;
+    if (const Ref<GameObject> camera = GameObject::Find(managed::String::FromUtf8(ScreenTexts::kHudCameraObjectName));
+        IsSome(camera))
+        guiCamera = camera;
+}
+
 void TowerPopupMenu::Start()
 {
+    GetCoinsCounter();
+    LoadTextures();
+    capacity = kOptionCount;
+    rootDepth = (IsSome(container) ? container->get_transform() : get_transform())->get_position().z;
     defaultRadiusX = ringRadiusX;
     defaultRadiusY = ringRadiusY;
     if (IsSome(panelRoot))
@@ -94,35 +159,171 @@ void TowerPopupMenu::Start()
         savedLocalPosition = panelRoot->get_localPosition();
         savedRotation = panelRoot->get_localRotation();
     }
+    // A scene may give the options directly instead of a template to clone.
+    if (IsSome(templateItem) || !options)
+        Populate();
+    Measure();
+    Show();
+    // The menu waits closed for its first target.
+    Base::Hide();
+}
+
+void TowerPopupMenu::OnEnable()
+{
+    const Ref<TowerPopupMenu> self(this);
+    if (const Ref<GameManager> game = GameManager::get_Instance())
+    {
+        game->add_Paused(Handler::Bind<&TowerPopupMenu::Hide>(self));
+        game->add_LevelCompleted(Handler::Bind<&TowerPopupMenu::Hide>(self));
+        game->add_OverlayOpened(Handler::Bind<&TowerPopupMenu::Hide>(self));
+        game->add_OverlayClosed(Handler::Bind<&TowerPopupMenu::Hide>(self));
+        game->add_LevelBegun(Handler::Bind<&TowerPopupMenu::OnLevelBegun>(self));
+    }
+    if (IsNone(hud))
+        Awake();
+    if (IsSome(hud))
+        hud->add_Opened(Handler::Bind<&TowerPopupMenu::Hide>(self));
+    if (const Ref<LevelsManager> levels = PopupLevels())
+        levels->add_LevelLeft(Handler::Bind<&TowerPopupMenu::OnLevelLeft>(self));
+}
+
+void TowerPopupMenu::OnDisable()
+{
+    const Ref<TowerPopupMenu> self(this);
+    if (GameManager::get_Exists())
+        if (const Ref<GameManager> game = GameManager::get_Instance())
+        {
+            game->remove_Paused(Handler::Bind<&TowerPopupMenu::Hide>(self));
+            game->remove_LevelCompleted(Handler::Bind<&TowerPopupMenu::Hide>(self));
+            game->remove_OverlayOpened(Handler::Bind<&TowerPopupMenu::Hide>(self));
+            game->remove_OverlayClosed(Handler::Bind<&TowerPopupMenu::Hide>(self));
+            game->remove_LevelBegun(Handler::Bind<&TowerPopupMenu::OnLevelBegun>(self));
+        }
+    if (IsSome(hud))
+        hud->remove_Opened(Handler::Bind<&TowerPopupMenu::Hide>(self));
+    if (const Ref<LevelsManager> levels = PopupLevels())
+        levels->remove_LevelLeft(Handler::Bind<&TowerPopupMenu::OnLevelLeft>(self));
+    ReleaseTextures();
+    cachedTiles = nullptr;
+}
+
+void TowerPopupMenu::OnLevelBegun()
+{
+    outerChosenOnce = false;
+}
+
+void TowerPopupMenu::OnLevelLeft()
+{
+    cachedTiles = nullptr;
+}
+
+Ref<RotatingTileManager> TowerPopupMenu::GetTileManager()
+{
+    if (IsNone(cachedTiles))
+        cachedTiles = PopupFindTiles();
+    return IsSome(cachedTiles) ? cachedTiles : nullptr;
+}
+
+void TowerPopupMenu::LoadTextures()
+{
+    buildIcons = PopupLoadTextures(buildIconNames);
+    buildDisabledIcons = PopupLoadTextures(buildDisabledIconNames);
+    upgradeIcon = PopupLoadTexture(upgradeIconName);
+    upgradeDisabledIcon = PopupLoadTexture(upgradeDisabledIconName);
+    sellIcon = PopupLoadTexture(sellIconName);
+}
+
+void TowerPopupMenu::ReleaseTextures()
+{
+    PopupClearTextures(buildIcons);
+    PopupClearTextures(buildDisabledIcons);
+    upgradeIcon = nullptr;
+    upgradeDisabledIcon = nullptr;
+    sellIcon = nullptr;
+}
+
+int32_t TowerPopupMenu::GetTargetTowerKind()
+{
+    if (IsNone(target) || IsNone(targetTower))
+        return -1;
+    return targetTower->get_Kind();
+}
+
+// ---- The options ----
+
+void TowerPopupMenu::SetOptionKind(int32_t index)
+{
+    if (!options || index < 0 || index >= options->GetLength() || IsNone((*options)[index]))
+        return;
+    if (!upgradeMode)
+    {
+        Base::AssignKind(index);
+        return;
+    }
+    const Ref<TowerOptionSlot>& option = (*options)[index];
+    if (index != 0)
+    {
+        option->SetKind(kUpgradeKind);
+        return;
+    }
+    if (const int32_t towerKind = GetTargetTowerKind(); towerKind >= 0)
+        option->SetKind(-towerKind);
+}
+
+void TowerPopupMenu::Layout()
+{
+    for (int32_t i = 0; i < optionCount; ++i)
+        if (IsSome(ActivateItem(i)))
+            SetOptionKind(i);
+}
+
+void TowerPopupMenu::Refresh()
+{
+    if (!options)
+        return;
+    for (int32_t i = 0; i < optionCount && i < options->GetLength(); ++i)
+        if (const Ref<TowerOptionSlot>& option = (*options)[i]; IsSome(option))
+            option->RefreshOption();
 }
 
 Ref<CoinsCounter> TowerPopupMenu::GetCoinsCounter()
 {
-    if (IsNone(coins) && HudReferences::get_IsAvailable())
-        if (const Ref<HudReferences> hud = HudReferences::get_Instance(); IsSome(hud))
-            coins = hud->GetCoinsCounter();
+    if (IsNone(coins))
+        coins = HudReferences::FindCoinsCounter();
     return IsSome(coins) ? coins : nullptr;
 }
 
 // ---- Opening ----
 
+void TowerPopupMenu::AddCoinsHandler()
+{
+    if (subscribedToCoins)
+        return;
+    if (const Ref<CoinsCounter> counter = GetCoinsCounter())
+    {
+        counter->add_CoinsChanged(CoinsCounter::Handler::Bind<&TowerPopupMenu::Refresh>(Ref<TowerPopupMenu>(this)));
+        subscribedToCoins = true;
+    }
+}
+
 void TowerPopupMenu::OpenAtTarget(Vector3 worldPosition, Ref<TileSlotController> owner)
 {
     PlaceBesideTarget(worldPosition, std::move(owner));
+    menuPosition = targetWorldPosition;
     ConfigureForTarget();
+    Show();
     PlaceAtTarget();
-    if (IsSome(container))
-        container->get_gameObject()->SetActive(true);
+    MenuShown.Raise();
 }
 
 void TowerPopupMenu::ShowBuildMenu(Vector3 worldPosition, Ref<BuildSlot> slot)
 {
     if (IsOpen())
         Hide();
-    if (const Ref<CoinsCounter> counter = GetCoinsCounter())
-        counter->add_CoinsChanged(CoinsCounter::Handler::Bind<&TowerPopupMenu::Refresh>(Ref<TowerPopupMenu>(this)));
+    AddCoinsHandler();
     upgradeMode = false;
     maxLevel = false;
+    targetTower = nullptr;
     OpenAtTarget(worldPosition, IsSome(slot) ? slot->owner : nullptr);
 }
 
@@ -134,14 +335,13 @@ void TowerPopupMenu::ShowUpgradeMenu(int32_t kind, int32_t level, Vector3 worldP
     const Ref<BuildSlot> slot = IsSome(tower) ? tower->get_Slot() : nullptr;
     if (IsNone(slot) || IsNone(slot->owner))
         return;
+    targetTower = tower;
     sellValue = refund;
-    const Ref<TowerManager> towers = TowerManager::get_IsAvailable() ? TowerManager::get_Instance() : nullptr;
+    const Ref<TowerManager> towers = PopupTowers();
     if (towers && level < towers->GetUpgradeCount(kind))
     {
-        upgradeValue = towers->GetUpgradeCost(kind, level);
-        if (const Ref<CoinsCounter> counter = GetCoinsCounter())
-            counter->add_CoinsChanged(
-                CoinsCounter::Handler::Bind<&TowerPopupMenu::Refresh>(Ref<TowerPopupMenu>(this)));
+        upgradeCost = towers->GetUpgradeCost(kind, level);
+        AddCoinsHandler();
         maxLevel = false;
     }
     else
@@ -186,7 +386,12 @@ void TowerPopupMenu::ConfigureForTarget()
     if (upgradeMode)
         optionCount = maxLevel ? 1 : 2;
     else
-        optionCount = targetOptions ? targetOptions->GetLength() : 0;
+    {
+        kinds = targetOptions ? targetOptions : OfferedKinds();
+        optionCount = kinds ? kinds->GetLength() : 0;
+    }
+    if (options)
+        optionCount = std::min(optionCount, options->GetLength());
     if (optionCount < 1)
         Debug::LogError(std::string(GameStrings::kPopupNoOptions));
 
@@ -284,7 +489,7 @@ void TowerPopupMenu::OnOptionPressed(bool finishTileTurns)
     if (!option)
         return;
     if (finishTileTurns)
-        if (const Ref<RotatingTileManager> tiles = PopupTiles())
+        if (const Ref<RotatingTileManager> tiles = GetTileManager())
             tiles->RotateQueuedTiles();
     selectedIndex = option->GetKind();
     if (IsNone(target))
@@ -342,13 +547,26 @@ void TowerPopupMenu::OnOptionReleased()
 
 void TowerPopupMenu::RemoveCoinsHandler()
 {
+    subscribedToCoins = false;
     if (const Ref<CoinsCounter> counter = GetCoinsCounter())
         counter->remove_CoinsChanged(CoinsCounter::Handler::Bind<&TowerPopupMenu::Refresh>(Ref<TowerPopupMenu>(this)));
 }
 
+Ref<TowerPopupMenu::KindArray> TowerPopupMenu::OfferedKinds()
+{
+    const Ref<TowerManager> towers = PopupTowers();
+    int32_t count = 0;
+    while (towers && count < kOptionCount && towers->GetBuildCost(count) >= 0)
+        ++count;
+    Ref<KindArray> offered = KindArray::Create(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*offered)[i] = i;
+    return offered;
+}
+
 void TowerPopupMenu::FinishClose()
 {
-    if (const Ref<RotatingTileManager> tiles = PopupTiles())
+    if (const Ref<RotatingTileManager> tiles = GetTileManager())
         tiles->UnblockInput();
     Base::Hide();
 }
@@ -380,9 +598,9 @@ void TowerPopupMenu::ChooseCentralOption()
         Debug::LogError(std::string(GameStrings::kPopupNoCoins));
         return;
     }
-    if (!counter->TrySpend(upgradeValue))
+    if (!counter->TrySpend(upgradeCost))
         return;
-    target->UpgradeTower(upgradeValue);
+    target->UpgradeTower(upgradeCost);
     // A tower at its last level never subscribed.
     if (!maxLevel)
         RemoveCoinsHandler();
@@ -465,7 +683,7 @@ void TowerPopupMenu::Hide()
         CloseBuildMenu(true);
     if (const Ref<PanelController> panel = PopupPanel())
     {
-        const int32_t step = panel->get_CurrentPanel();
+        const int32_t step = PanelStep();
         const auto& steps = towerMode ? kTowerSteps : kBuildSteps;
         if (std::find(std::begin(steps), std::end(steps), step) != std::end(steps))
             panel->ShowHand();

@@ -2,7 +2,7 @@
 // One slot of a catalogue panel: the icon of the entry at its index, the locked look when the panel does not
 // offer that entry, or nothing.
 
-#include "Game/Screens/Menu/ItemButtonBase.h"
+#include "Game/Screens/Widgets/ItemButtonBase.h"
 #include "Game/Screens/Shop/CatalogList.h"
 #include "Game/Sprites/MeshSprites/MeshSpriteBase.h"
 

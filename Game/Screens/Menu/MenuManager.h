@@ -17,7 +17,7 @@ class MenuManager : public FSM
     VELMO_METHODS(FindInstance, DestroyInstance, OnDisable)
     VELMO_GETTERS(Instance, GameObject, PopupShown)
     VELMO_SETTERS(PopupShown)
-    VELMO_METHODS(GoToTitle, GoToLevelSelect, GoToLevelMap, GoToPauseMenu)
+    VELMO_METHODS(GoToTitle, GoToLevelSelect, GoToLevelMap, GoToPauseMenu, OpenCatalog)
 
 public:
     // Only while no object is cached: the named object and its component; none quietly when the scene has no such
@@ -36,6 +36,8 @@ public:
     void GoToLevelSelect() {}
     void GoToLevelMap() {}
     void GoToPauseMenu() {}
+    // The pause menu's catalogue button; the catalogue state comes with the menu flow.
+    void OpenCatalog() {}
 
     // The statics are cleared so the next access finds the object again.
     void OnDisable();

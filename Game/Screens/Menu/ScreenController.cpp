@@ -2,6 +2,7 @@
 
 #include "Game/Combat/Towers/ItemCatalog.h"
 #include "Game/Core/GameStrings.h"
+#include "Game/Screens/ScreenTexts.h"
 #include "Game/Level/GameManager.h"
 #include "Game/Screens/Hud/HudReferences.h"
 #include "Game/Screens/Menu/MenuManager.h"
@@ -398,6 +399,84 @@ Ref<managed::IEnumerator> ScreenController::DelayedCall(float seconds, Ref<Actio
     co_yield VelmoEngine::WaitForSeconds::Create(seconds);
     if (action)
         action->Invoke();
+}
+
+// ---- The close button, the cards and the dialogs ----
+
+void ScreenController::OnCloseButton()
+{
+    if (IsBusy())
+        return;
+    PlayClip(closeButton, ScreenTexts::kTutCloseButtonClip);
+    Close();
+}
+
+namespace {
+
+template <class Record, class Key>
+Ref<Record> ScreenCardFind(const Ref<managed::List<Ref<Record>>>& list, Key key, int32_t value)
+{
+    if (list)
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            if (const Ref<Record> record = (*list)[i]; record && key(*record) == value)
+                return record;
+    return nullptr;
+}
+
+} // namespace
+
+Ref<EnemyCatalogueRecord> ScreenController::FindEnemyRecord(int32_t enemyKind) const
+{
+    return ScreenCardFind(enemyCards, [](const EnemyCatalogueRecord& r) { return r.enemyKind; }, enemyKind);
+}
+
+Ref<EnemyCardRecord> ScreenController::FindEnemyCard(int32_t enemyKind) const
+{
+    const Ref<EnemyCatalogueRecord> record = FindEnemyRecord(enemyKind);
+    return record ? record->card : nullptr;
+}
+
+Ref<TowerCardRecord> ScreenController::FindTowerCard(int32_t catalogueIndex) const
+{
+    return ScreenCardFind(towerCards, [](const TowerCardRecord& r) { return r.catalogueIndex; }, catalogueIndex);
+}
+
+Ref<PowerUpCardRecord> ScreenController::FindPowerUpCard(int32_t powerUpKind) const
+{
+    return ScreenCardFind(powerUpCards, [](const PowerUpCardRecord& r) { return r.powerUpKind; }, powerUpKind);
+}
+
+void ScreenController::ShowEnemyCard(int32_t enemyKind)
+{
+    if (IsSome(adviceManager))
+        if (const Ref<EnemyCardRecord> card = FindEnemyCard(enemyKind))
+            adviceManager->ShowEnemyCard(card, nullptr);
+}
+
+void ScreenController::ShowTowerCard(int32_t catalogueIndex)
+{
+    if (IsSome(adviceManager))
+        if (const Ref<TowerCardRecord> card = FindTowerCard(catalogueIndex))
+            adviceManager->ShowTowerCard(card, nullptr, true);
+}
+
+void ScreenController::ShowPowerUpCard(int32_t powerUpKind)
+{
+    if (IsSome(adviceManager))
+        if (const Ref<PowerUpCardRecord> card = FindPowerUpCard(powerUpKind))
+            adviceManager->ShowPowerUpCard(card, nullptr);
+}
+
+void ScreenController::PrepareDialog()
+{
+    SaveSelection();
+    dialogOpen = true;
+}
+
+void ScreenController::RestoreDialog()
+{
+    RestoreSelection();
+    dialogOpen = false;
 }
 
 void ScreenController::PlayClip(const Ref<GameObject>& target, std::string_view clip)

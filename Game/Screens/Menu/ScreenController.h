@@ -4,9 +4,12 @@
 // the entry's card; touches during a drag of the view are ignored. The menu sets the mode it returns to.
 
 #include "Game/Screens/Advice/AdviceManager.h"
-#include "Game/Screens/Menu/AnimatedPanel.h"
+#include "Game/Screens/Advice/EnemyCardRecord.h"
+#include "Game/Screens/Advice/PowerUpCardRecord.h"
+#include "Game/Screens/Advice/TowerCardRecord.h"
+#include "Game/Screens/Widgets/AnimatedPanel.h"
 #include "Game/Screens/Menu/TouchDragController.h"
-#include "Game/Screens/Menu/TweenedWidget.h"
+#include "Game/Screens/Widgets/TweenedWidget.h"
 #include "Game/Sprites/Atlas/TPSprite.h"
 #include "Game/Sprites/MeshSprites/TouchPicker.h"
 
@@ -59,12 +62,27 @@ public:
     int32_t entityId = 0;
 };
 
+// An enemy kind's card with the frame of its icon on the new-enemy popup.
+class EnemyCatalogueRecord final : public managed::Object
+{
+    VELMO_MEMBERS(EnemyCatalogueRecord)
+    VELMO_FIELDS(managed::kFieldPublic, enemyKind, iconFrame, card)
+
+public:
+    EnemyCatalogueRecord() = default;
+    int32_t enemyKind = 0;
+    int32_t iconFrame = 0;
+    managed::Ref<EnemyCardRecord> card;
+};
+
 class ScreenController : public VelmoEngine::MonoBehaviour
 {
     VELMO_SCRIPT("Game", ScreenController, VelmoEngine::MonoBehaviour)
     VELMO_STATIC_FIELDS(managed::kFieldPublic, enemyRatingMax, enemyRatingScale, towerRatingMax, towerRatingScale)
     VELMO_FIELDS(managed::kFieldPublic, catalogueEntries, flagEntriesA, flagEntriesB, markerA, markerB, panelObject,
                  animatedObject, viewController, animatedPanel, tweenedWidget)
+    VELMO_FIELDS(managed::kFieldPublic, enemyCards, towerCards, powerUpCards, closeButton)
+    VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, pendingPowerUpKind, dialogOpen)
     VELMO_FIELDS(managed::kFieldPublic | managed::kFieldNotSerialized, touchPicker, adviceManager, selectedB,
                  selectedCatalogueId, selectedA, catalogueIndex, savedB, savedCatalogueId, savedA, savedCatalogueIndex,
                  mode, isDragging, isOpening, selectionPending, awaitingRelease, isInteractive, openFinished,
@@ -74,9 +92,15 @@ class ScreenController : public VelmoEngine::MonoBehaviour
                   FindCatalogueEntry, SelectedAId, EnsureSupportObject, SetMode0, SetMode1, SetMode2, CloseForMode,
                   CloseAndFollowUp, OnDragStarted, OnDragEnded, DeactivatePanel, IsUnlockedA, IsUnlockedB,
                   IsCatalogueUnlocked, DelayedCall)
+    VELMO_METHODS(OnCloseButton, IsBusy, FindEnemyRecord, FindEnemyCard, FindTowerCard, FindPowerUpCard,
+                  ShowEnemyCard, ShowTowerCard, ShowPowerUpCard, PrepareDialog, RestoreDialog, IsDialogOpen,
+                  GetPendingPowerUpKind, SetPendingPowerUpKind)
 
 public:
     using EntryList = managed::List<managed::Ref<CatalogueEntry>>;
+    using EnemyCardList = managed::List<managed::Ref<EnemyCatalogueRecord>>;
+    using TowerCardList = managed::List<managed::Ref<TowerCardRecord>>;
+    using PowerUpCardList = managed::List<managed::Ref<PowerUpCardRecord>>;
     using Action = managed::Func<void()>;
 
     void Start();
@@ -118,6 +142,32 @@ public:
     bool IsUnlockedA(int32_t id) const;
     bool IsUnlockedB(int32_t id) const;
     bool IsCatalogueUnlocked(int32_t id) const;
+    // Unless busy: the close button's press clip, then Close.
+    void OnCloseButton();
+    // The opening is still running.
+    bool IsBusy() const { return isOpening; }
+
+    // ---- The cards ----
+    // The first record of the enemy kind (with its icon frame), the tower's catalogue index or the power-up kind;
+    // none when absent.
+    managed::Ref<EnemyCatalogueRecord> FindEnemyRecord(int32_t enemyKind) const;
+    managed::Ref<EnemyCardRecord> FindEnemyCard(int32_t enemyKind) const;
+    managed::Ref<TowerCardRecord> FindTowerCard(int32_t catalogueIndex) const;
+    managed::Ref<PowerUpCardRecord> FindPowerUpCard(int32_t powerUpKind) const;
+    // The passive cards, without a callback (the tower's with its alternative description).
+    void ShowEnemyCard(int32_t enemyKind);
+    void ShowTowerCard(int32_t catalogueIndex);
+    void ShowPowerUpCard(int32_t powerUpKind);
+
+    // ---- Dialogs ----
+    // Before a dialog over the catalogue: the selection is kept and the flag set; restored and cleared after.
+    void PrepareDialog();
+    void RestoreDialog();
+    bool IsDialogOpen() const { return dialogOpen; }
+    // The power-up kind the shop is to offer next; -1 none.
+    int32_t GetPendingPowerUpKind() const { return pendingPowerUpKind; }
+    void SetPendingPowerUpKind(int32_t kind) { pendingPowerUpKind = kind; }
+
     // Waits the seconds, then runs the action.
     managed::Ref<managed::IEnumerator> DelayedCall(float seconds, managed::Ref<Action> action);
 
@@ -137,6 +187,12 @@ public:
     managed::Ref<TouchDragController> viewController;
     managed::Ref<AnimatedPanel> animatedPanel;
     managed::Ref<TweenedWidget> tweenedWidget;
+    managed::Ref<EnemyCardList> enemyCards;
+    managed::Ref<TowerCardList> towerCards;
+    managed::Ref<PowerUpCardList> powerUpCards;
+    managed::Ref<VelmoEngine::GameObject> closeButton;
+    int32_t pendingPowerUpKind = -1;
+    bool dialogOpen = false;
 
     managed::Ref<TouchPicker> touchPicker;
     managed::Ref<AdviceManager> adviceManager;

@@ -1,6 +1,7 @@
 #include "GuiKit/GuiKitImage.h"
 
 #include "GuiKit/Markup/Tweens/dfFrameListTween.h"
+#include "GuiKit/Markup/Tweens/dfSpriteAnimation.h"
 #include "GuiKit/Markup/Tweens/dfTweenGroup.h"
 #include "GuiKit/Markup/Tweens/dfTweenTriggerBinder.h"
 #include "Platform/Managed/ClassBuilder.h"
@@ -9,7 +10,7 @@
 
 namespace GuiKit {
 
-// The tween group, the trigger binder, the frame-list tween.
+// The tween group, the trigger binder, the frame-list tween, the sprite animation.
 void DeclareTweenGroupClasses(managed::Image& image)
 {
     {
@@ -22,7 +23,7 @@ void DeclareTweenGroupClasses(managed::Image& image)
         using E = dfPlayDirection;
         managed::ClassBuilder<E>(image, "", "dfPlayDirection").EnumValue("Forward", E::Forward).EnumValue("Reverse", E::Reverse);
     }
-    managed::DeclareScriptClasses<dfTweenGroup, dfTweenTriggerBinder, dfFrameListTween>(image);
+    managed::DeclareScriptClasses<dfTweenGroup, dfTweenTriggerBinder, dfFrameListTween, dfSpriteAnimation>(image);
 }
 
 } // namespace GuiKit

@@ -1,0 +1,1 @@
+#include "Game/Screens/Advice/TowerCardRecord.h"
