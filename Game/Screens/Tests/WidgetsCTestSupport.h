@@ -44,7 +44,7 @@ inline double SixtyHertzClock()
     return Game::Tests::s_GameClock + static_cast<double>(Game::Tests::s_GameFrames) * kFrameSeconds;
 }
 
-struct ClipSpec
+struct ClipLength
 {
     std::string name;
     float seconds;
@@ -75,11 +75,11 @@ protected:
     }
 
     // An Animation on go holding one state per clip, in order.
-    Ref<VelmoEngine::Animation> AddAnimation(const Ref<VelmoEngine::GameObject>& go, const std::vector<ClipSpec>& clips)
+    Ref<VelmoEngine::Animation> AddAnimation(const Ref<VelmoEngine::GameObject>& go, const std::vector<ClipLength>& clips)
     {
         Ref<VelmoEngine::Animation> animation = Add<VelmoEngine::Animation>(go);
-        for (const ClipSpec& spec : clips)
-            animation->AddClip(MakeClip(spec.name, spec.seconds), managed::String::FromUtf8(spec.name));
+        for (const ClipLength& clip : clips)
+            animation->AddClip(MakeClip(clip.name, clip.seconds), managed::String::FromUtf8(clip.name));
         return animation;
     }
 

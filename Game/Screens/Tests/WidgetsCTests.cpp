@@ -73,7 +73,7 @@ class IdleAnimationTest : public widgetsctest::WidgetsCTest
 {
 protected:
     // An inactive object, so the fields are set before the player wakes; Activate wakes it.
-    Ref<Game::IdleAnimationPlayer> MakePlayer(const std::vector<widgetsctest::ClipSpec>& clips,
+    Ref<Game::IdleAnimationPlayer> MakePlayer(const std::vector<widgetsctest::ClipLength>& clips,
                                               bool withAnimation = true)
     {
         holder = MakeGameObject("Idler");
@@ -122,7 +122,7 @@ TEST_F(IdleAnimationTest, WakesWithTheClipNamesAndATimer)
     {
         const char* name;
         bool withAnimation;
-        std::vector<widgetsctest::ClipSpec> clips;
+        std::vector<widgetsctest::ClipLength> clips;
         bool ownTimer;
         bool loopIdle;
         bool activeAfter;
